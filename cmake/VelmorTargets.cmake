@@ -1,0 +1,127 @@
+# Shared compile settings and the helpers every subsystem uses to declare its targets.
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+# Assertions stay on in optimised builds.
+string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+
+add_library(velmor_options INTERFACE)
+# Float results are fixed by the formats we read and write: no contraction, no fast-math.
+target_compile_options(velmor_options INTERFACE -Wall -Wextra -ffp-contract=off
+    -ffunction-sections -fdata-sections)
+target_include_directories(velmor_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+if(VELMOR_SANITIZE)
+    target_compile_options(velmor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(velmor_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VELMOR_TSAN)
+    target_compile_options(velmor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(velmor_options INTERFACE -fsanitize=thread)
+endif()
+if(VELMOR_FUZZ)
+    target_compile_options(velmor_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(velmor_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# velmor_library(<name> SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+function(velmor_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC velmor_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# velmor_executable(<name> SOURCES ... [DEPENDS ...]): unused sections and libraries are dropped,
+# so a program carries only the parts of each subsystem it calls.
+function(velmor_executable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS})
+    target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--as-needed)
+endfunction()
+
+if(VELMOR_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+
+# velmor_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...])
+# LABELS: "display", "network" or "audio" for tests that need those, so they can be run or
+# skipped as a group with ctest -L / -LE.
+function(velmor_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VELMOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    set(labels unit ${ARG_LABELS})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${labels}" TIMEOUT 120)
+endfunction()
+
+# velmor_benchmark(<name> SOURCES ... [DEPENDS ...])
+function(velmor_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} benchmark::benchmark_main)
+endfunction()
+
+# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...]): libFuzzer targets, built with VELMOR_FUZZ=ON.
+function(velmor_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    if(VELMOR_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    endif()
+endfunction()
+
+# Adds every listed subdirectory that has a CMakeLists.txt, so each subsystem owns its own file.
+function(velmor_add_subsystems)
+    foreach(dir ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# Includes every *.cmake fragment beside the calling CMakeLists.txt: extra targets (tools,
+# peers, fuzzers) of a subsystem live in fragments of their own.
+macro(velmor_include_fragments)
+    file(GLOB _velmor_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    foreach(_fragment ${_velmor_fragments})
+        include(${_fragment})
+    endforeach()
+endmacro()
+
+# velmor_subsystem(<name> [DEPENDS ...] [PRIVATE_DEPENDS ...]): the subsystem's library from the
+# sources of its folder (subfolders included, except programs/ which holds program mains).
+function(velmor_subsystem name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/programs/")
+    velmor_library(${name} SOURCES ${sources} DEPENDS ${ARG_DEPENDS} PRIVATE_DEPENDS ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# velmor_subsystem_tests(<subsystem> DEPENDS ...): <subsystem>_tests from *Test.cpp of the folder,
+# and one labelled executable for each of the folders network/, display/ and audio/.
+function(velmor_subsystem_tests sub)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    if(unit)
+        velmor_test(${sub}_tests SOURCES ${unit} DEPENDS ${ARG_DEPENDS})
+    endif()
+    foreach(label network display audio)
+        file(GLOB labelled CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*Test.cpp)
+        if(labelled)
+            velmor_test(${sub}_${label}_tests SOURCES ${labelled} DEPENDS ${ARG_DEPENDS} LABELS ${label})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,39 @@
+#include "core/RefCounted.h"
+
+namespace Corvanth
+{
+
+RefCounted::RefCounted() noexcept
+{
+    m_count.store(-1, std::memory_order_release);
+}
+
+RefCounted::~RefCounted() = default;
+
+std::size_t RefCounted::GetSize() const
+{
+    return sizeof(RefCounted);
+}
+
+std::size_t RefCounted::GetExternalSize() const
+{
+    return 0;
+}
+
+void RefCounted::AddRef() const noexcept
+{
+    std::int32_t count = m_count.load(std::memory_order_relaxed);
+    // Two threads taking the first reference at once must not both see -1.
+    while (!m_count.compare_exchange_weak(count, count == -1 ? 1 : count + 1, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed))
+    {
+    }
+}
+
+void RefCounted::Release() const noexcept
+{
+    if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+} // namespace Corvanth

@@ -1,0 +1,107 @@
+#pragma once
+// Intrusive, atomically counted ownership for resources that live outside the collected object
+// graph (streams, file systems, archives, databases, image buffers, sounds). Any thread may take
+// and release references; the last release deletes the object on the releasing thread.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace Corvanth
+{
+
+class RefCounted
+{
+public:
+    RefCounted() noexcept;
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+    virtual ~RefCounted();
+
+    virtual std::size_t GetSize() const;
+    virtual std::size_t GetExternalSize() const;
+
+    // A new object has no holder (-1): its first reference makes the count 1.
+    void AddRef() const noexcept;
+    void Release() const noexcept;
+    std::int32_t GetRefCount() const noexcept { return m_count.load(std::memory_order_acquire); }
+
+private:
+    mutable std::atomic<std::int32_t> m_count;
+};
+
+// Holds one reference to a RefCounted object, or nothing.
+template <typename T>
+class RefPtr
+{
+public:
+    RefPtr() noexcept = default;
+    RefPtr(std::nullptr_t) noexcept {}
+    // Takes a reference; for a newly built object this is its first holder.
+    explicit RefPtr(T* pointer) noexcept : m_pointer(pointer) { Acquire(m_pointer); }
+    RefPtr(const RefPtr& other) noexcept : m_pointer(other.m_pointer) { Acquire(m_pointer); }
+    RefPtr(RefPtr&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
+    template <typename U>
+    RefPtr(const RefPtr<U>& other) noexcept : m_pointer(other.Get())
+    {
+        Acquire(m_pointer);
+    }
+    ~RefPtr() { Reset(); }
+
+    RefPtr& operator=(const RefPtr& other) noexcept
+    {
+        Assign(other.m_pointer);
+        return *this;
+    }
+    RefPtr& operator=(RefPtr&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Reset();
+            m_pointer = std::exchange(other.m_pointer, nullptr);
+        }
+        return *this;
+    }
+
+    // The new pointee is referenced before the old one is released, so self-assignment is safe.
+    void Assign(T* pointer) noexcept
+    {
+        Acquire(pointer);
+        T* old = std::exchange(m_pointer, pointer);
+        if (old)
+            static_cast<const RefCounted*>(old)->Release();
+    }
+
+    void Reset() noexcept
+    {
+        if (T* old = std::exchange(m_pointer, nullptr))
+            static_cast<const RefCounted*>(old)->Release();
+    }
+
+    T* Get() const noexcept { return m_pointer; }
+    T* operator->() const noexcept { return m_pointer; }
+    T& operator*() const noexcept { return *m_pointer; }
+    explicit operator bool() const noexcept { return m_pointer != nullptr; }
+
+    friend bool operator==(const RefPtr& a, const RefPtr& b) noexcept { return a.m_pointer == b.m_pointer; }
+    friend bool operator==(const RefPtr& a, std::nullptr_t) noexcept { return a.m_pointer == nullptr; }
+
+private:
+    static void Acquire(T* pointer) noexcept
+    {
+        if (pointer)
+            static_cast<const RefCounted*>(pointer)->AddRef();
+    }
+
+    T* m_pointer = nullptr;
+};
+
+// Builds a resource and hands out its first reference.
+template <typename T, typename... Args>
+RefPtr<T> MakeRef(Args&&... args)
+{
+    return RefPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+} // namespace Corvanth

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+#   ./test.sh             the whole suite (display tests under Xvfb)
+#   ./test.sh --sanitize  the same, built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./test.sh --tsan      the same, built with ThreadSanitizer
+# Extra arguments after -- go to ctest (for example: ./test.sh -- -L network).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build=build
+cmake_args=()
+ctest_args=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --sanitize) build=build-asan; cmake_args+=(-DVELMOR_SANITIZE=ON) ;;
+    --tsan) build=build-tsan; cmake_args+=(-DVELMOR_TSAN=ON) ;;
+    --) shift; ctest_args+=("$@"); break ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+./scripts/setup.sh
+./scripts/build.sh "$build" "${cmake_args[@]}"
+
+export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+jobs=$(nproc)
+run=(ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_args[@]}")
+if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+else
+  "${run[@]}"
+fi

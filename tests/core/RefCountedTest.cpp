@@ -1,0 +1,85 @@
+#include "core/RefCounted.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace Corvanth;
+
+namespace
+{
+
+class Probe : public RefCounted
+{
+public:
+    explicit Probe(int* deletions) : m_deletions(deletions) {}
+    ~Probe() override { ++*m_deletions; }
+
+private:
+    int* m_deletions;
+};
+
+class Base : public virtual RefCounted
+{
+};
+class Derived : public Base
+{
+};
+
+TEST(RefCountedTest, FirstHolderMakesCountOneAndLastReleaseDeletesOnce)
+{
+    int deletions = 0;
+    auto* raw = new Probe(&deletions);
+    EXPECT_EQ(raw->GetRefCount(), -1);
+    RefPtr<Probe> first(raw);
+    EXPECT_EQ(raw->GetRefCount(), 1);
+    RefPtr<Probe> second(first);
+    EXPECT_EQ(raw->GetRefCount(), 2);
+    second.Assign(raw);
+    EXPECT_EQ(raw->GetRefCount(), 2);
+    first.Reset();
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(raw->GetRefCount(), 1);
+    second.Reset();
+    EXPECT_EQ(deletions, 1);
+    second.Reset();
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST(RefCountedTest, VirtualBaseAndMoveKeepCounts)
+{
+    RefPtr<Derived> a = MakeRef<Derived>();
+    RefPtr<Base> b = a;
+    EXPECT_EQ(a->GetRefCount(), 2);
+    RefPtr<Derived> c = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(c->GetRefCount(), 2);
+}
+
+TEST(RefCountedTest, ConcurrentHoldersAndFirstReference)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        int deletions = 0;
+        auto* raw = new Probe(&deletions);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back([raw] {
+                for (int i = 0; i < 1000; ++i)
+                    raw->AddRef();
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(raw->GetRefCount(), 4000);
+        for (int i = 0; i < 3999; ++i)
+            raw->Release();
+        EXPECT_EQ(deletions, 0);
+        raw->Release();
+        ASSERT_EQ(deletions, 1);
+    }
+}
+
+} // namespace
