@@ -1,0 +1,981 @@
+#include "core/Text.h"
+
+#include "core/Exceptions.h"
+
+#include <boost/regex.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <mutex>
+#include <sstream>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+constexpr char16_t kThinSpace = 0x2009;
+
+// Bjoern Hoehrmann's UTF-8 automaton: 256 byte classes, then transitions in multiples of 12.
+constexpr unsigned char kUtf8Automaton[] = {
+    // byte classes
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, //
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, //
+    8, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, //
+    10, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 3, 3, 11, 6, 6, 6, 5, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, //
+    // transitions
+    0, 12, 24, 36, 60, 96, 84, 12, 12, 12, 48, 72, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, //
+    12, 0, 12, 12, 12, 12, 12, 0, 12, 0, 12, 12, 12, 24, 12, 12, 12, 12, 12, 24, 12, 24, 12, 12, //
+    12, 12, 12, 12, 12, 12, 12, 24, 12, 12, 12, 12, 12, 24, 12, 12, 12, 12, 12, 12, 12, 24, 12, 12, //
+    12, 12, 12, 12, 12, 12, 12, 36, 12, 36, 12, 12, 12, 36, 12, 12, 12, 12, 12, 36, 12, 36, 12, 12, //
+    12, 36, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, //
+};
+constexpr unsigned kUtf8Reject = 12;
+
+// Wide text handed to the C conversions: units above ASCII can never be part of a number.
+std::string NarrowForParsing(std::u16string_view text)
+{
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (char16_t unit : text)
+        narrow.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x7f');
+    return narrow;
+}
+
+std::string WithoutSpaces(std::u16string_view text)
+{
+    std::u16string copy(text);
+    RemoveSpaces(copy);
+    return NarrowForParsing(copy);
+}
+
+locale_t NumericCLocale()
+{
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+double StrToDouble(const char* begin, char** end)
+{
+    return strtod_l(begin, end, NumericCLocale());
+}
+
+std::u16string Widen(std::string_view ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// "%f": six decimals, always with "." whatever the process locale.
+std::string FormatSixDecimals(double value)
+{
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+template <typename Float>
+std::string FormatNearInteger(Float value, Float tolerance)
+{
+    Float rounded = value > 0 ? std::floor(value + Float(0.5)) : std::ceil(value - Float(0.5));
+    // Values past the integer range are never written as integers.
+    if (rounded >= Float(-2147483648.0) && rounded < Float(2147483648.0))
+    {
+        int integer = static_cast<int>(rounded);
+        if (std::fabs(static_cast<Float>(integer) - value) < tolerance)
+            return std::to_string(integer);
+    }
+    return FormatSixDecimals(static_cast<double>(value));
+}
+
+std::mutex g_localeLock;
+std::locale* g_userLocale = nullptr;
+
+std::locale DefaultUserLocale()
+{
+    try
+    {
+        return std::locale("");
+    }
+    catch (const std::runtime_error&)
+    {
+        return std::locale::classic();
+    }
+}
+
+// wchar_t is 32-bit here: characters beyond the basic plane become surrogate pairs.
+std::u16string FromWide(const std::wstring& text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (wchar_t c : text)
+    {
+        auto code = static_cast<std::uint32_t>(c);
+        if (code >= 0x10000 && code <= 0x10FFFF)
+        {
+            code -= 0x10000;
+            result.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        }
+        else
+        {
+            result.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return result;
+}
+
+std::wstring ToWide(std::u16string_view text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+template <typename Value>
+std::u16string FormatWithUserLocale(Value value, bool fixed2)
+{
+    std::wostringstream stream;
+    stream.imbue(GetUserLocale());
+    if (fixed2)
+    {
+        stream << std::fixed;
+        stream.precision(2);
+    }
+    stream << value;
+    std::u16string text = FromWide(stream.str());
+    SpacesToThinSpaces(text);
+    return text;
+}
+
+template <typename Char>
+bool SplitAtText(std::basic_string_view<Char> text, std::basic_string_view<Char> separator,
+                 std::basic_string<Char>& before, std::basic_string<Char>& after)
+{
+    std::size_t position = text.find(separator);
+    if (position == std::basic_string_view<Char>::npos)
+    {
+        before.assign(text);
+        after.clear();
+        return false;
+    }
+    before.assign(text.substr(0, position));
+    after.assign(text.substr(position + separator.size()));
+    return true;
+}
+
+template <typename Char>
+bool SplitAtAnyOf(std::basic_string_view<Char> text, std::basic_string_view<Char> set,
+                  std::basic_string<Char>& before, std::basic_string<Char>& after, Char& separator)
+{
+    std::size_t position = text.find_first_of(set);
+    if (position == std::basic_string_view<Char>::npos)
+    {
+        before.assign(text);
+        after.clear();
+        separator = 0;
+        return false;
+    }
+    separator = text[position];
+    before.assign(text.substr(0, position));
+    after.assign(text.substr(position + 1));
+    return true;
+}
+
+template <typename Char>
+std::size_t CountInSet(std::basic_string_view<Char> text, std::basic_string_view<Char> set)
+{
+    std::size_t count = 0;
+    for (Char c : text)
+    {
+        if (set.find(c) != std::basic_string_view<Char>::npos)
+            ++count;
+    }
+    return count;
+}
+
+template <typename Char>
+std::basic_string<Char> ReplaceEvery(std::basic_string_view<Char> text, std::basic_string_view<Char> from,
+                                     std::basic_string_view<Char> to)
+{
+    std::basic_string<Char> result;
+    // An empty pattern occurs nowhere; searching for it would never advance.
+    if (from.empty())
+        return std::basic_string<Char>(text);
+    std::size_t start = 0;
+    for (;;)
+    {
+        std::size_t position = text.find(from, start);
+        if (position == std::basic_string_view<Char>::npos)
+            break;
+        result.append(text.substr(start, position - start));
+        result.append(to);
+        start = position + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+template <typename Char>
+bool StripLeading(std::basic_string<Char>& text, std::basic_string_view<Char> prefix)
+{
+    if (text.size() < prefix.size() || std::basic_string_view<Char>(text).substr(0, prefix.size()) != prefix)
+        return false;
+    text.erase(0, prefix.size());
+    return true;
+}
+
+template <typename Char, typename IsSpace>
+std::basic_string<Char> TrimWith(std::basic_string_view<Char> text, bool start, bool end, IsSpace isSpace)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    if (start)
+    {
+        while (first < last && isSpace(text[first]))
+            ++first;
+    }
+    if (end)
+    {
+        while (last > first && isSpace(text[last - 1]))
+            --last;
+    }
+    return std::basic_string<Char>(text.substr(first, last - first));
+}
+
+bool IsNarrowSpace(char c)
+{
+    return IsWhiteSpaceByte(static_cast<unsigned char>(c));
+}
+
+} // namespace
+
+bool IsWhiteSpace(char16_t unit)
+{
+    switch (unit)
+    {
+    case 0x0000:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return (unit >= 0x0009 && unit <= 0x000D) || (unit >= 0x2000 && unit <= 0x200A);
+    }
+}
+
+bool IsWhiteSpaceByte(unsigned char byte)
+{
+    return byte == 0x00 || (byte >= 0x09 && byte <= 0x0D) || byte == 0x20 || byte == 0x85 || byte == 0xA0;
+}
+
+bool IsAsciiChar(char16_t unit)
+{
+    return unit < 0x80;
+}
+
+bool IsLatin1Char(char16_t unit)
+{
+    return unit < 0x100;
+}
+
+bool IsWhiteSpaceText(std::u16string_view text)
+{
+    for (char16_t unit : text)
+    {
+        if (!IsWhiteSpace(unit))
+            return false;
+    }
+    return true;
+}
+
+bool IsAsciiText(std::u16string_view text)
+{
+    for (char16_t unit : text)
+    {
+        if (!IsAsciiChar(unit))
+            return false;
+    }
+    return true;
+}
+
+bool IsLatin1Text(std::u16string_view text)
+{
+    for (char16_t unit : text)
+    {
+        if (!IsLatin1Char(unit))
+            return false;
+    }
+    return true;
+}
+
+bool IsEmailLike(std::u16string_view text)
+{
+    if (text.size() < 3)
+        return false;
+    std::size_t at = text.find(u'@');
+    return at != std::u16string_view::npos && at != 0 && at != text.size() - 1;
+}
+
+bool IsValidUtf8(const unsigned char* bytes, std::size_t count)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    unsigned state = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        state = kUtf8Automaton[256 + state + kUtf8Automaton[bytes[i]]];
+        if (state == kUtf8Reject)
+            return false;
+    }
+    return true;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    static const unsigned char empty = 0;
+    return IsValidUtf8(bytes.empty() ? &empty : reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size());
+}
+
+bool IsNumberText(std::u16string_view text, bool allowFraction, bool allowNegative)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        std::size_t start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i > start;
+    };
+    if (allowNegative && i < text.size() && text[i] == u'-')
+        ++i;
+    if (!digits())
+        return false;
+    if (allowFraction && i < text.size() && text[i] == u'.')
+    {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+bool RegexMatch(const std::string& text, const std::string& pattern)
+{
+    return boost::regex_match(text, boost::regex(pattern));
+}
+
+bool RegexMatchWide(std::u16string_view text, std::u16string_view pattern)
+{
+    return boost::regex_match(ToWide(text), boost::wregex(ToWide(pattern)));
+}
+
+std::string ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    ToUtf8Into(text, out);
+    return out;
+}
+
+void ToUtf8Into(std::u16string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size() * 3);
+    for (char16_t unit : text)
+    {
+        if (unit < 0x80)
+        {
+            out.push_back(static_cast<char>(unit));
+        }
+        else if (unit < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+        else
+        {
+            // Surrogates are encoded one by one, so a pair becomes two three-byte sequences.
+            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+}
+
+std::u16string FromUtf8(std::string_view bytes)
+{
+    return DecodeUtf8(bytes.data() ? bytes.data() : "", bytes.size(), false);
+}
+
+std::u16string FromUtf8Lenient(std::string_view bytes, bool lenient)
+{
+    return DecodeUtf8(bytes.data() ? bytes.data() : "", bytes.size(), lenient);
+}
+
+std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    std::u16string out;
+    out.reserve(count);
+    std::size_t i = 0;
+    while (i < count)
+    {
+        unsigned lead = data[i];
+        if (lead < 0x80)
+        {
+            out.push_back(static_cast<char16_t>(lead));
+            i += 1;
+        }
+        else if ((lead & 0xE0) == 0xC0)
+        {
+            if (i + 1 >= count)
+            {
+                if (lenient)
+                    return out;
+                throw UnicodeException("Incomplete UTF-8 code sequence.");
+            }
+            unsigned unit = ((lead & 0x1F) << 6) | (data[i + 1] & 0x3F);
+            if (unit < 0x80)
+                throw UnicodeException("Unsupported UTF-8 code sequence.");
+            out.push_back(static_cast<char16_t>(unit));
+            i += 2;
+        }
+        else if ((lead & 0xF0) == 0xE0)
+        {
+            if (i + 2 >= count)
+            {
+                if (lenient)
+                    return out;
+                throw UnicodeException("Incomplete UTF-8 code sequence.");
+            }
+            unsigned unit = ((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F);
+            if (unit < 0x800)
+                throw UnicodeException("Unsupported UTF-8 code sequence.");
+            out.push_back(static_cast<char16_t>(unit));
+            i += 3;
+        }
+        else if ((lead & 0xF8) == 0xF0)
+        {
+            if (i + 3 >= count)
+                throw UnicodeException("Incomplete UTF-8 code sequence.");
+            if (lenient)
+                return out;
+            throw UnicodeException("Unsupported UTF-8 code sequence.");
+        }
+        else
+        {
+            if (lenient)
+                return out;
+            throw UnicodeException("Unsupported UTF-8 code sequence.");
+        }
+    }
+    return out;
+}
+
+std::string ToLatin1(std::u16string_view text)
+{
+    std::string out;
+    ToLatin1Into(text, out);
+    return out;
+}
+
+void ToLatin1Into(std::u16string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (char16_t unit : text)
+        out.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+}
+
+std::u16string FromLatin1(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (char byte : bytes)
+        out.push_back(static_cast<unsigned char>(byte));
+    return out;
+}
+
+std::u16string Trim(std::u16string_view text)
+{
+    return TrimWith(text, true, true, IsWhiteSpace);
+}
+
+std::u16string TrimStart(std::u16string_view text)
+{
+    return TrimWith(text, true, false, IsWhiteSpace);
+}
+
+std::u16string TrimEnd(std::u16string_view text)
+{
+    return TrimWith(text, false, true, IsWhiteSpace);
+}
+
+std::string TrimNarrow(std::string_view text)
+{
+    return TrimWith(text, true, true, IsNarrowSpace);
+}
+
+std::string TrimStartNarrow(std::string_view text)
+{
+    return TrimWith(text, true, false, IsNarrowSpace);
+}
+
+std::string TrimEndNarrow(std::string_view text)
+{
+    return TrimWith(text, false, true, IsNarrowSpace);
+}
+
+std::u16string TrimTrailingNuls(std::u16string_view text)
+{
+    return TrimWith(text, false, true, [](char16_t unit) { return unit == 0; });
+}
+
+std::u16string SanitizeText(std::u16string_view text, bool mapFullwidth, bool newlineToSpace)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+    {
+        if (mapFullwidth && c >= 0xFF01 && c <= 0xFF5E)
+        {
+            out.push_back(static_cast<char16_t>(c - 0xFEE0));
+            continue;
+        }
+        bool blank = (c < 0x20 && c != 0x0A) || c == 0x00A0 || c == 0x2060 || c == 0x0085 ||
+                     (c >= 0xD800 && c <= 0xF8FF) || c >= 0xFFEF || (c == 0x0A && newlineToSpace);
+        out.push_back(blank ? u' ' : c);
+    }
+    return out;
+}
+
+std::u16string ToLowerAscii(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+    {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+    }
+    return out;
+}
+
+std::u16string ToUpperAscii(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+    {
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+    }
+    return out;
+}
+
+std::string ToLowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+std::string ToUpperAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+std::u16string ToTitleCase(std::u16string_view text)
+{
+    std::u16string out(text);
+    bool wordStart = true;
+    for (char16_t& c : out)
+    {
+        if (wordStart && c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+        else if (!wordStart && c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+        wordStart = IsWhiteSpace(c);
+    }
+    return out;
+}
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
+{
+    return ToLowerAscii(a) == ToLowerAscii(b);
+}
+
+bool StripPrefix(std::u16string& text, std::u16string_view prefix)
+{
+    return StripLeading(text, prefix);
+}
+
+bool StripPrefix(std::string& text, std::string_view prefix)
+{
+    return StripLeading(text, prefix);
+}
+
+bool SplitAtChar(std::u16string_view text, char16_t separator, std::u16string& before, std::u16string& after)
+{
+    return SplitAtText(text, std::u16string_view(&separator, 1), before, after);
+}
+
+bool SplitAtChar(std::string_view text, char separator, std::string& before, std::string& after)
+{
+    return SplitAtText(text, std::string_view(&separator, 1), before, after);
+}
+
+bool SplitAtChar(std::u16string_view text, std::u16string_view separator, std::u16string& before,
+                 std::u16string& after)
+{
+    return SplitAtText(text, separator, before, after);
+}
+
+bool SplitAtChar(std::string_view text, std::string_view separator, std::string& before, std::string& after)
+{
+    return SplitAtText(text, separator, before, after);
+}
+
+bool SplitAtAny(std::u16string_view text, std::u16string_view set, std::u16string& before, std::u16string& after,
+                char16_t& separator)
+{
+    return SplitAtAnyOf(text, set, before, after, separator);
+}
+
+bool SplitAtAny(std::string_view text, std::string_view set, std::string& before, std::string& after,
+                char& separator)
+{
+    return SplitAtAnyOf(text, set, before, after, separator);
+}
+
+std::size_t CountCharsInSet(std::u16string_view text, std::u16string_view set)
+{
+    return CountInSet(text, set);
+}
+
+std::size_t CountCharsInSet(std::string_view text, std::string_view set)
+{
+    return CountInSet(text, set);
+}
+
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
+{
+    return ReplaceEvery(text, from, to);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    return ReplaceEvery(text, from, to);
+}
+
+std::u16string ReplaceOutsideBraces(std::u16string_view text, std::u16string_view from, std::u16string_view to)
+{
+    std::u16string out(text);
+    if (from.empty())
+        return out;
+    std::size_t start = 0;
+    for (;;)
+    {
+        std::size_t position = out.find(from, start);
+        if (position == std::u16string::npos)
+            return out;
+        bool insideBrace = false;
+        for (std::size_t i = 0; i < position; ++i)
+        {
+            if (out[i] == u'{')
+                insideBrace = true;
+            else if (out[i] == u'}')
+                insideBrace = false;
+        }
+        if (insideBrace)
+        {
+            start = position + from.size();
+            continue;
+        }
+        out.replace(position, from.size(), to);
+        start = position + to.size();
+    }
+}
+
+void RemoveSpaces(std::u16string& text)
+{
+    std::erase(text, kThinSpace);
+    std::erase(text, u' ');
+}
+
+void SpacesToThinSpaces(std::u16string& text)
+{
+    for (char16_t& c : text)
+    {
+        if (c == u' ')
+            c = kThinSpace;
+    }
+}
+
+std::string ToIdentifierKey(std::u16string_view text)
+{
+    std::u16string clean = SanitizeText(text, true, false);
+    std::string key;
+    key.reserve(clean.size());
+    std::size_t i = 0;
+    while (i < clean.size())
+    {
+        char16_t c = clean[i];
+        if (IsWhiteSpace(c))
+        {
+            if (i == 0)
+            {
+                ++i;
+                continue;
+            }
+            std::size_t runEnd = i;
+            while (runEnd < clean.size() && IsWhiteSpace(clean[runEnd]))
+                ++runEnd;
+            if (runEnd < clean.size())
+                key.push_back(' ');
+            i = runEnd;
+            continue;
+        }
+        if (c >= u'A' && c <= u'Z')
+            key.push_back(static_cast<char>(c + 32));
+        else if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            key.push_back(static_cast<char>(c));
+        else
+            key += "_" + std::to_string(static_cast<unsigned>(c)) + "_";
+        ++i;
+    }
+    return key;
+}
+
+std::string IntToString(int value)
+{
+    return std::to_string(value);
+}
+
+std::string UIntToString(unsigned value)
+{
+    return std::to_string(value);
+}
+
+std::u16string IntToWString(int value)
+{
+    return Widen(std::to_string(value));
+}
+
+std::u16string UIntToWString(unsigned value)
+{
+    return Widen(std::to_string(value));
+}
+
+std::u16string Int64ToWString(std::int64_t value)
+{
+    return Widen(std::to_string(value));
+}
+
+std::u16string UInt64ToWString(std::uint64_t value)
+{
+    return Widen(std::to_string(value));
+}
+
+std::string FloatToString(float value)
+{
+    return FormatNearInteger(value, 0.0001f);
+}
+
+std::u16string FloatToWString(float value)
+{
+    return Widen(FloatToString(value));
+}
+
+std::string DoubleToString(double value)
+{
+    // The tolerance is the single-precision constant 1e-5 widened to double.
+    return FormatNearInteger(value, static_cast<double>(1e-5f));
+}
+
+std::u16string DoubleToWString(double value)
+{
+    return Widen(DoubleToString(value));
+}
+
+std::u16string BoolToWString(bool value)
+{
+    return value ? u"True" : u"False";
+}
+
+void SetUserLocale(const std::locale& locale)
+{
+    std::lock_guard lock(g_localeLock);
+    std::locale* previous = g_userLocale;
+    g_userLocale = new std::locale(locale);
+    delete previous;
+}
+
+std::locale GetUserLocale()
+{
+    std::lock_guard lock(g_localeLock);
+    if (!g_userLocale)
+        g_userLocale = new std::locale(DefaultUserLocale());
+    return *g_userLocale;
+}
+
+std::u16string FormatGroupedInteger(std::int64_t value)
+{
+    return FormatWithUserLocale(static_cast<long long>(value), false);
+}
+
+std::u16string FormatFixed2(float value)
+{
+    return FormatWithUserLocale(static_cast<double>(value), true);
+}
+
+bool ParseBool(std::u16string_view text)
+{
+    return text == u"True";
+}
+
+int ParseInt(std::u16string_view text)
+{
+    return ParseInt(std::string_view(WithoutSpaces(text)));
+}
+
+std::int64_t ParseInt64(std::u16string_view text)
+{
+    return ParseInt64(std::string_view(WithoutSpaces(text)));
+}
+
+double ParseDouble(std::u16string_view text)
+{
+    return ParseDouble(std::string_view(WithoutSpaces(text)));
+}
+
+float ParseFloatWide(std::u16string_view text)
+{
+    return static_cast<float>(ParseDouble(text));
+}
+
+bool TryParseInt(std::u16string_view text, int& value)
+{
+    std::string narrow = WithoutSpaces(text);
+    char* end = nullptr;
+    errno = 0;
+    long long parsed = std::strtoll(narrow.c_str(), &end, 10);
+    if (errno == ERANGE || end != narrow.c_str() + narrow.size() || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool TryParseDouble(std::u16string_view text, double& value)
+{
+    std::string narrow = NarrowForParsing(text);
+    char* end = nullptr;
+    errno = 0;
+    double parsed = StrToDouble(narrow.c_str(), &end);
+    if (errno == ERANGE || end != narrow.c_str() + narrow.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool TryParseFloat(std::u16string_view text, float& value)
+{
+    double parsed = 0;
+    if (!TryParseDouble(text, parsed))
+        return false;
+    value = static_cast<float>(parsed);
+    return true;
+}
+
+float ParseFloat(std::string_view text)
+{
+    return static_cast<float>(ParseDouble(text));
+}
+
+int ParseInt(std::string_view text)
+{
+    std::int64_t value = ParseInt64(text);
+    // Out-of-range texts saturate instead of wrapping.
+    if (value < INT_MIN)
+        return INT_MIN;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+std::int64_t ParseInt64(std::string_view text)
+{
+    std::string copy(text);
+    return std::strtoll(copy.c_str(), nullptr, 10);
+}
+
+double ParseDouble(std::string_view text)
+{
+    std::string copy(text);
+    return StrToDouble(copy.c_str(), nullptr);
+}
+
+void ReplacePlaceholder(std::u16string& text, std::u16string_view name, std::u16string_view value)
+{
+    std::u16string pattern;
+    pattern.reserve(name.size() + 2);
+    pattern.push_back(u'{');
+    pattern.append(name);
+    pattern.push_back(u'}');
+    text = ReplaceAll(text, pattern, value);
+}
+
+void ReplacePlaceholderUtf8(std::u16string& text, std::u16string_view name, std::string_view value)
+{
+    ReplacePlaceholder(text, name, FromUtf8(value));
+}
+
+void ReplacePlaceholderLatin1(std::u16string& text, std::u16string_view name, std::string_view value)
+{
+    ReplacePlaceholder(text, name, FromLatin1(value));
+}
+
+void ReplacePlaceholderInt(std::u16string& text, std::u16string_view name, int value)
+{
+    ReplacePlaceholder(text, name, IntToWString(value));
+}
+
+void ReplacePlaceholderUInt(std::u16string& text, std::u16string_view name, unsigned value)
+{
+    ReplacePlaceholder(text, name, UIntToWString(value));
+}
+
+void ReplacePlaceholderFloat(std::u16string& text, std::u16string_view name, float value)
+{
+    ReplacePlaceholder(text, name, FloatToWString(value));
+}
+
+void ReplacePlaceholderGroupedInt(std::u16string& text, std::u16string_view name, std::int64_t value)
+{
+    ReplacePlaceholder(text, name, FormatGroupedInteger(value));
+}
+
+} // namespace Corvanth
