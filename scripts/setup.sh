@@ -14,15 +14,25 @@ packages=(
   libopenal-dev libvorbis-dev libogg-dev libflac-dev libfluidsynth-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg sox
   libboost-dev libboost-program-options-dev libboost-regex-dev
-  libgtk-3-dev xvfb xauth
+  libgtk-3-dev xvfb xauth locales
 )
+
+# Tests pin comma-decimal and space-grouping locales to prove number texts ignore them.
+ensure_locales() {
+  for name in de_DE fr_FR; do
+    locale -a 2>/dev/null | grep -qi "^${name}.utf-\?8$" || localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  done
+}
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -eq 0 ]]; then
+  ensure_locales
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
@@ -30,3 +40,4 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_locales
