@@ -66,6 +66,8 @@ FileNotFoundException::FileNotFoundException(const std::string& path)
 {
 }
 
+FileNotFoundException::FileNotFoundException(WholeText, const std::string& message) : FileException(message) {}
+
 BadImageFormatException::BadImageFormatException(const std::string& message) : RuntimeException(message) {}
 
 UnicodeException::UnicodeException(const std::string& message) : RuntimeException(message) {}

@@ -64,6 +64,11 @@ class FileNotFoundException : public FileException
 {
 public:
     explicit FileNotFoundException(const std::string& path);
+    // The whole text as given, for a missing thing that is not a file of its own.
+    struct WholeText
+    {
+    };
+    FileNotFoundException(WholeText, const std::string& message);
 };
 
 class BadImageFormatException : public RuntimeException
