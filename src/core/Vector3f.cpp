@@ -1,0 +1,27 @@
+#include "core/Vector3f.h"
+
+#include <cmath>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+float RoundComponent(float value)
+{
+    // The sum is formed in double and brought back to float before the floor or ceiling, so
+    // results match for values where float and double rounding differ (e.g. 0.49999997).
+    if (value > 0.0f)
+        return std::floor(static_cast<float>(static_cast<double>(value) + 0.5));
+    return std::ceil(static_cast<float>(static_cast<double>(value) - 0.5));
+}
+
+} // namespace
+
+Vector3f Vector3f::Round(const Vector3f& vector)
+{
+    return Vector3f{RoundComponent(vector.x), RoundComponent(vector.y), RoundComponent(vector.z)};
+}
+
+} // namespace Corvanth

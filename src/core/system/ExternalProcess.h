@@ -1,0 +1,50 @@
+#pragma once
+// Opens a file or URL in its external program (xdg-open) or a file in the user's editor
+// ($VISUAL, then $EDITOR, else xdg-open), and keeps the started process to ask whether it still
+// runs. Programs get an argv array; nothing goes through a shell. Used on the main thread.
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace Corvanth
+{
+
+// Starts a program from an argv array (argv[0] looked up in PATH). Tests hand in their own.
+class ProcessLauncher
+{
+public:
+    virtual ~ProcessLauncher();
+    // The new process's id, or -1 when it could not be started.
+    virtual pid_t Launch(const std::vector<std::string>& arguments) = 0;
+
+    // posix_spawnp with the process's environment.
+    static ProcessLauncher& System();
+};
+
+class ExternalProcess
+{
+public:
+    // The launcher must outlive the object.
+    explicit ExternalProcess(ProcessLauncher& launcher = ProcessLauncher::System());
+    ExternalProcess(const ExternalProcess&) = delete;
+    ExternalProcess& operator=(const ExternalProcess&) = delete;
+    ~ExternalProcess();
+
+    // Closes any process held, then starts the editor (edit) or the opener; true on success.
+    bool Open(const std::string& path, bool edit);
+    bool Open(const std::string& path);
+    bool IsRunning();
+    // Lets go of the process held, if any; the process itself keeps running.
+    void Close();
+
+    // The argv that opens or edits the path, from the environment.
+    static std::vector<std::string> BuildCommand(const std::string& path, bool edit);
+
+private:
+    ProcessLauncher* m_launcher;
+    pid_t m_process = -1;
+};
+
+} // namespace Corvanth
