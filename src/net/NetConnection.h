@@ -1,0 +1,101 @@
+#pragma once
+// One occupied connection slot of a NetHost: the buffered socket, the queue of frames waiting
+// for the session, the fixed receive buffer and its frame parser, and the session security.
+// Owned by its host, on the host's thread; torn down only by the host's one-second tick.
+
+#include "net/NetSecurity.h"
+#include "net/NetStats.h"
+
+#include <cstdint>
+
+struct bufferevent;
+struct evbuffer;
+struct evdns_request;
+
+namespace Corvanth
+{
+
+class NetHost;
+
+enum class NetRole
+{
+    Outgoing = 0,
+    Accepted = 1
+};
+
+class NetConnection
+{
+public:
+    // 2 header bytes, the channel byte, 32,767 payload bytes and the 2-byte tag.
+    static constexpr int kReceiveBufferSize = 32772;
+    static constexpr int kMaxQueuedFrame = 32770;
+
+    NetConnection(NetHost& host, NetRole role, int slot, bufferevent* socket, evbuffer* pending);
+    ~NetConnection();
+    NetConnection(const NetConnection&) = delete;
+    NetConnection& operator=(const NetConnection&) = delete;
+
+    NetRole GetRole() const { return m_role; }
+    int GetSlot() const { return m_slot; }
+    bool IsOpen() const { return m_open; }
+    bool IsClosed() const { return m_closed; }
+    bool IsReady() const { return m_ready; }
+    bool IsEncrypted() const { return m_encrypted; }
+    std::uint32_t GetPeerAddress() const { return m_peerAddress; }
+    const char* GetPeerAddressText() const { return m_peerAddressText; }
+    int GetHandshakeTicks() const { return m_handshakeTicks; }
+    const NetStats& GetLastStats() const { return m_last; }
+    NetSecurity& GetSecurity() { return m_security; }
+
+    void SetPeer(std::uint32_t address);
+    void SetUp();
+    void MarkClosed();
+    void SetOpen() { m_open = true; }
+    // Runs once: sends the handshake (or becomes ready), flushes, raises the connect callback.
+    void OnConnected();
+    void QueueFrame(const std::uint8_t* frame, int length);
+    void FlushQueue();
+    void OnRead();
+    void OnEvent(short what);
+    void CountTick();
+    void RollStatsWindow();
+    void StartNameLookup();
+    // Cancels the lookup, frees the buffers and wipes the security block.
+    void Release();
+    int GetSendBacklog() const;
+
+    NetStats& CurrentStats() { return m_current; }
+
+private:
+    static void ReadCallback(bufferevent* socket, void* context);
+    static void EventCallback(bufferevent* socket, short what, void* context);
+    static void NameCallback(int result, char type, int count, int ttl, void* addresses, void* context);
+
+    // 1: a frame was delivered; 0: incomplete; -1: the connection was closed.
+    int ParseFrame();
+    bool ParseHandshake();
+    void CompactReceiveBuffer();
+
+    NetHost& m_host;
+    NetRole m_role;
+    int m_slot;
+    bool m_open = false;
+    bool m_closed = false;
+    bool m_connectedStepDone = false;
+    bool m_ready = false;
+    bool m_encrypted = false;
+    int m_handshakeTicks = 0;
+    bufferevent* m_socket;
+    evbuffer* m_pending;
+    evdns_request* m_nameLookup = nullptr;
+    std::uint32_t m_peerAddress = 0;
+    char m_peerAddressText[16] = {};
+    NetStats m_current;
+    NetStats m_last;
+    NetSecurity m_security;
+    int m_fill = 0;
+    int m_consumed = 0;
+    std::uint8_t m_receive[kReceiveBufferSize];
+};
+
+} // namespace Corvanth
