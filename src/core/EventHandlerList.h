@@ -1,0 +1,43 @@
+#pragma once
+// The immutable, packed handler list of an event: delegates stored back to back. A list is
+// never changed once published; subscribing builds a new one and swaps it in with one
+// compare-and-swap, so any thread may subscribe and raise without a lock.
+
+#include "core/GCObject.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Corvanth
+{
+
+class DelegateBase;
+class EventBase;
+
+class EventHandlerList final : public GCObject
+{
+public:
+    // A list with room for byteCount bytes of delegates; a failed allocation throws.
+    static EventHandlerList* Create(std::uint32_t byteCount);
+
+    // Subscribes a copy of the delegate; "eventHandler: Already registered." when an equal one is.
+    static void Append(EventBase& event, const DelegateBase& eventHandler);
+    // Unsubscribes the equal delegate; "eventHandler: Not registered." when there is none.
+    static void RemoveMatching(EventBase& event, const DelegateBase& eventHandler);
+
+    std::uint32_t GetByteCount() const { return m_byteCount; }
+    // The delegate at a byte offset; the next one starts GetSize bytes later.
+    DelegateBase* DelegateAt(std::uint32_t offset) const;
+    void* StorageAt(std::uint32_t offset) const;
+
+    std::size_t GetSize() const override;
+
+private:
+    explicit EventHandlerList(std::uint32_t byteCount);
+    // Leaves the packed delegates alone: they own nothing.
+    ~EventHandlerList() override;
+
+    std::uint32_t m_byteCount;
+};
+
+} // namespace Corvanth

@@ -1,0 +1,81 @@
+#pragma once
+// The process-wide precise, stop-the-world mark-and-sweep collector. Collections, GC::Exit and
+// the statistics run on the frame-loop thread; registration and the pause protocol may be used
+// from any thread.
+
+#include "core/GCObject.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace Corvanth
+{
+
+class GC
+{
+public:
+    using ForeignCollector = void (*)(void* context);
+
+    GC() = delete;
+
+    // The only way to build a collectable object on the engine heap; a failed allocation throws
+    // std::bad_alloc.
+    template <typename T, typename... Args>
+    static T* New(Args&&... args)
+    {
+        return new T(std::forward<Args>(args)...);
+    }
+
+    static void AddRoot(GCObject* object);
+    static void TraceMember(Traceable& member);
+    static void AddRootImmediately(GCObject* object);
+    static void RegisterNativeDestructor(GCObject* object);
+    static void KeepAlive(GCObject* object);
+    static void RegisterThreadManager(GCObject* object);
+    static void MarkOnStack(GCObject* object);
+    static void AddForeignGC(void* context, ForeignCollector callback);
+    static void RemoveForeignGC(void* context);
+    static WeakReference* GetWeakReference(GCObject* target);
+
+    // The pause protocol: a managed thread calls SafePoint often; the frame loop requests a
+    // pause and collects once the world is stopped.
+    static void RequestPause(bool wait);
+    static void RequestPauseNoWait() { RequestPause(false); }
+    static void SafePoint();
+    static void RegisterThread();
+    static void UnregisterThread();
+
+    static bool IsPauseRequested();
+    static bool IsCollectionRequested();
+    static bool IsWorldStopped();
+    static bool IsMarking();
+    static bool IsCollecting();
+
+    static void Collect();
+    static void Exit();
+    static void WriteStatistics();
+    static void WriteTypeStatistics();
+
+    // Counters for diagnostics and tests.
+    static std::size_t GetObjectCount();
+    static std::size_t GetNativeDestructorCount();
+    static std::size_t GetForeignGCCount();
+    static std::size_t GetWeakReferenceCount();
+    static int GetManagedThreadCount();
+    static int GetPausedThreadCount();
+    // The collected count of a type name in the last collection.
+    static std::size_t GetCollectedCount(std::string_view typeName);
+
+private:
+    friend class GCObject;
+    friend class WeakReference;
+
+    static void Register(GCObject* object);
+    static void Unregister(GCObject* object);
+    static void Destroy(GCObject* object);
+    static void Resume();
+    static void AbandonCollection();
+};
+
+} // namespace Corvanth

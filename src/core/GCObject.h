@@ -1,0 +1,79 @@
+#pragma once
+// The base of every object in the collected object graph. Users never delete one: the collector
+// destroys it once no root reaches it. Objects may be built on any managed thread; they are
+// destroyed on the frame-loop thread while every managed thread is paused.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+namespace Corvanth
+{
+
+class GC;
+class WeakReference;
+
+// A value embedded in a collectable object that holds references to collectable objects; the
+// owner's Trace passes it to GC::TraceMember.
+class Traceable
+{
+public:
+    virtual void Trace() {}
+
+protected:
+    ~Traceable() = default;
+};
+
+class GCObject
+{
+public:
+    GCObject(const GCObject&) = delete;
+    GCObject& operator=(const GCObject&) = delete;
+
+    // Passes every referenced collectable object to GC::AddRoot and every embedded Traceable
+    // to GC::TraceMember.
+    virtual void Trace();
+    // Called on an unreachable native-destructor object in each destruction pass: calls
+    // GC::KeepAlive on every native-destructor object its destructor still needs.
+    virtual void KeepNativesAlive();
+    // Called on every thread manager when a pause is requested: wakes the object's threads.
+    virtual void PauseThreads();
+    // The class's run-time type name; the text lives as long as the process.
+    virtual std::string_view GetTypeName() const;
+    virtual std::size_t GetSize() const;
+    virtual std::size_t GetExternalSize() const;
+
+    std::uint8_t GetMarkState() const { return m_markState; }
+    bool HasNativeDestructor() const { return m_hasNativeDestructor != 0; }
+    bool IsOnStack() const { return m_onStack != 0; }
+    bool ManagesThreads() const { return m_managesThreads != 0; }
+    std::uint32_t GetCreationTime() const { return m_creationTime; }
+
+protected:
+    GCObject();
+    virtual ~GCObject();
+
+    // The engine heap. Only GC::New (and placement construction by a class itself) may build
+    // objects on it, and only the collector may delete them: both are out of reach of users.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* pointer) noexcept;
+    static void operator delete(void*, void*) noexcept {}
+    static void* AllocateRaw(std::size_t size);
+
+private:
+    friend class GC;
+    friend class WeakReference;
+
+    std::uint8_t m_markState;
+    std::uint8_t m_hasNativeDestructor;
+    std::uint8_t m_onStack;
+    std::uint8_t m_managesThreads;
+    // Set once a weak reference has named this object, so that dying objects that never had
+    // one skip the weak-reference map.
+    std::uint8_t m_hadWeakReference;
+    std::uint32_t m_creationTime;
+};
+
+} // namespace Corvanth
