@@ -10,8 +10,8 @@ namespace
 
 float RoundComponent(float value)
 {
-    // The sum is formed in double and brought back to float before the floor or ceiling, so
-    // results match for values where float and double rounding differ (e.g. 0.49999997).
+    // The sum is formed in double and brought back to float before the floor or ceiling; stored
+    // results depend on that order (0.49999997 rounds to 1).
     if (value > 0.0f)
         return std::floor(static_cast<float>(static_cast<double>(value) + 0.5));
     return std::ceil(static_cast<float>(static_cast<double>(value) - 0.5));
