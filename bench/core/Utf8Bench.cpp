@@ -5,7 +5,6 @@
 #include "core/Text.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +17,8 @@ namespace
 std::u16string MakeText(bool mixed, std::size_t bytes)
 {
     const std::u16string ascii = u"The quick brown fox jumps over the lazy dog. ";
-    const std::u16string other = u"Gr\u00FC\u00DFe \u043F\u0440\u0438\u0432\u0435\u0442 \u4E16\u754C \xD83D\xDE00 ok. ";
+    const std::u16string other =
+        u"Gr\u00FC\u00DFe \u043F\u0440\u0438\u0432\u0435\u0442 \u4E16\u754C \xD83D\xDE00 ok. ";
     const std::u16string& piece = mixed ? other : ascii;
     std::u16string text;
     while (text.size() * sizeof(char16_t) < bytes)

@@ -2,10 +2,9 @@
 
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <thread>
 
@@ -138,7 +137,8 @@ TEST(ExternalProcessTest, ArgumentReachesTheProgramAsOneArgvEntry)
     ASSERT_TRUE(process.Open(path, true));
     EXPECT_TRUE(process.IsRunning());
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(argvFile); }));
-    EXPECT_EQ(SplitAtNuls(TempDir::ReadFile(argvFile)), (std::vector<std::string>{VELMOR_ARGV_RECORDER, path}));
+    EXPECT_EQ(SplitAtNuls(TempDir::ReadFile(argvFile)),
+              (std::vector<std::string>{VELMOR_ARGV_RECORDER, path}));
     EXPECT_TRUE(process.IsRunning());
 
     TempDir::ReadFile(dir.WriteFile("release", ""));

@@ -1,7 +1,6 @@
 #include "core/system/HexText.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace Corvanth;

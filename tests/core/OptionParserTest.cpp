@@ -3,7 +3,6 @@
 #include "core/Exceptions.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <stdexcept>
 #include <string>

@@ -3,11 +3,10 @@
 #include "core/Exceptions.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -87,8 +86,8 @@ TEST(RegistryKeyTest, ReadsFallBackOnMissingOrMalformedValues)
         const char* name;
         int value;
     };
-    const Case cases[] = {{"Digits", 5}, {"Empty", 5}, {"Spaced", 5}, {"Big", 5},   {"Plus", 5},
-                          {"Missing", 5}, {"NoSeparator", 5}, {"True", 2}, {"False", -1}};
+    const Case cases[] = {{"Digits", 5},  {"Empty", 5},       {"Spaced", 5}, {"Big", 5},   {"Plus", 5},
+                          {"Missing", 5}, {"NoSeparator", 5}, {"True", 2},   {"False", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(key.ReadInt(c.name, 5), c.value) << c.name;
     EXPECT_TRUE(key.ReadBool("True"));
@@ -177,15 +176,17 @@ TEST(RegistryKeyTest, ConcurrentReadersNeverSeeAHalfWrittenFile)
     std::vector<std::thread> readers;
     for (int r = 0; r < 3; ++r)
     {
-        readers.emplace_back([&] {
-            RegistryKey key("Settings", dir.Path());
-            for (int i = 0; i < 5000 && !done; ++i)
+        readers.emplace_back(
+            [&]
             {
-                std::string value = key.ReadString("Value");
-                if (value != first && value != second)
-                    ++badReads;
-            }
-        });
+                RegistryKey key("Settings", dir.Path());
+                for (int i = 0; i < 5000 && !done; ++i)
+                {
+                    std::string value = key.ReadString("Value");
+                    if (value != first && value != second)
+                        ++badReads;
+                }
+            });
     }
     for (int i = 0; i < 200; ++i)
         writerKey.WriteString(i % 2 ? first : second, "Value");
@@ -212,8 +213,10 @@ TEST(RegistryKeyTest, ProcessWideKeysLiveUnderTheConfigHome)
 
     SettingsRegistryKey().WriteInt(1024, "Display.Width");
     ParentalControlsRegistryKey().WriteInt(2, "Play Mode");
-    EXPECT_EQ(TempDir::ReadFile(dir / "Corvanth Studios" / "Velmor" / "Settings.txt"), "Display.Width=1024\n");
-    EXPECT_EQ(TempDir::ReadFile(dir / "Corvanth Studios" / "Velmor" / "Parental Controls.txt"), "Play Mode=2\n");
+    EXPECT_EQ(TempDir::ReadFile(dir / "Corvanth Studios" / "Velmor" / "Settings.txt"),
+              "Display.Width=1024\n");
+    EXPECT_EQ(TempDir::ReadFile(dir / "Corvanth Studios" / "Velmor" / "Parental Controls.txt"),
+              "Play Mode=2\n");
 
     if (home)
         ::setenv("HOME", savedHome.c_str(), 1);

@@ -1,9 +1,9 @@
 #include "core/SharedFunctions.h"
+
 #include "core/Vector3f.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace Corvanth;
 
@@ -15,8 +15,14 @@ TEST(SharedFunctionsTest, RoundGoesHalfAwayFromZero)
         float out;
     };
     const Case cases[] = {
-        {2.5f, 3.0f}, {-2.5f, -3.0f}, {0.49f, 0.0f}, {-0.5f, -1.0f}, {-0.49f, -0.0f},
-        {1.4999f, 1.0f}, {7.0f, 7.0f}, {-7.0f, -7.0f},
+        {2.5f, 3.0f},
+        {-2.5f, -3.0f},
+        {0.49f, 0.0f},
+        {-0.5f, -1.0f},
+        {-0.49f, -0.0f},
+        {1.4999f, 1.0f},
+        {7.0f, 7.0f},
+        {-7.0f, -7.0f},
         // The sum is brought back to float before the floor, so the largest float below 0.5
         // rounds up (stored positions rely on these results).
         {0.49999997f, 1.0f},

@@ -1,6 +1,6 @@
-#include "core/ProfileScope.h"
 #include "core/Stopwatch.h"
 
+#include "core/ProfileScope.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "core/system/WStringLessNoCase.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 

@@ -35,11 +35,20 @@ std::string Escape(std::string_view text)
     {
         switch (c)
         {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '=': out += "\\="; break;
-        default: out.push_back(c);
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '=':
+            out += "\\=";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
