@@ -1,0 +1,516 @@
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge/VelmorLibrary.h"
+#include "support/bridge/BridgeListenerPeer.h"
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+using namespace std::string_literals;
+
+const VelmorLibrary& Api()
+{
+    return VelmorLibrary::Get();
+}
+
+// Everything the getters answer for one event, read while it is still valid.
+struct SeenEvent
+{
+    int kind = -1;
+    int connectError = -1;
+    int chatType = -1;
+    std::optional<std::string> message;
+    std::optional<std::string> sender;
+    int senderFlags = 0;
+    int playerType = -1;
+    std::optional<std::string> name;
+    int nameFlags = 0;
+
+    bool operator==(const SeenEvent&) const = default;
+};
+
+void PrintTo(const SeenEvent& e, std::ostream* out)
+{
+    auto text = [](const std::optional<std::string>& t) { return t ? "\"" + *t + "\"" : "null"s; };
+    *out << "{kind " << e.kind << ", connect " << e.connectError << ", chat " << e.chatType << " "
+         << text(e.message) << " from " << text(e.sender) << " flags " << e.senderFlags << ", player "
+         << e.playerType << " " << text(e.name) << " flags " << e.nameFlags << "}";
+}
+
+std::optional<std::string> Text(const char* text)
+{
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+SeenEvent Capture(const vc_event* event)
+{
+    const VelmorLibrary& api = Api();
+    return {api.eventType(event), api.eventConnectError(event), api.eventChatType(event),
+        Text(api.eventChatMessage(event)), Text(api.eventChatSender(event)), api.eventChatSenderFlags(event),
+        api.eventPlayerType(event), Text(api.eventPlayerName(event)), api.eventPlayerNameFlags(event)};
+}
+
+SeenEvent Chat(int type, std::string message, std::string sender, int flags)
+{
+    SeenEvent e;
+    e.kind = 3;
+    e.chatType = type;
+    e.message = std::move(message);
+    e.sender = std::move(sender);
+    e.senderFlags = flags;
+    return e;
+}
+
+SeenEvent Player(int type, std::string name, int flags)
+{
+    SeenEvent e;
+    e.kind = 4;
+    e.playerType = type;
+    e.name = std::move(name);
+    e.nameFlags = flags;
+    return e;
+}
+
+SeenEvent Disconnect()
+{
+    SeenEvent e;
+    e.kind = 2;
+    return e;
+}
+
+// A compact short at pos of a payload the library wrote; advances pos.
+std::size_t ReadCompact(const std::string& payload, std::size_t& pos)
+{
+    const auto first = static_cast<unsigned char>(payload.at(pos++));
+    if (first & 0x80)
+        return first & 0x7F;
+    return first * 256u + static_cast<unsigned char>(payload.at(pos++));
+}
+
+std::string ReadPrefixed(const std::string& payload, std::size_t& pos)
+{
+    const std::size_t length = ReadCompact(payload, pos);
+    std::string text = payload.substr(pos, length);
+    EXPECT_EQ(text.size(), length) << "length field larger than the bytes sent";
+    pos += text.size();
+    return text;
+}
+
+bool IsWholeUtf8(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (size == 0 || i + size > text.size())
+            return false;
+        for (std::size_t k = 1; k < size; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += size;
+    }
+    return true;
+}
+
+TEST(VelmorApiInit, RejectsOtherVersionsAndANullOutArgument)
+{
+    vc_context* const untouched = reinterpret_cast<vc_context*>(0x1234);
+    for (int version : {0, 2, -1, 100})
+    {
+        vc_context* context = untouched;
+        EXPECT_EQ(Api().init(&context, version), -2) << version;
+        EXPECT_EQ(context, untouched) << version;
+    }
+    EXPECT_EQ(Api().init(nullptr, 1), -1);
+    EXPECT_EQ(Api().init(nullptr, 2), -1);
+}
+
+TEST(VelmorApiInit, UninitClearsTheHandleAndRepeatsHarmlessly)
+{
+    vc_context* context = nullptr;
+    ASSERT_EQ(Api().init(&context, 1), 0);
+    ASSERT_NE(context, nullptr);
+    Api().uninit(&context);
+    EXPECT_EQ(context, nullptr);
+    Api().uninit(&context);
+    EXPECT_EQ(context, nullptr);
+    Api().uninit(nullptr);
+}
+
+TEST(VelmorApiInit, ContextsAreIndependent)
+{
+    vc_context* first = nullptr;
+    vc_context* second = nullptr;
+    ASSERT_EQ(Api().init(&first, 1), 0);
+    ASSERT_EQ(Api().init(&second, 1), 0);
+    EXPECT_NE(first, second);
+    Api().uninit(&first);
+    vc_event* event = nullptr;
+    EXPECT_EQ(Api().eventGet(second, 0, &event), -1);
+    Api().uninit(&second);
+}
+
+class VelmorApiBridge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Api().init(&m_context, 1), 0);
+        ASSERT_NE(m_context, nullptr);
+    }
+
+    void TearDown() override
+    {
+        Api().uninit(&m_context);
+    }
+
+    BridgeListenerPeer& Listen()
+    {
+        m_peer = std::make_unique<BridgeListenerPeer>();
+        return *m_peer;
+    }
+
+    BridgeListenerPeer& ConnectToPeer()
+    {
+        Listen();
+        EXPECT_EQ(Api().connect(m_context), 0);
+        EXPECT_TRUE(m_peer->Accept(2000));
+        return *m_peer;
+    }
+
+    // The next event, pumping in short waits a bounded number of times.
+    std::optional<SeenEvent> NextEvent(int attempts = 100)
+    {
+        for (int i = 0; i < attempts; ++i)
+        {
+            vc_event* event = nullptr;
+            if (Api().eventGet(m_context, 50, &event) == 0)
+                return Capture(event);
+        }
+        return std::nullopt;
+    }
+
+    // Pumps the library until the peer has a complete frame from it; events that arrive
+    // meanwhile are kept in m_unexpected.
+    std::optional<BridgeFrame> FrameFromLibrary(int attempts = 200)
+    {
+        for (int i = 0; i < attempts; ++i)
+        {
+            vc_event* event = nullptr;
+            if (Api().eventGet(m_context, 0, &event) == 0)
+                m_unexpected.push_back(Capture(event));
+            if (auto frame = m_peer->ReceiveFrame(5))
+                return frame;
+        }
+        return std::nullopt;
+    }
+
+    vc_context* m_context = nullptr;
+    std::unique_ptr<BridgeListenerPeer> m_peer;
+    std::vector<SeenEvent> m_unexpected;
+};
+
+TEST_F(VelmorApiBridge, GettersOfANullEventAnswerNothing)
+{
+    EXPECT_EQ(Capture(nullptr), SeenEvent{});
+}
+
+TEST_F(VelmorApiBridge, EventGetRefusesBadArgumentsAndReturnsAtOnceWhenIdle)
+{
+    vc_event* event = nullptr;
+    EXPECT_EQ(Api().eventGet(nullptr, 0, &event), -1);
+    EXPECT_EQ(Api().eventGet(m_context, 0, nullptr), -1);
+    EXPECT_EQ(Api().eventGet(m_context, -2, &event), -1);
+    EXPECT_EQ(Api().eventGet(m_context, 0, &event), -1);
+    EXPECT_EQ(event, nullptr);
+}
+
+TEST_F(VelmorApiBridge, SendsNeedTextsAndAConnection)
+{
+    struct Case
+    {
+        const char* what;
+        int result;
+        int expected;
+    };
+    const Case cases[] = {
+        {"chat, null text, null context", Api().sendChat(nullptr, 'S', nullptr), -1},
+        {"chat, null text", Api().sendChat(m_context, 'S', nullptr), -1},
+        {"chat, null context", Api().sendChat(nullptr, 'S', "hi"), -1},
+        {"chat, never connected", Api().sendChat(m_context, 'S', "hi"), -5},
+        {"tell, null name", Api().sendChatTell(m_context, nullptr, "hi"), -1},
+        {"tell, null text", Api().sendChatTell(m_context, "Ann", nullptr), -1},
+        {"tell, null context", Api().sendChatTell(nullptr, "Ann", "hi"), -1},
+        {"tell, never connected", Api().sendChatTell(m_context, "Ann", "hi"), -5},
+        {"connect, null context", Api().connect(nullptr), -1},
+        {"request connect, null context", Api().requestConnect(nullptr), -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
+}
+
+TEST_F(VelmorApiBridge, ConnectWithoutAListenerFailsAndHoldsTheSlotUntilReleased)
+{
+    ASSERT_EQ(Api().connect(m_context), -11);
+    // The failed attempt keeps its slot until the transport's next housekeeping tick.
+    EXPECT_EQ(Api().requestConnect(m_context), -1);
+    EXPECT_EQ(Api().connect(m_context), -1);
+    int result = -1;
+    for (int i = 0; i < 40 && result == -1; ++i)
+    {
+        vc_event* event = nullptr;
+        Api().eventGet(m_context, 100, &event);
+        result = Api().requestConnect(m_context);
+    }
+    ASSERT_EQ(result, 0);
+    const auto outcome = NextEvent();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, 1);
+    EXPECT_EQ(outcome->connectError, 1);
+}
+
+TEST_F(VelmorApiBridge, ClientFramesBecomeEventsInOrder)
+{
+    using P = BridgeListenerPeer;
+    struct Case
+    {
+        const char* what;
+        std::uint8_t channel;
+        std::string payload;
+        SeenEvent expected;
+    };
+    const std::string longText(200, 'x');
+    const Case cases[] = {
+        {"speech", 1, P::ChatPayload('S', "hello", "Tom", 0), Chat('S', "hello", "Tom", 0)},
+        {"tell from a tagged own name", 1, P::ChatPayload('T', "hi there", "Old Tom", 0x0108),
+            Chat('T', "hi there", "Old Tom", 0x0108)},
+        {"type byte and flags without sign", 1, P::ChatPayload(0xC8, "x", "y", 0x7FFF), Chat(200, "x", "y", 0x7FFF)},
+        {"UTF-8 texts", 1, P::ChatPayload('G', "Grüße €", "Zoë", 1), Chat('G', "Grüße €", "Zoë", 1)},
+        {"two-byte lengths", 1, P::ChatPayload('Y', longText, longText, 300), Chat('Y', longText, longText, 300)},
+        {"sender missing", 1, "S"s + P::PrefixedText("alone"), Chat('S', "alone", "", 0)},
+        {"length beyond the packet", 1, "S"s + P::CompactShort(50) + "short", Chat('S', "short", "", 0)},
+        {"trailing zeros dropped", 1, "S"s + P::PrefixedText("bye\0\0"s) + P::PrefixedText("Ann") + P::CompactShort(1),
+            Chat('S', "bye", "Ann", 1)},
+        {"zero inside cuts", 1, "S"s + P::PrefixedText("ab\0cd"s) + P::PrefixedText("Ann") + P::CompactShort(2),
+            Chat('S', "ab", "Ann", 2)},
+        {"empty chat payload", 1, "", Chat(0, "", "", 0)},
+        {"player entered", 2, P::PlayerPayload(1, "Ann", 0x0100), Player(1, "Ann", 0x0100)},
+        {"player left", 2, P::PlayerPayload(2, "Bob", 0x0010), Player(2, "Bob", 0x0010)},
+        {"name flags missing", 2, "\x01"s + P::PrefixedText("Cy"), Player(1, "Cy", 0)},
+        {"empty player payload", 2, "", Player(0, "", 0)},
+    };
+    BridgeListenerPeer& peer = ConnectToPeer();
+    for (const Case& c : cases)
+        peer.SendFrame(c.channel, c.payload);
+    for (const Case& c : cases)
+    {
+        const auto seen = NextEvent();
+        ASSERT_TRUE(seen) << c.what;
+        EXPECT_EQ(*seen, c.expected) << c.what;
+    }
+}
+
+TEST_F(VelmorApiBridge, UnknownChannelsPrintTheUnknownPacketLineAndQueueNothing)
+{
+    BridgeListenerPeer& peer = ConnectToPeer();
+    ::testing::internal::CaptureStdout();
+    peer.SendFrame(255, "");
+    peer.SendFrame(7, "abc");
+    peer.SendFrame(1, BridgeListenerPeer::ChatPayload('S', "after", "Tom", 0));
+    const auto seen = NextEvent();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, Chat('S', "after", "Tom", 0));
+    EXPECT_THAT(printed, ::testing::HasSubstr("Unknown packet - channel 255, length 0. Is this an old version of "
+                                              "VelmorAPI.dll?\n"));
+    EXPECT_THAT(printed, ::testing::HasSubstr("Unknown packet - channel 7, length 3. Is this an old version of "
+                                              "VelmorAPI.dll?\n"));
+}
+
+TEST_F(VelmorApiBridge, SecondConnectWhileConnectedIsRefusedAndKeepsTheConnection)
+{
+    BridgeListenerPeer& peer = ConnectToPeer();
+    EXPECT_EQ(Api().connect(m_context), -1);
+    EXPECT_EQ(Api().requestConnect(m_context), -1);
+    peer.SendFrame(1, BridgeListenerPeer::ChatPayload('S', "still here", "Tom", 0));
+    const auto seen = NextEvent();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, Chat('S', "still here", "Tom", 0));
+}
+
+TEST_F(VelmorApiBridge, QueuedEventsSurviveARefusedConnect)
+{
+    using P = BridgeListenerPeer;
+    BridgeListenerPeer& peer = ConnectToPeer();
+    peer.SendFrame(1, P::ChatPayload('S', "one", "A", 0));
+    peer.SendFrame(1, P::ChatPayload('S', "two", "A", 0));
+    peer.SendFrame(2, P::PlayerPayload(1, "three", 0));
+    ASSERT_EQ(NextEvent(), Chat('S', "one", "A", 0));
+    EXPECT_EQ(Api().connect(m_context), -1);
+    EXPECT_EQ(NextEvent(), Chat('S', "two", "A", 0));
+    EXPECT_EQ(NextEvent(), Player(1, "three", 0));
+}
+
+TEST_F(VelmorApiBridge, SendsWriteTheWireForm)
+{
+    struct Case
+    {
+        const char* what;
+        int (*send)(vc_context*);
+        std::string frameBytes; // length field, channel, payload
+    };
+    const Case cases[] = {
+        {"chat uses the low byte of the type", [](vc_context* c) { return Api().sendChat(c, 0x153, "hello"); },
+            "\x87\x01\x53\x85hello"s},
+        {"yell", [](vc_context* c) { return Api().sendChat(c, 'Y', "HEY"); }, "\x85\x01Y\x83HEY"s},
+        {"empty text", [](vc_context* c) { return Api().sendChat(c, 'S', ""); }, "\x82\x01S\x80"s},
+        {"tell: type, text, then name", [](vc_context* c) { return Api().sendChatTell(c, "Old Tom", "hi"); },
+            "\x8C\x01T\x82hi\x87Old Tom"s},
+    };
+    BridgeListenerPeer& peer = ConnectToPeer();
+    (void)peer;
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(c.send(m_context), 0) << c.what;
+        const auto frame = FrameFromLibrary();
+        ASSERT_TRUE(frame) << c.what;
+        EXPECT_EQ(frame->header + static_cast<char>(frame->channel) + frame->payload, c.frameBytes) << c.what;
+    }
+    EXPECT_TRUE(m_unexpected.empty());
+}
+
+TEST_F(VelmorApiBridge, ChatSentWhileConnectingGoesOutOnceConnected)
+{
+    BridgeListenerPeer& peer = Listen();
+    ASSERT_EQ(Api().requestConnect(m_context), 0);
+    EXPECT_EQ(Api().sendChat(m_context, 'S', "early"), 0);
+    const auto outcome = NextEvent();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, 1);
+    EXPECT_EQ(outcome->connectError, 0);
+    ASSERT_TRUE(peer.Accept(2000));
+    const auto frame = FrameFromLibrary();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->payload, "S\x85" "early");
+}
+
+TEST_F(VelmorApiBridge, LongTextsAreCutToTheFullPayloadAtACharacterBoundary)
+{
+    struct Case
+    {
+        const char* what;
+        bool tell;
+        std::string text;
+        std::size_t payloadSize;
+        std::size_t textSize;
+    };
+    std::string euros;
+    for (int i = 0; i < 13334; ++i)
+        euros += "\xE2\x82\xAC";
+    std::string mixed = std::string(32763, 'a') + "\xC3\xA9" + std::string(7000, 'b');
+    const Case cases[] = {
+        {"40,000 ASCII bytes", false, std::string(40000, 'a'), 32767, 32764},
+        {"three-byte characters", false, euros, 32766, 32763},
+        {"two-byte character across the limit", false, mixed, 32766, 32763},
+        {"tell keeps its name", true, std::string(40000, 'a'), 32767, 32767 - 1 - 8 - 2},
+    };
+    BridgeListenerPeer& peer = ConnectToPeer();
+    (void)peer;
+    for (const Case& c : cases)
+    {
+        const int sent = c.tell ? Api().sendChatTell(m_context, "Old Tom", c.text.c_str())
+                                : Api().sendChat(m_context, 'S', c.text.c_str());
+        ASSERT_EQ(sent, 0) << c.what;
+        const auto frame = FrameFromLibrary();
+        ASSERT_TRUE(frame) << c.what;
+        EXPECT_EQ(frame->payload.size(), c.payloadSize) << c.what;
+        std::size_t pos = 1;
+        const std::string text = ReadPrefixed(frame->payload, pos);
+        EXPECT_EQ(text.size(), c.textSize) << c.what;
+        EXPECT_TRUE(IsWholeUtf8(text)) << c.what;
+        EXPECT_EQ(text, c.text.substr(0, text.size())) << c.what;
+        if (c.tell)
+        {
+            EXPECT_EQ(ReadPrefixed(frame->payload, pos), "Old Tom") << c.what;
+        }
+        EXPECT_EQ(pos, frame->payload.size()) << c.what;
+    }
+}
+
+TEST_F(VelmorApiBridge, EventTextsStayReadableAcrossSends)
+{
+    BridgeListenerPeer& peer = ConnectToPeer();
+    peer.SendFrame(1, BridgeListenerPeer::ChatPayload('W', "keep me", "Ann", 0));
+    vc_event* event = nullptr;
+    for (int i = 0; i < 100 && Api().eventGet(m_context, 50, &event) != 0; ++i)
+    {
+    }
+    ASSERT_NE(event, nullptr);
+    const char* message = Api().eventChatMessage(event);
+    const char* sender = Api().eventChatSender(event);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Api().sendChat(m_context, 'S', "meanwhile"), 0);
+    ASSERT_EQ(Api().sendChatTell(m_context, "Ann", "meanwhile"), 0);
+    EXPECT_STREQ(message, "keep me");
+    EXPECT_STREQ(sender, "Ann");
+    EXPECT_EQ(Api().eventChatType(event), 'W');
+}
+
+TEST_F(VelmorApiBridge, PeerCloseGivesADisconnectEventAndReconnectWorks)
+{
+    BridgeListenerPeer& peer = ConnectToPeer();
+    peer.SendFrame(1, BridgeListenerPeer::ChatPayload('S', "last words", "Tom", 0));
+    peer.CloseConnection();
+    EXPECT_EQ(NextEvent(), Chat('S', "last words", "Tom", 0));
+    EXPECT_EQ(NextEvent(), Disconnect());
+    EXPECT_EQ(Api().sendChat(m_context, 'S', "gone"), -5);
+
+    ASSERT_EQ(Api().connect(m_context), 0);
+    ASSERT_TRUE(peer.Accept(2000));
+    peer.SendFrame(2, BridgeListenerPeer::PlayerPayload(1, "Ann", 0));
+    EXPECT_EQ(NextEvent(), Player(1, "Ann", 0));
+}
+
+TEST_F(VelmorApiBridge, UninitClosesTheConnectionAndFreesQueuedEvents)
+{
+    using P = BridgeListenerPeer;
+    BridgeListenerPeer& peer = ConnectToPeer();
+    for (int i = 0; i < 5; ++i)
+        peer.SendFrame(1, P::ChatPayload('S', "queued " + std::to_string(i), "Tom", 0));
+    ASSERT_TRUE(NextEvent());
+    Api().uninit(&m_context);
+    EXPECT_EQ(m_context, nullptr);
+    EXPECT_TRUE(peer.PeerClosed(2000));
+    Api().uninit(&m_context);
+    EXPECT_EQ(m_context, nullptr);
+}
+
+TEST_F(VelmorApiBridge, KeepAliveGoesOutWhileTheCallerPumps)
+{
+    BridgeListenerPeer& peer = ConnectToPeer();
+    std::optional<BridgeFrame> frame;
+    // The keep-alive interval is ten seconds; each wait returns within about a second.
+    for (int i = 0; i < 40 && !frame; ++i)
+    {
+        vc_event* event = nullptr;
+        Api().eventGet(m_context, 1000, &event);
+        frame = peer.ReceiveFrame(0);
+    }
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->header, "\x80");
+    EXPECT_EQ(frame->channel, 255);
+    EXPECT_EQ(frame->payload, "");
+}
+
+} // namespace
+} // namespace Corvanth::Testing
