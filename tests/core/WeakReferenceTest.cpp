@@ -1,0 +1,80 @@
+#include "CollectTestSupport.h"
+
+#include "core/GC.h"
+#include "core/WeakReference.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::CollectWithRoots;
+using Testing::Node;
+
+TEST(WeakReferenceTest, OneSharedReferencePerTargetClearedWhenTheTargetDies)
+{
+    Node* target = GC::New<Node>();
+    WeakReference* weak = GC::GetWeakReference(target);
+    EXPECT_EQ(GC::GetWeakReference(target), weak);
+    EXPECT_EQ(weak->Get(), target);
+    EXPECT_FALSE(weak->IsExpired());
+
+    Node* holder = GC::New<Node>();
+    holder->children = {weak};
+    CollectWithRoots(holder);
+    EXPECT_TRUE(weak->IsExpired());
+    EXPECT_EQ(weak->Get(), nullptr);
+    EXPECT_EQ(weak->GetMarkState(), 1) << "the holder keeps the weak reference itself";
+    CollectWithRoots();
+}
+
+TEST(WeakReferenceTest, TheCollectorDoesNotFollowWeakReferences)
+{
+    bool destroyed = false;
+    Node* target = GC::New<Node>([&](Node*) { destroyed = true; });
+    WeakReference* weak = GC::GetWeakReference(target);
+    CollectWithRoots(weak);
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(weak->IsExpired());
+    CollectWithRoots();
+}
+
+TEST(WeakReferenceTest, UntracedReferenceIsCollectedWithItsMapEntry)
+{
+    std::size_t before = GC::GetWeakReferenceCount();
+    Node* target = GC::New<Node>();
+    GC::GetWeakReference(target);
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before + 1);
+    CollectWithRoots(target);
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before);
+    // A new reference is made once the old one is gone.
+    WeakReference* again = GC::GetWeakReference(target);
+    EXPECT_EQ(again->Get(), target);
+    CollectWithRoots();
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before);
+}
+
+TEST(WeakReferenceTest, SetTargetWithTheSameTargetKeepsOneEntryAndNullTargetsAreNotShared)
+{
+    std::size_t before = GC::GetWeakReferenceCount();
+    Node* target = GC::New<Node>();
+    WeakReference* weak = GC::GetWeakReference(target);
+    weak->SetTarget(target);
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before + 1);
+    Node* other = GC::New<Node>();
+    weak->SetTarget(other);
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before + 1);
+    EXPECT_EQ(GC::GetWeakReference(other), weak);
+    EXPECT_NE(GC::GetWeakReference(target), weak);
+
+    WeakReference* empty = GC::GetWeakReference(nullptr);
+    EXPECT_TRUE(empty->IsExpired());
+    EXPECT_NE(GC::GetWeakReference(nullptr), empty);
+    CollectWithRoots();
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before);
+}
+
+} // namespace
+} // namespace Corvanth
