@@ -1,0 +1,40 @@
+#include "data/StorageFiles.h"
+
+#include "core/Exceptions.h"
+#include "data/FileOperations.h"
+#include "data/Path.h"
+
+namespace Corvanth
+{
+
+bool ReadStorageFile(Path& path, bool allowMissing, std::string& bytes)
+{
+    try
+    {
+        bytes = ReadAllText(*path.GetFileSystem(), path.GetText());
+    }
+    catch (const FileNotFoundException&)
+    {
+        if (allowMissing)
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void WriteStorageFile(Path& path, std::string_view bytes)
+{
+    // The native streams write a temporary file and rename it only after every byte and the
+    // flush succeeded, so a failure leaves the old file in place.
+    try
+    {
+        WriteAllText(*path.GetFileSystem(), path.GetText(), std::string(bytes));
+    }
+    catch (const std::exception&)
+    {
+        // Also a target that cannot be opened for writing is reported as a failed write.
+        throw FileException("Error writing '" + path.GetText() + "'.");
+    }
+}
+
+} // namespace Corvanth
