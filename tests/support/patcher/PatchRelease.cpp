@@ -68,6 +68,28 @@ void PatchRelease::PutSignedInstallation(const std::string& xml) const
     PutCompressed("Installation.xml", xml + Sign(xml));
 }
 
+namespace
+{
+
+std::string EscapeAttribute(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text)
+    {
+        if (c == '"')
+            escaped += "&quot;";
+        else if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
 void PatchRelease::Publish(const std::string& license, const std::string& changeLog, const std::string& manifest,
                            const std::string& startupArguments, const std::string& patchUrl) const
 {
@@ -75,10 +97,10 @@ void PatchRelease::Publish(const std::string& license, const std::string& change
     PutCompressed("Change Log.txt", changeLog);
     PutCompressed("Installation Manifest.xml", manifest);
     std::string xml = "<?xml version=\"1.0\"?>\n<Installation>\n  <Version Hash=\"" + Hash(manifest) +
-                      "\" StartupArguments=\"" + startupArguments + "\" />\n  <License Hash=\"" + Hash(license) +
+                      "\" StartupArguments=\"" + EscapeAttribute(startupArguments) + "\" />\n  <License Hash=\"" + Hash(license) +
                       "\" />\n  <ChangeLog Hash=\"" + Hash(changeLog) + "\" />\n";
     if (!patchUrl.empty())
-        xml += "  <Patch Url=\"" + patchUrl + "\" />\n";
+        xml += "  <Patch Url=\"" + EscapeAttribute(patchUrl) + "\" />\n";
     xml += "</Installation>\n";
     PutSignedInstallation(xml);
 }
