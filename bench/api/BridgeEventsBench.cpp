@@ -1,8 +1,12 @@
 // Chat frames from a local listener through vc_event_get, beside a plain recv loop reading the
 // same bytes: a stream sent while the reader runs, and a backlog already waiting in the socket.
 
+#include "VelmorAPI.h"
+#include "support/bridge/BridgeListenerPeer.h"
+
 #include <arpa/inet.h>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
@@ -11,11 +15,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
-
-#include "VelmorAPI.h"
-#include "support/bridge/BridgeListenerPeer.h"
 
 namespace
 {
@@ -78,7 +77,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(BridgeListenerPeer::kBridgePort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peer.Accept(2000))
+        if (::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            !peer.Accept(2000))
             throw std::runtime_error("bridge benchmark: cannot connect");
     }
     ~RawReader() { ::close(m_socket); }
@@ -97,8 +97,9 @@ public:
             {
                 const auto first = static_cast<unsigned char>(m_buffer[pos]);
                 const std::size_t header = (first & 0x80) ? 1 : 2;
-                const std::size_t length = (first & 0x80) ? (first & 0x7F)
-                                                          : first * 256u + static_cast<unsigned char>(m_buffer[pos + 1]);
+                const std::size_t length = (first & 0x80)
+                                               ? (first & 0x7F)
+                                               : first * 256u + static_cast<unsigned char>(m_buffer[pos + 1]);
                 if (m_fill - pos < header + length)
                     break;
                 benchmark::DoNotOptimize(m_buffer[pos + header]);
@@ -152,10 +153,12 @@ void Backlog(benchmark::State& state)
     {
         state.PauseTiming();
         std::atomic<bool> written = false;
-        std::thread writer([&] {
-            peer.SendRaw(frames);
-            written.store(true);
-        });
+        std::thread writer(
+            [&]
+            {
+                peer.SendRaw(frames);
+                written.store(true);
+            });
         // Socket buffers on loopback hold the whole backlog; if not, the writer is still busy.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!written.load() && std::chrono::steady_clock::now() < deadline)
@@ -193,7 +196,8 @@ void BM_BridgeBacklog_raw_recv(benchmark::State& state)
     Backlog<RawReader>(state);
 }
 
-#define VELMOR_BRIDGE_SIZES ->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define VELMOR_BRIDGE_SIZES                                                                                  \
+    ->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_BridgeStream_vc_event_get) VELMOR_BRIDGE_SIZES;
 BENCHMARK(BM_BridgeStream_raw_recv) VELMOR_BRIDGE_SIZES;
 BENCHMARK(BM_BridgeBacklog_vc_event_get) VELMOR_BRIDGE_SIZES;

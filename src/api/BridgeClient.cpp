@@ -1,12 +1,12 @@
 #include "api/BridgeClient.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <new>
-
 #include "net/NetHost.h"
 #include "net/ipacket.h"
 #include "net/opacket.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
 
 namespace Corvanth
 {
@@ -65,7 +65,7 @@ std::unique_ptr<BridgeClient> BridgeClient::Create() noexcept
     if (!client->m_host)
         return nullptr;
     NetHost::SetCallbacks(client->m_host, client.get(), &BridgeClient::OnConnect, &BridgeClient::OnPacket,
-        &BridgeClient::OnDisconnect, &BridgeClient::SendKeepAlive, nullptr);
+                          &BridgeClient::OnDisconnect, &BridgeClient::SendKeepAlive, nullptr);
     if (NetHost::Start(client->m_host, kKeepAliveIntervalMs) != 0)
         return nullptr;
     return client;
@@ -196,8 +196,8 @@ void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* p
         break;
     }
     default:
-        std::printf("Unknown packet - channel %d, length %d. Is this an old version of VelmorAPI.dll?\n", channel,
-            static_cast<int>(packet.GetLength()));
+        std::printf("Unknown packet - channel %d, length %d. Is this an old version of VelmorAPI.dll?\n",
+                    channel, static_cast<int>(packet.GetLength()));
         break;
     }
 }

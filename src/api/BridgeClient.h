@@ -4,12 +4,12 @@
 // No locks: the thread that calls it owns it, and the transport's callbacks run inside its
 // calls.
 
+#include "api/BridgeEvent.h"
+#include "api/BridgeEventQueue.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
-
-#include "api/BridgeEvent.h"
-#include "api/BridgeEventQueue.h"
 
 namespace Corvanth
 {

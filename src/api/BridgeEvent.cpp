@@ -46,7 +46,8 @@ std::unique_ptr<BridgeEvent> BridgeEvent::MakeDisconnect() noexcept
 }
 
 std::unique_ptr<BridgeEvent> BridgeEvent::MakeChat(std::uint8_t chatType, std::string_view message,
-    std::string_view sender, std::uint16_t senderFlags) noexcept
+                                                   std::string_view sender,
+                                                   std::uint16_t senderFlags) noexcept
 {
     auto event = MakeEvent(BridgeEventKind::Chat);
     if (!event || !CopyText(event->text, message) || !CopyText(event->sender, sender))
@@ -56,8 +57,8 @@ std::unique_ptr<BridgeEvent> BridgeEvent::MakeChat(std::uint8_t chatType, std::s
     return event;
 }
 
-std::unique_ptr<BridgeEvent> BridgeEvent::MakePlayer(
-    std::uint8_t playerType, std::string_view name, std::uint16_t nameFlags) noexcept
+std::unique_ptr<BridgeEvent> BridgeEvent::MakePlayer(std::uint8_t playerType, std::string_view name,
+                                                     std::uint16_t nameFlags) noexcept
 {
     auto event = MakeEvent(BridgeEventKind::Player);
     if (!event || !CopyText(event->text, name))

@@ -24,9 +24,9 @@ struct BridgeEvent
     static std::unique_ptr<BridgeEvent> MakeConnect(bool failed) noexcept;
     static std::unique_ptr<BridgeEvent> MakeDisconnect() noexcept;
     static std::unique_ptr<BridgeEvent> MakeChat(std::uint8_t chatType, std::string_view message,
-        std::string_view sender, std::uint16_t senderFlags) noexcept;
-    static std::unique_ptr<BridgeEvent> MakePlayer(
-        std::uint8_t playerType, std::string_view name, std::uint16_t nameFlags) noexcept;
+                                                 std::string_view sender, std::uint16_t senderFlags) noexcept;
+    static std::unique_ptr<BridgeEvent> MakePlayer(std::uint8_t playerType, std::string_view name,
+                                                   std::uint16_t nameFlags) noexcept;
 
     BridgeEventKind kind = BridgeEventKind::Connect;
     // Connect: 1 when the attempt failed.

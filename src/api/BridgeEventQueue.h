@@ -2,11 +2,11 @@
 // First-in-first-out queue of bridge events: a ring buffer that doubles when full, so appending
 // and removing cost O(1) however long the backlog grows. Owned by one context's thread.
 
+#include "api/BridgeEvent.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-#include "api/BridgeEvent.h"
 
 namespace Corvanth
 {

@@ -1,14 +1,13 @@
+#include "bridge/VelmorLibrary.h"
+#include "support/bridge/BridgeListenerPeer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "bridge/VelmorLibrary.h"
-#include "support/bridge/BridgeListenerPeer.h"
 
 namespace Corvanth::Testing
 {
@@ -54,9 +53,15 @@ std::optional<std::string> Text(const char* text)
 SeenEvent Capture(const vc_event* event)
 {
     const VelmorLibrary& api = Api();
-    return {api.eventType(event), api.eventConnectError(event), api.eventChatType(event),
-        Text(api.eventChatMessage(event)), Text(api.eventChatSender(event)), api.eventChatSenderFlags(event),
-        api.eventPlayerType(event), Text(api.eventPlayerName(event)), api.eventPlayerNameFlags(event)};
+    return {api.eventType(event),
+            api.eventConnectError(event),
+            api.eventChatType(event),
+            Text(api.eventChatMessage(event)),
+            Text(api.eventChatSender(event)),
+            api.eventChatSenderFlags(event),
+            api.eventPlayerType(event),
+            Text(api.eventPlayerName(event)),
+            api.eventPlayerNameFlags(event)};
 }
 
 SeenEvent Chat(int type, std::string message, std::string sender, int flags)
@@ -169,10 +174,7 @@ protected:
         ASSERT_NE(m_context, nullptr);
     }
 
-    void TearDown() override
-    {
-        Api().uninit(&m_context);
-    }
+    void TearDown() override { Api().uninit(&m_context); }
 
     BridgeListenerPeer& Listen()
     {
@@ -293,16 +295,20 @@ TEST_F(VelmorApiBridge, ClientFramesBecomeEventsInOrder)
     const Case cases[] = {
         {"speech", 1, P::ChatPayload('S', "hello", "Tom", 0), Chat('S', "hello", "Tom", 0)},
         {"tell from a tagged own name", 1, P::ChatPayload('T', "hi there", "Old Tom", 0x0108),
-            Chat('T', "hi there", "Old Tom", 0x0108)},
-        {"type byte and flags without sign", 1, P::ChatPayload(0xC8, "x", "y", 0x7FFF), Chat(200, "x", "y", 0x7FFF)},
+         Chat('T', "hi there", "Old Tom", 0x0108)},
+        {"type byte and flags without sign", 1, P::ChatPayload(0xC8, "x", "y", 0x7FFF),
+         Chat(200, "x", "y", 0x7FFF)},
         {"UTF-8 texts", 1, P::ChatPayload('G', "Grüße €", "Zoë", 1), Chat('G', "Grüße €", "Zoë", 1)},
-        {"two-byte lengths", 1, P::ChatPayload('Y', longText, longText, 300), Chat('Y', longText, longText, 300)},
+        {"two-byte lengths", 1, P::ChatPayload('Y', longText, longText, 300),
+         Chat('Y', longText, longText, 300)},
         {"sender missing", 1, "S"s + P::PrefixedText("alone"), Chat('S', "alone", "", 0)},
         {"length beyond the packet", 1, "S"s + P::CompactShort(50) + "short", Chat('S', "short", "", 0)},
-        {"trailing zeros dropped", 1, "S"s + P::PrefixedText("bye\0\0"s) + P::PrefixedText("Ann") + P::CompactShort(1),
-            Chat('S', "bye", "Ann", 1)},
-        {"zero inside cuts", 1, "S"s + P::PrefixedText("ab\0cd"s) + P::PrefixedText("Ann") + P::CompactShort(2),
-            Chat('S', "ab", "Ann", 2)},
+        {"trailing zeros dropped", 1,
+         "S"s + P::PrefixedText("bye\0\0"s) + P::PrefixedText("Ann") + P::CompactShort(1),
+         Chat('S', "bye", "Ann", 1)},
+        {"zero inside cuts", 1,
+         "S"s + P::PrefixedText("ab\0cd"s) + P::PrefixedText("Ann") + P::CompactShort(2),
+         Chat('S', "ab", "Ann", 2)},
         {"empty chat payload", 1, "", Chat(0, "", "", 0)},
         {"player entered", 2, P::PlayerPayload(1, "Ann", 0x0100), Player(1, "Ann", 0x0100)},
         {"player left", 2, P::PlayerPayload(2, "Bob", 0x0010), Player(2, "Bob", 0x0010)},
@@ -331,10 +337,12 @@ TEST_F(VelmorApiBridge, UnknownChannelsPrintTheUnknownPacketLineAndQueueNothing)
     const std::string printed = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(seen);
     EXPECT_EQ(*seen, Chat('S', "after", "Tom", 0));
-    EXPECT_THAT(printed, ::testing::HasSubstr("Unknown packet - channel 255, length 0. Is this an old version of "
-                                              "VelmorAPI.dll?\n"));
-    EXPECT_THAT(printed, ::testing::HasSubstr("Unknown packet - channel 7, length 3. Is this an old version of "
-                                              "VelmorAPI.dll?\n"));
+    EXPECT_THAT(printed,
+                ::testing::HasSubstr("Unknown packet - channel 255, length 0. Is this an old version of "
+                                     "VelmorAPI.dll?\n"));
+    EXPECT_THAT(printed,
+                ::testing::HasSubstr("Unknown packet - channel 7, length 3. Is this an old version of "
+                                     "VelmorAPI.dll?\n"));
 }
 
 TEST_F(VelmorApiBridge, SecondConnectWhileConnectedIsRefusedAndKeepsTheConnection)
@@ -370,12 +378,12 @@ TEST_F(VelmorApiBridge, SendsWriteTheWireForm)
         std::string frameBytes; // length field, channel, payload
     };
     const Case cases[] = {
-        {"chat uses the low byte of the type", [](vc_context* c) { return Api().sendChat(c, 0x153, "hello"); },
-            "\x87\x01\x53\x85hello"s},
+        {"chat uses the low byte of the type",
+         [](vc_context* c) { return Api().sendChat(c, 0x153, "hello"); }, "\x87\x01\x53\x85hello"s},
         {"yell", [](vc_context* c) { return Api().sendChat(c, 'Y', "HEY"); }, "\x85\x01Y\x83HEY"s},
         {"empty text", [](vc_context* c) { return Api().sendChat(c, 'S', ""); }, "\x82\x01S\x80"s},
         {"tell: type, text, then name", [](vc_context* c) { return Api().sendChatTell(c, "Old Tom", "hi"); },
-            "\x8C\x01T\x82hi\x87Old Tom"s},
+         "\x8C\x01T\x82hi\x87Old Tom"s},
     };
     BridgeListenerPeer& peer = ConnectToPeer();
     (void)peer;
@@ -401,7 +409,8 @@ TEST_F(VelmorApiBridge, ChatSentWhileConnectingGoesOutOnceConnected)
     ASSERT_TRUE(peer.Accept(2000));
     const auto frame = FrameFromLibrary();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->payload, "S\x85" "early");
+    EXPECT_EQ(frame->payload, "S\x85"
+                              "early");
 }
 
 TEST_F(VelmorApiBridge, LongTextsAreCutToTheFullPayloadAtACharacterBoundary)
@@ -479,6 +488,23 @@ TEST_F(VelmorApiBridge, PeerCloseGivesADisconnectEventAndReconnectWorks)
     ASSERT_TRUE(peer.Accept(2000));
     peer.SendFrame(2, BridgeListenerPeer::PlayerPayload(1, "Ann", 0));
     EXPECT_EQ(NextEvent(), Player(1, "Ann", 0));
+}
+
+TEST_F(VelmorApiBridge, ZeroLengthFrameFromTheClientEndsTheConnection)
+{
+    BridgeListenerPeer& peer = ConnectToPeer();
+    // A length field of 0 cannot carry the channel byte; the frame is refused, not waited for.
+    peer.SendRaw("\x80\x01"s);
+    EXPECT_EQ(NextEvent(), Disconnect());
+    // The transport frees the socket inside a later pump.
+    bool closed = false;
+    for (int i = 0; i < 40 && !closed; ++i)
+    {
+        vc_event* event = nullptr;
+        Api().eventGet(m_context, 50, &event);
+        closed = peer.PeerClosed(0);
+    }
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(VelmorApiBridge, UninitClosesTheConnectionAndFreesQueuedEvents)

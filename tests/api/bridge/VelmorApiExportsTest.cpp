@@ -1,14 +1,13 @@
+#include "bridge/VelmorLibrary.h"
+
 #include <algorithm>
-#include <dlfcn.h>
 #include <cstdio>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include "bridge/VelmorLibrary.h"
 
 namespace Corvanth::Testing
 {

@@ -54,10 +54,22 @@ const VelmorLibrary& VelmorLibrary::Get()
 
 const std::vector<std::string>& VelmorLibrary::FunctionNames()
 {
-    static const std::vector<std::string> names = {"vc_init", "vc_uninit", "vc_request_connect", "vc_connect",
-        "vc_event_get", "vc_event_type", "vc_event_connect_error", "vc_event_chat_type", "vc_event_chat_message",
-        "vc_event_chat_sender", "vc_event_chat_sender_flags", "vc_send_chat", "vc_send_chat_tell",
-        "vc_event_player_type", "vc_event_player_name", "vc_event_player_name_flags"};
+    static const std::vector<std::string> names = {"vc_init",
+                                                   "vc_uninit",
+                                                   "vc_request_connect",
+                                                   "vc_connect",
+                                                   "vc_event_get",
+                                                   "vc_event_type",
+                                                   "vc_event_connect_error",
+                                                   "vc_event_chat_type",
+                                                   "vc_event_chat_message",
+                                                   "vc_event_chat_sender",
+                                                   "vc_event_chat_sender_flags",
+                                                   "vc_send_chat",
+                                                   "vc_send_chat_tell",
+                                                   "vc_event_player_type",
+                                                   "vc_event_player_name",
+                                                   "vc_event_player_name_flags"};
     return names;
 }
 

@@ -2,10 +2,10 @@
 // The chat-bridge library as a program loads it: dlopen of the built shared object and the
 // sixteen functions looked up by name. Loaded once per test process, never unloaded.
 
+#include "VelmorAPI.h"
+
 #include <string>
 #include <vector>
-
-#include "VelmorAPI.h"
 
 namespace Corvanth::Testing
 {

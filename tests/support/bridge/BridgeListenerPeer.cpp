@@ -164,9 +164,8 @@ std::optional<BridgeFrame> BridgeListenerPeer::TakeFrame()
         return std::nullopt;
     const auto first = static_cast<unsigned char>(m_received[0]);
     const std::size_t headerSize = (first & 0x80) ? 1 : 2;
-    const std::size_t length = (first & 0x80)
-        ? (first & 0x7F)
-        : first * 256u + static_cast<unsigned char>(m_received[1]);
+    const std::size_t length =
+        (first & 0x80) ? (first & 0x7F) : first * 256u + static_cast<unsigned char>(m_received[1]);
     if (m_received.size() < headerSize + 1 + length)
         return std::nullopt;
     BridgeFrame frame;
@@ -195,14 +194,15 @@ std::string BridgeListenerPeer::PrefixedText(std::string_view text)
     return CompactShort(static_cast<std::uint16_t>(text.size())) + std::string(text);
 }
 
-std::string BridgeListenerPeer::ChatPayload(
-    std::uint8_t chatType, std::string_view message, std::string_view sender, std::uint16_t flags)
+std::string BridgeListenerPeer::ChatPayload(std::uint8_t chatType, std::string_view message,
+                                            std::string_view sender, std::uint16_t flags)
 {
     return std::string(1, static_cast<char>(chatType)) + PrefixedText(message) + PrefixedText(sender) +
-        CompactShort(flags);
+           CompactShort(flags);
 }
 
-std::string BridgeListenerPeer::PlayerPayload(std::uint8_t playerType, std::string_view name, std::uint16_t flags)
+std::string BridgeListenerPeer::PlayerPayload(std::uint8_t playerType, std::string_view name,
+                                              std::uint16_t flags)
 {
     return std::string(1, static_cast<char>(playerType)) + PrefixedText(name) + CompactShort(flags);
 }

@@ -55,8 +55,8 @@ public:
     const std::string& GetPending() const { return m_received; }
 
     // Payloads of the client's two messages.
-    static std::string ChatPayload(
-        std::uint8_t chatType, std::string_view message, std::string_view sender, std::uint16_t flags);
+    static std::string ChatPayload(std::uint8_t chatType, std::string_view message, std::string_view sender,
+                                   std::uint16_t flags);
     static std::string PlayerPayload(std::uint8_t playerType, std::string_view name, std::uint16_t flags);
     // Field forms: a compact short and a text behind a compact-short length.
     static std::string CompactShort(std::uint16_t value);

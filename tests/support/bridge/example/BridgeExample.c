@@ -2,9 +2,9 @@
  * say one line, then print every chat line and player event until the connection ends.
  * Build: cc BridgeExample.c -I<dir of VelmorAPI.h> -L<dir of libVelmorAPI.so> -lVelmorAPI
  * Usage: velmor_bridge_example ["text to say"] */
-#include <stdio.h>
-
 #include "VelmorAPI.h"
+
+#include <stdio.h>
 
 static void PrintEvent(const vc_event* event)
 {
@@ -12,12 +12,12 @@ static void PrintEvent(const vc_event* event)
     {
     case VC_EVENT_CHAT:
         printf("[%c] %s%s: %s\n", (char)vc_event_chat_type(event),
-            (vc_event_chat_sender_flags(event) & VC_NAME_TAG_GM) ? "(GM) " : "", vc_event_chat_sender(event),
-            vc_event_chat_message(event));
+               (vc_event_chat_sender_flags(event) & VC_NAME_TAG_GM) ? "(GM) " : "",
+               vc_event_chat_sender(event), vc_event_chat_message(event));
         break;
     case VC_EVENT_PLAYER:
         printf("* %s %s the game\n", vc_event_player_name(event),
-            vc_event_player_type(event) == VC_PLAYER_ENTERED ? "entered" : "left");
+               vc_event_player_type(event) == VC_PLAYER_ENTERED ? "entered" : "left");
         break;
     case VC_EVENT_CONNECT:
         printf("* connect event (failed: %d)\n", vc_event_connect_error(event));
