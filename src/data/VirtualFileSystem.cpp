@@ -35,10 +35,7 @@ std::string VirtualFileSystem::ApplyAliases(const std::string& path) const
 
 RefPtr<Stream> VirtualFileSystem::Open(const std::string& path, std::uint32_t access)
 {
-    // Data authored on the other platform writes "\"; every file system sees "/" only.
-    std::string expanded = path;
-    std::replace(expanded.begin(), expanded.end(), '\\', '/');
-    expanded = ApplyAliases(expanded);
+    const std::string expanded = ApplyAliases(path);
     for (auto it = m_fileSystems.rbegin(); it != m_fileSystems.rend(); ++it)
     {
         if (RefPtr<Stream> stream = (*it)->Open(expanded, access, *this))

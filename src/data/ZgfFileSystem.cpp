@@ -1,7 +1,10 @@
 #include "data/ZgfFileSystem.h"
 
 #include "core/Exceptions.h"
+#include "data/NativeFileSystem.h"
 #include "data/ZgfEntryStream.h"
+
+#include <algorithm>
 
 namespace Corvanth
 {
@@ -33,9 +36,11 @@ ZgfFileSystem::ZgfFileSystem(const std::string& prefix, const RefPtr<Stream>& st
 
 RefPtr<Stream> ZgfFileSystem::Open(const std::string& path, std::uint32_t access, VirtualFileSystem&)
 {
-    if ((access & FileAccess::ModeMask) != FileAccess::Read || path.compare(0, m_prefix.size(), m_prefix) != 0)
+    // Members are named with "/"; data authored with "\\" names the same member.
+    const std::string normalised = NativeFileSystem::NormaliseSeparators(path);
+    if ((access & FileAccess::ModeMask) != FileAccess::Read || normalised.compare(0, m_prefix.size(), m_prefix) != 0)
         return nullptr;
-    return m_archive->OpenEntry(path.substr(m_prefix.size()));
+    return m_archive->OpenEntry(normalised.substr(m_prefix.size()));
 }
 
 void ZgfFileSystem::List(const std::string&, std::vector<std::string>&)
