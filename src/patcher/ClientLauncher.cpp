@@ -1,7 +1,6 @@
 #include "patcher/ClientLauncher.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 

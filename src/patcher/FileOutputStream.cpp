@@ -88,7 +88,9 @@ std::uint32_t FileOutputStream::GetAccess() const
 
 std::int64_t FileOutputStream::GetLength()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0)
         return 0;
     return status.st_size;

@@ -12,8 +12,8 @@ bool GtkDialogWindow::InitializeToolkit()
 
 void GtkDialogWindow::ShowMessageBox(const std::string& caption, const std::string& text)
 {
-    GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                               "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
@@ -44,7 +44,8 @@ void GtkDialogWindow::Create()
     gtk_box_pack_start(GTK_BOX(column), m_controls[kHeading], FALSE, FALSE, 0);
 
     m_textScroller = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_textScroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_textScroller), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_ALWAYS);
     gtk_widget_set_size_request(m_textScroller, 460, 170);
     m_controls[kTextBox] = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(m_controls[kTextBox]), FALSE);
@@ -68,8 +69,10 @@ void GtkDialogWindow::Create()
     gtk_widget_set_size_request(m_controls[kCancelButton], 88, -1);
     gtk_box_pack_start(GTK_BOX(row), m_controls[kAcceptButton], FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), m_controls[kCancelButton], FALSE, FALSE, 0);
-    g_signal_connect(m_controls[kAcceptButton], "clicked", G_CALLBACK(&GtkDialogWindow::OnAcceptClicked), this);
-    g_signal_connect(m_controls[kCancelButton], "clicked", G_CALLBACK(&GtkDialogWindow::OnCancelClicked), this);
+    g_signal_connect(m_controls[kAcceptButton], "clicked", G_CALLBACK(&GtkDialogWindow::OnAcceptClicked),
+                     this);
+    g_signal_connect(m_controls[kCancelButton], "clicked", G_CALLBACK(&GtkDialogWindow::OnCancelClicked),
+                     this);
 
     // Everything is realised, but the text box and the accept button start hidden and the window
     // itself is shown only when asked.
@@ -77,7 +80,8 @@ void GtkDialogWindow::Create()
     gtk_widget_hide(m_textScroller);
     gtk_widget_hide(m_controls[kAcceptButton]);
 
-    m_timer = g_timeout_add(kTimerMilliseconds, reinterpret_cast<GSourceFunc>(&GtkDialogWindow::OnTimerTick), this);
+    m_timer =
+        g_timeout_add(kTimerMilliseconds, reinterpret_cast<GSourceFunc>(&GtkDialogWindow::OnTimerTick), this);
     SetText(kHeading, "Contacting the update server, just a second...");
 }
 

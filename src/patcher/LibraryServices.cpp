@@ -45,12 +45,12 @@ TransferStart LibraryTransport::Start(const std::shared_ptr<PatchTransfer>& tran
         request->SetOutput(file);
     }
     request->SetCompletionCallback(
-        [](DownloadRequest& done, void* owner, DownloadResult result, long detail) {
-            static_cast<LibraryTransport*>(owner)->Complete(done, static_cast<int>(result), detail);
-        },
+        [](DownloadRequest& done, void* owner, DownloadResult result, long detail)
+        { static_cast<LibraryTransport*>(owner)->Complete(done, static_cast<int>(result), detail); },
         this);
     request->SetProgressCallback(
-        [](DownloadRequest& moving, void* owner, std::int64_t received, std::int64_t total) {
+        [](DownloadRequest& moving, void* owner, std::int64_t received, std::int64_t total)
+        {
             auto* self = static_cast<LibraryTransport*>(owner);
             auto found = self->m_transfers.find(&moving);
             if (found == self->m_transfers.end() || !found->second->onProgress)

@@ -13,9 +13,6 @@
 namespace Corvanth::Patcher
 {
 
-// Largest document the engine keeps in memory; larger ones are refused while they arrive.
-inline constexpr std::uint64_t kMaxDocumentBytes = 64ull * 1024 * 1024;
-
 // One bzip2-compressed download the engine asked for. With an empty file path the decompressed bytes
 // collect in memory; otherwise they go to that file.
 struct PatchTransfer
@@ -24,7 +21,7 @@ struct PatchTransfer
     std::string displayName;
     std::filesystem::path file;
     std::string memory;
-    // Set when an in-memory document grew past kMaxDocumentBytes (the transfer then fails).
+    // Set when an in-memory document grew past 64 MiB while arriving (the transfer then fails).
     bool tooLarge = false;
     // Called once, with the download result and its detail (0 is success).
     std::function<void(PatchTransfer& transfer, int result, long detail)> onComplete;

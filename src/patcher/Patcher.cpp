@@ -1,12 +1,11 @@
 #include "patcher/Patcher.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -28,9 +27,11 @@ std::string InstallErrorText(const std::error_code& error)
     case EACCES:
         return std::string("Unable to copy the file. You may not have permission to update the game files.") +
                " Try logging onto the account you used for installation." +
-               " Alternatively if you have another copy of the game running, exit that and try the update again." +
+               " Alternatively if you have another copy of the game running, exit that and try the update "
+               "again." +
                " If neither of these options work, it's possible the current verson's files are read only." +
-               " This often happens if you are either playing for CD, or just copied the files over from one." +
+               " This often happens if you are either playing for CD, or just copied the files over from "
+               "one." +
                " To fix this, right click the game folder, select Properties, and uncheck the Read-Only box.";
     case ENOSPC:
         return "Your hard drive is full. Clear up some space and try the update again.";
@@ -96,7 +97,8 @@ fs::path FileEntry::GetDownloadFile() const
 
 Patcher::Patcher(std::unique_ptr<PatchTransport> transport, std::unique_ptr<PatchDigests> digests,
                  const fs::path& patchDirectory)
-    : m_transport(std::move(transport)), m_digests(std::move(digests)), m_patchDirectory(fs::absolute(patchDirectory))
+    : m_transport(std::move(transport)), m_digests(std::move(digests)),
+      m_patchDirectory(fs::absolute(patchDirectory))
 {
     if (!m_transport || !m_digests)
         throw std::invalid_argument("Patcher needs a transport and digests.");
@@ -213,12 +215,10 @@ bool Patcher::TransferToFile(const std::string& url, const fs::path& file, const
     transfer->displayName = displayName;
     if (!file.empty())
         transfer->file = Absolute(file);
-    transfer->onComplete = [this](PatchTransfer& done, int result, long detail) {
-        DescribeTransferError(done, result, detail);
-    };
-    transfer->onProgress = [this](PatchTransfer& moving, std::uint64_t received, std::uint64_t total) {
-        OnProgress(moving, received, total);
-    };
+    transfer->onComplete = [this](PatchTransfer& done, int result, long detail)
+    { DescribeTransferError(done, result, detail); };
+    transfer->onProgress = [this](PatchTransfer& moving, std::uint64_t received, std::uint64_t total)
+    { OnProgress(moving, received, total); };
     switch (m_transport->Start(transfer))
     {
     case TransferStart::Started:
@@ -285,14 +285,15 @@ bool Patcher::ReadLocalInstallation(InstallationInfo& info) const
 
 void Patcher::FetchManifest()
 {
-    if (TransferToFile(AppendUrl(m_baseUrl, "Installation Manifest.xml.bz2"), {}, "Installation Manifest.xml"))
+    if (TransferToFile(AppendUrl(m_baseUrl, "Installation Manifest.xml.bz2"), {},
+                       "Installation Manifest.xml"))
         SetState(PatchState::FetchingManifest);
     else if (GetState() != PatchState::Failed)
         Fail("Unable to transfer patch data.");
 }
 
-bool Patcher::CheckDocument(const PatchTransfer& transfer, const std::string& expectedHash, const char* hashFailure,
-                            const char* mismatch, std::string& text)
+bool Patcher::CheckDocument(const PatchTransfer& transfer, const std::string& expectedHash,
+                            const char* hashFailure, const char* mismatch, std::string& text)
 {
     std::string hash;
     if (!m_digests->HashBytes(transfer.memory, hash))
@@ -507,7 +508,9 @@ void Patcher::StepInstall()
     temporary += ".velmor-new";
     // The mode comes from the manifest when it names one, else from the file being replaced.
     mode_t mode = 0644;
-    struct stat old{};
+    struct stat old
+    {
+    };
     bool hadOld = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (!entry.chmod.empty())
         mode = static_cast<mode_t>(std::stoul(entry.chmod, nullptr, 8)) & 0777;

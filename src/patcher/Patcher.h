@@ -119,11 +119,12 @@ public:
     bool ReadFileTree(const std::string& directory, const XmlElement& element, const std::string& fileBase);
     bool EvaluateRestrictions(const XmlElement& element);
 
-    // The five work lists, for inspection.
+    // The files still to check, for inspection.
     const std::deque<FileEntry>& GetFilesToCheck() const { return m_toCheck; }
 
 private:
-    bool TransferToFile(const std::string& url, const std::filesystem::path& file, const std::string& displayName);
+    bool TransferToFile(const std::string& url, const std::filesystem::path& file,
+                        const std::string& displayName);
     void DescribeTransferError(PatchTransfer& transfer, int result, long detail);
     void CompleteDownload(PatchTransfer& transfer);
     void OnProgress(PatchTransfer& transfer, std::uint64_t received, std::uint64_t total);
@@ -131,8 +132,8 @@ private:
     void SetState(PatchState state);
     void ReportFile(const std::string& name);
     void FetchManifest();
-    bool CheckDocument(const PatchTransfer& transfer, const std::string& expectedHash, const char* hashFailure,
-                       const char* mismatch, std::string& text);
+    bool CheckDocument(const PatchTransfer& transfer, const std::string& expectedHash,
+                       const char* hashFailure, const char* mismatch, std::string& text);
     bool ReadLocalInstallation(InstallationInfo& info) const;
     std::filesystem::path Absolute(const std::filesystem::path& relative) const;
     void StepCheck();

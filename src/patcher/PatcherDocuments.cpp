@@ -33,7 +33,8 @@ bool HasToken(const std::string& list, const Properties& properties, const std::
         std::size_t end = list.find_first_of(";,", position);
         if (end == std::string::npos)
             end = list.size();
-        if (end > position && properties.Contains(name, std::string_view(list).substr(position, end - position)))
+        if (end > position &&
+            properties.Contains(name, std::string_view(list).substr(position, end - position)))
             return true;
         position = end + 1;
     }
@@ -48,7 +49,8 @@ bool Patcher::ReadInstallation(std::string_view document, InstallationInfo& info
     XmlElement root;
     if (!XmlDocument::Parse(document, root) || root.GetName() != "Installation")
         return false;
-    auto read = [&root](const char* element, const char* attribute) {
+    auto read = [&root](const char* element, const char* attribute)
+    {
         const XmlElement* child = root.FirstChild(element);
         return child ? child->GetAttribute(attribute) : std::string();
     };
@@ -106,7 +108,8 @@ std::string Patcher::AppendUrl(const std::string& base, std::string_view name)
 
 bool Patcher::IsTransferUrl(std::string_view url)
 {
-    auto startsWith = [url](std::string_view scheme) {
+    auto startsWith = [url](std::string_view scheme)
+    {
         if (url.size() <= scheme.size())
             return false;
         for (std::size_t i = 0; i < scheme.size(); ++i)
@@ -149,9 +152,11 @@ bool Patcher::ReadPatchData(std::string_view manifest)
     return ReadFileTree(std::string(), root, AppendUrl(m_baseUrl, "Download"));
 }
 
-bool Patcher::ReadFileTree(const std::string& directory, const XmlElement& element, const std::string& fileBase)
+bool Patcher::ReadFileTree(const std::string& directory, const XmlElement& element,
+                           const std::string& fileBase)
 {
-    auto join = [&directory](const std::string& name) { return directory.empty() ? name : directory + "/" + name; };
+    auto join = [&directory](const std::string& name)
+    { return directory.empty() ? name : directory + "/" + name; };
     for (const XmlElement& child : element.GetChildren())
     {
         if (child.GetName() != "Directory")

@@ -6,7 +6,6 @@
 #include "patcher/PatcherSettings.h"
 
 #include <boost/program_options.hpp>
-
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -82,13 +81,14 @@ int PatcherProgram::RunBody(const std::vector<std::string>& arguments, PatcherHo
     po::positional_options_description positional;
     positional.add("client-argument", -1);
     po::variables_map values;
-    po::store(po::command_line_parser(arguments).options(all).positional(positional).allow_unregistered().run(),
-              values);
+    po::store(
+        po::command_line_parser(arguments).options(all).positional(positional).allow_unregistered().run(),
+        values);
     po::notify(values);
 
     fs::path programDirectory = host.GetProgramDirectory();
-    fs::path patchDirectory = values.count("patch_dir") ? fs::path(values["patch_dir"].as<std::string>())
-                                                        : programDirectory;
+    fs::path patchDirectory =
+        values.count("patch_dir") ? fs::path(values["patch_dir"].as<std::string>()) : programDirectory;
     std::error_code error;
     fs::current_path(patchDirectory, error);
     if (error)

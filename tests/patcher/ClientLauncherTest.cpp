@@ -1,10 +1,10 @@
 #include "patcher/ClientLauncher.h"
-#include "support/TempDir.h"
 
-#include <gtest/gtest.h>
+#include "support/TempDir.h"
 
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace Corvanth::Patcher
@@ -38,7 +38,8 @@ TEST(ClientLauncherSplit, FollowsTheWindowsRules)
 TEST(ClientLauncherCommandLine, QuotesPatcherArgumentsWithBlanks)
 {
     EXPECT_EQ(ClientLauncher::BuildCommandLine("", {}), "Velmor.Client.exe");
-    EXPECT_EQ(ClientLauncher::BuildCommandLine("-s 1", {"-f", "my folder"}), "Velmor.Client.exe -s 1 -f \"my folder\"");
+    EXPECT_EQ(ClientLauncher::BuildCommandLine("-s 1", {"-f", "my folder"}),
+              "Velmor.Client.exe -s 1 -f \"my folder\"");
     EXPECT_EQ(ClientLauncher::BuildCommandLine("", {"x"}), "Velmor.Client.exe x");
     EXPECT_EQ(ClientLauncher::BuildArguments("-s \"a b\"", {"my folder"}),
               (std::vector<std::string>{"Velmor.Client.exe", "-s", "a b", "my folder"}));

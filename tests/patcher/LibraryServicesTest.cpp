@@ -1,5 +1,6 @@
-#include "data/PatchLibrary.h"
 #include "patcher/LibraryServices.h"
+
+#include "data/PatchLibrary.h"
 #include "support/TempDir.h"
 #include "support/patcher/PatchRelease.h"
 

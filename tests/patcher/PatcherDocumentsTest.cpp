@@ -13,7 +13,10 @@ namespace
 struct Failure
 {
     std::string message;
-    static void Record(void* user, const std::string& message) { static_cast<Failure*>(user)->message = message; }
+    static void Record(void* user, const std::string& message)
+    {
+        static_cast<Failure*>(user)->message = message;
+    }
 };
 
 class PatcherDocumentsTest : public ::testing::Test
@@ -45,9 +48,22 @@ TEST(PatcherFileNames, RefusesNamesThatCouldLeaveTheirFolder)
         const char* name;
         bool refused;
     } cases[] = {
-        {"Velmor.Client.exe", false}, {"Data Files", false}, {"a.b.c", false}, {"", true}, {".", true},
-        {"..", true}, {"..hidden", true}, {"a..b", true}, {"a/b", true}, {"a\\b", true}, {"C:", true},
-        {"what?", true}, {"star*", true}, {"trailing ", true}, {" leading", true}, {"tab\tinside", true},
+        {"Velmor.Client.exe", false},
+        {"Data Files", false},
+        {"a.b.c", false},
+        {"", true},
+        {".", true},
+        {"..", true},
+        {"..hidden", true},
+        {"a..b", true},
+        {"a/b", true},
+        {"a\\b", true},
+        {"C:", true},
+        {"what?", true},
+        {"star*", true},
+        {"trailing ", true},
+        {" leading", true},
+        {"tab\tinside", true},
         {"new\nline", true},
     };
     for (const Case& test : cases)
@@ -56,8 +72,10 @@ TEST(PatcherFileNames, RefusesNamesThatCouldLeaveTheirFolder)
 
 TEST(PatcherAddresses, AppendUrlEncodesOneComponent)
 {
-    EXPECT_EQ(Patcher::AppendUrl("http://h/release", "Installation.xml.bz2"), "http://h/release/Installation.xml.bz2");
-    EXPECT_EQ(Patcher::AppendUrl("http://h/release/", "Change Log.txt.bz2"), "http://h/release/Change%20Log.txt.bz2");
+    EXPECT_EQ(Patcher::AppendUrl("http://h/release", "Installation.xml.bz2"),
+              "http://h/release/Installation.xml.bz2");
+    EXPECT_EQ(Patcher::AppendUrl("http://h/release/", "Change Log.txt.bz2"),
+              "http://h/release/Change%20Log.txt.bz2");
     EXPECT_EQ(Patcher::AppendUrl("http://h/r", "a/b~c_d-e+f\xC3\xA9"), "http://h/r/a%2Fb~c_d-e%2Bf%C3%A9");
     EXPECT_TRUE(Patcher::IsTransferUrl("http://h/x"));
     EXPECT_TRUE(Patcher::IsTransferUrl("HTTPS://h/x"));
@@ -71,7 +89,8 @@ TEST(PatcherInstallationDocument, ReadsTheFieldsAndWritesTheLocalForm)
     InstallationInfo info;
     ASSERT_TRUE(Patcher::ReadInstallation(
         "<Installation><Version Hash=\"v\" StartupArguments=\"-a &quot;b c&quot;\"/><License Hash=\"l\"/>"
-        "<ChangeLog Hash=\"c\"/><Patch Url=\"http://p/\"/></Installation>" + std::string(256, ' '),
+        "<ChangeLog Hash=\"c\"/><Patch Url=\"http://p/\"/></Installation>" +
+            std::string(256, ' '),
         info));
     EXPECT_EQ(info.versionHash, "v");
     EXPECT_EQ(info.startupArguments, "-a \"b c\"");
@@ -79,8 +98,9 @@ TEST(PatcherInstallationDocument, ReadsTheFieldsAndWritesTheLocalForm)
     EXPECT_EQ(info.changeLogHash, "c");
     EXPECT_EQ(info.patchUrl, "http://p/");
 
-    EXPECT_EQ(Patcher::WriteInstallation(info),
-              "<?xml ?>\n<Installation>\n  <Version Hash=\"v\" />\n  <License Hash=\"l\" />\n</Installation>\n");
+    EXPECT_EQ(
+        Patcher::WriteInstallation(info),
+        "<?xml ?>\n<Installation>\n  <Version Hash=\"v\" />\n  <License Hash=\"l\" />\n</Installation>\n");
 
     EXPECT_FALSE(Patcher::ReadInstallation("<Other/>", info));
     EXPECT_TRUE(info.versionHash.empty());
@@ -119,7 +139,8 @@ TEST_F(PatcherDocumentsTest, WalkListsDirectoriesThenGroupsThenFilesWithTheirAdd
         EXPECT_EQ(files[i].attempts, 0);
     }
     EXPECT_EQ(files[4].chmod, "755");
-    EXPECT_EQ(files[0].GetDownloadFile(), std::filesystem::path("Software Updates/Download/Data/Maps/map.bin"));
+    EXPECT_EQ(files[0].GetDownloadFile(),
+              std::filesystem::path("Software Updates/Download/Data/Maps/map.bin"));
     EXPECT_EQ(files[4].GetDownloadDirectory(), std::filesystem::path("Software Updates/Download"));
     EXPECT_TRUE(m_failure.message.empty());
 }
@@ -264,7 +285,8 @@ TEST(PatcherSetup, BlankKeyOrNonWebAddressEndsTheRunBeforeAnythingIsFetched)
         std::string url;
         const char* message;
     } cases[] = {
-        {"", "http://127.0.0.1:1/release", "The patch server's public key is not set; the update can't be verified."},
+        {"", "http://127.0.0.1:1/release",
+         "The patch server's public key is not set; the update can't be verified."},
         {std::string(512, 'b'), "file:///tmp/release", "Bad patch URL."},
     };
     for (const Case& test : cases)

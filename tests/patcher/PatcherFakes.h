@@ -23,7 +23,10 @@ public:
         hash = std::string(bytes);
         return true;
     }
-    FileHashResult HashFile(const std::filesystem::path&, std::string&) override { return FileHashResult::Missing; }
+    FileHashResult HashFile(const std::filesystem::path&, std::string&) override
+    {
+        return FileHashResult::Missing;
+    }
     bool VerifySignature(std::string&, const std::string&) override { return false; }
 };
 

@@ -2,9 +2,8 @@
 #include "patcher/WindowBase.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace Corvanth::Patcher::Win32
@@ -57,7 +56,10 @@ protected:
     {
     }
 
-    void State(PatchState state) { m_async.PushEvent(std::make_shared<Events::StateChangeEvent>(false, state)); }
+    void State(PatchState state)
+    {
+        m_async.PushEvent(std::make_shared<Events::StateChangeEvent>(false, state));
+    }
     void File(const std::string& name, std::uint64_t received, std::uint64_t total)
     {
         m_async.PushEvent(std::make_shared<Events::FileChangeEvent>(FileProgress{name, received, total}));
@@ -181,12 +183,9 @@ TEST(PatcherWindowProgress, FileLineCountsWholeKibibytes)
         FileProgress progress;
         const char* text;
     } cases[] = {
-        {{"a.bin", 1000, 10240}, "a.bin"},
-        {{"a.bin", 2048, 10240}, "a.bin (2/10 KB)"},
-        {{"a.bin", 4096, 0}, "a.bin (4 KB)"},
-        {{"a.bin", 4096, kUnknown}, "a.bin (4 KB)"},
-        {{"a.bin", 5000, 1023}, "a.bin (4/0 KB)"},
-        {{"", 4096, 8192}, ""},
+        {{"a.bin", 1000, 10240}, "a.bin"},         {{"a.bin", 2048, 10240}, "a.bin (2/10 KB)"},
+        {{"a.bin", 4096, 0}, "a.bin (4 KB)"},      {{"a.bin", 4096, kUnknown}, "a.bin (4 KB)"},
+        {{"a.bin", 5000, 1023}, "a.bin (4/0 KB)"}, {{"", 4096, 8192}, ""},
     };
     for (const Case& test : cases)
         EXPECT_EQ(WindowBase::FormatProgress(test.progress), test.text);
@@ -233,7 +232,8 @@ TEST(PatcherAsyncRunner, WorkerReportsFailureAsStateThenErrorAndStops)
     EXPECT_EQ(first->GetState(), PatchState::Failed);
     auto second = std::dynamic_pointer_cast<Events::ErrorEvent>(async.PopEvent());
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->GetMessage(), "The patch server's public key is not set; the update can't be verified.");
+    EXPECT_EQ(second->GetMessage(),
+              "The patch server's public key is not set; the update can't be verified.");
     EXPECT_FALSE(async.HasEvents());
     async.Stop();
 }

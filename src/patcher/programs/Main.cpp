@@ -11,7 +11,8 @@ namespace
 class GtkHost : public Corvanth::Patcher::PatcherHost
 {
 public:
-    std::unique_ptr<Corvanth::Patcher::Win32::WindowBase> CreateWindow(Corvanth::Patcher::PatcherAsync& async) override
+    std::unique_ptr<Corvanth::Patcher::Win32::WindowBase>
+    CreateWindow(Corvanth::Patcher::PatcherAsync& async) override
     {
         return std::make_unique<Corvanth::Patcher::Win32::GtkDialogWindow>(async);
     }

@@ -1,15 +1,15 @@
 // The GTK window under a real display (Xvfb in the test run), and the Velmor program itself.
 
-#include "../PatcherFakes.h"
 #include "patcher/GtkDialogWindow.h"
+
+#include "../PatcherFakes.h"
 #include "support/TempDir.h"
 #include "support/http/HttpTestServer.h"
 #include "support/http/ToolProcess.h"
 #include "support/patcher/PatchRelease.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace Corvanth::Patcher::Win32
@@ -31,11 +31,15 @@ protected:
     // Runs the loop until a timer tick has handled the queued events.
     bool Tick(GtkDialogWindow& window, bool& done) { return window.RunMessageLoop(done); }
 
-    void State(PatchState state) { m_async.PushEvent(std::make_shared<Events::StateChangeEvent>(false, state)); }
+    void State(PatchState state)
+    {
+        m_async.PushEvent(std::make_shared<Events::StateChangeEvent>(false, state));
+    }
 
     Corvanth::Testing::TempDir m_folder;
     PatcherAsync m_async{std::make_unique<Patcher>(std::make_unique<Testing::IdleTransport>(),
-                                                   std::make_unique<Testing::PlainDigests>(), m_folder.Path())};
+                                                   std::make_unique<Testing::PlainDigests>(),
+                                                   m_folder.Path())};
 };
 
 TEST_F(GtkDialogWindowTest, StartsHiddenAndFollowsTheEvents)
@@ -99,9 +103,10 @@ TEST_F(GtkDialogWindowTest, ProgramVerifiesTheDocumentAndLaunchesTheClient)
     Corvanth::Testing::TempDir install;
     fs::copy_file(VELMOR_BINARY_DIR "/src/patcher/Velmor", install / "Velmor");
     fs::copy_file(VELMOR_BINARY_DIR "/tests/support/velmor_record_arguments", install / "Velmor.Client.exe");
-    install.WriteFile("Velmor.ini", "PatchUrl=" + http.Url("/release") + "\nPublicKey=" +
-                                        PatchRelease::SigningKey().modulusHex + "\n");
-    Corvanth::Testing::ToolResult result = Corvanth::Testing::RunTool({(install / "Velmor").string(), "--bypass"});
+    install.WriteFile("Velmor.ini", "PatchUrl=" + http.Url("/release") +
+                                        "\nPublicKey=" + PatchRelease::SigningKey().modulusHex + "\n");
+    Corvanth::Testing::ToolResult result =
+        Corvanth::Testing::RunTool({(install / "Velmor").string(), "--bypass"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
     std::string record;

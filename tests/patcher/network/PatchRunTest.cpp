@@ -6,12 +6,10 @@
 #include "support/http/HttpTestServer.h"
 #include "support/patcher/PatchRelease.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace Corvanth::Patcher
@@ -70,8 +68,8 @@ public:
         if (control == Win32::kAcceptButton)
             m_acceptText = text;
         else if (control == Win32::kTextBox)
-            (m_async.GetPatcher().GetState() == PatchState::WaitingForLicense ? m_record.license : m_record.changeLog) =
-                text;
+            (m_async.GetPatcher().GetState() == PatchState::WaitingForLicense ? m_record.license
+                                                                              : m_record.changeLog) = text;
     }
     void BeginUpdate() override {}
     void SetFocus(int) override {}
@@ -94,7 +92,10 @@ private:
 class TestHost : public PatcherHost
 {
 public:
-    TestHost(fs::path programDirectory, RunRecord& record) : m_programDirectory(std::move(programDirectory)), m_record(record) {}
+    TestHost(fs::path programDirectory, RunRecord& record)
+        : m_programDirectory(std::move(programDirectory)), m_record(record)
+    {
+    }
     std::unique_ptr<Win32::WindowBase> CreateWindow(PatcherAsync& async) override
     {
         return std::make_unique<AgreeingWindow>(async, m_record);
@@ -123,7 +124,8 @@ std::string StubClient()
 class PatchRunTest : public ::testing::Test
 {
 protected:
-    PatchRunTest() : m_release(m_server / "root"), m_http(m_server.Path() / "root"), m_startDirectory(fs::current_path())
+    PatchRunTest()
+        : m_release(m_server / "root"), m_http(m_server.Path() / "root"), m_startDirectory(fs::current_path())
     {
         WriteSettings(PatchRelease::SigningKey().modulusHex);
     }
@@ -136,7 +138,8 @@ protected:
     }
 
     // The manifest of a release of the given a.txt and map contents, its files put on the server.
-    std::string PublishFiles(const std::string& a, const std::string& map, const std::string& changeLog = "Changes 1",
+    std::string PublishFiles(const std::string& a, const std::string& map,
+                             const std::string& changeLog = "Changes 1",
                              const std::string& startupArguments = "-server \"127.0.0.1 7000\"")
     {
         std::string client = StubClient();
@@ -144,18 +147,27 @@ protected:
         m_release.PutCompressed("Download/Data Files/Maps/m.bin", map);
         m_release.PutCompressed("Download/linux/Velmor.Client.exe", client);
         m_release.PutCompressed("Download/windows/win.dll", "windows only");
-        std::string manifest = "<Patch ProgramCode=\"Velmor\">\n"
-                               "  <Directory Name=\"Data\" RemoteName=\"Data Files\">\n"
-                               "    <File Name=\"a.txt\" Hash=\"" + PatchRelease::Hash(a) + "\"/>\n"
-                               "    <Directory Name=\"Maps\"><File Name=\"m.bin\" Hash=\"" + PatchRelease::Hash(map) + "\"/></Directory>\n"
-                               "  </Directory>\n"
-                               "  <Group RemoteName=\"linux\"><Restrict Class=\"Platform\" Allow=\"Linux\"/>\n"
-                               "    <File Name=\"Velmor.Client.exe\" Hash=\"" + PatchRelease::Hash(client) + "\" Chmod=\"755\"/>\n"
-                               "  </Group>\n"
-                               "  <Group RemoteName=\"windows\"><Restrict Class=\"Platform\" Allow=\"Win32\"/>\n"
-                               "    <File Name=\"win.dll\" Hash=\"" + PatchRelease::Hash("windows only") + "\"/>\n"
-                               "  </Group>\n"
-                               "</Patch>\n";
+        std::string manifest =
+            "<Patch ProgramCode=\"Velmor\">\n"
+            "  <Directory Name=\"Data\" RemoteName=\"Data Files\">\n"
+            "    <File Name=\"a.txt\" Hash=\"" +
+            PatchRelease::Hash(a) +
+            "\"/>\n"
+            "    <Directory Name=\"Maps\"><File Name=\"m.bin\" Hash=\"" +
+            PatchRelease::Hash(map) +
+            "\"/></Directory>\n"
+            "  </Directory>\n"
+            "  <Group RemoteName=\"linux\"><Restrict Class=\"Platform\" Allow=\"Linux\"/>\n"
+            "    <File Name=\"Velmor.Client.exe\" Hash=\"" +
+            PatchRelease::Hash(client) +
+            "\" Chmod=\"755\"/>\n"
+            "  </Group>\n"
+            "  <Group RemoteName=\"windows\"><Restrict Class=\"Platform\" Allow=\"Win32\"/>\n"
+            "    <File Name=\"win.dll\" Hash=\"" +
+            PatchRelease::Hash("windows only") +
+            "\"/>\n"
+            "  </Group>\n"
+            "</Patch>\n";
         m_release.Publish(m_license, changeLog, manifest, startupArguments);
         return manifest;
     }
@@ -189,7 +201,8 @@ protected:
     {
         std::size_t count = 0;
         for (const auto& request : m_http.Requests())
-            if (request.uri.size() >= suffix.size() && request.uri.compare(request.uri.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (request.uri.size() >= suffix.size() &&
+                request.uri.compare(request.uri.size() - suffix.size(), suffix.size(), suffix) == 0)
                 ++count;
         return count;
     }
@@ -228,7 +241,9 @@ TEST_F(PatchRunTest, FirstInstallAcceptsLicenseInstallsEverythingAndLaunchesTheC
     EXPECT_EQ(ReadFile(m_install / "Data/a.txt"), "alpha");
     EXPECT_EQ(ReadFile(m_install / "Data/Maps/m.bin"), "map one");
     EXPECT_FALSE(fs::exists(m_install / "win.dll"));
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat((m_install / "Velmor.Client.exe").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0755u);
     EXPECT_FALSE(fs::exists(m_install / "Software Updates/Download/Data/Maps"));
@@ -240,8 +255,8 @@ TEST_F(PatchRunTest, FirstInstallAcceptsLicenseInstallsEverythingAndLaunchesTheC
     EXPECT_EQ(local.licenseHash, PatchRelease::Hash(m_license));
     EXPECT_EQ(local.versionHash.size(), 32u);
 
-    EXPECT_EQ(WaitForLaunch(), m_install.Path().string() +
-                                   "\nVelmor.Client.exe\n-server\n127.0.0.1 7000\n-x\ntwo words\n");
+    EXPECT_EQ(WaitForLaunch(),
+              m_install.Path().string() + "\nVelmor.Client.exe\n-server\n127.0.0.1 7000\n-x\ntwo words\n");
 }
 
 TEST_F(PatchRunTest, NoChangeRunLaunchesWithoutWindowOrFurtherTransfers)
@@ -277,7 +292,9 @@ TEST_F(PatchRunTest, UpdateFetchesOnlyTheTwoChangedFilesAndKeepsTheirModes)
     EXPECT_EQ(CountRequests("Velmor.Client.exe.bz2"), clientFetches);
     EXPECT_EQ(CountRequests("License.txt.bz2"), licenseFetches);
     EXPECT_EQ(CountRequests("a.txt.bz2"), 2u);
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat((m_install / "Data/a.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_NE(WaitForLaunch(), "");
@@ -312,39 +329,46 @@ TEST_F(PatchRunTest, RefusalsLeaveTheInstallationAsItWas)
         std::string message;
     } cases[] = {
         {"tampered document",
-         [&] {
+         [&]
+         {
              PublishFiles("alpha 2", "map one");
              std::string xml = "<Installation><Version Hash=\"x\"/><License Hash=\"y\"/></Installation>";
              m_release.PutCompressed("Installation.xml", xml + PatchRelease::Sign(xml + " "));
          },
          "Bad cryptographic signature."},
         {"unsigned document",
-         [&] {
+         [&]
+         {
              m_release.PutCompressed("Installation.xml",
-                                     "<Installation><Version Hash=\"x\"/></Installation>" + std::string(300, ' '));
+                                     "<Installation><Version Hash=\"x\"/></Installation>" +
+                                         std::string(300, ' '));
          },
          "Bad cryptographic signature."},
         {"blank key", [&] { WriteSettings(""); },
          "The patch server's public key is not set; the update can't be verified."},
         {"name leaving the folder",
-         [&] {
+         [&]
+         {
              std::string manifest = "<Patch ProgramCode=\"Velmor\"><File Name=\"..\" Hash=\"" + good +
                                     "\" RemoteName=\"a\"/></Patch>";
              m_release.Publish(m_license, "c", manifest);
          },
          "Bad patch data (file)."},
         {"non-web file address",
-         [&] {
+         [&]
+         {
              std::string manifest = "<Patch ProgramCode=\"Velmor\"><File Name=\"x\" Hash=\"" + good +
                                     "\" Url=\"file:///etc/passwd\"/></Patch>";
              m_release.Publish(m_license, "c", manifest);
          },
          "Bad patch data (file)."},
         {"non-web patch address",
-         [&] { m_release.Publish(m_license, "c", "<Patch ProgramCode=\"Velmor\"/>", "", "file:///tmp/release"); },
+         [&]
+         { m_release.Publish(m_license, "c", "<Patch ProgramCode=\"Velmor\"/>", "", "file:///tmp/release"); },
          "Bad patch URL."},
         {"manifest not vouched for",
-         [&] {
+         [&]
+         {
              PublishFiles("alpha 2", "map one");
              m_release.PutCompressed("Installation Manifest.xml", "<Patch ProgramCode=\"Velmor\"/>");
          },
@@ -352,19 +376,22 @@ TEST_F(PatchRunTest, RefusalsLeaveTheInstallationAsItWas)
         {"program code in other case",
          [&] { m_release.Publish(m_license, "c", "<Patch ProgramCode=\"velmor\"/>"); }, "Bad program code."},
         {"download that does not match",
-         [&] {
+         [&]
+         {
              PublishFiles("alpha 2", "map one");
              m_release.PutCompressed("Download/Data Files/a.txt", "something else");
          },
          "a.txt doesn't match the patch description."},
         {"missing file",
-         [&] {
+         [&]
+         {
              PublishFiles("alpha 2", "map one");
              fs::remove(m_server / "root/release/Download/Data Files/a.txt.bz2");
          },
          "File not found."},
         {"license changed underway",
-         [&] {
+         [&]
+         {
              m_license = "New terms.";
              PublishFiles("alpha", "map one");
              m_release.PutCompressed("License.txt", "Other terms.");
@@ -404,7 +431,8 @@ TEST_F(PatchRunTest, ClientThatCannotStartIsReportedWithItsCommandLine)
     m_release.Publish(m_license, "c", "<Patch ProgramCode=\"Velmor\"/>", "-a");
     RunRecord record;
     ASSERT_EQ(Run({"-b", "my folder"}, record), 0);
-    EXPECT_EQ(record.errorBox, "Error|Couldn't run the program.\n\nCommand Line:\nVelmor.Client.exe -a -b \"my folder\"");
+    EXPECT_EQ(record.errorBox,
+              "Error|Couldn't run the program.\n\nCommand Line:\nVelmor.Client.exe -a -b \"my folder\"");
 }
 
 TEST(PatchRunStartUp, BadPatchDirectoryEndsWithTwo)

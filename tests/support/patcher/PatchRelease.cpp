@@ -14,13 +14,15 @@ namespace fs = std::filesystem;
 
 const PatchRelease::Key& PatchRelease::SigningKey()
 {
-    static const Key key = [] {
+    static const Key key = []
+    {
         Key made;
         fs::path folder = fs::temp_directory_path() / ("velmor-patch-key-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         made.privateKeyFile = folder / "key.pem";
         RunToolOrFail({"openssl", "genrsa", "-out", made.privateKeyFile.string(), "2048"});
-        std::string modulus = RunToolOrFail({"openssl", "rsa", "-in", made.privateKeyFile.string(), "-noout", "-modulus"});
+        std::string modulus =
+            RunToolOrFail({"openssl", "rsa", "-in", made.privateKeyFile.string(), "-noout", "-modulus"});
         auto equals = modulus.find('=');
         made.modulusHex = modulus.substr(equals + 1);
         while (!made.modulusHex.empty() && (made.modulusHex.back() == '\n' || made.modulusHex.back() == '\r'))
@@ -58,8 +60,8 @@ void PatchRelease::PutCompressed(const std::string& relativePath, const std::str
 std::string PatchRelease::Sign(const std::string& bytes)
 {
     std::string digest = RunToolOrFail({"openssl", "dgst", "-sha512", "-binary"}, bytes);
-    return RunToolOrFail({"openssl", "pkeyutl", "-sign", "-inkey", SigningKey().privateKeyFile.string(), "-pkeyopt",
-                          "rsa_padding_mode:pkcs1"},
+    return RunToolOrFail({"openssl", "pkeyutl", "-sign", "-inkey", SigningKey().privateKeyFile.string(),
+                          "-pkeyopt", "rsa_padding_mode:pkcs1"},
                          digest);
 }
 
@@ -90,15 +92,17 @@ std::string EscapeAttribute(const std::string& text)
 
 } // namespace
 
-void PatchRelease::Publish(const std::string& license, const std::string& changeLog, const std::string& manifest,
-                           const std::string& startupArguments, const std::string& patchUrl) const
+void PatchRelease::Publish(const std::string& license, const std::string& changeLog,
+                           const std::string& manifest, const std::string& startupArguments,
+                           const std::string& patchUrl) const
 {
     PutCompressed("License.txt", license);
     PutCompressed("Change Log.txt", changeLog);
     PutCompressed("Installation Manifest.xml", manifest);
     std::string xml = "<?xml version=\"1.0\"?>\n<Installation>\n  <Version Hash=\"" + Hash(manifest) +
-                      "\" StartupArguments=\"" + EscapeAttribute(startupArguments) + "\" />\n  <License Hash=\"" + Hash(license) +
-                      "\" />\n  <ChangeLog Hash=\"" + Hash(changeLog) + "\" />\n";
+                      "\" StartupArguments=\"" + EscapeAttribute(startupArguments) +
+                      "\" />\n  <License Hash=\"" + Hash(license) + "\" />\n  <ChangeLog Hash=\"" +
+                      Hash(changeLog) + "\" />\n";
     if (!patchUrl.empty())
         xml += "  <Patch Url=\"" + EscapeAttribute(patchUrl) + "\" />\n";
     xml += "</Installation>\n";

@@ -33,7 +33,8 @@ public:
     // Version, License and ChangeLog hashes name them. extraAttributes go into the Version
     // element verbatim; patchUrl, when not empty, into a Patch element.
     void Publish(const std::string& license, const std::string& changeLog, const std::string& manifest,
-                 const std::string& startupArguments = std::string(), const std::string& patchUrl = std::string()) const;
+                 const std::string& startupArguments = std::string(),
+                 const std::string& patchUrl = std::string()) const;
     // Signs arbitrary document text with the signing key and stores it as Installation.xml.bz2.
     void PutSignedInstallation(const std::string& xml) const;
     // The signature of the bytes: PKCS#1 v1.5 over the bare SHA-512 digest.
