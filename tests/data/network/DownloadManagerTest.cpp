@@ -319,6 +319,31 @@ TEST_F(DownloadManagerTest, SlowBodyCompletesAndStalledBodyTimesOut)
     EXPECT_EQ(Output(), stalled.body.substr(0, 100));
 }
 
+TEST_F(DownloadManagerTest, ConnectionThatNeverOpensTimesOut)
+{
+    // A listener whose accept queue is full drops further handshakes, so connecting hangs.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(listen(listener, 0), 0);
+    int filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    Recorder recorder;
+    DownloadManager manager;
+    auto request = MakeRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", recorder);
+    request->SetTimeouts(1, 1, 60);
+    manager.Add(request);
+    RunAll(manager);
+    EXPECT_EQ(recorder.completions, (Completions{{DownloadResult::Failed, 28}}));
+    close(filler);
+    close(listener);
+}
+
 TEST_F(DownloadManagerTest, DestroyingTheManagerAbandonsTransfersSilently)
 {
     HttpTestServer server(m_root.Path());
