@@ -22,6 +22,7 @@ namespace
 {
 
 constexpr std::string_view kNoSavePrefix = "no-save:";
+constexpr std::size_t kParserPadding = 8;
 
 bool IsNoSaveKey(std::string_view key)
 {
@@ -230,8 +231,13 @@ void StorageXml::ReadDocument(StorageObject& object, std::string_view bytes, std
 {
     CheckNestingDepth(bytes, fileName);
     TiXmlDocument document;
-    // TinyXML needs a terminated text.
-    const std::string text(bytes);
+    // TinyXML needs a terminated text. It skips multi-byte characters by their lead byte without
+    // looking for the terminator, so a truncated character at the end would make it read past the
+    // buffer: the padding keeps every such skip on a terminator.
+    std::string text;
+    text.reserve(bytes.size() + kParserPadding);
+    text.assign(bytes);
+    text.append(kParserPadding, '\0');
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
     {

@@ -213,6 +213,8 @@ const BadDocument kBadDocuments[] = {
     {"UnclosedRoot", "<Object><Integers><Integer Key=\"a\" Value=\"1\"/></Integers>"},
     {"Empty", ""},
     {"Garbage", "\x01\x02 not xml"},
+    // A character cut after its lead byte at the very end once made the parser read past the text.
+    {"CutCharacter", "<Object><Strings><String Key=\"\xC7"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, StorageXmlMalformedTest, ::testing::ValuesIn(kBadDocuments),
