@@ -1,0 +1,23 @@
+#pragma once
+// The root of every chain, and the pass-through stage where a step is not needed: succeeds on
+// the first sweep after it was tried. Main thread.
+
+#include "net/ConnectionStage.h"
+
+namespace Corvanth
+{
+
+class InitializationStage : public ConnectionStage
+{
+public:
+    explicit InitializationStage(NetService* service, ConnectionStage* previous = nullptr);
+
+    std::string_view GetTypeName() const override { return "Corvanth.InitializationStage"; }
+    std::size_t GetSize() const override { return sizeof(InitializationStage); }
+
+protected:
+    void Execute() override {}
+    void OnUpdate() override;
+};
+
+} // namespace Corvanth

@@ -1,0 +1,28 @@
+#include "net/RequestStage.h"
+
+#include "net/NetworkClient.h"
+
+namespace Corvanth
+{
+
+void RequestStage::Execute()
+{
+    StartListening();
+}
+
+void RequestStage::OnStopped()
+{
+    StopListening();
+    Detach();
+}
+
+void RequestStage::OnPacket(ipacket&)
+{
+}
+
+void RequestStage::OnPacketReceived(NetworkPacketEventArgs& args)
+{
+    OnPacket(*args.GetPacket());
+}
+
+} // namespace Corvanth

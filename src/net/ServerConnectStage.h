@@ -1,0 +1,38 @@
+#pragma once
+// Opens the encrypted connection to the selected server and turns the network client's
+// connection events into outcomes; its loss tells every later stage that the connection has
+// gone. Main thread.
+
+#include "net/ConnectionStage.h"
+
+namespace Corvanth
+{
+
+class ServerConnectStage : public ConnectionStage
+{
+public:
+    ServerConnectStage(NetService* service, ConnectionStage* previous);
+
+    void Hook();
+    void Unhook();
+    bool IsLostHooked() const { return m_lostHooked; }
+
+    std::string_view GetTypeName() const override { return "Corvanth.ServerConnectStage"; }
+    std::size_t GetSize() const override { return sizeof(ServerConnectStage); }
+
+protected:
+    void OnCancel() override;
+    void Execute() override;
+    void OnFailed(TextEventArgs& args) override;
+
+private:
+    void OnConnected();
+    void OnConnectFailed();
+    void OnConnectionLost();
+
+    bool m_lostHooked = false;
+    // The client the delegates were given to; compared, never followed.
+    const NetworkClient* m_hookedClient = nullptr;
+};
+
+} // namespace Corvanth
