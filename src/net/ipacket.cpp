@@ -264,7 +264,17 @@ std::string ipacket::ReadLengthString()
 std::u16string ipacket::ReadUtf8String()
 {
     const std::string bytes = ReadLengthString();
-    return DecodeUtf8(bytes.data(), bytes.size(), true);
+    // Even lenient decoding refuses overlong forms and a cut four-byte sequence; a packet
+    // reader must not throw, so such a text is reported and read as empty.
+    try
+    {
+        return DecodeUtf8(bytes.data(), bytes.size(), true);
+    }
+    catch (const UnicodeException& error)
+    {
+        Report(error.what());
+        return std::u16string();
+    }
 }
 
 std::u16string ipacket::ReadChatValue()

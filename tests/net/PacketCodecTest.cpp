@@ -318,6 +318,33 @@ TEST(PacketCodecTest, Utf8StringIsDecodedLeniently)
 {
     ipacket packet = Packet({0x84, 'a', 0xE2, 0x82, 0xAC});
     EXPECT_EQ(packet.ReadUtf8String(), u"a\u20ac");
+    packet = Packet({0x83, 'a', 0xE2, 0x82});
+    EXPECT_EQ(packet.ReadUtf8String(), u"a");
+}
+
+TEST(PacketCodecTest, Utf8StringThatDecodingRefusesIsReportedNotThrown)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"overlong", {0x82, 0xC0, 0x80}},
+        {"cut four-byte sequence", {0x83, 'a', 0xF0, 0x9F}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ipacket packet = Packet(c.bytes);
+        testing::internal::CaptureStdout();
+        std::u16string text;
+        EXPECT_NO_THROW(text = packet.ReadUtf8String());
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(text, u"");
+        EXPECT_EQ(output.rfind("ipacket error: ", 0), 0u) << output;
+        EXPECT_FALSE(packet.HasMore());
+    }
 }
 
 } // namespace
