@@ -17,6 +17,13 @@ std::string Strings(std::initializer_list<std::pair<const char*, const char*>> e
     return body + "</Strings>";
 }
 
+class LanguageListener : public virtual GCObject
+{
+public:
+    void OnChanged() { ++count; }
+    int count = 0;
+};
+
 class LocalizerTest : public StorageTest
 {
 protected:
@@ -79,7 +86,10 @@ TEST_F(LocalizerTest, FileAliasOfParentAppliesAndFilesAreRespelledButNotExpanded
 
 TEST_F(LocalizerTest, SwitchingLanguageLoadsDocumentOrKeepsTheOldOne)
 {
+    LanguageListener* listener = GC::New<LanguageListener>();
+    m_localizer->Changed.Subscribe<&LanguageListener::OnChanged>(listener);
     m_localizer->SetLanguage("de");
+    EXPECT_EQ(listener->count, 1);
     EXPECT_EQ(m_localizer->LookupParts("Title"), u"Titel");
     try
     {
@@ -92,6 +102,8 @@ TEST_F(LocalizerTest, SwitchingLanguageLoadsDocumentOrKeepsTheOldOne)
     }
     EXPECT_THROW(m_localizer->SetLanguage("xx"), FileNotFoundException);
     EXPECT_EQ(m_localizer->LookupParts("Title"), u"Titel");
+    EXPECT_EQ(listener->count, 1);
+    EXPECT_THROW(GC::New<Localizer>(nullptr, m_storage, "Gui/Languages.xml", "us"), NullPointerException);
 }
 
 TEST_F(LocalizerTest, LanguageNamesMapLocalizedNamesToKeys)
