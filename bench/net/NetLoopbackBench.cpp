@@ -1,5 +1,6 @@
 // Loopback throughput of a client-mode host sending to a server-mode host, with and without
 // the session keys, beside the single-core speed of the two primitives on the same bytes.
+// Each host runs on a thread of its own, as the two ends of a real connection would.
 
 #include "net/NetHost.h"
 #include "net/NetSecurity.h"
@@ -12,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Corvanth;
@@ -22,8 +25,8 @@ namespace
 
 struct Counter
 {
-    std::int64_t frames = 0;
-    bool connected = false;
+    std::atomic<std::int64_t> frames{0};
+    std::atomic<bool> connected{false};
 };
 
 void OnConnect(void* owner, int, std::uint32_t, const char*, int failed)
@@ -33,7 +36,7 @@ void OnConnect(void* owner, int, std::uint32_t, const char*, int failed)
 
 void OnPacket(void* owner, int, int, const std::uint8_t*, int)
 {
-    ++static_cast<Counter*>(owner)->frames;
+    static_cast<Counter*>(owner)->frames.fetch_add(1, std::memory_order_relaxed);
 }
 
 int FreePort()
@@ -78,6 +81,11 @@ void Loopback(benchmark::State& state, bool encrypted)
     }
     NetHost::Start(client, 0);
     NetHost::Connect(client, 0, "127.0.0.1", port, publicText.c_str());
+    std::atomic<bool> stop{false};
+    std::thread serverThread([&] {
+        while (!stop.load())
+            NetHost::Pump(server, 5, 0);
+    });
     const std::vector<std::uint8_t> payload(static_cast<std::size_t>(payloadSize), 0x5A);
     // Keeps a bounded number of frames in flight, so that neither side's buffers grow.
     const std::int64_t window = std::max<std::int64_t>(4, (1 << 20) / (payloadSize + 8));
@@ -86,17 +94,13 @@ void Loopback(benchmark::State& state, bool encrypted)
     {
         NetHost::Send(client, 0, 1, payload.data(), payloadSize, 0);
         ++sent;
-        while (sent - serverCounter.frames > window)
-        {
+        while (sent - serverCounter.frames.load(std::memory_order_relaxed) > window)
             NetHost::Pump(client, 0, 0);
-            NetHost::Pump(server, 0, 0);
-        }
     }
-    for (int round = 0; round < 1000000 && serverCounter.frames < sent; ++round)
-    {
+    for (int round = 0; round < 1000000 && serverCounter.frames.load() < sent; ++round)
         NetHost::Pump(client, 0, 0);
-        NetHost::Pump(server, 0, 0);
-    }
+    stop = true;
+    serverThread.join();
     if (serverCounter.frames != sent)
         state.SkipWithError("frames were lost");
     state.SetItemsProcessed(sent);

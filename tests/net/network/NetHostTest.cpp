@@ -267,6 +267,48 @@ TEST(NetHostTest, PumpRefusesTimeoutsBelowMinusOne)
     EXPECT_EQ(NetHost::Pump(client.get(), 5, 0), 0);
 }
 
+TEST(NetHostTest, OwnerTimerFiresAndCanInterruptAnUnboundedPump)
+{
+    HostPtr host(NetHost::CreateClient(1));
+    int fired = 0;
+    struct Owner
+    {
+        NetHost* host;
+        int* fired;
+    } owner{host.get(), &fired};
+    NetHost::SetCallbacks(host.get(), &owner, nullptr, nullptr, nullptr,
+        [](void* context) {
+            auto* o = static_cast<Owner*>(context);
+            ++*o->fired;
+            NetHost::Interrupt(o->host);
+        },
+        nullptr);
+    ASSERT_EQ(NetHost::Start(host.get(), 5), 0);
+    EXPECT_EQ(NetHost::Pump(host.get(), -1, 0), 0);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(NetHostTest, SendBacklogCountsBytesTheSocketHasNotTaken)
+{
+    RawListener peer;
+    HostPtr client = Client();
+    HostRecorder events;
+    events.Install(client.get());
+    ASSERT_EQ(NetHost::Connect(client.get(), 0, "127.0.0.1", peer.Port(), nullptr), 0);
+    RawSocket accepted = peer.Accept(2000);
+    ASSERT_TRUE(PumpUntil({client.get()}, [&] { return !events.connects.empty(); }));
+    EXPECT_EQ(NetHost::GetSendBacklog(client.get(), 0), 0);
+    const Bytes payload(32767, 1);
+    // The peer reads nothing, so the kernel buffers fill and the rest waits in the host.
+    for (int i = 0; i < 400; ++i)
+    {
+        NetHost::Send(client.get(), 0, 1, payload.data(), 32767, 0);
+        NetHost::Pump(client.get(), 0, 0);
+    }
+    EXPECT_GT(NetHost::GetSendBacklog(client.get(), 0), 0);
+    EXPECT_EQ(NetHost::GetSendBacklog(client.get(), 1), 0);
+}
+
 TEST(NetHostTest, StatisticsReportTheLastMinuteWindow)
 {
     HostPtr server(NetHost::CreateServer(1, 1));

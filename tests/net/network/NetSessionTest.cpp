@@ -157,6 +157,26 @@ TEST(NetSessionTest, WireCarriesHandshakeThenEncryptedTaggedFramesAndRejectsAFli
     }
 }
 
+TEST(NetSessionTest, LowOrderExchangeKeyFromPeerClosesTheConnection)
+{
+    const KeyPair keys = NewKeyPair();
+    HostPtr server(NetHost::CreateServer(1, 1));
+    HostRecorder events;
+    events.Install(server.get());
+    const int port = StartServerOnFreePort(server.get(), 1, 1, keys.privateText.c_str());
+    ASSERT_NE(port, 0);
+    RawSocket peer = RawSocket::ConnectTo(port);
+    // A zero public key would give a shared secret of zeros that anyone can compute.
+    Bytes message(64, 0);
+    message[0] = 1;
+    peer.Write(message);
+    ASSERT_TRUE(PumpUntil({server.get()}, [&] {
+        NetConnection* c = NetHost::GetConnection(server.get(), 0);
+        return c != nullptr && c->IsClosed();
+    }));
+    EXPECT_FALSE(NetHost::GetConnection(server.get(), 0)->IsReady());
+}
+
 // The connecting side of the session written again with OpenSSL, straight from the protocol
 // rules: if both agree byte for byte, the derivation, tags and key streams are as specified.
 class IndependentConnector

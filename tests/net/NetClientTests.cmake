@@ -1,0 +1,2 @@
+# The network-client and login-chain tests talk to the test game server.
+target_link_libraries(net_network_tests PRIVATE velmor_test_game_server)
