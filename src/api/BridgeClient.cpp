@@ -57,7 +57,8 @@ void ReportCut()
 
 std::unique_ptr<BridgeClient> BridgeClient::Create() noexcept
 {
-    NetInit();
+    if (NetInit() != 0)
+        return nullptr;
     std::unique_ptr<BridgeClient> client(new (std::nothrow) BridgeClient());
     if (!client)
         return nullptr;

@@ -15,3 +15,9 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/api_bridge_tests_properties.cmake
     "set_tests_properties(\${api_bridge_tests_TESTS} PROPERTIES LABELS \"unit;network\" TIMEOUT 120 "
     "RESOURCE_LOCK velmor_bridge_port)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/api_bridge_tests_properties.cmake)
+# The example program is run against the listener stand-in as well.
+if(TARGET velmor_bridge_example)
+    target_compile_definitions(api_bridge_tests PRIVATE
+        VELMOR_BRIDGE_EXAMPLE="$<TARGET_FILE:velmor_bridge_example>")
+    add_dependencies(api_bridge_tests velmor_bridge_example)
+endif()
