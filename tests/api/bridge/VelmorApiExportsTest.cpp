@@ -43,6 +43,22 @@ TEST(VelmorApiExports, LibraryDefinesExactlyTheSixteenFunctions)
     EXPECT_EQ(DefinedDynamicSymbols(VelmorLibrary::Path()), expected);
 }
 
+TEST(VelmorApiExports, LibraryCarriesOnlyTheTransportAndTheCodec)
+{
+    // The full symbol table (local symbols included) of the linked library.
+    const std::string command = "nm '" + std::string(VelmorLibrary::Path()) + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    std::string symbols;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe.get()))
+        symbols += line;
+    EXPECT_NE(symbols.find("_ZN8Corvanth7NetHost"), std::string::npos);
+    EXPECT_NE(symbols.find("_ZN8Corvanth7ipacket"), std::string::npos);
+    for (const char* absent : {"_ZN8Corvanth2GC", "8GCObject", "15ConnectionStage", "10NetService"})
+        EXPECT_EQ(symbols.find(absent), std::string::npos) << absent;
+}
+
 TEST(VelmorApiExports, EveryFunctionResolvesByItsPlainName)
 {
     const VelmorLibrary& library = VelmorLibrary::Get();
