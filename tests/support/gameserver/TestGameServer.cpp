@@ -1,0 +1,534 @@
+#include "gameserver/TestGameServer.h"
+
+#include "net/NetHost.h"
+#include "net/NetSecurity.h"
+#include "net/ProtocolConstants.h"
+#include "net/ipacket.h"
+#include "net/opacket.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Corvanth::Testing
+{
+
+namespace
+{
+
+constexpr int kAnswerChannel = 50;
+constexpr int kCompleteChannel = 63;
+constexpr int kChallengeChannel = 82;
+constexpr int kAccountChannel = 99;
+constexpr int kAccountReplyChannel = 101;
+constexpr int kCharacterChannel = 2;
+constexpr int kCreationChannel = 3;
+constexpr int kMailChannel = 100;
+constexpr std::uint32_t kMediumLimit = 8'000'000;
+
+std::vector<std::uint8_t> BytesOf(const opacket& packet)
+{
+    return std::vector<std::uint8_t>(packet.GetData(), packet.GetData() + packet.GetLength());
+}
+
+// A fixed-width text field: the bytes up to the pad bytes at its end.
+std::string FieldText(const std::uint8_t* payload, int length, int offset, int width, char pad)
+{
+    if (offset >= length)
+        return {};
+    const int count = std::min(width, length - offset);
+    std::string text(reinterpret_cast<const char*>(payload + offset), static_cast<std::size_t>(count));
+    while (!text.empty() && text.back() == pad)
+        text.pop_back();
+    return text;
+}
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return text;
+}
+
+// Reverses the character-password scramble; the few punctuation marks that a scrambled letter
+// can equal are read as that letter, which a test server can live with.
+std::string UnscramblePassword(const std::string& scrambled)
+{
+    std::string password = scrambled;
+    for (std::size_t i = 0; i < password.size(); ++i)
+    {
+        const auto unit = static_cast<unsigned char>(password[i]);
+        const auto letter = static_cast<unsigned char>(unit ^ static_cast<unsigned char>(i) ^ kCharacterPasswordScramble);
+        if (letter >= 'a' && letter <= 'z')
+            password[i] = static_cast<char>(letter);
+    }
+    return password;
+}
+
+std::uint32_t ClampMedium(std::uint32_t value)
+{
+    return std::min(value, kMediumLimit);
+}
+
+} // namespace
+
+TestGameServer::TestGameServer(Options options) : m_options(std::move(options))
+{
+    if (!m_options.accountsFile.empty() && std::filesystem::exists(m_options.accountsFile))
+    {
+        std::ifstream file(m_options.accountsFile, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        m_accounts = ParseAccounts(text.str());
+    }
+}
+
+TestGameServer::~TestGameServer()
+{
+    if (m_host != nullptr)
+    {
+        NetHost::SetCallbacks(m_host, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        NetHost::Destroy(m_host);
+    }
+}
+
+int TestGameServer::Start()
+{
+    NetInit();
+    m_host = NetHost::CreateServer(kConnectionSlots, 1);
+    if (m_host == nullptr)
+        return -100;
+    NetHost::SetCallbacks(m_host, this, &TestGameServer::OnConnect, &TestGameServer::OnPacket,
+        &TestGameServer::OnDisconnect, nullptr, nullptr);
+    const char* key = m_options.privateKeyText.empty() ? nullptr : m_options.privateKeyText.c_str();
+    int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port, kConnectionSlots, 0, key);
+    if (result != 0)
+        return result;
+    return NetHost::Start(m_host, 0);
+}
+
+int TestGameServer::Pump(int timeoutMilliseconds)
+{
+    return NetHost::Pump(m_host, timeoutMilliseconds, 0);
+}
+
+void TestGameServer::DropAll()
+{
+    for (int slot = 0; slot < kConnectionSlots; ++slot)
+        if (m_sessions[slot].open)
+            NetHost::CloseConnection(m_host, slot);
+}
+
+std::string TestGameServer::GetPublicKeyText() const
+{
+    if (m_options.privateKeyText.empty())
+        return {};
+    std::uint8_t seed[32];
+    std::uint8_t signingKey[64];
+    NetHexDecode(m_options.privateKeyText.c_str(), sizeof(seed), seed);
+    NetDeriveSigningKey(seed, signingKey);
+    char text[64];
+    NetHexEncode(signingKey + 32, 32, text);
+    return std::string(text, sizeof(text));
+}
+
+void TestGameServer::AddAccount(TestAccount account)
+{
+    m_accounts.push_back(std::move(account));
+}
+
+const TestAccount* TestGameServer::FindAccount(const std::string& name) const
+{
+    for (const TestAccount& account : m_accounts)
+        if (Lowered(account.name) == Lowered(name))
+            return &account;
+    return nullptr;
+}
+
+TestAccount* TestGameServer::FindAccountMutable(const std::string& name)
+{
+    return const_cast<TestAccount*>(FindAccount(name));
+}
+
+void TestGameServer::SetResponse(TestRequest request, TestResponse response)
+{
+    m_responses[request] = std::move(response);
+}
+
+void TestGameServer::SetChallengeCodes(std::uint32_t code1, std::uint32_t code2)
+{
+    m_code1 = code1;
+    m_code2 = code2;
+}
+
+std::vector<std::vector<std::uint8_t>> TestGameServer::GetReceivedOn(int channel) const
+{
+    std::vector<std::vector<std::uint8_t>> payloads;
+    for (const TestReceivedPacket& packet : m_received)
+        if (packet.channel == channel)
+            payloads.push_back(packet.payload);
+    return payloads;
+}
+
+void TestGameServer::OnConnect(void* owner, int slot, std::uint32_t, const char*, int failed)
+{
+    auto* server = static_cast<TestGameServer*>(owner);
+    if (server == nullptr || failed != 0 || slot < 0 || slot >= kConnectionSlots)
+        return;
+    ++server->m_connectionCount;
+    Session& session = server->m_sessions[slot];
+    session = Session{};
+    session.open = true;
+    session.challengesLeft = server->m_options.challengeCount;
+    server->SendChallenge(slot);
+}
+
+void TestGameServer::OnDisconnect(void* owner, int slot)
+{
+    auto* server = static_cast<TestGameServer*>(owner);
+    if (server != nullptr && slot >= 0 && slot < kConnectionSlots)
+        server->m_sessions[slot] = Session{};
+}
+
+void TestGameServer::OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length)
+{
+    auto* server = static_cast<TestGameServer*>(owner);
+    if (server == nullptr || slot < 0 || slot >= kConnectionSlots || length < 0)
+        return;
+    server->m_received.push_back({slot, channel, std::vector<std::uint8_t>(payload, payload + length)});
+    server->HandlePacket(slot, channel, payload, length);
+}
+
+void TestGameServer::SendChallenge(int slot)
+{
+    Session& session = m_sessions[slot];
+    if (!ApplyOverride(slot, TestRequest::Challenge))
+        return;
+    if (session.challengesLeft <= 0)
+    {
+        session.negotiated = true;
+        Send(slot, kCompleteChannel, {});
+        return;
+    }
+    --session.challengesLeft;
+    // A fresh pair per challenge, so that an answer to an old challenge does not pass.
+    session.code1 = m_code1 + static_cast<std::uint32_t>(session.challengesLeft);
+    session.code2 = m_code2 - static_cast<std::uint32_t>(session.challengesLeft);
+    opacket challenge(kChallengeChannel);
+    challenge.WriteMedium(session.code1);
+    challenge.WriteMedium(session.code2);
+    challenge.Scramble();
+    Send(slot, kChallengeChannel, BytesOf(challenge));
+}
+
+void TestGameServer::HandlePacket(int slot, int channel, const std::uint8_t* payload, int length)
+{
+    if (channel == kAnswerChannel)
+    {
+        HandleAnswer(slot, payload, length);
+        return;
+    }
+    // Nothing but the answer counts before the negotiation is complete.
+    if (!m_sessions[slot].negotiated)
+        return;
+    switch (channel)
+    {
+    case kAccountChannel:
+        HandleAccountChannel(slot, payload, length);
+        break;
+    case kCharacterChannel:
+        HandleCharacterLogin(slot, payload, length);
+        break;
+    case kCreationChannel:
+        HandleCharacterCreation(slot, payload, length);
+        break;
+    case kMailChannel:
+        HandleLostPassword(slot, payload, length);
+        break;
+    default:
+        break;
+    }
+}
+
+void TestGameServer::HandleAnswer(int slot, const std::uint8_t* payload, int length)
+{
+    Session& session = m_sessions[slot];
+    ipacket answer(kAnswerChannel, payload, static_cast<std::uint32_t>(length));
+    const bool kind = answer.ReadByte() == 'W' && answer.ReadByte() == 'i';
+    const std::uint32_t first = answer.ReadMedium();
+    const std::uint32_t second = answer.ReadMedium();
+    if (!kind || session.negotiated || first != ClampMedium(session.code2 + kChallengeAddendB) ||
+        second != ClampMedium(session.code1 + kChallengeAddendA))
+    {
+        ++m_rejectedAnswers;
+        NetHost::CloseConnection(m_host, slot);
+        return;
+    }
+    ++m_acceptedAnswers;
+    SendChallenge(slot);
+}
+
+void TestGameServer::HandleAccountChannel(int slot, const std::uint8_t* payload, int length)
+{
+    if (length < 1)
+        return;
+    Session& session = m_sessions[slot];
+    const std::uint8_t subCode = payload[0];
+    if (subCode == 1)
+    {
+        if (!ApplyOverride(slot, TestRequest::AccountLogin))
+            return;
+        const std::string name = FieldText(payload, length, 1, 15, '\0');
+        const std::string password = FieldText(payload, length, 16, 15, '\0');
+        const TestAccount* account = FindAccount(name);
+        std::uint8_t result = 5;
+        if (account == nullptr)
+            result = 3;
+        else if (account->password != password)
+            result = 4;
+        else
+            session.account = account->name;
+        Send(slot, kAccountReplyChannel, {result});
+    }
+    else if (subCode == 4)
+    {
+        if (!ApplyOverride(slot, TestRequest::CharacterList))
+            return;
+        opacket reply(static_cast<std::uint8_t>(kAccountReplyChannel));
+        reply.WriteByte(1);
+        if (const TestAccount* account = FindAccount(session.account))
+        {
+            for (const TestCharacter& character : account->characters)
+            {
+                opacket record;
+                record.WriteByte(character.listBits);
+                record.WriteSubpacket(character.appearance.data(), static_cast<std::uint32_t>(character.appearance.size()));
+                reply.WriteByte(static_cast<std::uint8_t>(character.name.size()));
+                reply.WriteText(character.name);
+                reply.WriteSubpacket(record);
+            }
+        }
+        Send(slot, kAccountReplyChannel, BytesOf(reply));
+    }
+    else if (subCode == 0)
+    {
+        if (!ApplyOverride(slot, TestRequest::AccountCreation))
+            return;
+        const std::string name = FieldText(payload, length, 1, 15, '\0');
+        if (FindAccount(name) != nullptr)
+        {
+            Send(slot, kAccountReplyChannel, {0});
+            return;
+        }
+        TestAccount account;
+        account.name = name;
+        account.password = FieldText(payload, length, 16, 15, '\0');
+        account.email = FieldText(payload, length, 31, 30, '\0');
+        m_accounts.push_back(account);
+        SaveAccounts();
+        Send(slot, kAccountReplyChannel, {2});
+    }
+}
+
+void TestGameServer::HandleCharacterLogin(int slot, const std::uint8_t* payload, int length)
+{
+    if (!ApplyOverride(slot, TestRequest::CharacterLogin))
+        return;
+    const std::string name = FieldText(payload, length, 0, 12, ' ');
+    const std::string password = FieldText(payload, length, 12, 12, ' ');
+    const TestAccount* account = FindAccount(m_sessions[slot].account);
+    const TestCharacter* found = nullptr;
+    if (account != nullptr)
+        for (const TestCharacter& character : account->characters)
+            if (Lowered(character.name) == Lowered(name))
+                found = &character;
+    if (found == nullptr)
+    {
+        Send(slot, kCharacterChannel, {'?'});
+        return;
+    }
+    if (ScramblePassword(found->password) != password)
+    {
+        Send(slot, kCharacterChannel, {'!'});
+        return;
+    }
+    opacket reply(static_cast<std::uint8_t>(kCharacterChannel));
+    reply.WriteByte('^');
+    reply.WriteShort(1);
+    reply.WriteShort(2);
+    reply.WriteByte(0);
+    reply.WriteMedium(100);
+    Send(slot, kCharacterChannel, BytesOf(reply));
+}
+
+void TestGameServer::HandleCharacterCreation(int slot, const std::uint8_t* payload, int length)
+{
+    if (!ApplyOverride(slot, TestRequest::CharacterCreation))
+        return;
+    const std::string name = FieldText(payload, length, 0, 12, ' ');
+    TestAccount* account = FindAccountMutable(m_sessions[slot].account);
+    bool taken = false;
+    for (const TestAccount& other : m_accounts)
+        for (const TestCharacter& character : other.characters)
+            taken = taken || Lowered(character.name) == Lowered(name);
+    if (taken || account == nullptr)
+    {
+        Send(slot, kCharacterChannel, {8});
+        return;
+    }
+    if (account->characters.size() >= kCharacterSlots)
+    {
+        Send(slot, kAccountReplyChannel, {8});
+        return;
+    }
+    TestCharacter character;
+    character.name = name;
+    character.password = UnscramblePassword(FieldText(payload, length, 12, 12, ' '));
+    character.female = length > 32 && payload[32] == 1;
+    character.appearance = {1, 2, 3};
+    account->characters.push_back(character);
+    SaveAccounts();
+    Send(slot, kCharacterChannel, {9});
+}
+
+void TestGameServer::HandleLostPassword(int slot, const std::uint8_t* payload, int length)
+{
+    if (length < 1 || payload[0] != 'H')
+        return;
+    if (!ApplyOverride(slot, TestRequest::LostPassword))
+        return;
+    const std::string name(reinterpret_cast<const char*>(payload + 1), static_cast<std::size_t>(length - 1));
+    std::uint8_t result = 0;
+    if (FindAccount(name) == nullptr)
+        result = 1;
+    else if (std::find(m_passwordsSent.begin(), m_passwordsSent.end(), Lowered(name)) != m_passwordsSent.end())
+        result = 2;
+    else
+        m_passwordsSent.push_back(Lowered(name));
+    Send(slot, kMailChannel, {'H', result});
+}
+
+bool TestGameServer::ApplyOverride(int slot, TestRequest request)
+{
+    const auto found = m_responses.find(request);
+    if (found == m_responses.end())
+        return true;
+    const TestResponse& response = found->second;
+    switch (response.mode)
+    {
+    case TestResponse::Mode::Normal:
+        return true;
+    case TestResponse::Mode::Silent:
+        return false;
+    case TestResponse::Mode::Drop:
+        NetHost::CloseConnection(m_host, slot);
+        return false;
+    case TestResponse::Mode::Fixed:
+        Send(slot, response.channel, response.payload);
+        return false;
+    }
+    return true;
+}
+
+void TestGameServer::Send(int slot, int channel, const std::vector<std::uint8_t>& payload)
+{
+    static const std::uint8_t kEmpty = 0;
+    NetHost::Send(m_host, slot, channel, payload.empty() ? &kEmpty : payload.data(), static_cast<int>(payload.size()), 0);
+}
+
+std::string TestGameServer::ScramblePassword(const std::string& password)
+{
+    std::string scrambled = password;
+    for (std::size_t i = 0; i < scrambled.size(); ++i)
+    {
+        auto unit = static_cast<unsigned char>(scrambled[i]);
+        if (unit >= 'A' && unit <= 'Z')
+            unit = static_cast<unsigned char>(unit + 32);
+        if (unit >= 'a' && unit <= 'z')
+            unit = static_cast<unsigned char>(unit ^ static_cast<unsigned char>(i) ^ kCharacterPasswordScramble);
+        scrambled[i] = static_cast<char>(unit);
+    }
+    return scrambled;
+}
+
+std::vector<TestAccount> TestGameServer::ParseAccounts(const std::string& text)
+{
+    std::vector<TestAccount> accounts;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        const std::size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.erase(comment);
+        std::istringstream words(line);
+        std::string kind;
+        if (!(words >> kind))
+            continue;
+        if (kind == "account")
+        {
+            TestAccount account;
+            if (!(words >> account.name >> account.password >> account.email))
+                throw std::runtime_error("accounts line " + std::to_string(number) + ": expected NAME PASSWORD EMAIL");
+            accounts.push_back(account);
+        }
+        else if (kind == "character")
+        {
+            std::string owner;
+            TestCharacter character;
+            std::string sex;
+            if (!(words >> owner >> character.name >> character.password))
+                throw std::runtime_error("accounts line " + std::to_string(number) + ": expected ACCOUNT NAME PASSWORD");
+            words >> sex;
+            character.female = sex == "female";
+            character.appearance = {1, 2, 3};
+            auto found = std::find_if(accounts.begin(), accounts.end(),
+                [&](const TestAccount& account) { return Lowered(account.name) == Lowered(owner); });
+            if (found == accounts.end())
+                throw std::runtime_error("accounts line " + std::to_string(number) + ": unknown account " + owner);
+            found->characters.push_back(character);
+        }
+        else
+            throw std::runtime_error("accounts line " + std::to_string(number) + ": unknown entry " + kind);
+    }
+    return accounts;
+}
+
+std::string TestGameServer::FormatAccounts(const std::vector<TestAccount>& accounts)
+{
+    std::string text = "# Accounts of the test game server.\n";
+    for (const TestAccount& account : accounts)
+    {
+        text += "account " + account.name + " " + account.password + " " + account.email + "\n";
+        for (const TestCharacter& character : account.characters)
+            text += "character " + account.name + " " + character.name + " " + character.password +
+                (character.female ? " female" : "") + "\n";
+    }
+    return text;
+}
+
+void TestGameServer::SaveAccounts() const
+{
+    if (m_options.accountsFile.empty())
+        return;
+    const std::string temporary = m_options.accountsFile + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << FormatAccounts(m_accounts);
+        file.flush();
+        if (!file)
+        {
+            std::fprintf(stderr, "TestGameServer: cannot write %s\n", temporary.c_str());
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, m_options.accountsFile);
+}
+
+} // namespace Corvanth::Testing

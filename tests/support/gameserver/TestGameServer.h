@@ -1,0 +1,171 @@
+#pragma once
+// The test game server: a NetHost in server mode with its own Ed25519 key that speaks the
+// server side of the login chain (challenge, answer check, account and character logins, lists,
+// creation, lost password) over accounts kept in a small text file, and gives any failure reply
+// on request. Test code; the thread that calls Pump owns it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Corvanth
+{
+class NetHost;
+}
+
+namespace Corvanth::Testing
+{
+
+struct TestCharacter
+{
+    std::string name;
+    std::string password;
+    bool female = false;
+    // Bit 0 of the list record's first byte; the client shows the entry's flag when it is clear.
+    std::uint8_t listBits = 0;
+    std::vector<std::uint8_t> appearance;
+};
+
+struct TestAccount
+{
+    std::string name;
+    std::string password;
+    std::string email;
+    std::vector<TestCharacter> characters;
+};
+
+// The requests whose answer a test can replace.
+enum class TestRequest
+{
+    Challenge,
+    AccountLogin,
+    CharacterList,
+    CharacterLogin,
+    AccountCreation,
+    CharacterCreation,
+    LostPassword
+};
+
+// How the server answers one kind of request.
+struct TestResponse
+{
+    enum class Mode
+    {
+        Normal,
+        // Never answers.
+        Silent,
+        // Closes the connection instead of answering.
+        Drop,
+        // Sends the given bytes on the given channel instead of the normal answer.
+        Fixed
+    };
+    Mode mode = Mode::Normal;
+    int channel = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+// One packet the server received.
+struct TestReceivedPacket
+{
+    int slot = 0;
+    int channel = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+class TestGameServer
+{
+public:
+    static constexpr int kConnectionSlots = 16;
+    static constexpr std::size_t kCharacterSlots = 4;
+
+    struct Options
+    {
+        std::string address = "127.0.0.1";
+        int port = 0;
+        // 64 hexadecimal digits of the Ed25519 seed; empty for an unencrypted server.
+        std::string privateKeyText;
+        // Where accounts are loaded from and creations saved to; empty keeps them in memory.
+        std::string accountsFile;
+        // Challenges sent on each new connection before the negotiation completes.
+        int challengeCount = 1;
+    };
+
+    explicit TestGameServer(Options options);
+    ~TestGameServer();
+    TestGameServer(const TestGameServer&) = delete;
+    TestGameServer& operator=(const TestGameServer&) = delete;
+
+    // 0 on success, else the transport's code.
+    int Start();
+    // Runs the transport once without blocking (or up to the given milliseconds).
+    int Pump(int timeoutMilliseconds = 0);
+    // Closes every open connection.
+    void DropAll();
+
+    // The public key text that clients pin (derived from the private key).
+    std::string GetPublicKeyText() const;
+    int GetPort() const { return m_options.port; }
+
+    void AddAccount(TestAccount account);
+    const TestAccount* FindAccount(const std::string& name) const;
+    void SetResponse(TestRequest request, TestResponse response);
+    void SetChallengeCodes(std::uint32_t code1, std::uint32_t code2);
+
+    const std::vector<TestReceivedPacket>& GetReceived() const { return m_received; }
+    // The payloads received on one channel, oldest first.
+    std::vector<std::vector<std::uint8_t>> GetReceivedOn(int channel) const;
+    int GetConnectionCount() const { return m_connectionCount; }
+    int GetAcceptedAnswerCount() const { return m_acceptedAnswers; }
+    int GetRejectedAnswerCount() const { return m_rejectedAnswers; }
+
+    // Reads the accounts file format: lines "account NAME PASSWORD EMAIL" and
+    // "character ACCOUNT NAME PASSWORD [female]"; "#" starts a comment. Throws on a bad line.
+    static std::vector<TestAccount> ParseAccounts(const std::string& text);
+    static std::string FormatAccounts(const std::vector<TestAccount>& accounts);
+    // The character-password scramble of the client, so stored passwords can be compared.
+    static std::string ScramblePassword(const std::string& password);
+
+private:
+    struct Session
+    {
+        bool open = false;
+        int challengesLeft = 0;
+        std::uint32_t code1 = 0;
+        std::uint32_t code2 = 0;
+        bool negotiated = false;
+        std::string account;
+    };
+
+    static void OnConnect(void* owner, int slot, std::uint32_t address, const char* addressText, int failed);
+    static void OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length);
+    static void OnDisconnect(void* owner, int slot);
+
+    void SendChallenge(int slot);
+    void HandlePacket(int slot, int channel, const std::uint8_t* payload, int length);
+    void HandleAnswer(int slot, const std::uint8_t* payload, int length);
+    void HandleAccountChannel(int slot, const std::uint8_t* payload, int length);
+    void HandleCharacterLogin(int slot, const std::uint8_t* payload, int length);
+    void HandleCharacterCreation(int slot, const std::uint8_t* payload, int length);
+    void HandleLostPassword(int slot, const std::uint8_t* payload, int length);
+    // True when the normal answer should follow; otherwise the override has been applied.
+    bool ApplyOverride(int slot, TestRequest request);
+    void Send(int slot, int channel, const std::vector<std::uint8_t>& payload);
+    TestAccount* FindAccountMutable(const std::string& name);
+    void SaveAccounts() const;
+
+    Options m_options;
+    NetHost* m_host = nullptr;
+    std::vector<TestAccount> m_accounts;
+    std::map<TestRequest, TestResponse> m_responses;
+    Session m_sessions[kConnectionSlots];
+    std::vector<TestReceivedPacket> m_received;
+    std::vector<std::string> m_passwordsSent;
+    std::uint32_t m_code1 = 1'234'567;
+    std::uint32_t m_code2 = 7'654'321;
+    int m_connectionCount = 0;
+    int m_acceptedAnswers = 0;
+    int m_rejectedAnswers = 0;
+};
+
+} // namespace Corvanth::Testing
