@@ -315,6 +315,10 @@ void HttpTestServer::OnTimer(int, short, void* sending)
 void HttpTestServer::OnConnectionClosed(evhttp_connection*, void* sending)
 {
     Sending* self = static_cast<Sending*>(sending);
+    // A client that went away mid-reply leaves the unfinished request detached and ours to free;
+    // one still attached is freed with its connection.
+    if (!evhttp_request_get_connection(self->request))
+        evhttp_request_free(self->request);
     self->server->Finish(self);
 }
 
