@@ -176,6 +176,18 @@ void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* p
         payload = &kNoBytes;
     if (!client || !payload || length < 0)
         return;
+    // The transport calls in from the event loop: nothing may be thrown back through it.
+    try
+    {
+        client->DecodePacket(channel, payload, length);
+    }
+    catch (...)
+    {
+    }
+}
+
+void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int length)
+{
     ipacket packet(static_cast<std::uint8_t>(channel), payload, static_cast<std::uint32_t>(length));
     switch (channel)
     {
@@ -185,7 +197,7 @@ void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* p
         const std::string message = packet.ReadPrefixedString();
         const std::string sender = packet.ReadPrefixedString();
         const std::uint16_t flags = packet.ReadShort(PacketForm::Compact);
-        client->PushEvent(BridgeEvent::MakeChat(chatType, message, sender, flags));
+        PushEvent(BridgeEvent::MakeChat(chatType, message, sender, flags));
         break;
     }
     case kPlayerChannel:
@@ -193,7 +205,7 @@ void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* p
         const std::uint8_t playerType = packet.ReadByte();
         const std::string name = packet.ReadPrefixedString();
         const std::uint16_t flags = packet.ReadShort(PacketForm::Compact);
-        client->PushEvent(BridgeEvent::MakePlayer(playerType, name, flags));
+        PushEvent(BridgeEvent::MakePlayer(playerType, name, flags));
         break;
     }
     default:

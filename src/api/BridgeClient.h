@@ -44,8 +44,6 @@ public:
     int SendChat(std::uint8_t chatType, std::string_view text) noexcept;
     int SendTell(std::string_view name, std::string_view text) noexcept;
 
-    std::size_t GetQueuedCount() const { return m_queue.GetCount(); }
-
 private:
     BridgeClient() = default;
 
@@ -53,6 +51,8 @@ private:
     // event is dropped) when the queue cannot grow.
     bool PushEvent(std::unique_ptr<BridgeEvent>&& event) noexcept;
     int SendPayload(const std::uint8_t* payload, std::uint32_t length) noexcept;
+    // Turns one received frame into a queued event, or prints the unknown-packet line.
+    void DecodePacket(int channel, const std::uint8_t* payload, int length);
 
     static void OnConnect(void* owner, int slot, std::uint32_t address, const char* addressText, int outcome);
     static void OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length);
