@@ -105,7 +105,7 @@ int TestGameServer::Start()
     NetHost::SetCallbacks(m_host, this, &TestGameServer::OnConnect, &TestGameServer::OnPacket,
         &TestGameServer::OnDisconnect, nullptr, nullptr);
     const char* key = m_options.privateKeyText.empty() ? nullptr : m_options.privateKeyText.c_str();
-    int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port, kConnectionSlots, 0, key);
+    int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port, kConnectionSlots, kConnectionSlots, key);
     if (result != 0)
         return result;
     return NetHost::Start(m_host, 0);

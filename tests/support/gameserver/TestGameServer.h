@@ -161,8 +161,8 @@ private:
     Session m_sessions[kConnectionSlots];
     std::vector<TestReceivedPacket> m_received;
     std::vector<std::string> m_passwordsSent;
-    std::uint32_t m_code1 = 1'234'567;
-    std::uint32_t m_code2 = 7'654'321;
+    std::uint32_t m_code1 = 123'456;
+    std::uint32_t m_code2 = 654'321;
     int m_connectionCount = 0;
     int m_acceptedAnswers = 0;
     int m_rejectedAnswers = 0;
