@@ -7,6 +7,9 @@
 #include "core/TaskQueue.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
+
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -22,6 +25,35 @@ void CollectWithRoots(Roots*... roots)
     (GC::AddRoot(roots), ...);
     GC::Collect();
 }
+
+// Collects everything a test left behind before the next test runs, so that no destructor
+// reaches a finished test's locals.
+class CollectingTest : public testing::Test
+{
+protected:
+    void TearDown() override { CollectWithRoots(); }
+};
+
+// Declared after the locals that destructors of a test's objects reach: collects before those
+// locals go away, also when the test leaves early.
+class CollectOnExit
+{
+public:
+    CollectOnExit() = default;
+    CollectOnExit(const CollectOnExit&) = delete;
+    CollectOnExit& operator=(const CollectOnExit&) = delete;
+    ~CollectOnExit()
+    {
+        try
+        {
+            CollectWithRoots();
+        }
+        catch (const std::exception& error)
+        {
+            ADD_FAILURE() << "final collection failed: " << error.what();
+        }
+    }
+};
 
 // A collectable object that references others and reports its destruction.
 class Node : public virtual GCObject

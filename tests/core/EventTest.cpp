@@ -18,6 +18,10 @@ namespace
 
 using Testing::CollectWithRoots;
 
+class EventTest : public Testing::CollectingTest
+{
+};
+
 class Source : public virtual GCObject
 {
 public:
@@ -74,7 +78,7 @@ std::string FailureText(Action action)
     return "no failure";
 }
 
-TEST(EventTest, HandlersRunInSubscriptionOrderWithWhatTheyTake)
+TEST_F(EventTest, HandlersRunInSubscriptionOrderWithWhatTheyTake)
 {
     std::vector<std::string> log;
     Source* source = GC::New<Source>();
@@ -88,7 +92,7 @@ TEST(EventTest, HandlersRunInSubscriptionOrderWithWhatTheyTake)
     EXPECT_EQ(log, (std::vector<std::string>{"a:both:x", "b:args:x", "a:sender", "b:nothing"}));
 }
 
-TEST(EventTest, DoubleSubscriptionAndUnknownUnsubscriptionFail)
+TEST_F(EventTest, DoubleSubscriptionAndUnknownUnsubscriptionFail)
 {
     std::vector<std::string> log;
     Source* source = GC::New<Source>();
@@ -117,7 +121,7 @@ TEST(EventTest, DoubleSubscriptionAndUnknownUnsubscriptionFail)
     EXPECT_FALSE(source->Fired.HasHandlers());
 }
 
-TEST(EventTest, HandlerSubscribedDuringARaiseRunsFromTheNextRaise)
+TEST_F(EventTest, HandlerSubscribedDuringARaiseRunsFromTheNextRaise)
 {
     std::vector<std::string> log;
     Source* source = GC::New<Source>();
@@ -132,7 +136,7 @@ TEST(EventTest, HandlerSubscribedDuringARaiseRunsFromTheNextRaise)
     EXPECT_EQ(log, (std::vector<std::string>{"s:subscribing", "late:nothing"}));
 }
 
-TEST(EventTest, DeadHandlersAreSkippedAndDroppedByTheNextCollection)
+TEST_F(EventTest, DeadHandlersAreSkippedAndDroppedByTheNextCollection)
 {
     std::vector<std::string> log;
     Source* source = GC::New<Source>();
@@ -160,7 +164,7 @@ TEST(EventTest, DeadHandlersAreSkippedAndDroppedByTheNextCollection)
     CollectWithRoots();
 }
 
-TEST(EventTest, CallingADeadDelegateFails)
+TEST_F(EventTest, CallingADeadDelegateFails)
 {
     std::vector<std::string> log;
     Listener* listener = GC::New<Listener>(log, "gone");
@@ -174,7 +178,7 @@ TEST(EventTest, CallingADeadDelegateFails)
     EXPECT_EQ(FailureText([&] { handler.Call(nullptr, args); }), "Can't invoke this event handler!");
 }
 
-TEST(EventTest, AThrowingHandlerEndsTheRaise)
+TEST_F(EventTest, AThrowingHandlerEndsTheRaise)
 {
     std::vector<std::string> log;
     Source* source = GC::New<Source>();
@@ -185,7 +189,7 @@ TEST(EventTest, AThrowingHandlerEndsTheRaise)
     EXPECT_TRUE(log.empty());
 }
 
-TEST(EventTest, ConcurrentSubscriptionsLoseNoHandler)
+TEST_F(EventTest, ConcurrentSubscriptionsLoseNoHandler)
 {
     constexpr int kPerThread = 300;
     std::vector<std::string> log;
@@ -206,7 +210,7 @@ TEST(EventTest, ConcurrentSubscriptionsLoseNoHandler)
     CollectWithRoots();
 }
 
-TEST(EventTest, ArgumentKinds)
+TEST_F(EventTest, ArgumentKinds)
 {
     HandledEventArgs handled;
     EXPECT_FALSE(handled.IsHandled());

@@ -19,6 +19,10 @@ namespace
 {
 
 using Testing::CollectWithRoots;
+
+class GCTest : public Testing::CollectingTest
+{
+};
 using Testing::Node;
 
 class NativeNode : public Node
@@ -97,9 +101,10 @@ bool WaitFor(Predicate predicate)
     return predicate();
 }
 
-TEST(GCTest, UnreachableObjectsAreCollectedAndRootedGraphsSurvive)
+TEST_F(GCTest, UnreachableObjectsAreCollectedAndRootedGraphsSurvive)
 {
     std::vector<int> destroyed;
+    Testing::CollectOnExit collectOnExit;
     auto record = [&destroyed](Node* node) { destroyed.push_back(node->id); };
     Node* root = GC::New<Node>(record);
     Node* child = GC::New<Node>(record);
@@ -126,9 +131,10 @@ TEST(GCTest, UnreachableObjectsAreCollectedAndRootedGraphsSurvive)
     EXPECT_EQ(destroyed.size(), 3u);
 }
 
-TEST(GCTest, NativeDestructorsRunInKeepAliveOrder)
+TEST_F(GCTest, NativeDestructorsRunInKeepAliveOrder)
 {
     std::vector<int> destroyed;
+    Testing::CollectOnExit collectOnExit;
     auto* first = GC::New<NativeNode>(destroyed, 1);
     auto* second = GC::New<NativeNode>(destroyed, 2);
     auto* third = GC::New<NativeNode>(destroyed, 3);
@@ -147,10 +153,11 @@ TEST(GCTest, NativeDestructorsRunInKeepAliveOrder)
     EXPECT_EQ(destroyed, (std::vector<int>{4}));
 }
 
-TEST(GCTest, CyclicKeepAliveFailsButLeavesTheCollectorUsable)
+TEST_F(GCTest, CyclicKeepAliveFailsButLeavesTheCollectorUsable)
 {
     std::vector<int> destroyed;
     std::vector<int> survivorLog;
+    Testing::CollectOnExit collectOnExit;
     auto* first = GC::New<NativeNode>(destroyed, 1);
     auto* second = GC::New<NativeNode>(destroyed, 2);
     auto* third = GC::New<NativeNode>(destroyed, 3);
@@ -187,7 +194,7 @@ TEST(GCTest, CyclicKeepAliveFailsButLeavesTheCollectorUsable)
     EXPECT_TRUE(survivorLog.empty());
 }
 
-TEST(GCTest, KeepAliveRules)
+TEST_F(GCTest, KeepAliveRules)
 {
     Node* plain = GC::New<Node>();
     try
@@ -200,6 +207,7 @@ TEST(GCTest, KeepAliveRules)
         EXPECT_STREQ(error.what(), "object: Only GCObjects with native destructors can be kept alive.");
     }
     std::vector<int> destroyed;
+    Testing::CollectOnExit collectOnExit;
     auto* native = GC::New<NativeNode>(destroyed, 1);
     GC::KeepAlive(nullptr);
     GC::KeepAlive(native); // outside a collection: no effect
@@ -214,7 +222,7 @@ public:
     bool traced = false;
 };
 
-TEST(GCTest, AddRootImmediatelyOnlyWhileMarkingAndTracesAtOnce)
+TEST_F(GCTest, AddRootImmediatelyOnlyWhileMarkingAndTracesAtOnce)
 {
     Node* node = GC::New<Node>();
     try
@@ -248,7 +256,7 @@ TEST(GCTest, AddRootImmediatelyOnlyWhileMarkingAndTracesAtOnce)
     CollectWithRoots();
 }
 
-TEST(GCTest, RegistrationRefusesConflictingFlags)
+TEST_F(GCTest, RegistrationRefusesConflictingFlags)
 {
     struct Case
     {
@@ -284,11 +292,12 @@ TEST(GCTest, RegistrationRefusesConflictingFlags)
     }
 }
 
-TEST(GCTest, ObjectsOnTheStackAreNeverDestroyedButWhatOnlyTheyReachIs)
+TEST_F(GCTest, ObjectsOnTheStackAreNeverDestroyedButWhatOnlyTheyReachIs)
 {
     bool childDestroyed = false;
     StackNode onStack;
     GC::MarkOnStack(&onStack);
+    Testing::CollectOnExit collectOnExit;
     onStack.children = {GC::New<Node>([&](Node*) { childDestroyed = true; })};
     std::size_t before = GC::GetObjectCount();
     CollectWithRoots();
@@ -331,7 +340,7 @@ void ForeignLast(void*)
     g_foreign.calls.push_back(2);
 }
 
-TEST(GCTest, ForeignCollectorsRunAtTheEndAndMayRemoveThemselves)
+TEST_F(GCTest, ForeignCollectorsRunAtTheEndAndMayRemoveThemselves)
 {
     g_foreign = {};
     GC::AddForeignGC(&g_contexts[0], ForeignFirst);
@@ -369,7 +378,7 @@ TEST(GCTest, ForeignCollectorsRunAtTheEndAndMayRemoveThemselves)
     EXPECT_THROW(GC::RemoveForeignGC(nullptr), NullPointerException);
 }
 
-TEST(GCTest, WorldStopsOnlyOnceEveryManagedThreadIsInItsSafePoint)
+TEST_F(GCTest, WorldStopsOnlyOnceEveryManagedThreadIsInItsSafePoint)
 {
     CollectWithRoots(); // the shared queues' workers exist from here on
     GC::SafePoint();          // no request: returns at once
@@ -398,7 +407,7 @@ public:
     std::size_t GetSize() const override { return 10; }
 };
 
-TEST(GCTest, StatisticsListObjectsRootsNativesAndForeignCollectors)
+TEST_F(GCTest, StatisticsListObjectsRootsNativesAndForeignCollectors)
 {
     CollectWithRoots();
     testing::internal::CaptureStderr();
@@ -410,7 +419,7 @@ TEST(GCTest, StatisticsListObjectsRootsNativesAndForeignCollectors)
     EXPECT_EQ(output, expected);
 }
 
-TEST(GCTest, TypeStatisticsRankCollectedAndLiveTypes)
+TEST_F(GCTest, TypeStatisticsRankCollectedAndLiveTypes)
 {
     for (int index = 0; index < 3; ++index)
         GC::New<StatisticsSample>();

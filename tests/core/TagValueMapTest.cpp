@@ -15,6 +15,10 @@ namespace
 
 using Testing::CollectWithRoots;
 
+class TagValueMapTest : public Testing::CollectingTest
+{
+};
+
 const TagKey kPaletteIndex("PaletteIndex");
 const TagKey kUnusedTag("Unused");
 
@@ -26,7 +30,7 @@ public:
     TagValueMap tags;
 };
 
-TEST(TagValueMapTest, ValuesReadBackAndTheLastSetWins)
+TEST_F(TagValueMapTest, ValuesReadBackAndTheLastSetWins)
 {
     TaggedControl* control = GC::New<TaggedControl>();
     control->tags.Set(control, kPaletteIndex, 7);
@@ -36,7 +40,7 @@ TEST(TagValueMapTest, ValuesReadBackAndTheLastSetWins)
     EXPECT_EQ(control->tags.GetText(control), u"Grass \u00e9");
 }
 
-TEST(TagValueMapTest, MissingTagsAndWrongKindsFail)
+TEST_F(TagValueMapTest, MissingTagsAndWrongKindsFail)
 {
     TaggedControl* control = GC::New<TaggedControl>();
     try
@@ -55,7 +59,7 @@ TEST(TagValueMapTest, MissingTagsAndWrongKindsFail)
     EXPECT_THROW(control->tags.GetText(control), NullPointerException);
 }
 
-TEST(TagValueMapTest, ValuesSurviveCollectionsWhileTheControlIsReachable)
+TEST_F(TagValueMapTest, ValuesSurviveCollectionsWhileTheControlIsReachable)
 {
     TaggedControl* control = GC::New<TaggedControl>();
     control->tags.Set(control, kPaletteIndex, 12);

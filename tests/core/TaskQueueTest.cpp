@@ -20,6 +20,10 @@ namespace
 
 using Testing::CollectWithRoots;
 
+class TaskQueueTest : public Testing::CollectingTest
+{
+};
+
 class FunctionTask : public Task
 {
 public:
@@ -59,11 +63,12 @@ bool WaitFor(Predicate predicate)
     return predicate();
 }
 
-TEST(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)
+TEST_F(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)
 {
     TaskQueue* mainQueue = GC::New<TaskQueue>(0, false);
     TaskQueue* nextFrame = GC::New<TaskQueue>(0, false);
     std::vector<int> ran;
+    Testing::CollectOnExit collectOnExit;
     nextFrame->Post(MakeTask([&] { ran.push_back(3); }));
     mainQueue->Post(MakeTask([&] {
         ran.push_back(1);
@@ -78,14 +83,14 @@ TEST(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)
     EXPECT_TRUE(mainQueue->IsEmpty());
 }
 
-TEST(TaskQueueTest, PostingNullFailsAndLeavesTheQueueAlone)
+TEST_F(TaskQueueTest, PostingNullFailsAndLeavesTheQueueAlone)
 {
     TaskQueue* queue = GC::New<TaskQueue>(0, false);
     EXPECT_THROW(queue->Post(nullptr), NullPointerException);
     EXPECT_TRUE(queue->IsEmpty());
 }
 
-TEST(TaskQueueTest, PoolShapeFollowsTheHardwareThreadCount)
+TEST_F(TaskQueueTest, PoolShapeFollowsTheHardwareThreadCount)
 {
     struct Case
     {
@@ -106,11 +111,12 @@ TEST(TaskQueueTest, PoolShapeFollowsTheHardwareThreadCount)
     EXPECT_EQ(TaskQueue::GetMainThreadQueue()->GetWorkerCount(), 0u);
 }
 
-TEST(TaskQueueTest, SingleWorkerRunsTasksInOrder)
+TEST_F(TaskQueueTest, SingleWorkerRunsTasksInOrder)
 {
     TaskQueue* queue = GC::New<TaskQueue>(1, false);
     std::mutex lock;
     std::vector<int> ran;
+    Testing::CollectOnExit collectOnExit;
     for (int index = 0; index < 50; ++index)
         queue->Post(MakeTask([&, index] {
             std::lock_guard guard(lock);
@@ -125,20 +131,21 @@ TEST(TaskQueueTest, SingleWorkerRunsTasksInOrder)
     CollectWithRoots();
 }
 
-TEST(TaskQueueTest, CollectionWaitsForTheRunningTaskAndKeepsQueuedTasks)
+TEST_F(TaskQueueTest, CollectionWaitsForTheRunningTaskAndKeepsQueuedTasks)
 {
     TaskQueue* queue = GC::New<TaskQueue>(2, false);
     TaskQueue* unattended = GC::New<TaskQueue>(0, false);
     bool queuedDestroyed = false;
     bool queuedRan = false;
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    Testing::CollectOnExit collectOnExit;
     unattended->Post(MakeTask([&] { queuedRan = true; }, [&] { queuedDestroyed = true; }));
 
     // Idle workers are woken and pause.
     CollectWithRoots(queue, unattended);
     EXPECT_FALSE(queuedDestroyed);
 
-    std::atomic<bool> started{false};
-    std::atomic<bool> release{false};
     queue->Post(MakeTask([&] {
         started = true;
         while (!release.load())
@@ -157,7 +164,7 @@ TEST(TaskQueueTest, CollectionWaitsForTheRunningTaskAndKeepsQueuedTasks)
     CollectWithRoots();
 }
 
-TEST(TaskQueueTest, DestroyedQueueDropsItsTasksAndStopsItsWorkers)
+TEST_F(TaskQueueTest, DestroyedQueueDropsItsTasksAndStopsItsWorkers)
 {
     CollectWithRoots();
     int managedBefore = GC::GetManagedThreadCount();
@@ -166,6 +173,7 @@ TEST(TaskQueueTest, DestroyedQueueDropsItsTasksAndStopsItsWorkers)
     TaskQueue* unattended = GC::New<TaskQueue>(0, false);
     bool ran = false;
     bool destroyed = false;
+    Testing::CollectOnExit collectOnExit;
     unattended->Post(MakeTask([&] { ran = true; }, [&] { destroyed = true; }));
     (void)withWorkers;
     CollectWithRoots();
@@ -174,12 +182,14 @@ TEST(TaskQueueTest, DestroyedQueueDropsItsTasksAndStopsItsWorkers)
     EXPECT_TRUE(WaitFor([&] { return GC::GetManagedThreadCount() == managedBefore; }));
 }
 
-TEST(TaskQueueTest, FailureOnAWorkerIsRaisedOnTheMainThreadAndTheWorkerCarriesOn)
+TEST_F(TaskQueueTest, FailureOnAWorkerIsRaisedOnTheMainThreadAndTheWorkerCarriesOn)
 {
     TaskQueue* mainQueue = TaskQueue::GetMainThreadQueue();
     mainQueue->RunPending();
     TaskQueue* queue = GC::New<TaskQueue>(1, false);
     int managed = GC::GetManagedThreadCount();
+    std::atomic<bool> ran{false};
+    Testing::CollectOnExit collectOnExit;
     queue->Post(MakeTask([] { throw RuntimeException("decoding failed"); }));
     ASSERT_TRUE(WaitFor([&] { return !mainQueue->IsEmpty(); }));
     try
@@ -193,7 +203,6 @@ TEST(TaskQueueTest, FailureOnAWorkerIsRaisedOnTheMainThreadAndTheWorkerCarriesOn
     }
     EXPECT_EQ(GC::GetManagedThreadCount(), managed);
 
-    std::atomic<bool> ran{false};
     queue->Post(MakeTask([&] { ran = true; }));
     EXPECT_TRUE(WaitFor([&] { return ran.load(); }));
     CollectWithRoots(queue); // the worker still takes part in the pause

@@ -11,9 +11,13 @@ namespace
 {
 
 using Testing::CollectWithRoots;
+
+class WeakReferenceTest : public Testing::CollectingTest
+{
+};
 using Testing::Node;
 
-TEST(WeakReferenceTest, OneSharedReferencePerTargetClearedWhenTheTargetDies)
+TEST_F(WeakReferenceTest, OneSharedReferencePerTargetClearedWhenTheTargetDies)
 {
     Node* target = GC::New<Node>();
     WeakReference* weak = GC::GetWeakReference(target);
@@ -30,7 +34,7 @@ TEST(WeakReferenceTest, OneSharedReferencePerTargetClearedWhenTheTargetDies)
     CollectWithRoots();
 }
 
-TEST(WeakReferenceTest, TheCollectorDoesNotFollowWeakReferences)
+TEST_F(WeakReferenceTest, TheCollectorDoesNotFollowWeakReferences)
 {
     bool destroyed = false;
     Node* target = GC::New<Node>([&](Node*) { destroyed = true; });
@@ -41,7 +45,7 @@ TEST(WeakReferenceTest, TheCollectorDoesNotFollowWeakReferences)
     CollectWithRoots();
 }
 
-TEST(WeakReferenceTest, UntracedReferenceIsCollectedWithItsMapEntry)
+TEST_F(WeakReferenceTest, UntracedReferenceIsCollectedWithItsMapEntry)
 {
     std::size_t before = GC::GetWeakReferenceCount();
     Node* target = GC::New<Node>();
@@ -56,7 +60,7 @@ TEST(WeakReferenceTest, UntracedReferenceIsCollectedWithItsMapEntry)
     EXPECT_EQ(GC::GetWeakReferenceCount(), before);
 }
 
-TEST(WeakReferenceTest, SetTargetWithTheSameTargetKeepsOneEntryAndNullTargetsAreNotShared)
+TEST_F(WeakReferenceTest, SetTargetWithTheSameTargetKeepsOneEntryAndNullTargetsAreNotShared)
 {
     std::size_t before = GC::GetWeakReferenceCount();
     Node* target = GC::New<Node>();
