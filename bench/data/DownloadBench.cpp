@@ -4,13 +4,11 @@
 #include "data/DownloadManager.h"
 #include "data/MemoryStream.h"
 #include "data/PatchLibrary.h"
-
 #include "support/TempDir.h"
 #include "support/http/HttpTestServer.h"
 #include "support/http/ToolProcess.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +65,8 @@ struct Fixture
             std::ofstream out(plain, std::ios::binary);
             std::vector<char> block(1 << 20);
             std::mt19937_64 random(11);
-            for (std::int64_t written = 0; written < kBigSize; written += static_cast<std::int64_t>(block.size()))
+            for (std::int64_t written = 0; written < kBigSize;
+                 written += static_cast<std::int64_t>(block.size()))
             {
                 for (std::size_t i = 0; i < block.size(); i += 8)
                 {
@@ -110,7 +109,8 @@ void OnDone(DownloadRequest&, void* owner, DownloadResult result, long)
     *static_cast<DownloadResult*>(owner) = result;
 }
 
-std::shared_ptr<DownloadRequest> MakeRequest(const std::string& url, const RefPtr<Stream>& output, DownloadResult* result)
+std::shared_ptr<DownloadRequest> MakeRequest(const std::string& url, const RefPtr<Stream>& output,
+                                             DownloadResult* result)
 {
     auto request = std::make_shared<DownloadRequest>();
     request->SetUrl(url);
@@ -167,8 +167,8 @@ void SmallBzip2Files(benchmark::State& state)
             while (next < kSmallFiles && static_cast<int>(manager.GetActiveCount()) < parallel)
             {
                 auto output = MakeRef<MemoryStream>(MakeRef<MemoryBuffer>());
-                manager.Add(MakeRequest(fixture.server->Url("/small/" + std::to_string(next) + ".bz2"), output,
-                    &results[static_cast<std::size_t>(next)]));
+                manager.Add(MakeRequest(fixture.server->Url("/small/" + std::to_string(next) + ".bz2"),
+                                        output, &results[static_cast<std::size_t>(next)]));
                 ++next;
             }
             manager.Poll(1, 0);
@@ -181,7 +181,7 @@ void SmallBzip2Files(benchmark::State& state)
             }
     }
     state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSmallFiles,
-        benchmark::Counter::kIsRate);
+                                                   benchmark::Counter::kIsRate);
 }
 
 } // namespace

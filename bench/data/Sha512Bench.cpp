@@ -1,19 +1,16 @@
 // SHA-512 of a 1 GiB file by the patch library beside the system's sha512sum on the same file.
 
 #include "data/Sha512.h"
-
 #include "support/http/ToolProcess.h"
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -30,7 +27,8 @@ public:
         std::ofstream out(m_path, std::ios::binary);
         std::vector<char> block(1 << 20);
         std::mt19937_64 random(7);
-        for (std::int64_t written = 0; written < kFileSize; written += static_cast<std::int64_t>(block.size()))
+        for (std::int64_t written = 0; written < kFileSize;
+             written += static_cast<std::int64_t>(block.size()))
         {
             for (std::size_t i = 0; i < block.size(); i += 8)
             {

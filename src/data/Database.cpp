@@ -3,9 +3,8 @@
 #include "data/SqlException.h"
 #include "data/Statement.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
+#include <sqlite3.h>
 
 namespace Corvanth
 {

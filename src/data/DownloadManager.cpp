@@ -2,10 +2,9 @@
 
 #include "data/MemoryStream.h"
 
+#include <algorithm>
 #include <bzlib.h>
 #include <curl/curl.h>
-
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -115,7 +114,8 @@ void DownloadManager::Download::Start()
     ReportProgress(0, 0);
 }
 
-std::size_t DownloadManager::Download::OnDataThunk(char* data, std::size_t size, std::size_t count, void* self)
+std::size_t DownloadManager::Download::OnDataThunk(char* data, std::size_t size, std::size_t count,
+                                                   void* self)
 {
     auto* download = static_cast<Download*>(self);
     // Nothing may unwind through the transfer library: a failure is kept for Poll to rethrow.
@@ -198,8 +198,8 @@ bool DownloadManager::Download::WriteOutput(const char* data, std::size_t size)
     Stream* output = m_request->GetOutput().Get();
     if (!output)
         return false;
-    if (dynamic_cast<MemoryStream*>(output)
-        && output->GetPosition() + static_cast<std::int64_t>(size) > kMaxMemoryOutput)
+    if (dynamic_cast<MemoryStream*>(output) &&
+        output->GetPosition() + static_cast<std::int64_t>(size) > kMaxMemoryOutput)
         return false;
     std::uint32_t count = static_cast<std::uint32_t>(size);
     return output->Write(data, count) == count && !output->HasError();

@@ -37,9 +37,11 @@ class DownloadRequest
 {
 public:
     // detail: the transfer library's error code for Failed, the status for HttpError, else 0.
-    using CompletionCallback = void (*)(DownloadRequest& request, void* owner, DownloadResult result, long detail);
+    using CompletionCallback = void (*)(DownloadRequest& request, void* owner, DownloadResult result,
+                                        long detail);
     // total: the length the server announced, -1 when it announced none.
-    using ProgressCallback = void (*)(DownloadRequest& request, void* owner, std::int64_t received, std::int64_t total);
+    using ProgressCallback = void (*)(DownloadRequest& request, void* owner, std::int64_t received,
+                                      std::int64_t total);
 
     static constexpr long kDefaultConnectTimeoutSeconds = 30;
     static constexpr long kDefaultLowSpeedBytesPerSecond = 1;

@@ -1,14 +1,12 @@
 #include "data/Sha512.h"
 
-#include <openssl/evp.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <new>
+#include <openssl/evp.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace Corvanth

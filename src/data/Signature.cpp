@@ -2,10 +2,11 @@
 
 #include "data/Sha512.h"
 
+#include <stdexcept>
+
+// The cipher library's declarations of the libtommath back end need this before its header.
 #define LTM_DESC
 #include <tomcrypt.h>
-
-#include <stdexcept>
 
 namespace Corvanth
 {
@@ -36,8 +37,8 @@ public:
     RsaKey(const std::vector<std::uint8_t>& modulus, const std::vector<std::uint8_t>* privateExponent)
     {
         int result = rsa_set_key(modulus.data(), modulus.size(), kPublicExponent, sizeof kPublicExponent,
-            privateExponent ? privateExponent->data() : nullptr, privateExponent ? privateExponent->size() : 0,
-            &m_key);
+                                 privateExponent ? privateExponent->data() : nullptr,
+                                 privateExponent ? privateExponent->size() : 0, &m_key);
         if (result != CRYPT_OK)
             throw std::invalid_argument("publicKey: Invalid.");
     }
@@ -57,7 +58,7 @@ bool PadDigest(const Sha512Digest& digest, std::size_t n, std::vector<std::uint8
     block.assign(n, 0);
     unsigned long length = static_cast<unsigned long>(n);
     if (pkcs_1_v1_5_encode(digest.data(), digest.size(), LTC_PKCS_1_EMSA, static_cast<unsigned long>(8 * n),
-            nullptr, 0, block.data(), &length) != CRYPT_OK)
+                           nullptr, 0, block.data(), &length) != CRYPT_OK)
         return false;
     block.resize(length);
     return true;
@@ -74,7 +75,7 @@ bool ConstantTimeEqual(const std::uint8_t* a, const std::uint8_t* b, std::size_t
 
 // m^d mod N for the signing tools, from the private exponent alone.
 bool PrivateOperation(const std::vector<std::uint8_t>& block, const std::vector<std::uint8_t>& modulus,
-    const std::vector<std::uint8_t>& privateExponent, std::vector<std::uint8_t>& out)
+                      const std::vector<std::uint8_t>& privateExponent, std::vector<std::uint8_t>& out)
 {
     void* message = nullptr;
     void* exponent = nullptr;
@@ -83,12 +84,13 @@ bool PrivateOperation(const std::vector<std::uint8_t>& block, const std::vector<
     if (ltc_init_multi(&message, &exponent, &mod, &result, nullptr) != CRYPT_OK)
         return false;
     bool ok = ltc_mp.unsigned_read(message, const_cast<unsigned char*>(block.data()),
-                  static_cast<unsigned long>(block.size())) == CRYPT_OK
-        && ltc_mp.unsigned_read(exponent, const_cast<unsigned char*>(privateExponent.data()),
-               static_cast<unsigned long>(privateExponent.size())) == CRYPT_OK
-        && ltc_mp.unsigned_read(mod, const_cast<unsigned char*>(modulus.data()),
-               static_cast<unsigned long>(modulus.size())) == CRYPT_OK
-        && ltc_mp.compare(message, mod) == LTC_MP_LT && ltc_mp.exptmod(message, exponent, mod, result) == CRYPT_OK;
+                                   static_cast<unsigned long>(block.size())) == CRYPT_OK &&
+              ltc_mp.unsigned_read(exponent, const_cast<unsigned char*>(privateExponent.data()),
+                                   static_cast<unsigned long>(privateExponent.size())) == CRYPT_OK &&
+              ltc_mp.unsigned_read(mod, const_cast<unsigned char*>(modulus.data()),
+                                   static_cast<unsigned long>(modulus.size())) == CRYPT_OK &&
+              ltc_mp.compare(message, mod) == LTC_MP_LT &&
+              ltc_mp.exptmod(message, exponent, mod, result) == CRYPT_OK;
     if (ok)
     {
         unsigned long size = ltc_mp.unsigned_size(result);
@@ -107,7 +109,8 @@ bool PrivateOperation(const std::vector<std::uint8_t>& block, const std::vector<
 
 std::vector<std::uint8_t> KeyHexDecode(std::string_view hex)
 {
-    auto nibble = [](char c) -> std::uint8_t {
+    auto nibble = [](char c) -> std::uint8_t
+    {
         if (c >= '0' && c <= '9')
             return static_cast<std::uint8_t>(c - '0');
         if (c >= 'a' && c <= 'f')
@@ -139,7 +142,8 @@ bool VerifyStreamSignature(Stream& stream, const std::string& publicKey, std::ui
     std::size_t filled = 0;
     while (filled < document.size() && !stream.HasError())
     {
-        std::uint32_t count = stream.Read(document.data() + filled, static_cast<std::uint32_t>(document.size() - filled));
+        std::uint32_t count =
+            stream.Read(document.data() + filled, static_cast<std::uint32_t>(document.size() - filled));
         if (count == 0)
             break;
         filled += count;
@@ -154,9 +158,9 @@ bool VerifyStreamSignature(Stream& stream, const std::string& publicKey, std::ui
 
     std::vector<std::uint8_t> block(n);
     unsigned long blockLength = static_cast<unsigned long>(n);
-    if (rsa_exptmod(document.data() + contentLength, static_cast<unsigned long>(n), block.data(), &blockLength,
-            PK_PUBLIC, key.Get()) != CRYPT_OK
-        || blockLength != n)
+    if (rsa_exptmod(document.data() + contentLength, static_cast<unsigned long>(n), block.data(),
+                    &blockLength, PK_PUBLIC, key.Get()) != CRYPT_OK ||
+        blockLength != n)
         return false;
     // The whole block must be exactly the one a signer makes: type, padding length and digest.
     std::vector<std::uint8_t> expected;

@@ -2,9 +2,8 @@
 
 #include "data/SqlException.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
+#include <sqlite3.h>
 #include <utility>
 
 namespace Corvanth
@@ -29,7 +28,7 @@ Statement::Statement(const RefPtr<Database>& database, const std::string& sql, b
 }
 
 Statement::Statement(const RefPtr<Database>& database, const char* sql, int byteCount, bool persistent,
-    const char** tail)
+                     const char** tail)
     : m_database(database)
 {
     Prepare(sql, byteCount, persistent, tail);
@@ -60,7 +59,7 @@ void Statement::Prepare(const char* sql, int byteCount, bool persistent, const c
 {
     const char* next = nullptr;
     int result = sqlite3_prepare_v3(m_database->GetHandle(), sql, byteCount,
-        persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_statement, &next);
+                                    persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_statement, &next);
     std::string text(sql, std::strlen(sql));
     if (result != SQLITE_OK)
         throw SqlException("New ('" + text + "'): " + sqlite3_errmsg(m_database->GetHandle()));
@@ -158,7 +157,7 @@ void Statement::BindDouble(const std::string& name, double value)
 void Statement::BindString(int index, const std::string& value)
 {
     Check(sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
-        "BindString");
+          "BindString");
 }
 
 void Statement::BindString(const std::string& name, const std::string& value)

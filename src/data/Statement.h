@@ -56,7 +56,7 @@ private:
 
     // Prepares the first statement of byteCount bytes at sql; tail receives where the next begins.
     Statement(const RefPtr<Database>& database, const char* sql, int byteCount, bool persistent,
-        const char** tail);
+              const char** tail);
 
     void Prepare(const char* sql, int byteCount, bool persistent, const char** tail);
     void Check(int result, const char* operation);

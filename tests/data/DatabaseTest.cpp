@@ -1,13 +1,12 @@
 #include "data/Database.h"
+
 #include "data/SqlException.h"
 #include "data/Statement.h"
-
 #include "support/TempDir.h"
 #include "support/http/ToolProcess.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace Corvanth
@@ -25,7 +24,8 @@ protected:
     void SetUp() override
     {
         m_path = (m_dir / "art.db").string();
-        RunToolOrFail({"sqlite3", m_path},
+        RunToolOrFail(
+            {"sqlite3", m_path},
             "CREATE TABLE art (id INTEGER PRIMARY KEY, name TEXT, scale REAL, blob BLOB, flag INTEGER);"
             "INSERT INTO art VALUES (1, 'Sword', 1.5, X'410042', 1);"
             "INSERT INTO art VALUES (2, NULL, NULL, NULL, 0);"
@@ -98,7 +98,8 @@ TEST_F(DatabaseTest, ColumnReadsOutsideTheCurrentRowThrow)
 TEST_F(DatabaseTest, BindsByIndexAndNameAndReusesAfterReset)
 {
     RefPtr<Database> database = Database::Open(m_path, true, false);
-    Statement insert(database, "INSERT INTO art (id, name, scale, blob, flag) VALUES (:id, :name, :scale, ?4, ?5)");
+    Statement insert(database,
+                     "INSERT INTO art (id, name, scale, blob, flag) VALUES (:id, :name, :scale, ?4, ?5)");
     insert.BindInt32(":id", 10);
     insert.BindString(":name", std::string("x\0y", 3));
     insert.BindDouble(":scale", 0.25);
@@ -129,9 +130,9 @@ TEST_F(DatabaseTest, FailuresNameTheOperation)
 {
     RefPtr<Database> database = Database::Open(m_path, true, false);
     EXPECT_EQ(ErrorOf([&] { Statement(database, "SELECT id FROM nowhere"); }),
-        "New ('SELECT id FROM nowhere'): no such table: nowhere");
+              "New ('SELECT id FROM nowhere'): no such table: nowhere");
     EXPECT_EQ(ErrorOf([&] { Statement(database, "  -- only a comment"); }),
-        "New ('  -- only a comment'): No statement.");
+              "New ('  -- only a comment'): No statement.");
     EXPECT_EQ(ErrorOf([&] { Statement(database, ""); }), "New (''): No statement.");
 
     Statement select(database, "SELECT id FROM art");
@@ -161,9 +162,12 @@ TEST_F(DatabaseTest, ExecuteRunsEveryStatementOfItsText)
                       "INSERT INTO log VALUES (unixepoch('2020-01-01'), 'a');\n"
                       "INSERT INTO log VALUES (2, 'b'); -- trailing comment\n  ");
     database->Flush();
-    EXPECT_EQ(RunToolOrFail({"sqlite3", m_path, "SELECT at, text FROM log ORDER BY at;"}), "2|b\n1577836800|a\n");
+    EXPECT_EQ(RunToolOrFail({"sqlite3", m_path, "SELECT at, text FROM log ORDER BY at;"}),
+              "2|b\n1577836800|a\n");
 
-    EXPECT_EQ(ErrorOf([&] { database->Execute("INSERT INTO log VALUES (3, 'c'); INSERT INTO missing VALUES (1);"); }),
+    EXPECT_EQ(
+        ErrorOf([&]
+                { database->Execute("INSERT INTO log VALUES (3, 'c'); INSERT INTO missing VALUES (1);"); }),
         "New (' INSERT INTO missing VALUES (1);'): no such table: missing");
     EXPECT_EQ(ErrorOf([&] { database->Execute("   "); }), "New ('   '): No statement.");
 }
@@ -191,7 +195,8 @@ TEST_F(DatabaseTest, OpenModesFollowTheFlags)
 
 TEST_F(DatabaseTest, StatementKeepsItsDatabaseOpenAndMoves)
 {
-    Statement moved = [&] {
+    Statement moved = [&]
+    {
         RefPtr<Database> database = Database::OpenReadOnly(m_path);
         Statement query(database, "SELECT name FROM art WHERE id = 1");
         return Statement(std::move(query));

@@ -1,7 +1,6 @@
 #include "data/PatchLibrary.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <stdexcept>
 

@@ -1,11 +1,10 @@
-#include "data/MemoryStream.h"
 #include "data/Sha512.h"
 
+#include "data/MemoryStream.h"
 #include "support/TempDir.h"
 #include "support/http/ToolProcess.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -20,7 +19,8 @@ using Testing::TempDir;
 
 RefPtr<MemoryStream> StreamOf(const std::string& bytes)
 {
-    return MakeRef<MemoryStream>(MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    return MakeRef<MemoryStream>(
+        MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
 }
 
 std::string RandomBytes(std::size_t count, unsigned seed)
@@ -52,10 +52,11 @@ TEST(Sha512Test, MatchesTheStandardVectors)
                 "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
         {"", "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
              "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmno"
+         "pqrst"
          "nopqrstu",
-            "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
-            "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
+         "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+         "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
         {std::string(1000000, 'a'), "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
                                     "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
     };
@@ -66,7 +67,8 @@ TEST(Sha512Test, MatchesTheStandardVectors)
         EXPECT_EQ(HexOfStream(test.message), test.digest);
         Sha512 state;
         for (std::size_t offset = 0; offset < test.message.size(); offset += 7)
-            state.Update(test.message.data() + offset, std::min<std::size_t>(7, test.message.size() - offset));
+            state.Update(test.message.data() + offset,
+                         std::min<std::size_t>(7, test.message.size() - offset));
         std::array<char, 129> text;
         Sha512Hex(text, state);
         EXPECT_STREQ(text.data(), test.digest);

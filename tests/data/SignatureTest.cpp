@@ -1,15 +1,14 @@
+#include "data/Signature.h"
+
 #include "data/MemoryStream.h"
 #include "data/PatchLibrary.h"
 #include "data/Sha512.h"
-#include "data/Signature.h"
-
 #include "support/TempDir.h"
 #include "support/http/ToolProcess.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,7 +53,8 @@ KeyPair MakeKey(const TempDir& dir, const std::string& name, int bits)
 
 RefPtr<MemoryStream> StreamOf(const std::string& bytes)
 {
-    return MakeRef<MemoryStream>(MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    return MakeRef<MemoryStream>(
+        MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
 }
 
 std::string ContentOf(MemoryStream& stream)
@@ -84,11 +84,13 @@ protected:
     {
         Sha512Digest digest;
         Sha512Buffer(content.data(), content.size(), digest);
-        return RunToolOrFail({"openssl", "pkeyutl", "-sign", "-inkey", key.pemPath, "-pkeyopt", "rsa_padding_mode:pkcs1"},
+        return RunToolOrFail(
+            {"openssl", "pkeyutl", "-sign", "-inkey", key.pemPath, "-pkeyopt", "rsa_padding_mode:pkcs1"},
             std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
     }
 
-    static bool Verifies(const std::string& document, const std::string& publicKey, std::uint32_t* length = nullptr)
+    static bool Verifies(const std::string& document, const std::string& publicKey,
+                         std::uint32_t* length = nullptr)
     {
         RefPtr<MemoryStream> stream = StreamOf(document);
         std::uint32_t signatureLength = 77;
@@ -133,7 +135,8 @@ TEST_F(SignatureTest, OpenSslSignatureVerifiesAndRewinds)
     EXPECT_EQ(stream->GetPosition(), 0);
 
     std::string lower = s_key.modulus;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     EXPECT_TRUE(Verifies(document, lower));
     EXPECT_TRUE(VerifySignedStream(*StreamOf(document), s_key.modulus, length));
 }
@@ -185,10 +188,11 @@ TEST_F(SignatureTest, BadKeyTextsAreRefused)
 {
     const std::string document = m_content + OpenSslSign(s_key, m_content);
     EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { Verifies(document, std::string(127, 'A')); }),
-        "publicKey: Hex strings must have pairs of characters.");
+              "publicKey: Hex strings must have pairs of characters.");
     EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { Verifies(document, std::string(126, 'A')); }),
-        "publicKey: Must be at least 512-bit.");
-    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { Verifies(document, ""); }), "publicKey: Must be at least 512-bit.");
+              "publicKey: Must be at least 512-bit.");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { Verifies(document, ""); }),
+              "publicKey: Must be at least 512-bit.");
 }
 
 TEST_F(SignatureTest, BlankKeyNeverVerifies)
@@ -231,8 +235,8 @@ TEST_F(SignatureTest, SignedStreamVerifiesHereAndWithOpenSsl)
     Sha512Digest digest;
     Sha512Buffer(m_content.data(), m_content.size(), digest);
     std::string recovered = RunToolOrFail({"openssl", "pkeyutl", "-verifyrecover", "-inkey", s_key.pemPath,
-                                              "-pkeyopt", "rsa_padding_mode:pkcs1"},
-        document.substr(m_content.size()));
+                                           "-pkeyopt", "rsa_padding_mode:pkcs1"},
+                                          document.substr(m_content.size()));
     EXPECT_EQ(recovered, std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
@@ -240,11 +244,13 @@ TEST_F(SignatureTest, SigningRefusesBadKeysAndSkipsEmptyOnes)
 {
     RefPtr<MemoryStream> stream = StreamOf(m_content);
     EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { SignStream(*stream, s_key.modulus, "00"); }),
-        "privateKey: Length must match public key.");
-    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { SignStream(*stream, std::string(129, '1'), std::string(129, '1')); }),
-        "publicKey: Hex strings must have pairs of characters.");
-    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { SignStream(*stream, std::string(126, '1'), std::string(126, '1')); }),
-        "publicKey: Must be at least 512-bit.");
+              "privateKey: Length must match public key.");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>(
+                  [&] { SignStream(*stream, std::string(129, '1'), std::string(129, '1')); }),
+              "publicKey: Hex strings must have pairs of characters.");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>(
+                  [&] { SignStream(*stream, std::string(126, '1'), std::string(126, '1')); }),
+              "publicKey: Must be at least 512-bit.");
     stream->Seek(5, SeekOrigin::Begin);
     SignStream(*stream, "", "");
     EXPECT_EQ(ContentOf(*stream), m_content);
@@ -254,7 +260,7 @@ TEST_F(SignatureTest, SigningRefusesBadKeysAndSkipsEmptyOnes)
     TempDir dir;
     KeyPair small = MakeKey(dir, "small", 512);
     EXPECT_EQ(ErrorOf<std::runtime_error>([&] { SignStream(*stream, small.modulus, small.privateExponent); }),
-        "Failed to pad the hash.");
+              "Failed to pad the hash.");
     EXPECT_EQ(ContentOf(*stream), m_content);
 }
 

@@ -1,22 +1,20 @@
 #include "data/DownloadManager.h"
+
 #include "data/MemoryStream.h"
 #include "data/PatchLibrary.h"
-
 #include "support/TempDir.h"
 #include "support/http/HttpTestServer.h"
 #include "support/http/ToolProcess.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -81,7 +79,7 @@ protected:
     static void TearDownTestSuite() { PatchLibrary::Release(); }
 
     std::shared_ptr<DownloadRequest> MakeRequest(const std::string& url, Recorder& recorder,
-        DownloadCompression compression = DownloadCompression::None)
+                                                 DownloadCompression compression = DownloadCompression::None)
     {
         auto request = std::make_shared<DownloadRequest>();
         request->SetUrl(url);
@@ -133,7 +131,8 @@ TEST_F(DownloadManagerTest, FetchesFileWithProgressFromZero)
     EXPECT_TRUE(Output() == bytes);
     ASSERT_GE(recorder.progress.size(), 2u);
     EXPECT_EQ(recorder.progress.front(), std::make_pair(std::int64_t(0), std::int64_t(0)));
-    EXPECT_EQ(recorder.progress.back(), std::make_pair(std::int64_t(bytes.size()), std::int64_t(bytes.size())));
+    EXPECT_EQ(recorder.progress.back(),
+              std::make_pair(std::int64_t(bytes.size()), std::int64_t(bytes.size())));
 
     std::vector<HttpTestServer::Request> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -190,7 +189,7 @@ TEST_F(DownloadManagerTest, StatusesMapToResults)
 TEST_F(DownloadManagerTest, TransferFailuresMapToResults)
 {
     EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x").completions,
-        (Completions{{DownloadResult::ConnectFailed, 0}}));
+              (Completions{{DownloadResult::ConnectFailed, 0}}));
     // Only HTTP(S) may be fetched, whatever a document names.
     EXPECT_EQ(Fetch("file:///etc/hostname").completions, (Completions{{DownloadResult::Failed, 1}}));
     EXPECT_EQ(Output(), "");
@@ -214,7 +213,7 @@ TEST_F(DownloadManagerTest, CorruptBzip2IsReportedExactlyOnce)
     m_root.WriteFile("late.bz2", compressed + std::string(1000, 'x'));
     server.SplitFiles(compressed.size(), std::chrono::milliseconds(20));
     EXPECT_EQ(Fetch(server.Url("/late.bz2"), DownloadCompression::BZip2).completions,
-        (Completions{{DownloadResult::DataCorrupt, 0}}));
+              (Completions{{DownloadResult::DataCorrupt, 0}}));
 }
 
 TEST_F(DownloadManagerTest, UnknownCompressionThrowsFromPoll)
@@ -285,9 +284,9 @@ TEST_F(DownloadManagerTest, InMemoryOutputIsCappedAtSixtyFourMebibytes)
     m_root.WriteFile("limit.bz2", Bzip2(std::string(DownloadManager::kMaxMemoryOutput, '\0')));
     HttpTestServer server(m_root.Path());
     EXPECT_EQ(Fetch(server.Url("/huge.bz2"), DownloadCompression::BZip2).completions,
-        (Completions{{DownloadResult::WriteFailed, 0}}));
+              (Completions{{DownloadResult::WriteFailed, 0}}));
     EXPECT_EQ(Fetch(server.Url("/limit.bz2"), DownloadCompression::BZip2).completions,
-        (Completions{{DownloadResult::Done, 0}}));
+              (Completions{{DownloadResult::Done, 0}}));
     EXPECT_EQ(m_output->GetLength(), DownloadManager::kMaxMemoryOutput);
 }
 
@@ -335,7 +334,8 @@ TEST_F(DownloadManagerTest, ConnectionThatNeverOpensTimesOut)
 
     Recorder recorder;
     DownloadManager manager;
-    auto request = MakeRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", recorder);
+    auto request =
+        MakeRequest("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", recorder);
     request->SetTimeouts(1, 1, 60);
     manager.Add(request);
     RunAll(manager);

@@ -2,6 +2,10 @@
 
 #include "support/http/ToolProcess.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <cstdlib>
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
 #include <event2/bufferevent_ssl.h>
@@ -10,22 +14,15 @@
 #include <event2/keyvalq_struct.h>
 #include <event2/thread.h>
 #include <event2/util.h>
-
-#include <openssl/ssl.h>
-
-#include <arpa/inet.h>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sstream>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace Corvanth::Testing
 {
@@ -87,8 +84,8 @@ HttpTestServer::HttpTestServer(std::filesystem::path root, const std::filesystem
 {
     MakeCertificates(certFolder);
     SSL_CTX* tls = SSL_CTX_new(TLS_server_method());
-    if (!tls || SSL_CTX_use_certificate_chain_file(tls, (certFolder / "server.pem").c_str()) != 1
-        || SSL_CTX_use_PrivateKey_file(tls, (certFolder / "server.key").c_str(), SSL_FILETYPE_PEM) != 1)
+    if (!tls || SSL_CTX_use_certificate_chain_file(tls, (certFolder / "server.pem").c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls, (certFolder / "server.key").c_str(), SSL_FILETYPE_PEM) != 1)
     {
         SSL_CTX_free(tls);
         throw std::runtime_error("cannot load the test server certificate");
@@ -101,17 +98,34 @@ void HttpTestServer::MakeCertificates(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
     auto at = [&](const char* name) { return (folder / name).string(); };
-    RunToolOrFail({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-        "-nodes", "-keyout", at("ca.key"), "-out", at("cacert.pem"), "-days", "2", "-subj",
-        "/CN=Velmor Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-        "keyUsage=critical,keyCertSign,cRLSign"});
+    RunToolOrFail({"openssl",
+                   "req",
+                   "-x509",
+                   "-newkey",
+                   "ec",
+                   "-pkeyopt",
+                   "ec_paramgen_curve:prime256v1",
+                   "-nodes",
+                   "-keyout",
+                   at("ca.key"),
+                   "-out",
+                   at("cacert.pem"),
+                   "-days",
+                   "2",
+                   "-subj",
+                   "/CN=Velmor Test CA",
+                   "-addext",
+                   "basicConstraints=critical,CA:TRUE",
+                   "-addext",
+                   "keyUsage=critical,keyCertSign,cRLSign"});
     RunToolOrFail({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", at("server.key"), "-out", at("server.csr"), "-subj", "/CN=127.0.0.1"});
+                   "-keyout", at("server.key"), "-out", at("server.csr"), "-subj", "/CN=127.0.0.1"});
     std::ofstream(folder / "server.ext") << "subjectAltName=IP:127.0.0.1\n"
                                          << "basicConstraints=CA:FALSE\n"
                                          << "extendedKeyUsage=serverAuth\n";
     RunToolOrFail({"openssl", "x509", "-req", "-in", at("server.csr"), "-CA", at("cacert.pem"), "-CAkey",
-        at("ca.key"), "-CAcreateserial", "-out", at("server.pem"), "-days", "2", "-extfile", at("server.ext")});
+                   at("ca.key"), "-CAcreateserial", "-out", at("server.pem"), "-days", "2", "-extfile",
+                   at("server.ext")});
 }
 
 void HttpTestServer::Start(ssl_ctx_st* tls)
@@ -203,7 +217,8 @@ void HttpTestServer::Answer(evhttp_request* request)
     for (evkeyval* header = headers->tqh_first; header; header = header->next.tqe_next)
     {
         std::string name = header->key;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         record.headers[name] = header->value;
     }
     const char* rawPath = evhttp_uri_get_path(evhttp_request_get_evhttp_uri(request));
@@ -235,7 +250,9 @@ void HttpTestServer::Answer(evhttp_request* request)
         std::filesystem::path file = m_root / std::filesystem::path(path).relative_path();
         bool inside = path.find("..") == std::string::npos;
         int fd = inside ? open(file.c_str(), O_RDONLY) : -1;
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         {
             if (fd >= 0)
@@ -265,14 +282,15 @@ void HttpTestServer::Answer(evhttp_request* request)
     evbuffer_free(output);
     // The length is announced so that a stalled body stays incomplete for the client.
     evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Length",
-        std::to_string(reply.body.size()).c_str());
+                      std::to_string(reply.body.size()).c_str());
     evhttp_send_reply_start(request, reply.status, ReasonOf(reply.status));
     auto sending = std::make_unique<Sending>();
     sending->server = this;
     sending->request = request;
     sending->connection = evhttp_request_get_connection(request);
     sending->body = std::move(reply.body);
-    sending->chunkSize = reply.chunkSize == 0 ? std::max<std::size_t>(1, sending->body.size() / 2) : reply.chunkSize;
+    sending->chunkSize =
+        reply.chunkSize == 0 ? std::max<std::size_t>(1, sending->body.size() / 2) : reply.chunkSize;
     sending->delay = reply.delay;
     sending->stall = reply.stallAfterFirstChunk;
     sending->timer = evtimer_new(m_base, &HttpTestServer::OnTimer, sending.get());
@@ -327,8 +345,9 @@ void HttpTestServer::Finish(Sending* sending)
     if (sending->timer)
         event_free(sending->timer);
     sending->timer = nullptr;
-    auto found = std::find_if(m_sending.begin(), m_sending.end(),
-        [sending](const std::unique_ptr<Sending>& entry) { return entry.get() == sending; });
+    auto found =
+        std::find_if(m_sending.begin(), m_sending.end(),
+                     [sending](const std::unique_ptr<Sending>& entry) { return entry.get() == sending; });
     if (found != m_sending.end())
         m_sending.erase(found);
 }
