@@ -1,0 +1,144 @@
+// Raising an event with 1, 8 and 64 handlers beside a loop of virtual calls, the heap
+// allocations per raise, and the cost of a subscription against the list length.
+
+#include "core/Event.h"
+#include "core/GC.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<std::uint64_t> g_allocations{0};
+}
+
+// Counting replacements of the global allocation functions; both sides use malloc and free,
+// which the compiler cannot see through the replacement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* pointer) noexcept
+{
+    std::free(pointer);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    std::free(pointer);
+}
+#pragma GCC diagnostic pop
+
+namespace Corvanth
+{
+namespace
+{
+
+class Source : public virtual GCObject
+{
+public:
+    void Trace() override { GC::TraceMember(Raised); }
+    Event<Source, EventArgs> Raised;
+};
+
+class Receiver
+{
+public:
+    virtual ~Receiver() = default;
+    virtual void OnRaised(Source* sender, EventArgs& args) = 0;
+};
+
+class Listener : public virtual GCObject, public Receiver
+{
+public:
+    void OnRaised(Source*, EventArgs&) override { benchmark::DoNotOptimize(++count); }
+    std::uint64_t count = 0;
+};
+
+std::uint64_t AllocationsOf(std::uint64_t before)
+{
+    return g_allocations.load(std::memory_order_relaxed) - before;
+}
+
+void BM_EventRaise(benchmark::State& state)
+{
+    Source* source = GC::New<Source>();
+    std::vector<Listener*> listeners;
+    for (int index = 0; index < state.range(0); ++index)
+    {
+        listeners.push_back(GC::New<Listener>());
+        source->Raised.Subscribe<&Listener::OnRaised>(listeners.back());
+    }
+    EventArgs args;
+    std::size_t objects = GC::GetObjectCount();
+    std::uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        source->Raised.Raise(source, args);
+    state.counters["allocs_per_raise"] =
+        static_cast<double>(AllocationsOf(before) + (GC::GetObjectCount() - objects)) /
+        static_cast<double>(state.iterations());
+    GC::Collect();
+}
+
+void BM_VirtualCallLoop(benchmark::State& state)
+{
+    Source* source = GC::New<Source>();
+    std::vector<Receiver*> receivers;
+    for (int index = 0; index < state.range(0); ++index)
+        receivers.push_back(GC::New<Listener>());
+    EventArgs args;
+    for (auto _ : state)
+    {
+        for (Receiver* receiver : receivers)
+            receiver->OnRaised(source, args);
+        benchmark::ClobberMemory();
+    }
+    GC::Collect();
+}
+
+void BM_SubscribeAgainstListLength(benchmark::State& state)
+{
+    Source* source = GC::New<Source>();
+    std::vector<Listener*> listeners;
+    for (int index = 0; index < state.range(0); ++index)
+    {
+        listeners.push_back(GC::New<Listener>());
+        source->Raised.Subscribe<&Listener::OnRaised>(listeners.back());
+    }
+    Listener* extra = GC::New<Listener>();
+    std::uint64_t rounds = 0;
+    for (auto _ : state)
+    {
+        source->Raised.Subscribe<&Listener::OnRaised>(extra);
+        state.PauseTiming();
+        source->Raised.Unsubscribe<&Listener::OnRaised>(extra);
+        if (++rounds % 4096 == 0)
+        {
+            // Replaced lists are garbage; the roots keep the source, its listeners and the extra one.
+            GC::AddRoot(source);
+            for (Listener* listener : listeners)
+                GC::AddRoot(listener);
+            GC::AddRoot(extra);
+            GC::Collect();
+        }
+        state.ResumeTiming();
+    }
+    GC::Collect();
+}
+
+BENCHMARK(BM_EventRaise)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_VirtualCallLoop)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_SubscribeAgainstListLength)->Arg(0)->Arg(8)->Arg(64)->Arg(512);
+
+} // namespace
+} // namespace Corvanth
