@@ -6,6 +6,7 @@
 #include "data/StorageHandle.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Corvanth::Testing
 {
@@ -18,12 +19,14 @@ class ObjectStorageTest : public StorageTest
 
 TEST_F(ObjectStorageTest, EmptyReferencesFailWithRequirementNotMet)
 {
-    for (auto operation : {&ObjectStorage::Get, &ObjectStorage::Find})
+    ObjectStorage* storage = m_storage;
+    const std::function<void()> operations[] = {[storage] { storage->Get(""); }, [storage] { storage->Find(""); }};
+    for (const auto& operation : operations)
     {
         try
         {
-            (m_storage->*operation)("");
-            FAIL();
+            operation();
+            ADD_FAILURE();
         }
         catch (const RuntimeException& failure)
         {
