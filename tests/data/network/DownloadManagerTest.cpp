@@ -141,6 +141,20 @@ TEST_F(DownloadManagerTest, FetchesFileWithProgressFromZero)
     EXPECT_EQ(requests[0].headers.count("authorization"), 0u);
 }
 
+TEST_F(DownloadManagerTest, BodyWithoutLengthReportsTotalMinusOne)
+{
+    HttpTestServer server(m_root.Path());
+    HttpTestServer::Reply chunked;
+    chunked.body = TextBytes(5000, 7);
+    chunked.announceLength = false;
+    server.SetReply("/chunked", chunked);
+    Recorder recorder = Fetch(server.Url("/chunked"));
+    EXPECT_EQ(recorder.completions, (Completions{{DownloadResult::Done, 0}}));
+    EXPECT_TRUE(Output() == chunked.body);
+    ASSERT_GE(recorder.progress.size(), 2u);
+    EXPECT_EQ(recorder.progress.back(), std::make_pair(std::int64_t(5000), std::int64_t(-1)));
+}
+
 TEST_F(DownloadManagerTest, Bzip2BodyInOneByteWritesDecompressesLikeOneBlock)
 {
     std::string bytes = TextBytes(600, 2);

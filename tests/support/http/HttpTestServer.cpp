@@ -272,7 +272,7 @@ void HttpTestServer::Answer(evhttp_request* request)
         close(fd);
         reply.body = ReadWholeFile(file);
     }
-    if (reply.chunkSize == 0 && !reply.stallAfterFirstChunk)
+    if (reply.chunkSize == 0 && !reply.stallAfterFirstChunk && reply.announceLength)
     {
         evbuffer_add(output, reply.body.data(), reply.body.size());
         evhttp_send_reply(request, reply.status, ReasonOf(reply.status), output);
@@ -281,8 +281,9 @@ void HttpTestServer::Answer(evhttp_request* request)
     }
     evbuffer_free(output);
     // The length is announced so that a stalled body stays incomplete for the client.
-    evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Length",
-                      std::to_string(reply.body.size()).c_str());
+    if (reply.announceLength)
+        evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Length",
+                          std::to_string(reply.body.size()).c_str());
     evhttp_send_reply_start(request, reply.status, ReasonOf(reply.status));
     auto sending = std::make_unique<Sending>();
     sending->server = this;

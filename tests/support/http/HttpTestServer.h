@@ -35,6 +35,8 @@ public:
         std::chrono::milliseconds delay{0};
         // Sends only the first chunk, then nothing more while the connection stays open.
         bool stallAfterFirstChunk = false;
+        // False sends the body in chunked encoding, without a length.
+        bool announceLength = true;
     };
 
     struct Request
