@@ -7,8 +7,9 @@
 namespace Corvanth
 {
 
-AccountCreationStage::AccountCreationStage(NetService* service, ConnectionStage* previous, std::u16string account,
-    std::u16string password, std::u16string email)
+AccountCreationStage::AccountCreationStage(NetService* service, ConnectionStage* previous,
+                                           std::u16string account, std::u16string password,
+                                           std::u16string email)
     : RequestStage(service, previous), m_account(std::move(account)), m_password(std::move(password)),
       m_email(std::move(email))
 {

@@ -13,7 +13,7 @@ class AccountCreationStage : public RequestStage
 {
 public:
     AccountCreationStage(NetService* service, ConnectionStage* previous, std::u16string account,
-        std::u16string password, std::u16string email);
+                         std::u16string password, std::u16string email);
 
     std::string_view GetTypeName() const override { return "Corvanth.AccountCreationStage"; }
     std::size_t GetSize() const override { return sizeof(AccountCreationStage); }

@@ -7,8 +7,8 @@
 namespace Corvanth
 {
 
-AccountLoginStage::AccountLoginStage(
-    NetService* service, ConnectionStage* previous, std::u16string account, std::u16string password)
+AccountLoginStage::AccountLoginStage(NetService* service, ConnectionStage* previous, std::u16string account,
+                                     std::u16string password)
     : ConnectionStage(service, previous), m_account(std::move(account)), m_password(std::move(password))
 {
 }

@@ -12,7 +12,8 @@ class ipacket;
 class AccountLoginStage : public ConnectionStage
 {
 public:
-    AccountLoginStage(NetService* service, ConnectionStage* previous, std::u16string account, std::u16string password);
+    AccountLoginStage(NetService* service, ConnectionStage* previous, std::u16string account,
+                      std::u16string password);
 
     const std::u16string& GetAccount() const { return m_account; }
     void Send();

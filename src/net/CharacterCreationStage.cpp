@@ -8,9 +8,10 @@
 namespace Corvanth
 {
 
-CharacterCreationStage::CharacterCreationStage(
-    NetService* service, ConnectionStage* previous, std::u16string name, std::u16string password, bool female)
-    : RequestStage(service, previous), m_name(std::move(name)), m_password(std::move(password)), m_female(female)
+CharacterCreationStage::CharacterCreationStage(NetService* service, ConnectionStage* previous,
+                                               std::u16string name, std::u16string password, bool female)
+    : RequestStage(service, previous), m_name(std::move(name)), m_password(std::move(password)),
+      m_female(female)
 {
 }
 

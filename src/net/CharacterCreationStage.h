@@ -12,8 +12,8 @@ namespace Corvanth
 class CharacterCreationStage : public RequestStage
 {
 public:
-    CharacterCreationStage(
-        NetService* service, ConnectionStage* previous, std::u16string name, std::u16string password, bool female);
+    CharacterCreationStage(NetService* service, ConnectionStage* previous, std::u16string name,
+                           std::u16string password, bool female);
 
     std::string_view GetTypeName() const override { return "Corvanth.CharacterCreationStage"; }
     std::size_t GetSize() const override { return sizeof(CharacterCreationStage); }

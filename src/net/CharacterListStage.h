@@ -40,7 +40,9 @@ private:
 class CharacterListEventArgs : public EventArgs
 {
 public:
-    explicit CharacterListEventArgs(std::vector<CharacterListEntry*> entries) : m_entries(std::move(entries)) {}
+    explicit CharacterListEventArgs(std::vector<CharacterListEntry*> entries) : m_entries(std::move(entries))
+    {
+    }
     const std::vector<CharacterListEntry*>& GetEntries() const { return m_entries; }
 
 private:

@@ -9,8 +9,8 @@
 namespace Corvanth
 {
 
-CharacterLoginStage::CharacterLoginStage(
-    NetService* service, ConnectionStage* previous, std::u16string name, std::u16string password)
+CharacterLoginStage::CharacterLoginStage(NetService* service, ConnectionStage* previous, std::u16string name,
+                                         std::u16string password)
     : ConnectionStage(service, previous), m_name(std::move(name)), m_password(std::move(password))
 {
 }

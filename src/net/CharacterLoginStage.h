@@ -12,7 +12,8 @@ class ipacket;
 class CharacterLoginStage : public ConnectionStage
 {
 public:
-    CharacterLoginStage(NetService* service, ConnectionStage* previous, std::u16string name, std::u16string password);
+    CharacterLoginStage(NetService* service, ConnectionStage* previous, std::u16string name,
+                        std::u16string password);
 
     const std::u16string& GetName() const { return m_name; }
     void Send();

@@ -16,8 +16,8 @@
 namespace Corvanth
 {
 
-ClientNetService::ClientNetService(
-    std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory, ParentalControls* parentalControls)
+ClientNetService::ClientNetService(std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory,
+                                   ParentalControls* parentalControls)
     : NetService(std::move(timer)), m_stageFactory(stageFactory), m_parentalControls(parentalControls)
 {
     if (stageFactory == nullptr)
@@ -47,24 +47,28 @@ ConnectionStage* ClientNetService::CreateNegotiationStage()
     return GC::New<NegotiationStage>(this, GetServerConnectStage());
 }
 
-AccountCreationStage* ClientNetService::CreateAccountCreationStage(
-    const std::u16string& account, const std::u16string& password, const std::u16string& email)
+AccountCreationStage* ClientNetService::CreateAccountCreationStage(const std::u16string& account,
+                                                                   const std::u16string& password,
+                                                                   const std::u16string& email)
 {
     return GC::New<AccountCreationStage>(this, GetNegotiationStage(), account, password, email);
 }
 
-CharacterCreationStage* ClientNetService::CreateCharacterCreationStage(
-    const std::u16string& name, const std::u16string& password, bool female)
+CharacterCreationStage* ClientNetService::CreateCharacterCreationStage(const std::u16string& name,
+                                                                       const std::u16string& password,
+                                                                       bool female)
 {
     return GC::New<CharacterCreationStage>(this, GetAccountLoginStage(), name, password, female);
 }
 
-AccountLoginStage* ClientNetService::CreateAccountLoginStage(const std::u16string& account, const std::u16string& password)
+AccountLoginStage* ClientNetService::CreateAccountLoginStage(const std::u16string& account,
+                                                             const std::u16string& password)
 {
     return GC::New<AccountLoginStage>(this, GetNegotiationStage(), account, password);
 }
 
-CharacterLoginStage* ClientNetService::CreateCharacterLoginStage(const std::u16string& name, const std::u16string& password)
+CharacterLoginStage* ClientNetService::CreateCharacterLoginStage(const std::u16string& name,
+                                                                 const std::u16string& password)
 {
     return GC::New<CharacterLoginStage>(this, GetAccountLoginStage(), name, password);
 }

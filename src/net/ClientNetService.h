@@ -15,7 +15,8 @@ class ClientNetService : public NetService
 {
 public:
     // The neighbours must outlive the service.
-    ClientNetService(std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory, ParentalControls* parentalControls);
+    ClientNetService(std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory,
+                     ParentalControls* parentalControls);
 
     // Once per frame: the network client, the timer, then the time-out sweep of the chain.
     void Poll();
@@ -30,12 +31,16 @@ public:
     std::size_t GetMaxCharacterPasswordLength() const override { return 12; }
 
     ConnectionStage* CreateNegotiationStage() override;
-    AccountCreationStage* CreateAccountCreationStage(
-        const std::u16string& account, const std::u16string& password, const std::u16string& email) override;
-    CharacterCreationStage* CreateCharacterCreationStage(
-        const std::u16string& name, const std::u16string& password, bool female) override;
-    AccountLoginStage* CreateAccountLoginStage(const std::u16string& account, const std::u16string& password) override;
-    CharacterLoginStage* CreateCharacterLoginStage(const std::u16string& name, const std::u16string& password) override;
+    AccountCreationStage* CreateAccountCreationStage(const std::u16string& account,
+                                                     const std::u16string& password,
+                                                     const std::u16string& email) override;
+    CharacterCreationStage* CreateCharacterCreationStage(const std::u16string& name,
+                                                         const std::u16string& password,
+                                                         bool female) override;
+    AccountLoginStage* CreateAccountLoginStage(const std::u16string& account,
+                                               const std::u16string& password) override;
+    CharacterLoginStage* CreateCharacterLoginStage(const std::u16string& name,
+                                                   const std::u16string& password) override;
     LostPasswordStage* CreateLostPasswordStage(const std::u16string& account) override;
     CharacterListStage* CreateCharacterListStage() override;
     ConnectionStage* CreateGameSession() override;

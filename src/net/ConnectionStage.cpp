@@ -116,7 +116,8 @@ void ConnectionStage::CheckTimeout()
     OnUpdated(args);
     if (!m_running)
         return;
-    const float elapsed = static_cast<float>(static_cast<double>(m_service->GetTimer().GetNow() - m_startTime) / 1000.0);
+    const float elapsed =
+        static_cast<float>(static_cast<double>(m_service->GetTimer().GetNow() - m_startTime) / 1000.0);
     if (elapsed >= GetTimeoutSeconds())
         Finish(false, 0, GetTimeoutText());
 }

@@ -1,11 +1,10 @@
 #include "net/HostNameResolver.h"
 
 #include <arpa/inet.h>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <mutex>
 #include <thread>
 
 namespace Corvanth

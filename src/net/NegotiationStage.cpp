@@ -16,7 +16,8 @@ constexpr std::uint8_t kAnswerChannel = 50;
 
 } // namespace
 
-NegotiationStage::NegotiationStage(NetService* service, ConnectionStage* previous) : ConnectionStage(service, previous)
+NegotiationStage::NegotiationStage(NetService* service, ConnectionStage* previous)
+    : ConnectionStage(service, previous)
 {
 }
 

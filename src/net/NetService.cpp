@@ -159,8 +159,8 @@ CharacterListStage* NetService::StartCharacterList()
     return stage;
 }
 
-AccountCreationStage* NetService::CreateAccount(
-    std::u16string_view account, std::u16string_view password, std::u16string_view email)
+AccountCreationStage* NetService::CreateAccount(std::u16string_view account, std::u16string_view password,
+                                                std::u16string_view email)
 {
     const std::u16string trimmedAccount = Trim(account);
     const std::u16string trimmedPassword = Trim(password);
@@ -180,7 +180,8 @@ AccountCreationStage* NetService::CreateAccount(
     return stage;
 }
 
-CharacterCreationStage* NetService::CreateCharacter(std::u16string_view name, std::u16string_view password, bool female)
+CharacterCreationStage* NetService::CreateCharacter(std::u16string_view name, std::u16string_view password,
+                                                    bool female)
 {
     const std::u16string trimmedName = Trim(name);
     const std::u16string trimmedPassword = Trim(password);

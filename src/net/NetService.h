@@ -47,9 +47,10 @@ public:
     AccountLoginStage* AccountLogin(std::u16string_view account, std::u16string_view password);
     CharacterLoginStage* CharacterLogin(std::u16string_view name, std::u16string_view password);
     CharacterListStage* StartCharacterList();
-    AccountCreationStage* CreateAccount(
-        std::u16string_view account, std::u16string_view password, std::u16string_view email);
-    CharacterCreationStage* CreateCharacter(std::u16string_view name, std::u16string_view password, bool female);
+    AccountCreationStage* CreateAccount(std::u16string_view account, std::u16string_view password,
+                                        std::u16string_view email);
+    CharacterCreationStage* CreateCharacter(std::u16string_view name, std::u16string_view password,
+                                            bool female);
     LostPasswordStage* RequestLostPassword(std::u16string_view account);
     ConnectionStage* StartGameSession();
 
@@ -88,12 +89,15 @@ public:
     virtual ConnectionStage* CreateServerConnectStage();
     // A pass-through stage: a service without negotiation goes straight from connect to login.
     virtual ConnectionStage* CreateNegotiationStage();
-    virtual AccountCreationStage* CreateAccountCreationStage(
-        const std::u16string& account, const std::u16string& password, const std::u16string& email) = 0;
-    virtual CharacterCreationStage* CreateCharacterCreationStage(
-        const std::u16string& name, const std::u16string& password, bool female) = 0;
-    virtual AccountLoginStage* CreateAccountLoginStage(const std::u16string& account, const std::u16string& password) = 0;
-    virtual CharacterLoginStage* CreateCharacterLoginStage(const std::u16string& name, const std::u16string& password) = 0;
+    virtual AccountCreationStage* CreateAccountCreationStage(const std::u16string& account,
+                                                             const std::u16string& password,
+                                                             const std::u16string& email) = 0;
+    virtual CharacterCreationStage*
+    CreateCharacterCreationStage(const std::u16string& name, const std::u16string& password, bool female) = 0;
+    virtual AccountLoginStage* CreateAccountLoginStage(const std::u16string& account,
+                                                       const std::u16string& password) = 0;
+    virtual CharacterLoginStage* CreateCharacterLoginStage(const std::u16string& name,
+                                                           const std::u16string& password) = 0;
     virtual LostPasswordStage* CreateLostPasswordStage(const std::u16string& account) = 0;
     virtual CharacterListStage* CreateCharacterListStage() = 0;
     virtual ConnectionStage* CreateGameSession() = 0;

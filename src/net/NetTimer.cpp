@@ -5,7 +5,8 @@ namespace Corvanth
 
 NetTimer::~NetTimer() = default;
 
-MonotonicNetTimer::MonotonicNetTimer(const MonotonicClock& clock) : m_clock(clock), m_lastTick(clock.NowMilliseconds())
+MonotonicNetTimer::MonotonicNetTimer(const MonotonicClock& clock)
+    : m_clock(clock), m_lastTick(clock.NowMilliseconds())
 {
 }
 

@@ -6,10 +6,9 @@
 #include "net/NetHost.h"
 #include "net/opacket.h"
 
-#include <netinet/in.h>
-
 #include <cstdio>
 #include <exception>
+#include <netinet/in.h>
 
 namespace Corvanth
 {
@@ -27,7 +26,7 @@ NetworkClient::NetworkClient(const std::string& address, int port, const std::st
     if (m_host == nullptr)
         throw RuntimeException("Failed to allocate network client.");
     NetHost::SetCallbacks(m_host, this, &NetworkClient::OnConnect, &NetworkClient::OnPacket,
-        &NetworkClient::OnDisconnect, nullptr, nullptr);
+                          &NetworkClient::OnDisconnect, nullptr, nullptr);
     m_startFailed = true;
     if (NetHost::Start(m_host, 0) == 0)
     {
@@ -51,7 +50,7 @@ NetworkClient::~NetworkClient()
     if (m_host != nullptr)
     {
         NetHost::SetCallbacks(m_host, nullptr, &NetworkClient::OnConnect, &NetworkClient::OnPacket,
-            &NetworkClient::OnDisconnect, nullptr, nullptr);
+                              &NetworkClient::OnDisconnect, nullptr, nullptr);
         DestroyHost();
     }
     m_queue.clear();
@@ -69,13 +68,26 @@ void NetworkClient::DestroyHost()
     NetHost::Destroy(host);
 }
 
+template <typename TArgs>
+void NetworkClient::RaiseGuarded(Event<NetworkClient, TArgs>& event, TArgs& args)
+{
+    try
+    {
+        event.Raise(this, args);
+    }
+    catch (const std::exception& exception)
+    {
+        std::fprintf(stderr, "NetworkClient: handler failed: %s\n", exception.what());
+    }
+}
+
 void NetworkClient::Poll()
 {
     if (m_startFailed)
     {
         m_startFailed = false;
         EventArgs args;
-        m_connectFailed.Raise(this, args);
+        RaiseGuarded(m_connectFailed, args);
         return;
     }
     if (m_host == nullptr)
@@ -96,14 +108,14 @@ void NetworkClient::Poll()
             m_startFailed = false;
             DestroyHost();
             EventArgs args;
-            m_connectFailed.Raise(this, args);
+            RaiseGuarded(m_connectFailed, args);
             return;
         }
     }
     while (!m_queue.empty())
     {
         NetworkPacketEventArgs args(&m_queue.front());
-        m_packetReceived.Raise(this, args);
+        RaiseGuarded(m_packetReceived, args);
         if (args.IsDeferred())
         {
             if (!m_queue.empty())
@@ -117,7 +129,7 @@ void NetworkClient::Poll()
     {
         DestroyHost();
         EventArgs args;
-        m_connectFailed.Raise(this, args);
+        RaiseGuarded(m_connectFailed, args);
     }
 }
 
@@ -128,7 +140,7 @@ int NetworkClient::Send(NetworkClient* client, const opacket& packet)
     if (client->m_host == nullptr)
         return -5;
     return NetHost::Send(client->m_host, 0, packet.GetChannel(), packet.GetData(),
-        static_cast<int>(packet.GetLength()), 0);
+                         static_cast<int>(packet.GetLength()), 0);
 }
 
 void NetworkClient::Trace()
@@ -137,19 +149,6 @@ void NetworkClient::Trace()
     GC::TraceMember(m_connected);
     GC::TraceMember(m_connectFailed);
     GC::TraceMember(m_packetReceived);
-}
-
-template <typename TArgs>
-void NetworkClient::RaiseGuarded(Event<NetworkClient, TArgs>& event, TArgs& args)
-{
-    try
-    {
-        event.Raise(this, args);
-    }
-    catch (const std::exception& exception)
-    {
-        std::fprintf(stderr, "NetworkClient: handler failed: %s\n", exception.what());
-    }
 }
 
 void NetworkClient::OnConnect(void* owner, int, std::uint32_t, const char*, int failed)
@@ -177,7 +176,7 @@ void NetworkClient::OnPacket(void* owner, int, int channel, const std::uint8_t* 
         return;
     static const std::uint8_t kNoPayload = 0;
     ipacket packet(static_cast<std::uint8_t>(channel), payload != nullptr ? payload : &kNoPayload,
-        static_cast<std::uint32_t>(length));
+                   static_cast<std::uint32_t>(length));
     if (client->m_queue.empty())
     {
         NetworkPacketEventArgs args(&packet);

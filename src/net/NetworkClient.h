@@ -83,8 +83,8 @@ private:
     void StartConnect(const std::string& address);
     void DestroyHost();
     void Enqueue(const ipacket& packet);
-    // Raises an event from inside the transport's loop: a handler's exception must not unwind
-    // through it, so it is logged and the loop carries on.
+    // A handler's exception must not unwind through the transport's loop or stall the queue: it
+    // is logged and the client carries on.
     template <typename TArgs>
     void RaiseGuarded(Event<NetworkClient, TArgs>& event, TArgs& args);
 

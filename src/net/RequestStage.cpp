@@ -16,9 +16,7 @@ void RequestStage::OnStopped()
     Detach();
 }
 
-void RequestStage::OnPacket(ipacket&)
-{
-}
+void RequestStage::OnPacket(ipacket&) {}
 
 void RequestStage::OnPacketReceived(NetworkPacketEventArgs& args)
 {

@@ -2,9 +2,8 @@
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace Corvanth
@@ -107,8 +106,9 @@ TEST_F(ConnectionStageTest, RepeatedOutcomesRaiseRestoredAndRestoreFailed)
     a->FinishDefault(false);
     a->Try();
     a->Succeed(0);
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"a Failed: first", "a Failed: second", "a Succeeded",
-                                    "a Lost: gone", "a RestoreFailed: Unknown failure reason.", "a Restored"}));
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"a Failed: first", "a Failed: second", "a Succeeded", "a Lost: gone",
+                                        "a RestoreFailed: Unknown failure reason.", "a Restored"}));
 }
 
 TEST_F(ConnectionStageTest, SuccessOutsideARunRaisesAndFailureOfAnIdleStageIsIgnored)
@@ -168,9 +168,9 @@ TEST_F(ConnectionStageTest, CancellingAReadyStageLosesTheReadyTailAndFailsTheRun
     recorder->events.clear();
 
     a->Cancel();
-    EXPECT_EQ(recorder->events,
-        (std::vector<std::string>{"c Failed: Cancelled programmatically.", "b Lost: Cancelled programmatically.",
-            "a Lost: Cancelled programmatically."}));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"c Failed: Cancelled programmatically.",
+                                                          "b Lost: Cancelled programmatically.",
+                                                          "a Lost: Cancelled programmatically."}));
     EXPECT_EQ(a->GetPrevious(), nullptr);
     EXPECT_EQ(root->GetNext(), nullptr);
     EXPECT_EQ(a->GetNext(), b);

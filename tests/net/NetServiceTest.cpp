@@ -1,14 +1,14 @@
+#include "net/NetService.h"
+
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "net/AccountLoginStage.h"
-#include "net/NetService.h"
 #include "net/ProtocolConstants.h"
 #include "net/ServerConnectStage.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
 
@@ -39,7 +39,7 @@ protected:
         service = neighbours.MakeService();
         // No test here polls, so nothing ever connects to this address.
         service->SetServerList({ServerInfo{"S1", u"first", "127.0.0.1", 9, std::string(64, 'a'), true, 3},
-            ServerInfo{"S2", u"second", "127.0.0.1", 9, std::string(64, 'b'), true, 0}});
+                                ServerInfo{"S2", u"second", "127.0.0.1", 9, std::string(64, 'b'), true, 0}});
     }
 
     FakeNeighbours neighbours;
@@ -65,7 +65,7 @@ TEST_F(NetServiceTest, InputChecksRejectBeforeAnythingIsBuilt)
         {[&] { service->CreateAccount(u"bob", u"pw", u"abc"); }, "email: Invalid e-mail address."},
         {[&] { service->CreateAccount(u"bob", u"pw", u"ab@"); }, "email: Invalid e-mail address."},
         {[&] { service->CreateAccount(u"bob", u"pw", std::u16string(29, u'a') + u"@b"); },
-            "email: Too many characters."},
+         "email: Too many characters."},
         {[&] { service->RequestLostPassword(u"\t "); }, "account: Must not just be whitespace."},
         {[&] { service->CreateCharacter(u"  ", u"pw", false); }, "name: Must not just be whitespace."},
         {[&] { service->CharacterLogin(tooLongName, u"pw"); }, "name: Too many characters."},
@@ -151,8 +151,9 @@ TEST_F(NetServiceTest, CharacterPasswordScrambleLowersAndMixesLettersOnly)
     std::u16string password = u"Abc1!";
     ScrambleCharacterPassword(password);
     const char16_t k = kCharacterPasswordScramble;
-    EXPECT_EQ(password, (std::u16string{static_cast<char16_t>(u'a' ^ 0 ^ k), static_cast<char16_t>(u'b' ^ 1 ^ k),
-                            static_cast<char16_t>(u'c' ^ 2 ^ k), u'1', u'!'}));
+    EXPECT_EQ(password,
+              (std::u16string{static_cast<char16_t>(u'a' ^ 0 ^ k), static_cast<char16_t>(u'b' ^ 1 ^ k),
+                              static_cast<char16_t>(u'c' ^ 2 ^ k), u'1', u'!'}));
 }
 
 TEST_F(NetServiceTest, RegisteredServiceIsFoundUnderNet)

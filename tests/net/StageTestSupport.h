@@ -2,13 +2,13 @@
 // Helpers of the login-chain tests: a recorder of stage events, the fake neighbours of the net
 // service (parental controls, stage factory) and a service on a fake clock.
 
-#include "support/FakeClock.h"
 #include "core/GC.h"
 #include "net/ClientNetService.h"
 #include "net/ConnectionStage.h"
 #include "net/InitializationStage.h"
 #include "net/NetNeighbours.h"
 #include "net/NetTimer.h"
+#include "support/FakeClock.h"
 
 #include <memory>
 #include <string>
@@ -55,8 +55,14 @@ private:
                 return label.text;
         return "?";
     }
-    void OnSucceeded(ConnectionStage* sender, SuccessEventArgs&) { events.push_back(LabelOf(sender) + " Succeeded"); }
-    void OnRestored(ConnectionStage* sender, SuccessEventArgs&) { events.push_back(LabelOf(sender) + " Restored"); }
+    void OnSucceeded(ConnectionStage* sender, SuccessEventArgs&)
+    {
+        events.push_back(LabelOf(sender) + " Succeeded");
+    }
+    void OnRestored(ConnectionStage* sender, SuccessEventArgs&)
+    {
+        events.push_back(LabelOf(sender) + " Restored");
+    }
     void OnFailed(ConnectionStage* sender, TextEventArgs& args)
     {
         events.push_back(LabelOf(sender) + " Failed: " + args.GetText());

@@ -11,11 +11,11 @@
 #include "net/NetHost.h"
 #include "net/NetSecurity.h"
 #include "net/NetworkClient.h"
-
-#include <gtest/gtest.h>
+#include "support/TempDir.h"
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace Corvanth
@@ -34,9 +34,10 @@ public:
     {
         received = true;
         for (CharacterListEntry* entry : args.GetEntries())
-            entries.push_back({entry->GetName(), entry->GetFlag(),
-                Payload(entry->GetAppearance().GetData(),
-                    entry->GetAppearance().GetData() + entry->GetAppearance().GetLength())});
+            entries.push_back(
+                {entry->GetName(), entry->GetFlag(),
+                 Payload(entry->GetAppearance().GetData(),
+                         entry->GetAppearance().GetData() + entry->GetAppearance().GetLength())});
     }
     struct Entry
     {
@@ -53,12 +54,13 @@ class LoginChainTest : public CollectingTest
 protected:
     void SetUp() override { StartServer(true); }
 
-    void StartServer(bool encrypted, int challenges = 1)
+    void StartServer(bool encrypted, int challenges = 1, const std::string& accountsFile = "")
     {
         NetInit();
         TestGameServer::Options options;
         options.port = FreeLoopbackPort();
         options.challengeCount = challenges;
+        options.accountsFile = accountsFile;
         if (encrypted)
         {
             char privateKey[64];
@@ -72,11 +74,18 @@ protected:
         bob.characters.push_back({"Ann", "Abc1", true, 0, {7, 8, 9}});
         bob.characters.push_back({"Rex", "pw", false, 1, {}});
         server->AddAccount(bob);
-        server->AddAccount({"Full", "pw", "f@x", {{"F1", "p", false, 0, {}}, {"F2", "p", false, 0, {}}, {"F3", "p", false, 0, {}}, {"F4", "p", false, 0, {}}}});
+        server->AddAccount({"Full",
+                            "pw",
+                            "f@x",
+                            {{"F1", "p", false, 0, {}},
+                             {"F2", "p", false, 0, {}},
+                             {"F3", "p", false, 0, {}},
+                             {"F4", "p", false, 0, {}}}});
         service = neighbours.MakeService();
         recorder = GC::New<StageRecorder>();
-        service->SetServerList({ServerInfo{"S1", u"test", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 0},
-            ServerInfo{"S2", u"other", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 1}});
+        service->SetServerList(
+            {ServerInfo{"S1", u"test", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 0},
+             ServerInfo{"S2", u"other", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 1}});
     }
 
     // Runs client and server frames until the condition holds; bounded in rounds and time.
@@ -152,10 +161,18 @@ TEST_F(LoginChainTest, AccountLoginReplyCodesGiveTheirTexts)
         {u"Nobody", u"x", {}, "login Failed: @lang:AccountLogin.AccountDoesntExistOrIncorrectPassword"},
         {u"Bob", u"wrong", {}, "login Failed: @lang:AccountLogin.AccountDoesntExistOrIncorrectPassword"},
         {u"Bob", u"secret", {TestResponse::Mode::Fixed, 101, {9}}, "login Failed: Unknown failure reason."},
-        {u"Bob", u"secret", {TestResponse::Mode::Fixed, 101, {10, 'S', 'h', 'u', 't', ' ', 'd', 'o', 'w', 'n'}},
-            "login Failed: Shut down"},
-        {u"Bob", u"secret", {TestResponse::Mode::Fixed, 101, {7}}, "login Failed: @lang:Server.RequestTimedOut"},
-        {u"Bob", u"secret", {TestResponse::Mode::Fixed, 17, {5}}, "login Failed: @lang:Server.RequestTimedOut"},
+        {u"Bob",
+         u"secret",
+         {TestResponse::Mode::Fixed, 101, {10, 'S', 'h', 'u', 't', ' ', 'd', 'o', 'w', 'n'}},
+         "login Failed: Shut down"},
+        {u"Bob",
+         u"secret",
+         {TestResponse::Mode::Fixed, 101, {7}},
+         "login Failed: @lang:Server.RequestTimedOut"},
+        {u"Bob",
+         u"secret",
+         {TestResponse::Mode::Fixed, 17, {5}},
+         "login Failed: @lang:Server.RequestTimedOut"},
     };
     for (const Case& test : cases)
     {
@@ -164,8 +181,11 @@ TEST_F(LoginChainTest, AccountLoginReplyCodesGiveTheirTexts)
         const std::size_t before = server->GetReceivedOn(99).size();
         AccountLoginStage* login = service->AccountLogin(test.account, test.password);
         recorder->Watch(login, "login");
-        ASSERT_TRUE(PumpUntil([&] { return (!login->IsRunning() && !login->IsWaiting()) ||
-                                      server->GetReceivedOn(99).size() > before; }));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return (!login->IsRunning() && !login->IsWaiting()) ||
+                       server->GetReceivedOn(99).size() > before;
+            }));
         // Give an ignored reply time to arrive before the clock jumps past the time-out.
         PumpUntil([&] { return !login->IsRunning(); }, 50);
         if (login->IsRunning())
@@ -258,7 +278,7 @@ TEST_F(LoginChainTest, CharacterLoginSendsPlayModeAndFriendsList)
         ASSERT_EQ(request.size(), 26u + 7u);
         EXPECT_EQ(std::string(request.begin(), request.begin() + 12), "ann         ");
         EXPECT_EQ(std::string(request.begin() + 12, request.begin() + 24),
-            TestGameServer::ScramblePassword("abc1") + std::string(8, ' '));
+                  TestGameServer::ScramblePassword("abc1") + std::string(8, ' '));
         EXPECT_EQ(request[24], 0);
         EXPECT_EQ(request[25], test.sent) << test.playMode;
         EXPECT_EQ(std::string(request.begin() + 26, request.end()), "Kit,Moe");
@@ -278,7 +298,10 @@ TEST_F(LoginChainTest, CharacterLoginFailuresGiveTheirTexts)
         {u"Ann", u"nope", {}, "c Failed: @lang:CharacterLogin.IncorrectPassword"},
         {u"Zed", u"x", {}, "c Failed: @lang:CharacterLogin.CharacterNotFound"},
         {u"Ann", u"Abc1", {TestResponse::Mode::Fixed, 2, {'['}}, "c Failed: @lang:AccountLogin.IPBanned"},
-        {u"Ann", u"Abc1", {TestResponse::Mode::Fixed, 2, {'j', 'x', 'y'}}, "c Failed: @lang:AccountLogin.AccountInUse"},
+        {u"Ann",
+         u"Abc1",
+         {TestResponse::Mode::Fixed, 2, {'j', 'x', 'y'}},
+         "c Failed: @lang:AccountLogin.AccountInUse"},
         {u"Ann", u"Abc1", {TestResponse::Mode::Fixed, 2, {'^'}}, "c Succeeded"},
     };
     LoggedIn();
@@ -311,8 +334,9 @@ TEST_F(LoginChainTest, DropDuringLoginFailsWithLostConnection)
     recorder->Watch(login, "login");
     recorder->Watch(service->GetServerConnectStage(), "connect");
     ASSERT_TRUE(Outcome(login));
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"connect Succeeded",
-                                    "login Failed: @lang:Server.LostConnection", "connect Lost: @lang:Server.LostConnection"}));
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"connect Succeeded", "login Failed: @lang:Server.LostConnection",
+                                        "connect Lost: @lang:Server.LostConnection"}));
     EXPECT_EQ(service->GetClient(), nullptr);
 }
 
@@ -347,7 +371,8 @@ TEST_F(LoginChainTest, ConnectFailureAndTimeoutFailTheWaitingLogin)
     service->SelectServer(service->GetServerList()[0]);
     AccountLoginStage* silent = service->AccountLogin(u"Bob", u"secret");
     recorder->Watch(silent, "silent");
-    ASSERT_TRUE(PumpUntil([&] { return server->GetConnectionCount() == 1 && service->GetServerConnectStage()->IsReady(); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return server->GetConnectionCount() == 1 && service->GetServerConnectStage()->IsReady(); }));
     neighbours.clock.Advance(10'000);
     ASSERT_TRUE(Outcome(silent));
     EXPECT_EQ(LastEvent(), "silent Failed: @lang:Server.RequestTimedOut");
@@ -437,7 +462,8 @@ TEST_F(LoginChainTest, CharacterCreationAnswersOnBothChannels)
     };
     for (const Case& test : cases)
     {
-        AccountLoginStage* login = service->AccountLogin(test.account, u"Bob" == std::u16string(test.account) ? u"secret" : u"pw");
+        AccountLoginStage* login =
+            service->AccountLogin(test.account, u"Bob" == std::u16string(test.account) ? u"secret" : u"pw");
         ASSERT_TRUE(Outcome(login));
         recorder->events.clear();
         CharacterCreationStage* create = service->CreateCharacter(test.name, u"Pw", test.female);
@@ -452,7 +478,8 @@ TEST_F(LoginChainTest, CharacterCreationAnswersOnBothChannels)
     const Payload request = server->GetReceivedOn(3).front();
     ASSERT_EQ(request.size(), 62u);
     EXPECT_EQ(std::string(request.begin(), request.begin() + 12), "Zoe         ");
-    EXPECT_EQ(Payload(request.begin() + 24, request.begin() + 33), (Payload{0, 20, 20, 20, 20, 20, 20, 0, 1}));
+    EXPECT_EQ(Payload(request.begin() + 24, request.begin() + 33),
+              (Payload{0, 20, 20, 20, 20, 20, 20, 0, 1}));
     EXPECT_EQ(Payload(request.begin() + 33, request.begin() + 39), (Payload{'Z', 0, 'o', 0, 'e', 0}));
     EXPECT_EQ(request[57], 3);
     EXPECT_EQ(Payload(request.begin() + 58, request.end()), (Payload{0, 0, 0, 0}));
@@ -460,6 +487,25 @@ TEST_F(LoginChainTest, CharacterCreationAnswersOnBothChannels)
     ASSERT_EQ(bob->characters.size(), 3u);
     EXPECT_TRUE(bob->characters.back().female);
     EXPECT_EQ(bob->characters.back().password, "pw");
+}
+
+TEST_F(LoginChainTest, AccountsFileKeepsCreatedAccountsAndCharacters)
+{
+    TempDir folder;
+    const std::string file = folder.WriteFile("accounts.txt", "# test\naccount Kim pw kim@x.org\n").string();
+    server.reset();
+    StartServer(true, 1, file);
+    ASSERT_NE(server->FindAccount("Kim"), nullptr);
+    AccountCreationStage* create = service->CreateAccount(u"Lou", u"pw2", u"lou@x.org");
+    ASSERT_TRUE(Outcome(create));
+    ASSERT_TRUE(Outcome(service->AccountLogin(u"Lou", u"pw2")));
+    ASSERT_TRUE(Outcome(service->CreateCharacter(u"Moe", u"pw", true)));
+    const std::vector<TestAccount> saved = TestGameServer::ParseAccounts(TempDir::ReadFile(file));
+    ASSERT_EQ(saved.size(), 4u); // Kim, Lou and the two the fixture added
+    EXPECT_EQ(
+        TestGameServer::FormatAccounts({saved[3]}),
+        "# Accounts of the test game server.\naccount Lou pw2 lou@x.org\ncharacter Lou Moe pw female\n");
+    EXPECT_THROW(TestGameServer::ParseAccounts("character Nobody X y\n"), std::runtime_error);
 }
 
 } // namespace

@@ -1,14 +1,14 @@
+#include "net/NetworkClient.h"
+
 #include "LoopbackSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "net/NetHost.h"
-#include "net/NetworkClient.h"
 #include "net/opacket.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <thread>
 #include <utility>
@@ -28,7 +28,8 @@ public:
     explicit BurstServer(std::vector<int> burst) : m_burst(std::move(burst))
     {
         m_host = NetHost::CreateServer(2, 1);
-        NetHost::SetCallbacks(m_host, this, &BurstServer::OnConnect, nullptr, &BurstServer::OnDisconnect, nullptr, nullptr);
+        NetHost::SetCallbacks(m_host, this, &BurstServer::OnConnect, nullptr, &BurstServer::OnDisconnect,
+                              nullptr, nullptr);
         port = FreeLoopbackPort();
         EXPECT_EQ(NetHost::SetListener(m_host, 0, "127.0.0.1", port, 2, 2, nullptr), 0);
         EXPECT_EQ(NetHost::Start(m_host, 0), 0);
@@ -110,7 +111,8 @@ protected:
         return client;
     }
 
-    bool PumpUntil(NetworkClient* client, BurstServer* server, const std::function<bool()>& done, int rounds = 3000)
+    bool PumpUntil(NetworkClient* client, BurstServer* server, const std::function<bool()>& done,
+                   int rounds = 3000)
     {
         for (int i = 0; i < rounds; ++i)
         {

@@ -62,7 +62,8 @@ std::string UnscramblePassword(const std::string& scrambled)
     for (std::size_t i = 0; i < password.size(); ++i)
     {
         const auto unit = static_cast<unsigned char>(password[i]);
-        const auto letter = static_cast<unsigned char>(unit ^ static_cast<unsigned char>(i) ^ kCharacterPasswordScramble);
+        const auto letter =
+            static_cast<unsigned char>(unit ^ static_cast<unsigned char>(i) ^ kCharacterPasswordScramble);
         if (letter >= 'a' && letter <= 'z')
             password[i] = static_cast<char>(letter);
     }
@@ -103,9 +104,10 @@ int TestGameServer::Start()
     if (m_host == nullptr)
         return -100;
     NetHost::SetCallbacks(m_host, this, &TestGameServer::OnConnect, &TestGameServer::OnPacket,
-        &TestGameServer::OnDisconnect, nullptr, nullptr);
+                          &TestGameServer::OnDisconnect, nullptr, nullptr);
     const char* key = m_options.privateKeyText.empty() ? nullptr : m_options.privateKeyText.c_str();
-    int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port, kConnectionSlots, kConnectionSlots, key);
+    int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port, kConnectionSlots,
+                                      kConnectionSlots, key);
     if (result != 0)
         return result;
     return NetHost::Start(m_host, 0);
@@ -306,7 +308,8 @@ void TestGameServer::HandleAccountChannel(int slot, const std::uint8_t* payload,
             {
                 opacket record;
                 record.WriteByte(character.listBits);
-                record.WriteSubpacket(character.appearance.data(), static_cast<std::uint32_t>(character.appearance.size()));
+                record.WriteSubpacket(character.appearance.data(),
+                                      static_cast<std::uint32_t>(character.appearance.size()));
                 reply.WriteByte(static_cast<std::uint8_t>(character.name.size()));
                 reply.WriteText(character.name);
                 reply.WriteSubpacket(record);
@@ -405,7 +408,8 @@ void TestGameServer::HandleLostPassword(int slot, const std::uint8_t* payload, i
     std::uint8_t result = 0;
     if (FindAccount(name) == nullptr)
         result = 1;
-    else if (std::find(m_passwordsSent.begin(), m_passwordsSent.end(), Lowered(name)) != m_passwordsSent.end())
+    else if (std::find(m_passwordsSent.begin(), m_passwordsSent.end(), Lowered(name)) !=
+             m_passwordsSent.end())
         result = 2;
     else
         m_passwordsSent.push_back(Lowered(name));
@@ -437,7 +441,8 @@ bool TestGameServer::ApplyOverride(int slot, TestRequest request)
 void TestGameServer::Send(int slot, int channel, const std::vector<std::uint8_t>& payload)
 {
     static const std::uint8_t kEmpty = 0;
-    NetHost::Send(m_host, slot, channel, payload.empty() ? &kEmpty : payload.data(), static_cast<int>(payload.size()), 0);
+    NetHost::Send(m_host, slot, channel, payload.empty() ? &kEmpty : payload.data(),
+                  static_cast<int>(payload.size()), 0);
 }
 
 std::string TestGameServer::ScramblePassword(const std::string& password)
@@ -449,7 +454,8 @@ std::string TestGameServer::ScramblePassword(const std::string& password)
         if (unit >= 'A' && unit <= 'Z')
             unit = static_cast<unsigned char>(unit + 32);
         if (unit >= 'a' && unit <= 'z')
-            unit = static_cast<unsigned char>(unit ^ static_cast<unsigned char>(i) ^ kCharacterPasswordScramble);
+            unit =
+                static_cast<unsigned char>(unit ^ static_cast<unsigned char>(i) ^ kCharacterPasswordScramble);
         scrambled[i] = static_cast<char>(unit);
     }
     return scrambled;
@@ -475,7 +481,8 @@ std::vector<TestAccount> TestGameServer::ParseAccounts(const std::string& text)
         {
             TestAccount account;
             if (!(words >> account.name >> account.password >> account.email))
-                throw std::runtime_error("accounts line " + std::to_string(number) + ": expected NAME PASSWORD EMAIL");
+                throw std::runtime_error("accounts line " + std::to_string(number) +
+                                         ": expected NAME PASSWORD EMAIL");
             accounts.push_back(account);
         }
         else if (kind == "character")
@@ -484,14 +491,17 @@ std::vector<TestAccount> TestGameServer::ParseAccounts(const std::string& text)
             TestCharacter character;
             std::string sex;
             if (!(words >> owner >> character.name >> character.password))
-                throw std::runtime_error("accounts line " + std::to_string(number) + ": expected ACCOUNT NAME PASSWORD");
+                throw std::runtime_error("accounts line " + std::to_string(number) +
+                                         ": expected ACCOUNT NAME PASSWORD");
             words >> sex;
             character.female = sex == "female";
             character.appearance = {1, 2, 3};
             auto found = std::find_if(accounts.begin(), accounts.end(),
-                [&](const TestAccount& account) { return Lowered(account.name) == Lowered(owner); });
+                                      [&](const TestAccount& account)
+                                      { return Lowered(account.name) == Lowered(owner); });
             if (found == accounts.end())
-                throw std::runtime_error("accounts line " + std::to_string(number) + ": unknown account " + owner);
+                throw std::runtime_error("accounts line " + std::to_string(number) + ": unknown account " +
+                                         owner);
             found->characters.push_back(character);
         }
         else
@@ -508,7 +518,7 @@ std::string TestGameServer::FormatAccounts(const std::vector<TestAccount>& accou
         text += "account " + account.name + " " + account.password + " " + account.email + "\n";
         for (const TestCharacter& character : account.characters)
             text += "character " + account.name + " " + character.name + " " + character.password +
-                (character.female ? " female" : "") + "\n";
+                    (character.female ? " female" : "") + "\n";
     }
     return text;
 }

@@ -25,9 +25,11 @@ void OnSignal(int)
 
 void PrintUsage()
 {
-    std::cerr << "usage: test_game_server [--address A] [--port P] [--key-file F] [--accounts F] [--challenges N]\n"
-                 "  --key-file F   64 hex digits of the server's Ed25519 seed; created when missing\n"
-                 "  --accounts F   lines \"account NAME PASSWORD EMAIL\" and \"character ACCOUNT NAME PASSWORD [female]\"\n";
+    std::cerr
+        << "usage: test_game_server [--address A] [--port P] [--key-file F] [--accounts F] [--challenges N]\n"
+           "  --key-file F   64 hex digits of the server's Ed25519 seed; created when missing\n"
+           "  --accounts F   lines \"account NAME PASSWORD EMAIL\" and \"character ACCOUNT NAME PASSWORD "
+           "[female]\"\n";
 }
 
 // Reads the private key text, or makes a key pair and keeps the private half in the file.
@@ -51,7 +53,8 @@ bool LoadOrCreateKey(const std::string& path, std::string& keyText)
         if (!file.flush())
             return false;
     }
-    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(temporary,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::rename(temporary, path);
     return true;
 }
