@@ -93,6 +93,8 @@ NetHost::NetHost(NetMode mode, int connectionSlots, int listenerSlots)
 NetHost::~NetHost()
 {
     Stop(this);
+    for (NetListener& listener : m_listeners)
+        NetWipe(listener.signingKey, sizeof(listener.signingKey));
 }
 
 NetHost* NetHost::CreateClient(int connectionSlots)
@@ -159,13 +161,13 @@ int NetHost::SetListener(NetHost* host, int listenerSlot, const char* address, i
     listener.connectionLimit = connectionLimit;
     listener.addressLimit = addressLimit;
     listener.signing = HasKey(keyText);
-    std::memset(listener.signingKey, 0, sizeof(listener.signingKey));
+    NetWipe(listener.signingKey, sizeof(listener.signingKey));
     if (listener.signing)
     {
         std::uint8_t seed[32];
         NetHexDecode(keyText, sizeof(seed), seed);
         NetDeriveSigningKey(seed, listener.signingKey);
-        std::memset(seed, 0, sizeof(seed));
+        NetWipe(seed, sizeof(seed));
     }
     return 0;
 }

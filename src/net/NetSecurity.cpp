@@ -263,6 +263,11 @@ void NetRandomBytes(std::uint8_t* bytes, std::size_t count)
     evutil_secure_rng_get_bytes(bytes, count);
 }
 
+void NetWipe(void* bytes, std::size_t count)
+{
+    sodium_memzero(bytes, count);
+}
+
 int NetGenerateKeyPair(char* privateKeyText, char* publicKeyText)
 {
     // A key drawn from a generator that did not start could be guessed: produce none.

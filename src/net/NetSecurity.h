@@ -82,6 +82,8 @@ bool NetIsHexText(const char* text, std::size_t length);
 // The 64-byte signing key (seed followed by public key) of a 32-byte seed.
 void NetDeriveSigningKey(const std::uint8_t* seed, std::uint8_t* signingKey);
 void NetRandomBytes(std::uint8_t* bytes, std::size_t count);
+// Overwrites key material with zeros in a way the compiler cannot drop.
+void NetWipe(void* bytes, std::size_t count);
 // Starts the secure random generator and the primitives; 0 on success.
 int NetInitSecurity();
 // Writes 64 hex characters of a fresh seed and 64 of its public key (neither terminated);
