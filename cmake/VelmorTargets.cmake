@@ -60,9 +60,14 @@ function(velmor_test name)
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELMOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    set(labels unit ${ARG_LABELS})
+    # One label per test: the group it needs ("network", "display", "audio"), or "unit".
+    # (gtest_discover_tests flattens list-valued properties, so a test carries only one.)
+    set(label unit)
+    if(ARG_LABELS)
+        list(GET ARG_LABELS 0 label)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${labels}" TIMEOUT 120)
+        PROPERTIES LABELS ${label} TIMEOUT 120)
 endfunction()
 
 # velmor_benchmark(<name> SOURCES ... [DEPENDS ...])

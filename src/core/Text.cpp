@@ -2,8 +2,6 @@
 
 #include "core/Exceptions.h"
 
-#include <boost/regex.hpp>
-
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -131,11 +129,6 @@ std::u16string FromWide(const std::wstring& text)
         }
     }
     return result;
-}
-
-std::wstring ToWide(std::u16string_view text)
-{
-    return std::wstring(text.begin(), text.end());
 }
 
 template <typename Value>
@@ -371,16 +364,6 @@ bool IsNumberText(std::u16string_view text, bool allowFraction, bool allowNegati
             return false;
     }
     return i == text.size();
-}
-
-bool RegexMatch(const std::string& text, const std::string& pattern)
-{
-    return boost::regex_match(text, boost::regex(pattern));
-}
-
-bool RegexMatchWide(std::u16string_view text, std::u16string_view pattern)
-{
-    return boost::regex_match(ToWide(text), boost::wregex(ToWide(pattern)));
 }
 
 std::string ToUtf8(std::u16string_view text)
