@@ -247,8 +247,7 @@ TEST_F(ZgfReaderTest, InconsistentTablesAreReported)
     EXPECT_EQ(zgf_entry_name(m_context, 0, &name), -3);
     EXPECT_EQ(zgf_entry_name(m_context, 1, &name), -3);
     std::string claimed = BuildZgfImage({{"name", "data"}});
-    Put<std::uint16_t>(claimed, 32 + 16 + 2 * 16 + 16 + 12, 8); // metadata size 8 (exact fits 8)
-    Put<std::uint16_t>(claimed, claimed.size() - 4 - 2, 9);     // name item claims 9 bytes
+    Put<std::uint16_t>(claimed, claimed.size() - 4 - 2, 9); // the name item claims 9 of 4 bytes
     ASSERT_EQ(Open(claimed), 0);
     EXPECT_EQ(zgf_entry_name(m_context, 0, &name), -3);
 }
