@@ -10,11 +10,10 @@
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
-#include <tinyxml.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tinyxml.h>
 
 using namespace Corvanth;
 

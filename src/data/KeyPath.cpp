@@ -30,7 +30,10 @@ void AppendKeyMapNames(StorageObject* object, const std::vector<std::string>& na
     }
 }
 
-KeyPath::KeyPath(StorageObject* object, const std::vector<std::string>& names) : KeyPath(object, object, names) {}
+KeyPath::KeyPath(StorageObject* object, const std::vector<std::string>& names)
+    : KeyPath(object, object, names)
+{
+}
 
 KeyPath::KeyPath(StorageObject* object, StorageObject* writeObject, const std::vector<std::string>& names)
     : m_object(object), m_writeObject(writeObject)
@@ -50,7 +53,8 @@ std::string KeyPath::Format(std::string_view name) const
 
 bool KeyPath::ExtractName(std::string_view key, std::string& name) const
 {
-    if (key.size() < m_prefix.size() + m_suffix.size() || !key.starts_with(m_prefix) || !key.ends_with(m_suffix))
+    if (key.size() < m_prefix.size() + m_suffix.size() || !key.starts_with(m_prefix) ||
+        !key.ends_with(m_suffix))
         return false;
     name.assign(key.substr(m_prefix.size(), key.size() - m_prefix.size() - m_suffix.size()));
     return true;

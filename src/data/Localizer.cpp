@@ -19,8 +19,8 @@ constexpr std::string_view kLangPrefix = "lang:";
 constexpr std::string_view kFileAliasPrefix = "file-alias:";
 } // namespace
 
-Localizer::Localizer(RefPtr<VirtualFileSystem> fileSystem, ObjectStorage* storage, std::string_view languagesPath,
-                     std::string_view initialLanguage)
+Localizer::Localizer(RefPtr<VirtualFileSystem> fileSystem, ObjectStorage* storage,
+                     std::string_view languagesPath, std::string_view initialLanguage)
     : m_fileSystem(std::move(fileSystem)), m_storage(storage), m_languages(nullptr), m_language(nullptr)
 {
     if (!m_fileSystem)
@@ -94,7 +94,8 @@ void Localizer::ApplySpelling(std::u16string& text, StorageObject* from, Storage
 {
     // The lists apply from the highest document below the stop down to the first one.
     std::vector<StorageObject*> chain;
-    for (StorageObject* document = from; document != nullptr && document != stop; document = document->GetParent())
+    for (StorageObject* document = from; document != nullptr && document != stop;
+         document = document->GetParent())
         chain.push_back(document);
     for (auto document = chain.rbegin(); document != chain.rend(); ++document)
     {
@@ -161,7 +162,8 @@ std::u16string Localizer::Expand(std::string_view text, StorageObject* start)
         if (next == '{')
         {
             const std::size_t close = text.find('}', at + 2);
-            reference = text.substr(at + 2, close == std::string_view::npos ? std::string_view::npos : close - at - 2);
+            reference = text.substr(at + 2, close == std::string_view::npos ? std::string_view::npos
+                                                                            : close - at - 2);
             position = close == std::string_view::npos ? text.size() + 1 : close + 1;
         }
         else

@@ -59,7 +59,7 @@ StorageHandle* ObjectStorage::FindHandle(std::string_view reference, bool create
         if (!create)
             throw FileNotFoundException(FileNotFoundException::WholeText{},
                                         "The requested embedded object was not found: " +
-                                                     std::string(reference));
+                                            std::string(reference));
         // The container holds an explicit null here: with create, the null entry is replaced by a
         // fresh override, as if the key had never been set.
         container->RemoveEmbed(key);

@@ -8,8 +8,9 @@ namespace Corvanth
 namespace
 {
 // The text keeps its missing space: listeners and logs compare it as it stands.
-const char kSpecialSetText[] = "Special changes cannot be changed after they are set, andkeys cannot be changed "
-                               "if a special change has been made.";
+const char kSpecialSetText[] =
+    "Special changes cannot be changed after they are set, andkeys cannot be changed "
+    "if a special change has been made.";
 } // namespace
 
 void StorageChangeSet::AddKey(StorageKind kind, std::string_view key)

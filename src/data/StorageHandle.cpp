@@ -18,7 +18,8 @@ StorageHandle::StorageHandle(ObjectStorage* storage, RefPtr<Path> path)
         ThrowNullPointerException("path");
 }
 
-StorageHandle::StorageHandle(ObjectStorage* storage, StorageObject* object) : m_storage(storage), m_object(object)
+StorageHandle::StorageHandle(ObjectStorage* storage, StorageObject* object)
+    : m_storage(storage), m_object(object)
 {
     if (storage == nullptr)
         ThrowNullPointerException("storage");

@@ -285,7 +285,8 @@ void StorageObject::CheckEmbeddable(StorageObject* value) const
         throw std::invalid_argument("value: Can't embed an object in itself.");
     // An object embedded into one of its own descendants would close the container chain that
     // MarkModified walks up to its end.
-    for (const StorageObject* container = m_container; container != nullptr; container = container->m_container)
+    for (const StorageObject* container = m_container; container != nullptr;
+         container = container->m_container)
     {
         if (container == value)
             throw std::invalid_argument("value: Can't embed an object in one of its own embedded objects.");
@@ -386,7 +387,8 @@ void StorageObject::SetReference(std::string_view key, GCObject* target)
 
 bool StorageObject::IsEmpty() const
 {
-    return m_booleans.Empty() && m_integers.Empty() && m_floats.Empty() && m_strings.Empty() && m_embedded.Empty();
+    return m_booleans.Empty() && m_integers.Empty() && m_floats.Empty() && m_strings.Empty() &&
+           m_embedded.Empty();
 }
 
 void StorageObject::ClearAll()
@@ -572,7 +574,8 @@ void StorageObject::SetParent(StorageObject* newParent, bool notify, bool clearR
         return;
     }
     if (newParent != nullptr && (newParent == this || newParent->IsDescendantOf(this)))
-        throw std::invalid_argument("object: Must not be a descendant of or the object getting a new parent.");
+        throw std::invalid_argument(
+            "object: Must not be a descendant of or the object getting a new parent.");
     EnsureNotLocked();
     if (clearReference)
         m_parentReference.clear();

@@ -6,14 +6,13 @@
 #include "core/Text.h"
 #include "core/WeakReference.h"
 #include "data/ObjectStorage.h"
+#include "data/StorageFiles.h"
 #include "data/StorageHandle.h"
 #include "data/StorageObject.h"
-#include "data/StorageFiles.h"
-
-#include <tinyxml.h>
 
 #include <cstring>
 #include <memory>
+#include <tinyxml.h>
 
 namespace Corvanth
 {
@@ -71,7 +70,8 @@ void CheckNestingDepth(std::string_view text, std::string_view fileName)
                      (close == std::string_view::npos || text[close - 1] != '/'))
             {
                 if (++depth > StorageXml::kMaxNestingDepth)
-                    throw FileException("Error reading '" + std::string(fileName) + "': elements nested deeper than " +
+                    throw FileException("Error reading '" + std::string(fileName) +
+                                        "': elements nested deeper than " +
                                         std::to_string(StorageXml::kMaxNestingDepth) + " levels.");
             }
         }
@@ -82,13 +82,14 @@ void CheckNestingDepth(std::string_view text, std::string_view fileName)
 }
 
 template <typename T, typename Convert>
-void ReadTypedItems(const TiXmlElement& element, const char* groupName, const char* itemName, TypedKeyMap<T>& map,
-                    Convert&& convert)
+void ReadTypedItems(const TiXmlElement& element, const char* groupName, const char* itemName,
+                    TypedKeyMap<T>& map, Convert&& convert)
 {
     const TiXmlElement* group = element.FirstChildElement(groupName);
     if (group == nullptr)
         return;
-    for (const TiXmlElement* item = group->FirstChildElement(); item != nullptr; item = item->NextSiblingElement())
+    for (const TiXmlElement* item = group->FirstChildElement(); item != nullptr;
+         item = item->NextSiblingElement())
     {
         if (std::strcmp(item->Value(), itemName) != 0)
             continue;
@@ -99,8 +100,8 @@ void ReadTypedItems(const TiXmlElement& element, const char* groupName, const ch
 }
 
 template <typename T, typename Format>
-void WriteTypedItems(TiXmlElement& element, const char* groupName, const char* itemName, const TypedKeyMap<T>& map,
-                     Format&& format)
+void WriteTypedItems(TiXmlElement& element, const char* groupName, const char* itemName,
+                     const TypedKeyMap<T>& map, Format&& format)
 {
     if (map.Empty())
         return;
@@ -137,7 +138,8 @@ void StorageXmlAccess::ReadXml(StorageObject& object, const TiXmlElement& elemen
                    [](const char* text) { return ParseFloatWide(FromUtf8(text)); });
     ReadTypedItems(element, "Integers", "Integer", object.m_integers,
                    [](const char* text) { return static_cast<std::int32_t>(ParseInt(FromUtf8(text))); });
-    ReadTypedItems(element, "Strings", "String", object.m_strings, [](const char* text) { return std::string(text); });
+    ReadTypedItems(element, "Strings", "String", object.m_strings,
+                   [](const char* text) { return std::string(text); });
 
     if (const TiXmlElement* children = element.FirstChildElement("Children"))
     {
@@ -206,7 +208,8 @@ void StorageXmlAccess::WriteXml(StorageObject& object, TiXmlElement& element)
                     [](float value) { return ToUtf8(FloatToWString(value)); });
     WriteTypedItems(element, "Integers", "Integer", object.m_integers,
                     [](std::int32_t value) { return ToUtf8(IntToWString(value)); });
-    WriteTypedItems(element, "Strings", "String", object.m_strings, [](const std::string& value) { return value; });
+    WriteTypedItems(element, "Strings", "String", object.m_strings,
+                    [](const std::string& value) { return value; });
 
     auto embeds = std::make_unique<TiXmlElement>("Embeds");
     for (std::size_t index = 0; index < object.m_embedded.Count(); ++index)
@@ -242,8 +245,8 @@ void StorageXml::ReadDocument(StorageObject& object, std::string_view bytes, std
     if (document.Error())
     {
         throw FileException("Error reading '" + std::string(fileName) + "' at row " +
-                            std::to_string(document.ErrorRow()) + ", column " + std::to_string(document.ErrorCol()) +
-                            ": " + document.ErrorDesc());
+                            std::to_string(document.ErrorRow()) + ", column " +
+                            std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc());
     }
     const TiXmlElement* root = document.FirstChildElement("Object");
     if (root == nullptr)

@@ -44,7 +44,10 @@ class ArrayValueType : public ValueType<T>
 {
 public:
     virtual std::size_t GetOwnKeyCount(StorageObject* /*object*/) const { ThrowNotSupported(); }
-    virtual std::string GetOwnKeyAt(StorageObject* /*object*/, std::size_t /*index*/) const { ThrowNotSupported(); }
+    virtual std::string GetOwnKeyAt(StorageObject* /*object*/, std::size_t /*index*/) const
+    {
+        ThrowNotSupported();
+    }
 };
 
 class BooleanValueType final : public ArrayValueType<bool>

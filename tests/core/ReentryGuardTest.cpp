@@ -1,8 +1,8 @@
-#include "core/Exceptions.h"
 #include "core/ReentryGuard.h"
 
-#include <gtest/gtest.h>
+#include "core/Exceptions.h"
 
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace Corvanth

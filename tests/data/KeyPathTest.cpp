@@ -1,9 +1,9 @@
-#include "StorageTestSupport.h"
+#include "data/KeyPath.h"
 
+#include "StorageTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/EmbedArray.h"
 #include "data/KeyMap.h"
-#include "data/KeyPath.h"
 #include "data/KeyRef.h"
 #include "data/ValueType.h"
 
@@ -19,7 +19,10 @@ using Names = std::vector<std::string>;
 class KeyPathTest : public StorageTest
 {
 protected:
-    StorageObject* NewObject(StorageObject* templateObject = nullptr) { return m_storage->CreateObject(templateObject); }
+    StorageObject* NewObject(StorageObject* templateObject = nullptr)
+    {
+        return m_storage->CreateObject(templateObject);
+    }
 };
 
 TEST_F(KeyPathTest, KeysAreBuiltFromNestedNamesWithoutChangingThem)
@@ -65,7 +68,8 @@ TEST_F(KeyPathTest, ListingsGiveOwnNamesFirstThenInheritedOnesOnce)
 {
     StorageObject* parent = NewObject();
     StorageObject* object = NewObject(parent);
-    for (const char* key : {"Skill[Swords]", "Skill[Magic]", "Name", "Skill[]", "Skill[A[B]]", "Skills[A]", "Skill[A"})
+    for (const char* key :
+         {"Skill[Swords]", "Skill[Magic]", "Name", "Skill[]", "Skill[A[B]]", "Skills[A]", "Skill[A"})
         object->SetString(key, "x");
     parent->SetString("Skill[Magic]", "y");
     parent->SetString("Skill[Archery]", "y");

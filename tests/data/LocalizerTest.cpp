@@ -1,8 +1,8 @@
-#include "StorageTestSupport.h"
+#include "data/Localizer.h"
 
+#include "StorageTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/Localizer.h"
 
 namespace Corvanth::Testing
 {
@@ -29,8 +29,10 @@ class LocalizerTest : public StorageTest
 protected:
     LocalizerTest()
     {
-        Write("Gui/Languages.xml", Document(Strings({{"de", "Lang/de.xml"}, {"en", "Lang/en.xml"},
-                                                     {"us", "Lang/us.xml"}, {"xx", "Lang/missing.xml"}})));
+        Write("Gui/Languages.xml", Document(Strings({{"de", "Lang/de.xml"},
+                                                     {"en", "Lang/en.xml"},
+                                                     {"us", "Lang/us.xml"},
+                                                     {"xx", "Lang/missing.xml"}})));
         Write("Lang/en.xml", Document(Strings({{"Translation.LocalizedName", "English"},
                                                {"Title", "Title"},
                                                {"Greeting", "Colour {colour} of colour"},
@@ -40,7 +42,8 @@ protected:
                                            {"Spelling[colour]", "color"}}));
         us.replace(us.find("<Object"), 7, "<Object Parent=\"Lang/en.xml\"");
         Write("Lang/us.xml", us);
-        Write("Lang/de.xml", Document(Strings({{"Translation.LocalizedName", "Deutsch"}, {"Title", "Titel"}})));
+        Write("Lang/de.xml",
+              Document(Strings({{"Translation.LocalizedName", "Deutsch"}, {"Title", "Titel"}})));
         Write("Tutorial.txt", "The colour @lang:Title");
         m_localizer = GC::New<Localizer>(m_fileSystem, m_storage, "Gui/Languages.xml", "us");
     }

@@ -1,8 +1,8 @@
-#include "StorageTestSupport.h"
+#include "data/MountZgfArchives.h"
 
+#include "StorageTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/FileOperations.h"
-#include "data/MountZgfArchives.h"
 #include "data/Zgf.h"
 
 #include <cstdio>

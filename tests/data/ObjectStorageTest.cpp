@@ -1,5 +1,4 @@
 #include "StorageTestSupport.h"
-
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "data/CompareObjectNames.h"
@@ -20,7 +19,8 @@ class ObjectStorageTest : public StorageTest
 TEST_F(ObjectStorageTest, EmptyReferencesFailWithRequirementNotMet)
 {
     ObjectStorage* storage = m_storage;
-    const std::function<void()> operations[] = {[storage] { storage->Get(""); }, [storage] { storage->Find(""); }};
+    const std::function<void()> operations[] = {[storage] { storage->Get(""); },
+                                                [storage] { storage->Find(""); }};
     for (const auto& operation : operations)
     {
         try
@@ -143,10 +143,11 @@ TEST_F(ObjectStorageTest, CollectionDropsUnheldInstanceChildrenButKeepsFileObjec
 
 TEST_F(ObjectStorageTest, ObjectNamesCompareByNameText)
 {
-    const char* names[][2] = {{"a.xml", "Beta"}, {"b.xml", "Alpha"}, {"c.xml", "Alphabet"}, {"d.xml", "Alpha"}};
+    const char* names[][2] = {
+        {"a.xml", "Beta"}, {"b.xml", "Alpha"}, {"c.xml", "Alphabet"}, {"d.xml", "Alpha"}};
     for (const auto& entry : names)
-        Write(entry[0], Document(std::string("<Strings><String Key=\"Name\" Value=\"") + entry[1] +
-                                 "\"/></Strings>"));
+        Write(entry[0],
+              Document(std::string("<Strings><String Key=\"Name\" Value=\"") + entry[1] + "\"/></Strings>"));
     const CompareObjectNames less(m_storage->Get("a.xml"));
     std::vector<std::string> paths = {"a.xml", "c.xml", "b.xml"};
     std::sort(paths.begin(), paths.end(), less);

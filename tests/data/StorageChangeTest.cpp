@@ -1,5 +1,4 @@
 #include "StorageTestSupport.h"
-
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "data/ChangeLock.h"
@@ -17,7 +16,10 @@ class StorageChangeTest : public StorageTest
 protected:
     StorageChangeTest() : m_recorder(GC::New<ChangeRecorder>()) {}
 
-    StorageObject* NewObject(StorageObject* templateObject = nullptr) { return m_storage->CreateObject(templateObject); }
+    StorageObject* NewObject(StorageObject* templateObject = nullptr)
+    {
+        return m_storage->CreateObject(templateObject);
+    }
 
     ChangeRecorder* m_recorder;
 };
@@ -65,7 +67,8 @@ TEST_F(StorageChangeTest, ListenerWriteRaisesNestedEventWithBothKeys)
 {
     StorageObject* object = NewObject();
     m_recorder->Listen(object);
-    m_recorder->onChange = [](StorageObject* sender) {
+    m_recorder->onChange = [](StorageObject* sender)
+    {
         if (!sender->HasOwnInteger("second"))
             sender->SetInteger("second", 2);
     };
@@ -100,8 +103,9 @@ TEST_F(StorageChangeTest, SpecialChangeUnderLockRefusesLaterKeysButKeepsValue)
     }
     catch (const InvalidOperationException& failure)
     {
-        EXPECT_STREQ(failure.what(), "Special changes cannot be changed after they are set, andkeys cannot be "
-                                     "changed if a special change has been made.");
+        EXPECT_STREQ(failure.what(),
+                     "Special changes cannot be changed after they are set, andkeys cannot be "
+                     "changed if a special change has been made.");
     }
     EXPECT_EQ(object->GetOwnInteger("a"), 1);
     EXPECT_EQ(object->GetChanges().GetSpecial(), SpecialChange::ParentReferenceChanged);

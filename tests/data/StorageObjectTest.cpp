@@ -1,5 +1,4 @@
 #include "StorageTestSupport.h"
-
 #include "core/Exceptions.h"
 #include "data/ChangeLock.h"
 #include "data/StorageHandle.h"
@@ -16,7 +15,10 @@ namespace
 class StorageObjectTest : public StorageTest
 {
 protected:
-    StorageObject* NewObject(StorageObject* templateObject = nullptr) { return m_storage->CreateObject(templateObject); }
+    StorageObject* NewObject(StorageObject* templateObject = nullptr)
+    {
+        return m_storage->CreateObject(templateObject);
+    }
 };
 
 TEST_F(StorageObjectTest, MissingKeysReadAsDefaultsEverywhere)
@@ -246,7 +248,8 @@ TEST_F(StorageObjectTest, ParentChangesRefuseCyclesAndLockedObjects)
         }
         catch (const std::invalid_argument& failure)
         {
-            EXPECT_STREQ(failure.what(), "object: Must not be a descendant of or the object getting a new parent.");
+            EXPECT_STREQ(failure.what(),
+                         "object: Must not be a descendant of or the object getting a new parent.");
         }
     }
     EXPECT_FALSE(top->HasParent());

@@ -1,17 +1,16 @@
 #pragma once
 // A storage over a virtual file system with one native folder mounted, for the storage tests.
 
+#include "core/GC.h"
 #include "core/RefCounted.h"
-#include "data/ObjectStorage.h"
 #include "data/NativeFileSystem.h"
+#include "data/ObjectStorage.h"
 #include "data/StorageObject.h"
 #include "data/VirtualFileSystem.h"
-#include "core/GC.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -53,7 +52,8 @@ protected:
     // An object document around the given body.
     static std::string Document(const std::string& body)
     {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>" + body + "</Object>\n";
+        return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>" + body +
+               "</Object>\n";
     }
 
     TempDir m_folder;

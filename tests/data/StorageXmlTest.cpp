@@ -1,10 +1,10 @@
-#include "StorageTestSupport.h"
+#include "data/StorageXml.h"
 
+#include "StorageTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/ReentryGuard.h"
-#include "data/StorageHandle.h"
-#include "data/StorageXml.h"
 #include "data/FileSystem.h"
+#include "data/StorageHandle.h"
 #include "data/Stream.h"
 
 #include <filesystem>
@@ -33,25 +33,24 @@ TEST_F(StorageXmlTest, WritesDeclarationIndentAndItemsInKeyOrder)
     object->SetString("no-save:secret", "hidden");
     object->SetBoolean("no-save:on", true);
     object->Save();
-    EXPECT_EQ(Read("out.xml"), kDeclaration +
-                                   "<Object>\n"
-                                   "  <Booleans>\n"
-                                   "    <Boolean Key=\"flag\" Value=\"True\" />\n"
-                                   "    <Boolean Key=\"no-save:on\" Value=\"False\" />\n"
-                                   "  </Booleans>\n"
-                                   "  <Floats>\n"
-                                   "    <Float Key=\"half\" Value=\"2.500000\" />\n"
-                                   "    <Float Key=\"near\" Value=\"2\" />\n"
-                                   "  </Floats>\n"
-                                   "  <Integers>\n"
-                                   "    <Integer Key=\"a\" Value=\"12\" />\n"
-                                   "    <Integer Key=\"b\" Value=\"-3\" />\n"
-                                   "  </Integers>\n"
-                                   "  <Strings>\n"
-                                   "    <String Key=\"no-save:secret\" Value=\"\" />\n"
-                                   "    <String Key=\"s\" Value='a&lt;b &amp; &quot;c&quot;' />\n"
-                                   "  </Strings>\n"
-                                   "</Object>\n");
+    EXPECT_EQ(Read("out.xml"), kDeclaration + "<Object>\n"
+                                              "  <Booleans>\n"
+                                              "    <Boolean Key=\"flag\" Value=\"True\" />\n"
+                                              "    <Boolean Key=\"no-save:on\" Value=\"False\" />\n"
+                                              "  </Booleans>\n"
+                                              "  <Floats>\n"
+                                              "    <Float Key=\"half\" Value=\"2.500000\" />\n"
+                                              "    <Float Key=\"near\" Value=\"2\" />\n"
+                                              "  </Floats>\n"
+                                              "  <Integers>\n"
+                                              "    <Integer Key=\"a\" Value=\"12\" />\n"
+                                              "    <Integer Key=\"b\" Value=\"-3\" />\n"
+                                              "  </Integers>\n"
+                                              "  <Strings>\n"
+                                              "    <String Key=\"no-save:secret\" Value=\"\" />\n"
+                                              "    <String Key=\"s\" Value='a&lt;b &amp; &quot;c&quot;' />\n"
+                                              "  </Strings>\n"
+                                              "</Object>\n");
     EXPECT_FALSE(object->IsModified());
     EXPECT_TRUE(object->HasFile());
 }
@@ -72,12 +71,13 @@ TEST_F(StorageXmlTest, EmptyObjectAndSingleIntegerPrintMinimalDocuments)
 
 TEST_F(StorageXmlTest, ReadsValuesWithTheirConversionRulesWithoutModifying)
 {
-    Write("in.xml", Document("<Booleans><Boolean Key=\"yes\" Value=\"True\"/><Boolean Key=\"lower\" Value=\"true\"/>"
-                             "</Booleans><Booleans><Boolean Key=\"second\" Value=\"True\"/></Booleans>"
-                             "<Integers><Integer Key=\"n\" Value=\"  42 \"/><Integer Key=\"junk\" Value=\"x1\"/>"
-                             "<Integer Key=\"n2\" Value=\"1\"/><Integer Key=\"n2\" Value=\"2\"/></Integers>"
-                             "<Floats><Float Key=\"f\" Value=\" -1.25 \"/></Floats>"
-                             "<Strings><Unknown/><String Key=\"s\" Value=\" kept \"/></Strings>"));
+    Write("in.xml",
+          Document("<Booleans><Boolean Key=\"yes\" Value=\"True\"/><Boolean Key=\"lower\" Value=\"true\"/>"
+                   "</Booleans><Booleans><Boolean Key=\"second\" Value=\"True\"/></Booleans>"
+                   "<Integers><Integer Key=\"n\" Value=\"  42 \"/><Integer Key=\"junk\" Value=\"x1\"/>"
+                   "<Integer Key=\"n2\" Value=\"1\"/><Integer Key=\"n2\" Value=\"2\"/></Integers>"
+                   "<Floats><Float Key=\"f\" Value=\" -1.25 \"/></Floats>"
+                   "<Strings><Unknown/><String Key=\"s\" Value=\" kept \"/></Strings>"));
     StorageObject* object = m_storage->Get("in.xml");
     EXPECT_TRUE(object->GetBoolean("yes"));
     EXPECT_TRUE(object->HasOwnBoolean("lower"));
@@ -94,23 +94,23 @@ TEST_F(StorageXmlTest, ReadsValuesWithTheirConversionRulesWithoutModifying)
 
 TEST_F(StorageXmlTest, RoundTripKeepsEmbedsNullsParentsAndChildren)
 {
-    Write("base.xml", Document("<Integers><Integer Key=\"hp\" Value=\"5\"/></Integers>"
-                               "<Embeds><Embed Key=\"E\"><Integers><Integer Key=\"x\" Value=\"1\"/></Integers>"
-                               "</Embed></Embeds>"));
-    const std::string derived = kDeclaration +
-                                "<Object Parent=\"base.xml\">\n"
-                                "  <Children>\n"
-                                "    <Child Filename=\"leaf.xml\" />\n"
-                                "  </Children>\n"
-                                "  <Embeds>\n"
-                                "    <Embed Key=\"E\" DynamicParent=\"|NaturalParent|\">\n"
-                                "      <Integers>\n"
-                                "        <Integer Key=\"y\" Value=\"2\" />\n"
-                                "      </Integers>\n"
-                                "    </Embed>\n"
-                                "    <Embed Key=\"gone\" Value=\"Null\" />\n"
-                                "  </Embeds>\n"
-                                "</Object>\n";
+    Write("base.xml",
+          Document("<Integers><Integer Key=\"hp\" Value=\"5\"/></Integers>"
+                   "<Embeds><Embed Key=\"E\"><Integers><Integer Key=\"x\" Value=\"1\"/></Integers>"
+                   "</Embed></Embeds>"));
+    const std::string derived = kDeclaration + "<Object Parent=\"base.xml\">\n"
+                                               "  <Children>\n"
+                                               "    <Child Filename=\"leaf.xml\" />\n"
+                                               "  </Children>\n"
+                                               "  <Embeds>\n"
+                                               "    <Embed Key=\"E\" DynamicParent=\"|NaturalParent|\">\n"
+                                               "      <Integers>\n"
+                                               "        <Integer Key=\"y\" Value=\"2\" />\n"
+                                               "      </Integers>\n"
+                                               "    </Embed>\n"
+                                               "    <Embed Key=\"gone\" Value=\"Null\" />\n"
+                                               "  </Embeds>\n"
+                                               "</Object>\n";
     Write("derived.xml", derived);
     StorageObject* object = m_storage->Get("derived.xml");
     StorageObject* embed = object->GetOwnEmbed("E");
