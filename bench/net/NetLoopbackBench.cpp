@@ -5,17 +5,15 @@
 #include "net/NetHost.h"
 #include "net/NetSecurity.h"
 
-#include <benchmark/benchmark.h>
-#include <sodium.h>
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sodium.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Corvanth;
@@ -82,10 +80,12 @@ void Loopback(benchmark::State& state, bool encrypted)
     NetHost::Start(client, 0);
     NetHost::Connect(client, 0, "127.0.0.1", port, publicText.c_str());
     std::atomic<bool> stop{false};
-    std::thread serverThread([&] {
-        while (!stop.load())
-            NetHost::Pump(server, 5, 0);
-    });
+    std::thread serverThread(
+        [&]
+        {
+            while (!stop.load())
+                NetHost::Pump(server, 5, 0);
+        });
     const std::vector<std::uint8_t> payload(static_cast<std::size_t>(payloadSize), 0x5A);
     // Keeps a bounded number of frames in flight, so that neither side's buffers grow.
     const std::int64_t window = std::max<std::int64_t>(4, (1 << 20) / (payloadSize + 8));

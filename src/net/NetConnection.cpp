@@ -2,16 +2,14 @@
 
 #include "net/NetHost.h"
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
 #include <event2/dns.h>
 #include <event2/event.h>
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
-
-#include <chrono>
-#include <cstring>
 
 namespace Corvanth
 {
@@ -23,7 +21,8 @@ constexpr long kIdleSeconds = 90;
 
 std::uint32_t ElapsedMicroseconds(std::chrono::steady_clock::time_point start)
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     // A clock step or a callback that ran a minute or more is not counted.
     if (elapsed.count() < 0 || elapsed >= std::chrono::seconds(60))
         return 0;
@@ -163,8 +162,8 @@ int NetConnection::ParseFrame()
     const int total = header + 1 + length + tag;
     if (available < total)
         return 0;
-    if (m_encrypted &&
-        !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length), frame + header + 1 + length))
+    if (m_encrypted && !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length),
+                                                 frame + header + 1 + length))
     {
         MarkClosed();
         return -1;
@@ -226,8 +225,8 @@ void NetConnection::OnRead()
         if (m_closed)
             break;
         CompactReceiveBuffer();
-        const std::size_t read =
-            bufferevent_read(m_socket, m_receive + m_fill, static_cast<std::size_t>(kReceiveBufferSize - m_fill));
+        const std::size_t read = bufferevent_read(m_socket, m_receive + m_fill,
+                                                  static_cast<std::size_t>(kReceiveBufferSize - m_fill));
         if (read == 0)
             break;
         if (m_encrypted && m_ready)
@@ -284,7 +283,8 @@ void NetConnection::NameCallback(int result, char type, int count, int, void* ad
         return;
     NetConnection* connection = static_cast<NetConnection*>(context);
     connection->m_nameLookup = nullptr;
-    if (result != DNS_ERR_NONE || type != DNS_PTR || count < 1 || connection->m_closed || addresses == nullptr)
+    if (result != DNS_ERR_NONE || type != DNS_PTR || count < 1 || connection->m_closed ||
+        addresses == nullptr)
         return;
     const char* name = *static_cast<char**>(addresses);
     NetHost& host = connection->m_host;

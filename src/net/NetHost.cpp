@@ -3,21 +3,19 @@
 #include "net/NetConnection.h"
 #include "net/NetSecurity.h"
 
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
 #include <event2/dns.h>
 #include <event2/event.h>
 #include <event2/listener.h>
 #include <event2/util.h>
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <cstdio>
-#include <cstring>
 #include <new>
+#include <sys/socket.h>
 
 namespace Corvanth
 {
@@ -131,7 +129,7 @@ void NetHost::Destroy(NetHost* host)
 }
 
 void NetHost::SetCallbacks(NetHost* host, void* owner, NetConnectCallback connect, NetPacketCallback packet,
-    NetDisconnectCallback disconnect, NetTimerCallback timer, NetNameCallback name)
+                           NetDisconnectCallback disconnect, NetTimerCallback timer, NetNameCallback name)
 {
     if (host == nullptr)
         return;
@@ -144,7 +142,7 @@ void NetHost::SetCallbacks(NetHost* host, void* owner, NetConnectCallback connec
 }
 
 int NetHost::SetListener(NetHost* host, int listenerSlot, const char* address, int port, int connectionLimit,
-    int addressLimit, const char* keyText)
+                         int addressLimit, const char* keyText)
 {
     if (host == nullptr || listenerSlot < 0 || listenerSlot >= static_cast<int>(host->m_listeners.size()))
         return -1;
@@ -205,9 +203,9 @@ int NetHost::Start(NetHost* host, int timerMilliseconds)
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = listener.address;
             address.sin_port = htons(listener.port);
-            listener.listener = evconnlistener_new_bind(host->m_base, OnAccept, &listener,
-                LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE, kListenBacklog, reinterpret_cast<sockaddr*>(&address),
-                sizeof(address));
+            listener.listener = evconnlistener_new_bind(
+                host->m_base, OnAccept, &listener, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE, kListenBacklog,
+                reinterpret_cast<sockaddr*>(&address), sizeof(address));
             if (listener.listener == nullptr)
             {
                 Stop(host);
@@ -270,7 +268,8 @@ int NetHost::Connect(NetHost* host, int slot, const char* address, int port, con
         return -4;
     connection->SetPeer(socketAddress.sin_addr.s_addr);
     connection->SetUp();
-    if (bufferevent_socket_connect(socket, reinterpret_cast<sockaddr*>(&socketAddress), sizeof(socketAddress)) != 0)
+    if (bufferevent_socket_connect(socket, reinterpret_cast<sockaddr*>(&socketAddress),
+                                   sizeof(socketAddress)) != 0)
         return -4;
     SetNoDelay(bufferevent_getfd(socket));
     host->m_connections[slot] = std::move(connection);
@@ -426,8 +425,8 @@ void NetHost::EndTiming(NetHost* host, int slot)
 {
     if (host == nullptr || slot < 0 || slot >= kTimingSlots)
         return;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - host->m_timingStart);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - host->m_timingStart);
     if (elapsed.count() < 0 || elapsed >= std::chrono::seconds(60))
         return;
     host->m_timingCurrent[slot] += static_cast<std::uint32_t>(elapsed.count());

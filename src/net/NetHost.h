@@ -23,8 +23,10 @@ namespace Corvanth
 
 class NetConnection;
 
-using NetConnectCallback = void (*)(void* owner, int slot, std::uint32_t address, const char* addressText, int failed);
-using NetPacketCallback = void (*)(void* owner, int slot, int channel, const std::uint8_t* payload, int length);
+using NetConnectCallback = void (*)(void* owner, int slot, std::uint32_t address, const char* addressText,
+                                    int failed);
+using NetPacketCallback = void (*)(void* owner, int slot, int channel, const std::uint8_t* payload,
+                                   int length);
 using NetDisconnectCallback = void (*)(void* owner, int slot);
 using NetTimerCallback = void (*)(void* owner);
 using NetNameCallback = void (*)(void* owner, int slot, const char* hostName);
@@ -60,9 +62,9 @@ public:
     static void Destroy(NetHost* host);
 
     static void SetCallbacks(NetHost* host, void* owner, NetConnectCallback connect, NetPacketCallback packet,
-        NetDisconnectCallback disconnect, NetTimerCallback timer, NetNameCallback name);
-    static int SetListener(NetHost* host, int listenerSlot, const char* address, int port, int connectionLimit,
-        int addressLimit, const char* keyText);
+                             NetDisconnectCallback disconnect, NetTimerCallback timer, NetNameCallback name);
+    static int SetListener(NetHost* host, int listenerSlot, const char* address, int port,
+                           int connectionLimit, int addressLimit, const char* keyText);
     static int Start(NetHost* host, int timerMilliseconds);
     static int Connect(NetHost* host, int slot, const char* address, int port, const char* keyText);
     static int Send(NetHost* host, int slot, int channel, const void* payload, int length, int flags);
@@ -88,7 +90,10 @@ public:
 
     NetMode GetMode() const { return m_mode; }
     int GetSlotCount() const { return static_cast<int>(m_connections.size()); }
-    int GetPayloadLimit() const { return m_mode == NetMode::Client ? kClientPayloadLimit : kServerPayloadLimit; }
+    int GetPayloadLimit() const
+    {
+        return m_mode == NetMode::Client ? kClientPayloadLimit : kServerPayloadLimit;
+    }
 
     ~NetHost();
 
@@ -104,7 +109,8 @@ private:
     NetHost(const NetHost&) = delete;
     NetHost& operator=(const NetHost&) = delete;
 
-    static void OnAccept(evconnlistener* listener, int socket, ::sockaddr* address, int length, void* context);
+    static void OnAccept(evconnlistener* listener, int socket, ::sockaddr* address, int length,
+                         void* context);
     static void OnOwnerTimer(int, short, void* context);
     static void OnSecondTimer(int, short, void* context);
     static void OnMinuteTimer(int, short, void* context);

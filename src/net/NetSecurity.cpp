@@ -2,11 +2,10 @@
 
 #include "net/ProtocolConstants.h"
 
-#include <event2/util.h>
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
+#include <event2/util.h>
+#include <sodium.h>
 
 namespace Corvanth
 {
@@ -35,8 +34,10 @@ void AdvanceCounter(NetCipherState& cipher, std::uint64_t blocks)
     if (total >> 32)
     {
         // The block counter carries into the first nonce word (little-endian).
-        std::uint32_t word = static_cast<std::uint32_t>(cipher.nonce[0]) | (static_cast<std::uint32_t>(cipher.nonce[1]) << 8) |
-            (static_cast<std::uint32_t>(cipher.nonce[2]) << 16) | (static_cast<std::uint32_t>(cipher.nonce[3]) << 24);
+        std::uint32_t word = static_cast<std::uint32_t>(cipher.nonce[0]) |
+                             (static_cast<std::uint32_t>(cipher.nonce[1]) << 8) |
+                             (static_cast<std::uint32_t>(cipher.nonce[2]) << 16) |
+                             (static_cast<std::uint32_t>(cipher.nonce[3]) << 24);
         ++word;
         for (int i = 0; i < 4; ++i)
             cipher.nonce[i] = static_cast<std::uint8_t>(word >> (8 * i));
@@ -54,7 +55,8 @@ void XorKeyStream(NetCipherState& cipher, std::uint8_t* bytes, std::size_t count
     {
         const std::uint64_t untilWrap = (std::uint64_t{1} << 32) - cipher.counter;
         const std::uint64_t blocks = std::min<std::uint64_t>(count / 64, untilWrap);
-        crypto_stream_chacha20_ietf_xor_ic(bytes, bytes, blocks * 64, cipher.nonce, cipher.counter, cipher.key);
+        crypto_stream_chacha20_ietf_xor_ic(bytes, bytes, blocks * 64, cipher.nonce, cipher.counter,
+                                           cipher.key);
         AdvanceCounter(cipher, blocks);
         bytes += blocks * 64;
         count -= blocks * 64;
@@ -62,7 +64,8 @@ void XorKeyStream(NetCipherState& cipher, std::uint8_t* bytes, std::size_t count
     if (count > 0)
     {
         std::memset(cipher.block, 0, sizeof(cipher.block));
-        crypto_stream_chacha20_ietf_xor_ic(cipher.block, cipher.block, 64, cipher.nonce, cipher.counter, cipher.key);
+        crypto_stream_chacha20_ietf_xor_ic(cipher.block, cipher.block, 64, cipher.nonce, cipher.counter,
+                                           cipher.key);
         AdvanceCounter(cipher, 1);
         for (std::size_t i = 0; i < count; ++i)
             bytes[i] ^= cipher.block[i];
@@ -73,7 +76,7 @@ void XorKeyStream(NetCipherState& cipher, std::uint8_t* bytes, std::size_t count
 // One direction: the tag state absorbs the secret and the two randoms (first the receiving
 // end's), gives the key, then the direction byte for the nonce and once more to continue.
 void DeriveDirection(const std::uint8_t* secret, const std::uint8_t* first, const std::uint8_t* second,
-    std::uint8_t direction, bool setNonceBit, NetTagState& tag, NetCipherState& cipher)
+                     std::uint8_t direction, bool setNonceBit, NetTagState& tag, NetCipherState& cipher)
 {
     std::uint8_t digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_init(State(tag));
@@ -173,10 +176,10 @@ bool NetSecurity::AcceptHandshake(const std::uint8_t* message, bool outgoing)
     NetCipherState& toListenerCipher = outgoing ? m_sendCipher : m_receiveCipher;
     NetTagState& toConnectorTag = outgoing ? m_receiveTag : m_sendTag;
     NetCipherState& toConnectorCipher = outgoing ? m_receiveCipher : m_sendCipher;
-    DeriveDirection(m_sharedSecret, listenerRandom, connectorRandom, kDirectionToListener, false, toListenerTag,
-        toListenerCipher);
-    DeriveDirection(m_sharedSecret, connectorRandom, listenerRandom, kDirectionToConnector, true, toConnectorTag,
-        toConnectorCipher);
+    DeriveDirection(m_sharedSecret, listenerRandom, connectorRandom, kDirectionToListener, false,
+                    toListenerTag, toListenerCipher);
+    DeriveDirection(m_sharedSecret, connectorRandom, listenerRandom, kDirectionToConnector, true,
+                    toConnectorTag, toConnectorCipher);
     WipeHandshakeSecrets();
     return true;
 }

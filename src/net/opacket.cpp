@@ -195,7 +195,7 @@ void opacket::WriteSubpacket(const opacket& packet)
 void opacket::WriteLengthString(std::string_view text)
 {
     WriteSubpacket(text.data(),
-        static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kShortLimit + 1)));
+                   static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kShortLimit + 1)));
 }
 
 void opacket::WriteUtf8String(std::u16string_view text)

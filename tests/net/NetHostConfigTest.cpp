@@ -2,7 +2,6 @@
 #include "net/NetSecurity.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace Corvanth
@@ -30,16 +29,12 @@ TEST(NetHostConfigTest, ListenerAndConnectRefuseBadArguments)
         int expected;
     };
     const Case listenerCases[] = {
-        {1, 4, nullptr, -1},
-        {-1, 4, nullptr, -1},
-        {0, 5, nullptr, -2},
-        {0, 4, key63.c_str(), -3},
-        {0, 4, notHex.c_str(), -3},
-        {0, 4, key64.c_str(), 0},
-        {0, 4, "", 0},
+        {1, 4, nullptr, -1},        {-1, 4, nullptr, -1},     {0, 5, nullptr, -2}, {0, 4, key63.c_str(), -3},
+        {0, 4, notHex.c_str(), -3}, {0, 4, key64.c_str(), 0}, {0, 4, "", 0},
     };
     for (const Case& c : listenerCases)
-        EXPECT_EQ(NetHost::SetListener(server.get(), c.slot, "127.0.0.1", 40000, c.limit, 4, c.key), c.expected)
+        EXPECT_EQ(NetHost::SetListener(server.get(), c.slot, "127.0.0.1", 40000, c.limit, 4, c.key),
+                  c.expected)
             << c.slot << " " << c.limit;
 
     std::unique_ptr<NetHost, HostDeleter> client(NetHost::CreateClient(1));
@@ -91,7 +86,8 @@ TEST(NetHostConfigTest, KeyPairTextsAreLowercaseHexAndMatch)
     NetHexDecode(rfcSeed, 32, seed);
     NetDeriveSigningKey(seed, signingKey);
     NetHexEncode(signingKey + 32, 32, derivedPublic);
-    EXPECT_EQ(std::string(derivedPublic, 64), "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    EXPECT_EQ(std::string(derivedPublic, 64),
+              "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
 }
 
 } // namespace

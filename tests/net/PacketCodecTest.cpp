@@ -1,10 +1,8 @@
+#include "core/Exceptions.h"
 #include "net/ipacket.h"
 #include "net/opacket.h"
 
-#include "core/Exceptions.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -33,7 +31,8 @@ int CountLines(const std::string& text, const std::string& line)
     return count;
 }
 
-const char* const kMissingByte = "ipacket error: Packet is too short. Unable to read even a single byte more.\n";
+const char* const kMissingByte =
+    "ipacket error: Packet is too short. Unable to read even a single byte more.\n";
 
 TEST(PacketCodecTest, EmptyPacketYieldsZeroWithOneReportPerMissingByte)
 {
@@ -58,35 +57,79 @@ struct ReadCase
 TEST(PacketCodecTest, NumberReadersDecodeAndClamp)
 {
     const ReadCase cases[] = {
-        {"plain short", {0x34, 0x12}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(); }, 4660, nullptr},
-        {"plain short max", {0xFF, 0x7F}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(); }, 32767, nullptr},
-        {"plain short over", {0x00, 0x80}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(); }, 32767,
-            "Received a Velmor short >= 32,768."},
-        {"compact 0", {0x80}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); }, 0, nullptr},
-        {"compact 127", {0xFF}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); }, 127,
-            nullptr},
-        {"compact 128", {0x00, 0x80}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); },
-            128, nullptr},
-        {"compact max", {0x7F, 0xFF}, [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); },
-            32767, nullptr},
-        {"signed -1", {0x00, 0x40}, [](ipacket& p) -> std::uint32_t { return std::uint32_t(p.ReadSignedShort() + 100000); },
-            99999, nullptr},
-        {"signed min", {0xFF, 0x7F},
-            [](ipacket& p) -> std::uint32_t { return std::uint32_t(p.ReadSignedShort() + 100000); }, 100000 - 16384,
-            nullptr},
+        {"plain short",
+         {0x34, 0x12},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(); },
+         4660,
+         nullptr},
+        {"plain short max",
+         {0xFF, 0x7F},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(); },
+         32767,
+         nullptr},
+        {"plain short over",
+         {0x00, 0x80},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(); },
+         32767,
+         "Received a Velmor short >= 32,768."},
+        {"compact 0",
+         {0x80},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); },
+         0,
+         nullptr},
+        {"compact 127",
+         {0xFF},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); },
+         127,
+         nullptr},
+        {"compact 128",
+         {0x00, 0x80},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); },
+         128,
+         nullptr},
+        {"compact max",
+         {0x7F, 0xFF},
+         [](ipacket& p) -> std::uint32_t { return p.ReadShort(PacketForm::Compact); },
+         32767,
+         nullptr},
+        {"signed -1",
+         {0x00, 0x40},
+         [](ipacket& p) -> std::uint32_t { return std::uint32_t(p.ReadSignedShort() + 100000); },
+         99999,
+         nullptr},
+        {"signed min",
+         {0xFF, 0x7F},
+         [](ipacket& p) -> std::uint32_t { return std::uint32_t(p.ReadSignedShort() + 100000); },
+         100000 - 16384,
+         nullptr},
         {"medium max", {0xF4, 0x00, 0x12}, [](ipacket& p) { return p.ReadMedium(); }, 8000000, nullptr},
-        {"medium over", {0xF4, 0x24, 0x12}, [](ipacket& p) { return p.ReadMedium(); }, 8000000,
-            "Received a Velmor medium > 8,000,000."},
-        {"compact medium", {0x81, 0x02}, [](ipacket& p) { return p.ReadMedium(PacketForm::Compact); }, 258, nullptr},
+        {"medium over",
+         {0xF4, 0x24, 0x12},
+         [](ipacket& p) { return p.ReadMedium(); },
+         8000000,
+         "Received a Velmor medium > 8,000,000."},
+        {"compact medium",
+         {0x81, 0x02},
+         [](ipacket& p) { return p.ReadMedium(PacketForm::Compact); },
+         258,
+         nullptr},
         {"long max", {0xFA, 0x00, 0x00, 0x00}, [](ipacket& p) { return p.ReadLong(); }, 2000000000, nullptr},
-        {"long over", {0xFF, 0x00, 0x00, 0x00}, [](ipacket& p) { return p.ReadLong(); }, 2000000000,
-            "Received a Velmor long > 2,000,000,000."},
+        {"long over",
+         {0xFF, 0x00, 0x00, 0x00},
+         [](ipacket& p) { return p.ReadLong(); },
+         2000000000,
+         "Received a Velmor long > 2,000,000,000."},
         {"uint24", {0x01, 0x02, 0x03}, [](ipacket& p) { return p.ReadUInt24(); }, 0x030201, nullptr},
-        {"int32 compact 3 bytes", {0x81, 0x02, 0x03},
-            [](ipacket& p) { return p.ReadInt32Form(PacketForm::Compact); }, 65536 + 3 * 256 + 2, nullptr},
-        {"int32 compact 4 bytes", {0x01, 0x02, 0x03, 0x04},
-            [](ipacket& p) { return p.ReadInt32Form(PacketForm::Compact); }, 16777216u + 4 * 65536 + 3 * 256 + 2,
-            nullptr},
+        {"int32 compact 3 bytes",
+         {0x81, 0x02, 0x03},
+         [](ipacket& p) { return p.ReadInt32Form(PacketForm::Compact); },
+         65536 + 3 * 256 + 2,
+         nullptr},
+        {"int32 compact 4 bytes",
+         {0x01, 0x02, 0x03, 0x04},
+         [](ipacket& p) { return p.ReadInt32Form(PacketForm::Compact); },
+         16777216u + 4 * 65536 + 3 * 256 + 2,
+         nullptr},
         {"word", {0xFF, 0xFF}, [](ipacket& p) -> std::uint32_t { return p.ReadWord(); }, 65535, nullptr},
     };
     for (const ReadCase& c : cases)
@@ -116,22 +159,35 @@ TEST(PacketCodecTest, NumberWritersEncodeAndClamp)
 {
     const WriteCase cases[] = {
         {"compact 127", [](opacket& p) { p.WriteShortForm(127, PacketForm::Compact); }, {0xFF}, nullptr},
-        {"compact 128", [](opacket& p) { p.WriteShortForm(128, PacketForm::Compact); }, {0x00, 0x80}, nullptr},
-        {"plain short -1", [](opacket& p) { p.WriteShort(static_cast<std::uint16_t>(-1)); }, {0xFF, 0x7F},
-            "Velmor shorts must be < 32,768."},
+        {"compact 128",
+         [](opacket& p) { p.WriteShortForm(128, PacketForm::Compact); },
+         {0x00, 0x80},
+         nullptr},
+        {"plain short -1",
+         [](opacket& p) { p.WriteShort(static_cast<std::uint16_t>(-1)); },
+         {0xFF, 0x7F},
+         "Velmor shorts must be < 32,768."},
         {"medium max", [](opacket& p) { p.WriteMedium(8000000); }, {0xF4, 0x00, 0x12}, nullptr},
-        {"medium negative", [](opacket& p) { p.WriteMedium(static_cast<std::uint32_t>(-5)); }, {0xF4, 0x00, 0x12},
-            "Velmor mediums must be <= 8,000,000."},
+        {"medium negative",
+         [](opacket& p) { p.WriteMedium(static_cast<std::uint32_t>(-5)); },
+         {0xF4, 0x00, 0x12},
+         "Velmor mediums must be <= 8,000,000."},
         {"long max", [](opacket& p) { p.WriteLong(2000000000); }, {0xFA, 0x00, 0x00, 0x00}, nullptr},
-        {"long over", [](opacket& p) { p.WriteLong(2000000001); }, {0xFA, 0x00, 0x00, 0x00},
-            "Velmor longs must be <= 2,000,000,000."},
+        {"long over",
+         [](opacket& p) { p.WriteLong(2000000001); },
+         {0xFA, 0x00, 0x00, 0x00},
+         "Velmor longs must be <= 2,000,000,000."},
         {"uint32", [](opacket& p) { p.WriteUInt32(0x04030201); }, {0x01, 0x02, 0x03, 0x04}, nullptr},
         {"padded string", [](opacket& p) { p.WriteString("ab", 4, ' '); }, {'a', 'b', ' ', ' '}, nullptr},
-        {"cut string", [](opacket& p) { p.WriteString("abcdef", 3); }, {'a', 'b', 'c'},
-            "String contains more ANSI chars than the field allows. Truncating."},
+        {"cut string",
+         [](opacket& p) { p.WriteString("abcdef", 3); },
+         {'a', 'b', 'c'},
+         "String contains more ANSI chars than the field allows. Truncating."},
         {"chat ascii", [](opacket& p) { p.WriteChatText(u"  hi\n"); }, {'h', 'i'}, nullptr},
-        {"chat wide", [](opacket& p) { p.WriteChatText(u"h\u00e9"); }, {0x01, 0x00, 0x00, 'h', 0x00, 0xE9, 0x00},
-            nullptr},
+        {"chat wide",
+         [](opacket& p) { p.WriteChatText(u"h\u00e9"); },
+         {0x01, 0x00, 0x00, 'h', 0x00, 0xE9, 0x00},
+         nullptr},
         {"chat leading 1", [](opacket& p) { p.WriteChatText(u"\u0001x"); }, {'x'}, nullptr},
         {"length string", [](opacket& p) { p.WriteLengthString("ok"); }, {0x82, 'o', 'k'}, nullptr},
         {"utf8 string", [](opacket& p) { p.WriteUtf8String(u"\u20ac"); }, {0x83, 0xE2, 0x82, 0xAC}, nullptr},
@@ -163,7 +219,7 @@ TEST(PacketCodecTest, FixedWideStringIsTwelveUnitsPaddedOrCut)
     packet.Reset();
     packet.WriteFixedWideString(u"abcdefghijklmnop");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "opacket error: String contains more Unicode chars than the field allows. Truncating.\n");
+              "opacket error: String contains more Unicode chars than the field allows. Truncating.\n");
     ipacket back(0, packet.GetData(), packet.GetLength());
     EXPECT_EQ(back.ReadWideChars(12), u"abcdefghijkl");
 }
@@ -208,7 +264,7 @@ TEST(PacketCodecTest, LoadClampsDeclaredLengthAndRejectsNullData)
     testing::internal::CaptureStdout();
     packet.Load(40000, 40000, big.data());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "ipacket error: Packet length was above the maximum. The packet was truncated.\n");
+              "ipacket error: Packet length was above the maximum. The packet was truncated.\n");
     EXPECT_EQ(packet.GetLength(), 32767u);
     EXPECT_THROW(packet.Load(1, 1, nullptr), NullPointerException);
     opacket out;
@@ -223,21 +279,23 @@ TEST(PacketCodecTest, WritersStopAtTheSizeLimit)
     testing::internal::CaptureStdout();
     packet.WriteBytes(bytes.data(), 32000);
     packet.WriteBytes(bytes.data(), 1000);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "opacket error: Packet is too long. Write will be truncated.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "opacket error: Packet is too long. Write will be truncated.\n");
     EXPECT_EQ(packet.GetLength(), 32767u);
     testing::internal::CaptureStdout();
     packet.WriteByte(1);
     packet.WriteBytes(bytes.data(), 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "opacket error: Packet is too long to write even a single byte more.\n"
-        "opacket error: Packet is too long to write more.\n");
+              "opacket error: Packet is too long to write even a single byte more.\n"
+              "opacket error: Packet is too long to write more.\n");
     EXPECT_EQ(packet.GetLength(), 32767u);
 
     opacket sub;
     testing::internal::CaptureStdout();
     sub.WriteSubpacket(bytes.data(), 40000);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "opacket error: Subpacket is too long. Truncating.\n"
-                                                      "opacket error: Packet is too long. Write will be truncated.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "opacket error: Subpacket is too long. Truncating.\n"
+              "opacket error: Packet is too long. Write will be truncated.\n");
     EXPECT_EQ(sub.GetLength(), 32767u);
 }
 
@@ -256,8 +314,7 @@ TEST(PacketCodecTest, ChatValuesByTag)
         {"wide", {'S', 2, 'o', 0, 'k', 0x20}, u"o\u206b", ""},
         {"latin1 keeps nuls", {'s', 3, 0xE9, 0, 0}, std::u16string(u"\u00e9\0\0", 3), ""},
         {"skipped prefixes", {'X', 1, 0, 'X', 2, 0, 'i', 7, 0}, u"7", ""},
-        {"unknown at start", {'?'}, u"",
-            "ipacket error: Unrecognized chat token type.\n"},
+        {"unknown at start", {'?'}, u"", "ipacket error: Unrecognized chat token type.\n"},
     };
     for (const ChatCase& c : cases)
     {

@@ -7,15 +7,14 @@
 #include "net/ipacket.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Corvanth;
 
@@ -39,26 +38,72 @@ void ReadEverything(ipacket& packet, const std::uint8_t* ops, std::size_t count)
         const PacketForm form = (op & 0x80) ? PacketForm::Compact : PacketForm::Plain;
         switch (op % 20)
         {
-        case 0: packet.ReadByte(); break;
-        case 1: packet.PeekByte(); break;
-        case 2: packet.ReadWord(); break;
-        case 3: packet.ReadUInt24(); break;
-        case 4: packet.ReadUInt32(); break;
-        case 5: { std::uint16_t v; packet.ReadRaw16(&v); break; }
-        case 6: packet.ReadShort(form); break;
-        case 7: packet.ReadSignedShort(form); break;
-        case 8: packet.ReadMedium(form); break;
-        case 9: packet.ReadLong(); break;
-        case 10: packet.ReadInt32Form(form); break;
-        case 11: packet.ReadString(op); break;
-        case 12: packet.ReadRestAsString(); break;
-        case 13: packet.ReadWideChars(op); break;
-        case 14: { ipacket sub = packet.ReadSubpacket(); sub.ReadChatValue(); break; }
-        case 15: packet.ReadLengthString(); break;
-        case 16: packet.ReadUtf8String(); break;
-        case 17: packet.ReadChatValue(); break;
-        case 18: packet.Unscramble(); break;
-        case 19: packet.Rewind(); break;
+        case 0:
+            packet.ReadByte();
+            break;
+        case 1:
+            packet.PeekByte();
+            break;
+        case 2:
+            packet.ReadWord();
+            break;
+        case 3:
+            packet.ReadUInt24();
+            break;
+        case 4:
+            packet.ReadUInt32();
+            break;
+        case 5:
+        {
+            std::uint16_t v;
+            packet.ReadRaw16(&v);
+            break;
+        }
+        case 6:
+            packet.ReadShort(form);
+            break;
+        case 7:
+            packet.ReadSignedShort(form);
+            break;
+        case 8:
+            packet.ReadMedium(form);
+            break;
+        case 9:
+            packet.ReadLong();
+            break;
+        case 10:
+            packet.ReadInt32Form(form);
+            break;
+        case 11:
+            packet.ReadString(op);
+            break;
+        case 12:
+            packet.ReadRestAsString();
+            break;
+        case 13:
+            packet.ReadWideChars(op);
+            break;
+        case 14:
+        {
+            ipacket sub = packet.ReadSubpacket();
+            sub.ReadChatValue();
+            break;
+        }
+        case 15:
+            packet.ReadLengthString();
+            break;
+        case 16:
+            packet.ReadUtf8String();
+            break;
+        case 17:
+            packet.ReadChatValue();
+            break;
+        case 18:
+            packet.Unscramble();
+            break;
+        case 19:
+            packet.Rewind();
+            break;
         }
     }
 }
@@ -86,7 +131,8 @@ struct Fixture
         NetHost* host = NetHost::CreateServer(1, 1);
         NetHost::SetCallbacks(host, host, nullptr, OnPacket, nullptr, nullptr, nullptr);
         for (port = 47100; port < 47400; ++port)
-            if (NetHost::SetListener(host, 0, "127.0.0.1", port, 1, 1, key) == 0 && NetHost::Start(host, 0) == 0)
+            if (NetHost::SetListener(host, 0, "127.0.0.1", port, 1, 1, key) == 0 &&
+                NetHost::Start(host, 0) == 0)
                 return host;
         std::abort();
     }
@@ -96,7 +142,8 @@ struct Fixture
         std::freopen("/dev/null", "w", stdout);
         NetInit();
         plainServer = StartServer("", plainPort);
-        keyedServer = StartServer("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", keyedPort);
+        keyedServer =
+            StartServer("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", keyedPort);
         client = NetHost::CreateClient(1);
         NetHost::SetCallbacks(client, client, nullptr, OnPacket, nullptr, nullptr, nullptr);
         NetHost::Start(client, 0);
@@ -201,8 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         const std::size_t opCount = data[0] < size - 1 ? data[0] : size - 1;
         const std::uint8_t* ops = data + 1;
-        ipacket packet(static_cast<std::uint32_t>(size - 1 - opCount), static_cast<std::uint32_t>(size - 1 - opCount),
-            ops + opCount);
+        ipacket packet(static_cast<std::uint32_t>(size - 1 - opCount),
+                       static_cast<std::uint32_t>(size - 1 - opCount), ops + opCount);
         ReadEverything(packet, ops, opCount);
         break;
     }

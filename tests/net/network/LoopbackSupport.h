@@ -6,17 +6,16 @@
 #include "net/NetHost.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace Corvanth::Testing
@@ -153,7 +152,7 @@ struct HostRecorder
     void Install(NetHost* host)
     {
         NetHost::SetCallbacks(host, this, &HostRecorder::OnConnect, &HostRecorder::OnPacket,
-            &HostRecorder::OnDisconnect, nullptr, nullptr);
+                              &HostRecorder::OnDisconnect, nullptr, nullptr);
     }
 
     static void OnConnect(void* owner, int slot, std::uint32_t, const char*, int failed)
@@ -165,14 +164,18 @@ struct HostRecorder
     }
     static void OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length)
     {
-        static_cast<HostRecorder*>(owner)->packets.push_back({slot, channel, Bytes(payload, payload + length)});
+        static_cast<HostRecorder*>(owner)->packets.push_back(
+            {slot, channel, Bytes(payload, payload + length)});
     }
-    static void OnDisconnect(void* owner, int slot) { static_cast<HostRecorder*>(owner)->disconnects.push_back(slot); }
+    static void OnDisconnect(void* owner, int slot)
+    {
+        static_cast<HostRecorder*>(owner)->disconnects.push_back(slot);
+    }
 };
 
 // Pumps the hosts without blocking until the condition holds; at most about two seconds.
 inline bool PumpUntil(std::initializer_list<NetHost*> hosts, const std::function<bool()>& done,
-    const std::function<void()>& between = {})
+                      const std::function<void()>& between = {})
 {
     for (int round = 0; round < 2000; ++round)
     {

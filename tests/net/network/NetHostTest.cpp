@@ -1,9 +1,9 @@
-#include "net/NetConnection.h"
 #include "net/NetHost.h"
+
 #include "LoopbackSupport.h"
+#include "net/NetConnection.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace Corvanth
@@ -35,10 +35,8 @@ TEST(NetHostTest, FrameHeaderDependsOnLengthAndMode)
         Bytes header;
     };
     const Case cases[] = {
-        {NetMode::Client, 127, {0xFF}},
-        {NetMode::Client, 128, {0x00, 0x80}},
-        {NetMode::Client, 0, {0x80}},
-        {NetMode::Server, 127, {0x00, 0x80}},
+        {NetMode::Client, 127, {0xFF}}, {NetMode::Client, 128, {0x00, 0x80}},
+        {NetMode::Client, 0, {0x80}},   {NetMode::Server, 127, {0x00, 0x80}},
         {NetMode::Server, 126, {0xFF}},
     };
     for (const Case& c : cases)
@@ -56,10 +54,12 @@ TEST(NetHostTest, FrameHeaderDependsOnLengthAndMode)
             ASSERT_EQ(NetHost::Send(host.get(), 0, 9, bytes, c.payload, 0), 0);
             RawSocket accepted = peer.Accept(2000);
             ASSERT_TRUE(accepted.IsValid());
-            PumpUntil({host.get()}, [&] {
-                accepted.ReadFor(wire, 1);
-                return wire.size() >= c.header.size() + 1 + payload.size();
-            });
+            PumpUntil({host.get()},
+                      [&]
+                      {
+                          accepted.ReadFor(wire, 1);
+                          return wire.size() >= c.header.size() + 1 + payload.size();
+                      });
         }
         else
         {
@@ -70,10 +70,12 @@ TEST(NetHostTest, FrameHeaderDependsOnLengthAndMode)
             const int port = StartServerOnFreePort(host.get(), 1, 1, "");
             ASSERT_NE(port, 0);
             RawSocket peer = RawSocket::ConnectTo(port);
-            PumpUntil({host.get()}, [&] {
-                peer.ReadFor(wire, 1);
-                return wire.size() >= c.header.size() + 1 + payload.size();
-            });
+            PumpUntil({host.get()},
+                      [&]
+                      {
+                          peer.ReadFor(wire, 1);
+                          return wire.size() >= c.header.size() + 1 + payload.size();
+                      });
         }
         Bytes expected = c.header;
         expected.push_back(9);
@@ -121,10 +123,12 @@ TEST(NetHostTest, KeylessHostsExchangeFramesBothWays)
     // The peer going away is seen at once and reported by the next housekeeping tick.
     NetHost::Stop(client.get());
     EXPECT_EQ(clientEvents.disconnects, std::vector<int>{0});
-    ASSERT_TRUE(PumpUntil({server.get()}, [&] {
-        NetConnection* c = NetHost::GetConnection(server.get(), slot);
-        return c == nullptr || c->IsClosed();
-    }));
+    ASSERT_TRUE(PumpUntil({server.get()},
+                          [&]
+                          {
+                              NetConnection* c = NetHost::GetConnection(server.get(), slot);
+                              return c == nullptr || c->IsClosed();
+                          }));
     NetHost::OnSecondTick(server.get());
     EXPECT_EQ(serverEvents.disconnects, std::vector<int>{slot});
     EXPECT_EQ(NetHost::GetConnection(server.get(), slot), nullptr);
@@ -174,10 +178,12 @@ TEST(NetHostTest, ClientHostClosesConnectionOnZeroLengthFrame)
     ASSERT_TRUE(accepted.IsValid());
     // A frame with a length of 0, then a valid one behind it that must not be delivered.
     accepted.Write({0x80, 0x05, 0x82, 0x05});
-    ASSERT_TRUE(PumpUntil({client.get()}, [&] {
-        NetConnection* c = NetHost::GetConnection(client.get(), 0);
-        return c != nullptr && c->IsClosed();
-    }));
+    ASSERT_TRUE(PumpUntil({client.get()},
+                          [&]
+                          {
+                              NetConnection* c = NetHost::GetConnection(client.get(), 0);
+                              return c != nullptr && c->IsClosed();
+                          }));
     EXPECT_TRUE(events.packets.empty());
     EXPECT_EQ(NetHost::Send(client.get(), 0, 1, "x", 1, 0), -5);
     NetHost::OnSecondTick(client.get());
@@ -202,10 +208,12 @@ TEST(NetHostTest, PerAddressLimitClosesExtraConnectionWithoutCallback)
     ASSERT_TRUE(extra.IsValid());
     bool open = true;
     Bytes ignored;
-    PumpUntil({server.get()}, [&] {
-        open = extra.ReadFor(ignored, 1);
-        return !open;
-    });
+    PumpUntil({server.get()},
+              [&]
+              {
+                  open = extra.ReadFor(ignored, 1);
+                  return !open;
+              });
     EXPECT_FALSE(open);
     EXPECT_EQ(events.connects.size(), 20u);
     NetHost::OnSecondTick(server.get());
@@ -276,8 +284,10 @@ TEST(NetHostTest, OwnerTimerFiresAndCanInterruptAnUnboundedPump)
         NetHost* host;
         int* fired;
     } owner{host.get(), &fired};
-    NetHost::SetCallbacks(host.get(), &owner, nullptr, nullptr, nullptr,
-        [](void* context) {
+    NetHost::SetCallbacks(
+        host.get(), &owner, nullptr, nullptr, nullptr,
+        [](void* context)
+        {
             auto* o = static_cast<Owner*>(context);
             ++*o->fired;
             NetHost::Interrupt(o->host);

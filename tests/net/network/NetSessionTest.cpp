@@ -1,14 +1,13 @@
+#include "LoopbackSupport.h"
 #include "net/NetConnection.h"
 #include "net/NetHost.h"
 #include "net/NetSecurity.h"
 #include "net/ProtocolConstants.h"
-#include "LoopbackSupport.h"
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
+#include <openssl/evp.h>
 #include <string>
 
 namespace Corvanth
@@ -70,7 +69,8 @@ TEST(NetSessionTest, FramesQueuedBeforeHandshakeArriveInOrderBothWays)
 {
     const KeyPair keys = NewKeyPair();
     EncryptedPair pair(keys.privateText);
-    pair.serverEvents.onConnect = [&](int slot) {
+    pair.serverEvents.onConnect = [&](int slot)
+    {
         NetHost::Send(pair.server.get(), slot, 11, "first", 5, 0);
         NetHost::Send(pair.server.get(), slot, 12, "second", 6, 0);
     };
@@ -79,9 +79,9 @@ TEST(NetSessionTest, FramesQueuedBeforeHandshakeArriveInOrderBothWays)
     NetHost::Send(pair.client.get(), 0, 1, "one", 3, 0);
     NetHost::Send(pair.client.get(), 0, 2, big.data(), 32767, 0);
     NetHost::Send(pair.client.get(), 0, 3, "three", 5, 1);
-    ASSERT_TRUE(PumpUntil({pair.client.get(), pair.server.get()}, [&] {
-        return pair.serverEvents.packets.size() == 3 && pair.clientEvents.packets.size() == 2;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        {pair.client.get(), pair.server.get()},
+        [&] { return pair.serverEvents.packets.size() == 3 && pair.clientEvents.packets.size() == 2; }));
     EXPECT_EQ(pair.serverEvents.packets[0].payload, Text("one"));
     EXPECT_EQ(pair.serverEvents.packets[1].payload, big);
     EXPECT_EQ(pair.serverEvents.packets[2].channel, 3);
@@ -93,7 +93,8 @@ TEST(NetSessionTest, FramesQueuedBeforeHandshakeArriveInOrderBothWays)
     // The key streams run on across frames after the handshake as well.
     for (int round = 0; round < 20; ++round)
         NetHost::Send(pair.server.get(), 0, 20 + round, big.data(), 100 + round * 997, 0);
-    ASSERT_TRUE(PumpUntil({pair.client.get(), pair.server.get()}, [&] { return pair.clientEvents.packets.size() == 22; }));
+    ASSERT_TRUE(PumpUntil({pair.client.get(), pair.server.get()},
+                          [&] { return pair.clientEvents.packets.size() == 22; }));
     EXPECT_EQ(pair.clientEvents.packets[21].payload.size(), 100u + 19 * 997);
 }
 
@@ -102,12 +103,15 @@ TEST(NetSessionTest, WrongPinnedKeyClosesAndDeliversNothing)
     const KeyPair listener = NewKeyPair();
     const KeyPair other = NewKeyPair();
     EncryptedPair pair(listener.privateText);
-    pair.serverEvents.onConnect = [&](int slot) { NetHost::Send(pair.server.get(), slot, 5, "secret", 6, 0); };
+    pair.serverEvents.onConnect = [&](int slot)
+    { NetHost::Send(pair.server.get(), slot, 5, "secret", 6, 0); };
     ASSERT_TRUE(pair.Connect(pair.port, other.publicText));
-    ASSERT_TRUE(PumpUntil({pair.client.get(), pair.server.get()}, [&] {
-        NetConnection* c = NetHost::GetConnection(pair.client.get(), 0);
-        return c != nullptr && c->IsClosed();
-    }));
+    ASSERT_TRUE(PumpUntil({pair.client.get(), pair.server.get()},
+                          [&]
+                          {
+                              NetConnection* c = NetHost::GetConnection(pair.client.get(), 0);
+                              return c != nullptr && c->IsClosed();
+                          }));
     EXPECT_TRUE(pair.clientEvents.packets.empty());
     EXPECT_FALSE(NetHost::GetConnection(pair.client.get(), 0)->IsReady());
     NetHost::OnSecondTick(pair.client.get());
@@ -128,13 +132,15 @@ TEST(NetSessionTest, WireCarriesHandshakeThenEncryptedTaggedFramesAndRejectsAFli
         EncryptedPair pair(keys.privateText);
         Relay relay(pair.port);
         if (c.flip)
-            relay.toListener = [](std::size_t offset, std::uint8_t& byte) {
+            relay.toListener = [](std::size_t offset, std::uint8_t& byte)
+            {
                 if (offset == 64 + 4)
                     byte ^= 0x10;
             };
         ASSERT_TRUE(pair.Connect(relay.Port(), keys.publicText));
         NetHost::Send(pair.client.get(), 0, 9, "abcde", 5, 0);
-        auto serverDone = [&] {
+        auto serverDone = [&]
+        {
             NetConnection* s = NetHost::GetConnection(pair.server.get(), 0);
             return !pair.serverEvents.packets.empty() || (s != nullptr && s->IsClosed());
         };
@@ -170,10 +176,12 @@ TEST(NetSessionTest, LowOrderExchangeKeyFromPeerClosesTheConnection)
     Bytes message(64, 0);
     message[0] = 1;
     peer.Write(message);
-    ASSERT_TRUE(PumpUntil({server.get()}, [&] {
-        NetConnection* c = NetHost::GetConnection(server.get(), 0);
-        return c != nullptr && c->IsClosed();
-    }));
+    ASSERT_TRUE(PumpUntil({server.get()},
+                          [&]
+                          {
+                              NetConnection* c = NetHost::GetConnection(server.get(), 0);
+                              return c != nullptr && c->IsClosed();
+                          }));
     EXPECT_FALSE(NetHost::GetConnection(server.get(), 0)->IsReady());
 }
 
@@ -212,8 +220,8 @@ public:
 
     bool Accept(const Bytes& message, const Bytes& listenerPublic)
     {
-        EVP_PKEY* verifier =
-            EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, listenerPublic.data(), listenerPublic.size());
+        EVP_PKEY* verifier = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, listenerPublic.data(),
+                                                         listenerPublic.size());
         EVP_MD_CTX* verify = EVP_MD_CTX_new();
         EVP_DigestVerifyInit(verify, nullptr, nullptr, nullptr, verifier);
         const bool signed_ = EVP_DigestVerify(verify, message.data() + 64, 64, message.data(), 64) == 1;
@@ -267,7 +275,7 @@ private:
         return digest;
     }
     static void Derive(const std::uint8_t* secret, const std::uint8_t* first, const std::uint8_t* second,
-        std::uint8_t direction, bool setBit, EVP_MD_CTX*& tag, EVP_CIPHER_CTX*& cipher)
+                       std::uint8_t direction, bool setBit, EVP_MD_CTX*& tag, EVP_CIPHER_CTX*& cipher)
     {
         tag = EVP_MD_CTX_new();
         EVP_DigestInit_ex(tag, EVP_sha256(), nullptr);
@@ -307,7 +315,8 @@ TEST(NetSessionTest, SessionMatchesAnIndependentImplementationByteForByte)
     HostPtr server(NetHost::CreateServer(1, 1));
     HostRecorder events;
     const Bytes reply(300, 0x42);
-    events.onConnect = [&](int slot) {
+    events.onConnect = [&](int slot)
+    {
         // Queued before the handshake completes; 300 bytes cross several key-stream blocks.
         NetHost::Send(server.get(), slot, 77, reply.data(), 300, 0);
         NetHost::Send(server.get(), slot, 78, "z", 1, 0);
@@ -320,20 +329,24 @@ TEST(NetSessionTest, SessionMatchesAnIndependentImplementationByteForByte)
     RawSocket peer = RawSocket::ConnectTo(port);
     peer.Write(connector.Handshake());
     Bytes received;
-    ASSERT_TRUE(PumpUntil({server.get()}, [&] {
-        peer.ReadFor(received, 1);
-        return received.size() >= 128;
-    }));
+    ASSERT_TRUE(PumpUntil({server.get()},
+                          [&]
+                          {
+                              peer.ReadFor(received, 1);
+                              return received.size() >= 128;
+                          }));
     ASSERT_TRUE(connector.Accept(Bytes(received.begin(), received.begin() + 128), listenerPublic));
     Bytes frames = connector.Seal({0x83, 5, 'x', 'y', 'z'});
     const Bytes second = connector.Seal({0x80, 255});
     frames.insert(frames.end(), second.begin(), second.end());
     peer.Write(frames);
     // Server frames: length counts the channel byte: 2 + 1 + 300 + 2, then 1 + 1 + 1 + 2.
-    ASSERT_TRUE(PumpUntil({server.get()}, [&] {
-        peer.ReadFor(received, 1);
-        return events.packets.size() == 2 && received.size() >= 128 + 305 + 5;
-    }));
+    ASSERT_TRUE(PumpUntil({server.get()},
+                          [&]
+                          {
+                              peer.ReadFor(received, 1);
+                              return events.packets.size() == 2 && received.size() >= 128 + 305 + 5;
+                          }));
     EXPECT_EQ(events.packets[0].channel, 5);
     EXPECT_EQ(events.packets[0].payload, Text("xyz"));
     EXPECT_EQ(events.packets[1].channel, 255);
