@@ -4,9 +4,8 @@
 #include "core/Event.h"
 #include "core/GC.h"
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <new>
 #include <vector>

@@ -5,7 +5,6 @@
 #include "core/GCObject.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <vector>
 

@@ -126,7 +126,10 @@ public:
     MethodDelegate(const MethodDelegate&) = default;
 
     std::size_t GetSize() const override { return sizeof(MethodDelegate); }
-    DelegateBase* CopyTo(void* destination) const override { return ::new (destination) MethodDelegate(*this); }
+    DelegateBase* CopyTo(void* destination) const override
+    {
+        return ::new (destination) MethodDelegate(*this);
+    }
 
     void Invoke(TSender* sender, TArgs& args) const override
     {

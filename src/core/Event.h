@@ -72,7 +72,10 @@ public:
         EventHandlerList::RemoveMatching(*this, MethodDelegate<Handler, TSender, TArgs>(target));
     }
     void Subscribe(const DelegateType& eventHandler) { EventHandlerList::Append(*this, eventHandler); }
-    void Unsubscribe(const DelegateType& eventHandler) { EventHandlerList::RemoveMatching(*this, eventHandler); }
+    void Unsubscribe(const DelegateType& eventHandler)
+    {
+        EventHandlerList::RemoveMatching(*this, eventHandler);
+    }
 };
 
 } // namespace Corvanth

@@ -13,8 +13,8 @@ namespace
 {
 
 // Delegates start on a boundary fit for any of them.
-constexpr std::size_t kHeaderSize =
-    (sizeof(EventHandlerList) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+constexpr std::size_t kHeaderSize = (sizeof(EventHandlerList) + alignof(std::max_align_t) - 1) /
+                                    alignof(std::max_align_t) * alignof(std::max_align_t);
 
 std::uint32_t SizeOf(const DelegateBase& eventHandler)
 {

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <stdexcept>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +40,84 @@ struct TypeTotals
     std::size_t bytes = 0;
 };
 
-using ObjectSet = std::set<GCObject*>;
+// Nodes of the object set come from chunks of their own, so that the sweep's walk in address
+// order stays within few cache lines. Used only under the object-set lock (or while the world
+// is stopped).
+template <typename T>
+class NodePool
+{
+public:
+    using value_type = T;
+
+    NodePool() = default;
+    template <typename U>
+    NodePool(const NodePool<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count != 1)
+            return std::allocator<T>().allocate(count);
+        Chunks& chunks = GetChunks();
+        if (!chunks.free)
+            chunks.Grow();
+        FreeNode* node = chunks.free;
+        chunks.free = node->next;
+        return reinterpret_cast<T*>(node);
+    }
+
+    void deallocate(T* pointer, std::size_t count) noexcept
+    {
+        if (count != 1)
+        {
+            std::allocator<T>().deallocate(pointer, count);
+            return;
+        }
+        Chunks& chunks = GetChunks();
+        auto* node = reinterpret_cast<FreeNode*>(pointer);
+        node->next = chunks.free;
+        chunks.free = node;
+    }
+
+    friend bool operator==(const NodePool&, const NodePool&) noexcept { return true; }
+
+private:
+    static constexpr std::size_t kNodesPerChunk = 4096;
+
+    union FreeNode
+    {
+        FreeNode* next;
+        alignas(T) unsigned char storage[sizeof(T)];
+    };
+
+    struct Chunks
+    {
+        std::vector<std::unique_ptr<FreeNode[]>> blocks;
+        FreeNode* free = nullptr;
+
+        void Grow()
+        {
+            blocks.push_back(std::make_unique<FreeNode[]>(kNodesPerChunk));
+            FreeNode* block = blocks.back().get();
+            // Threaded so that consecutive allocations get ascending addresses.
+            for (std::size_t index = kNodesPerChunk; index-- > 0;)
+            {
+                block[index].next = free;
+                free = &block[index];
+            }
+        }
+    };
+
+    static Chunks& GetChunks()
+    {
+        alignas(Chunks) static unsigned char storage[sizeof(Chunks)];
+        static Chunks* chunks = ::new (storage) Chunks();
+        return *chunks;
+    }
+};
+
+using ObjectSet = std::set<GCObject*, std::less<GCObject*>, NodePool<GCObject*>>;
 using ForeignMap = std::map<void*, GC::ForeignCollector>;
 
 struct CollectorState
@@ -56,6 +135,8 @@ struct CollectorState
     std::map<GCObject*, bool> pending;
     ForeignMap foreign;
     std::unordered_map<std::string_view, TypeTotals> collected;
+    // Classes seen by this collection's destruction, so that each asks for its name once.
+    std::unordered_map<const std::type_info*, TypeTotals*> collectedByClass;
 
     std::atomic<bool> marking{false};
     std::atomic<bool> destroyingNatives{false};
@@ -90,13 +171,15 @@ CollectorState& State()
 void WriteTopTypes(const std::map<std::string_view, TypeTotals>& table, bool bySize, bool byteForm)
 {
     std::vector<std::pair<std::string_view, TypeTotals>> entries(table.begin(), table.end());
-    std::sort(entries.begin(), entries.end(), [bySize](const auto& a, const auto& b) {
-        std::size_t keyA = bySize ? a.second.bytes : a.second.count;
-        std::size_t keyB = bySize ? b.second.bytes : b.second.count;
-        if (keyA != keyB)
-            return keyA > keyB;
-        return a.first > b.first;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [bySize](const auto& a, const auto& b)
+              {
+                  std::size_t keyA = bySize ? a.second.bytes : a.second.count;
+                  std::size_t keyB = bySize ? b.second.bytes : b.second.count;
+                  if (keyA != keyB)
+                      return keyA > keyB;
+                  return a.first > b.first;
+              });
     if (entries.size() > kTopTypeLines)
         entries.resize(kTopTypeLines);
     for (const auto& [name, totals] : entries)
@@ -145,7 +228,10 @@ void GC::Destroy(GCObject* object)
 {
     CollectorState& state = State();
     object->m_markState = kExamined;
-    TypeTotals& totals = state.collected[object->GetTypeName()];
+    TypeTotals*& known = state.collectedByClass[&typeid(*object)];
+    if (!known)
+        known = &state.collected[object->GetTypeName()];
+    TypeTotals& totals = *known;
     ++totals.count;
     totals.bytes += object->GetSize() + object->GetExternalSize();
     delete object;
@@ -213,8 +299,8 @@ void GC::RegisterThreadManager(GCObject* object)
 void GC::MarkOnStack(GCObject* object)
 {
     if (object->m_hasNativeDestructor || object->m_managesThreads)
-        throw std::invalid_argument(
-            "object: GCObjects with native destructors and those which manage threads cannot be on the stack.");
+        throw std::invalid_argument("object: GCObjects with native destructors and those which manage "
+                                    "threads cannot be on the stack.");
     object->m_onStack = 1;
 }
 
@@ -268,10 +354,12 @@ void GC::RequestPause(bool wait)
     if (wait)
     {
         std::unique_lock lock(state.counterLock);
-        state.counterCondition.wait(lock, [&state] {
-            return state.pausedThreads.load(std::memory_order_relaxed) >=
-                   state.managedThreads.load(std::memory_order_relaxed);
-        });
+        state.counterCondition.wait(lock,
+                                    [&state]
+                                    {
+                                        return state.pausedThreads.load(std::memory_order_relaxed) >=
+                                               state.managedThreads.load(std::memory_order_relaxed);
+                                    });
     }
 }
 
@@ -288,7 +376,8 @@ void GC::SafePoint()
     state.counterCondition.notify_all();
     {
         std::unique_lock lock(state.resumeLock);
-        state.resumeCondition.wait(lock, [&state] { return state.resumeFlag.load(std::memory_order_relaxed); });
+        state.resumeCondition.wait(lock,
+                                   [&state] { return state.resumeFlag.load(std::memory_order_relaxed); });
     }
     std::lock_guard lock(state.counterLock);
     state.pausedThreads.fetch_sub(1, std::memory_order_relaxed);
@@ -328,7 +417,8 @@ bool GC::IsWorldStopped()
 {
     CollectorState& state = State();
     return state.collectionRequested.load(std::memory_order_acquire) &&
-           state.pausedThreads.load(std::memory_order_acquire) == state.managedThreads.load(std::memory_order_acquire);
+           state.pausedThreads.load(std::memory_order_acquire) ==
+               state.managedThreads.load(std::memory_order_acquire);
 }
 
 bool GC::IsMarking()
@@ -339,8 +429,10 @@ bool GC::IsMarking()
 bool GC::IsCollecting()
 {
     CollectorState& state = State();
-    return state.marking.load(std::memory_order_relaxed) || state.destroyingNatives.load(std::memory_order_relaxed) ||
-           state.sweeping.load(std::memory_order_relaxed) || state.callingForeign.load(std::memory_order_relaxed);
+    return state.marking.load(std::memory_order_relaxed) ||
+           state.destroyingNatives.load(std::memory_order_relaxed) ||
+           state.sweeping.load(std::memory_order_relaxed) ||
+           state.callingForeign.load(std::memory_order_relaxed);
 }
 
 void GC::Resume()
@@ -386,6 +478,7 @@ void GC::Collect()
     ProfileScope profile("GC::Collect", 0.1);
     CollectorState& state = State();
     state.collected.clear();
+    state.collectedByClass.clear();
     RequestPause(true);
     try
     {
@@ -426,7 +519,8 @@ void GC::Collect()
                 Destroy(object);
             }
             if (state.pending.size() >= before)
-                throw RuntimeException("The registered native destructors have unresolvable cyclical references.");
+                throw RuntimeException(
+                    "The registered native destructors have unresolvable cyclical references.");
         }
         state.destroyingNatives = false;
 

@@ -7,10 +7,9 @@
 #include "core/TaskQueue.h"
 
 #include <cstdint>
-#include <gtest/gtest.h>
-
 #include <exception>
 #include <functional>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 

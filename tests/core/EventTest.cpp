@@ -1,11 +1,10 @@
-#include "CollectTestSupport.h"
-
 #include "core/Event.h"
+
+#include "CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -197,7 +196,8 @@ TEST_F(EventTest, ConcurrentSubscriptionsLoseNoHandler)
     std::vector<Listener*> listeners;
     for (int index = 0; index < 2 * kPerThread; ++index)
         listeners.push_back(GC::New<Listener>(log, "l"));
-    auto subscribe = [&](int first) {
+    auto subscribe = [&](int first)
+    {
         for (int index = first; index < first + kPerThread; ++index)
             source->Fired.Subscribe<&Listener::OnNothing>(listeners[index]);
     };

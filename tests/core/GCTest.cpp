@@ -1,13 +1,12 @@
-#include "CollectTestSupport.h"
-
-#include "core/Exceptions.h"
 #include "core/GC.h"
 
-#include <gtest/gtest.h>
+#include "CollectTestSupport.h"
+#include "core/Exceptions.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -61,17 +60,19 @@ public:
     ManagedThread()
     {
         GC::RegisterThread();
-        m_thread = std::thread([this] {
-            while (!m_released.load())
-                std::this_thread::yield();
-            while (!m_stop.load())
+        m_thread = std::thread(
+            [this]
             {
-                GC::SafePoint();
-                ++m_passes;
-                std::this_thread::yield();
-            }
-            GC::UnregisterThread();
-        });
+                while (!m_released.load())
+                    std::this_thread::yield();
+                while (!m_stop.load())
+                {
+                    GC::SafePoint();
+                    ++m_passes;
+                    std::this_thread::yield();
+                }
+                GC::UnregisterThread();
+            });
     }
     ~ManagedThread()
     {
@@ -177,7 +178,8 @@ TEST_F(GCTest, CyclicKeepAliveFailsButLeavesTheCollectorUsable)
     }
     catch (const RuntimeException& error)
     {
-        EXPECT_STREQ(error.what(), "The registered native destructors have unresolvable cyclical references.");
+        EXPECT_STREQ(error.what(),
+                     "The registered native destructors have unresolvable cyclical references.");
         EXPECT_EQ(GetLastErrorMessage(), error.what());
     }
     EXPECT_FALSE(GC::IsCollecting());
@@ -381,7 +383,7 @@ TEST_F(GCTest, ForeignCollectorsRunAtTheEndAndMayRemoveThemselves)
 TEST_F(GCTest, WorldStopsOnlyOnceEveryManagedThreadIsInItsSafePoint)
 {
     CollectWithRoots(); // the shared queues' workers exist from here on
-    GC::SafePoint();          // no request: returns at once
+    GC::SafePoint();    // no request: returns at once
 
     ManagedThread worker;
     GC::RequestPauseNoWait();
@@ -448,7 +450,8 @@ TEST_F(GCTest, TypeStatisticsRankCollectedAndLiveTypes)
     std::string sizePart = output.substr(bySize, byCount - bySize);
     std::string countPart = output.substr(byCount, recent - byCount);
     EXPECT_LT(sizePart.find("  2 " + sample + " (200 bytes)"), sizePart.find("  5 " + other + " (50 bytes)"));
-    EXPECT_LT(countPart.find("  5 " + other + " (50 bytes)"), countPart.find("  2 " + sample + " (200 bytes)"));
+    EXPECT_LT(countPart.find("  5 " + other + " (50 bytes)"),
+              countPart.find("  2 " + sample + " (200 bytes)"));
     EXPECT_NE(output.find("  5 " + other + " (50 bytes)", recent), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 2), "\n\n");
     CollectWithRoots();

@@ -1,11 +1,10 @@
-#include "CollectTestSupport.h"
-
-#include "core/Exceptions.h"
-#include "core/GC.h"
 #include "core/TagValueMap.h"
 
-#include <gtest/gtest.h>
+#include "CollectTestSupport.h"
+#include "core/Exceptions.h"
+#include "core/GC.h"
 
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace Corvanth

@@ -1,14 +1,13 @@
-#include "CollectTestSupport.h"
-
-#include "core/Exceptions.h"
-#include "core/GC.h"
 #include "core/TaskQueue.h"
 
-#include <gtest/gtest.h>
+#include "CollectTestSupport.h"
+#include "core/Exceptions.h"
+#include "core/GC.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,10 +69,12 @@ TEST_F(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)
     std::vector<int> ran;
     Testing::CollectOnExit collectOnExit;
     nextFrame->Post(MakeTask([&] { ran.push_back(3); }));
-    mainQueue->Post(MakeTask([&] {
-        ran.push_back(1);
-        mainQueue->Post(MakeTask([&] { ran.push_back(2); }));
-    }));
+    mainQueue->Post(MakeTask(
+        [&]
+        {
+            ran.push_back(1);
+            mainQueue->Post(MakeTask([&] { ran.push_back(2); }));
+        }));
     mainQueue->RunPending(nextFrame);
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
     EXPECT_TRUE(nextFrame->IsEmpty());
@@ -118,14 +119,18 @@ TEST_F(TaskQueueTest, SingleWorkerRunsTasksInOrder)
     std::vector<int> ran;
     Testing::CollectOnExit collectOnExit;
     for (int index = 0; index < 50; ++index)
-        queue->Post(MakeTask([&, index] {
+        queue->Post(MakeTask(
+            [&, index]
+            {
+                std::lock_guard guard(lock);
+                ran.push_back(index);
+            }));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
             std::lock_guard guard(lock);
-            ran.push_back(index);
+            return ran.size() == 50;
         }));
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard guard(lock);
-        return ran.size() == 50;
-    }));
     for (int index = 0; index < 50; ++index)
         EXPECT_EQ(ran[index], index);
     CollectWithRoots();
@@ -146,11 +151,13 @@ TEST_F(TaskQueueTest, CollectionWaitsForTheRunningTaskAndKeepsQueuedTasks)
     CollectWithRoots(queue, unattended);
     EXPECT_FALSE(queuedDestroyed);
 
-    queue->Post(MakeTask([&] {
-        started = true;
-        while (!release.load())
-            std::this_thread::yield();
-    }));
+    queue->Post(MakeTask(
+        [&]
+        {
+            started = true;
+            while (!release.load())
+                std::this_thread::yield();
+        }));
     ASSERT_TRUE(WaitFor([&] { return started.load(); }));
     GC::RequestPauseNoWait();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,12 +1,11 @@
-#include "CollectTestSupport.h"
-
-#include "core/Exceptions.h"
-#include "core/GC.h"
 #include "core/UndoHistory.h"
 
-#include <gtest/gtest.h>
+#include "CollectTestSupport.h"
+#include "core/Exceptions.h"
+#include "core/GC.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

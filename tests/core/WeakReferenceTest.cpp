@@ -1,7 +1,7 @@
-#include "CollectTestSupport.h"
-
-#include "core/GC.h"
 #include "core/WeakReference.h"
+
+#include "CollectTestSupport.h"
+#include "core/GC.h"
 
 #include <gtest/gtest.h>
 

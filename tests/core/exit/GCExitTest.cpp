@@ -3,7 +3,6 @@
 #include "core/WeakReference.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace Corvanth
