@@ -181,15 +181,15 @@ TEST_F(LoginChainTest, AccountLoginReplyCodesGiveTheirTexts)
         const std::size_t before = server->GetReceivedOn(99).size();
         AccountLoginStage* login = service->AccountLogin(test.account, test.password);
         recorder->Watch(login, "login");
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                return (!login->IsRunning() && !login->IsWaiting()) ||
-                       server->GetReceivedOn(99).size() > before;
-            }));
-        // Give an ignored reply time to arrive before the clock jumps past the time-out.
-        PumpUntil([&] { return !login->IsRunning(); }, 50);
-        if (login->IsRunning())
+        if (test.event.find("RequestTimedOut") == std::string::npos)
+            ASSERT_TRUE(Outcome(login));
+        else
         {
+            // The ignored reply may arrive before or after the clock jumps: either way it
+            // changes nothing.
+            ASSERT_TRUE(PumpUntil([&] { return server->GetReceivedOn(99).size() > before; }));
+            PumpRounds(20);
+            EXPECT_TRUE(login->IsRunning());
             neighbours.clock.Advance(10'000);
             ASSERT_TRUE(Outcome(login));
         }
