@@ -38,6 +38,14 @@ class Delegate : public DelegateBase
 {
 public:
     virtual void Invoke(TSender* sender, TArgs& args) const = 0;
+    // One step of a raise in one dispatch: calls the handler when it is alive and returns the
+    // delegate's size, the distance to the next one in a handler list.
+    virtual std::size_t RaiseStep(TSender* sender, TArgs& args) const
+    {
+        if (IsAlive())
+            Invoke(sender, args);
+        return GetSize();
+    }
 
     void Call(TSender* sender, TArgs& args) const
     {
@@ -129,6 +137,13 @@ public:
     DelegateBase* CopyTo(void* destination) const override
     {
         return ::new (destination) MethodDelegate(*this);
+    }
+
+    std::size_t RaiseStep(TSender* sender, TArgs& args) const override
+    {
+        if (MethodDelegate::IsAlive())
+            MethodDelegate::Invoke(sender, args);
+        return sizeof(MethodDelegate);
     }
 
     void Invoke(TSender* sender, TArgs& args) const override

@@ -53,9 +53,7 @@ public:
         for (std::uint32_t offset = 0; offset < end;)
         {
             const auto* handler = static_cast<const DelegateType*>(list->DelegateAt(offset));
-            if (handler->IsAlive())
-                handler->Invoke(sender, args);
-            offset += static_cast<std::uint32_t>(handler->GetSize());
+            offset += static_cast<std::uint32_t>(handler->RaiseStep(sender, args));
         }
     }
     void Raise(TSender* sender, TArgs&& args) const { Raise(sender, args); }

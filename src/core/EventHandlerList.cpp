@@ -41,16 +41,6 @@ EventHandlerList* EventHandlerList::Create(std::uint32_t byteCount)
     }
 }
 
-void* EventHandlerList::StorageAt(std::uint32_t offset) const
-{
-    return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + kHeaderSize + offset;
-}
-
-DelegateBase* EventHandlerList::DelegateAt(std::uint32_t offset) const
-{
-    return std::launder(static_cast<DelegateBase*>(StorageAt(offset)));
-}
-
 std::size_t EventHandlerList::GetSize() const
 {
     return kHeaderSize + m_byteCount;

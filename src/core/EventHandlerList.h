@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace Corvanth
 {
@@ -29,6 +30,8 @@ public:
     // The delegate at a byte offset; the next one starts GetSize bytes later.
     DelegateBase* DelegateAt(std::uint32_t offset) const;
     void* StorageAt(std::uint32_t offset) const;
+    // Delegates start after the list's own fields, on a boundary fit for any of them.
+    static constexpr std::size_t HeaderSize();
 
     std::size_t GetSize() const override;
 
@@ -39,5 +42,21 @@ private:
 
     std::uint32_t m_byteCount;
 };
+
+constexpr std::size_t EventHandlerList::HeaderSize()
+{
+    return (sizeof(EventHandlerList) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+           alignof(std::max_align_t);
+}
+
+inline void* EventHandlerList::StorageAt(std::uint32_t offset) const
+{
+    return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(this)) + HeaderSize() + offset;
+}
+
+inline DelegateBase* EventHandlerList::DelegateAt(std::uint32_t offset) const
+{
+    return std::launder(static_cast<DelegateBase*>(StorageAt(offset)));
+}
 
 } // namespace Corvanth

@@ -62,11 +62,6 @@ void WeakReference::SetTarget(GCObject* target)
     m_target.store(target, std::memory_order_release);
 }
 
-GCObject* WeakReference::Get() const
-{
-    return m_target.load(std::memory_order_acquire);
-}
-
 void WeakReference::Trace() {}
 
 WeakReference* WeakReference::FindOrCreate(GCObject* target)

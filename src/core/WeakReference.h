@@ -15,7 +15,7 @@ public:
     explicit WeakReference(GCObject* target);
 
     void SetTarget(GCObject* target);
-    GCObject* Get() const;
+    GCObject* Get() const { return m_target.load(std::memory_order_acquire); }
     bool IsExpired() const { return Get() == nullptr; }
 
     void Trace() override;
