@@ -16,6 +16,7 @@ namespace Corvanth
 class NetService;
 class NetworkClient;
 class NetworkPacketEventArgs;
+class opacket;
 
 // The value a stage succeeded with (0 unless a stage completes with one).
 class SuccessEventArgs : public EventArgs
@@ -97,7 +98,7 @@ protected:
     // The client the stage listens to, else the service's current one.
     NetworkClient* GetClient() const;
     // Sends on the service's current client (null-argument error when there is none).
-    int SendPacket(const class opacket& packet) const;
+    int SendPacket(const opacket& packet) const;
     // Credentials never travel in the clear: false (and the stage failed) when the connection
     // is not encrypted.
     bool RequireEncryptedConnection();

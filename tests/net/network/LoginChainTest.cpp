@@ -489,6 +489,81 @@ TEST_F(LoginChainTest, CharacterCreationAnswersOnBothChannels)
     EXPECT_EQ(bob->characters.back().password, "pw");
 }
 
+TEST_F(LoginChainTest, RepliesThatTheStagesDoNotKnowEndInTheTimeout)
+{
+    LoggedIn();
+    struct Case
+    {
+        TestRequest request;
+        TestResponse response;
+        int channel;
+        std::function<ConnectionStage*()> start;
+    };
+    const Case cases[] = {
+        {TestRequest::CharacterList,
+         {TestResponse::Mode::Fixed, 101, {0, 3, 'A', 'n', 'n'}},
+         99,
+         [&] { return service->StartCharacterList(); }},
+        {TestRequest::LostPassword,
+         {TestResponse::Mode::Fixed, 100, {'X', 0}},
+         100,
+         [&] { return service->RequestLostPassword(u"Bob"); }},
+        {TestRequest::AccountCreation,
+         {TestResponse::Mode::Fixed, 101, {1}},
+         99,
+         [&] { return service->CreateAccount(u"Neo", u"pw", u"n@x"); }},
+        {TestRequest::CharacterCreation,
+         {TestResponse::Mode::Fixed, 101, {9}},
+         3,
+         [&]
+         {
+             EXPECT_TRUE(Outcome(service->AccountLogin(u"Bob", u"secret")));
+             return service->CreateCharacter(u"Zed", u"pw", false);
+         }},
+    };
+    for (const Case& test : cases)
+    {
+        server->SetResponse(test.request, test.response);
+        ConnectionStage* stage = nullptr;
+        const std::size_t before = server->GetReceivedOn(test.channel).size();
+        stage = test.start();
+        recorder->events.clear();
+        recorder->Watch(stage, "stage");
+        ASSERT_TRUE(PumpUntil(
+            [&] { return stage->IsRunning() && server->GetReceivedOn(test.channel).size() > before; }));
+        PumpRounds(20);
+        EXPECT_TRUE(stage->IsRunning());
+        neighbours.clock.Advance(10'000);
+        ASSERT_TRUE(Outcome(stage));
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"stage Failed: @lang:Server.RequestTimedOut"}));
+    }
+}
+
+TEST_F(LoginChainTest, EmptyCharacterListIsAValidReply)
+{
+    LoggedIn();
+    server->SetResponse(TestRequest::CharacterList, {TestResponse::Mode::Fixed, 101, {1}});
+    CharacterListStage* list = service->StartCharacterList();
+    ListReceiver* receiver = GC::New<ListReceiver>();
+    list->ResultReady().Subscribe<&ListReceiver::OnList>(receiver);
+    ASSERT_TRUE(PumpUntil([&] { return receiver->received; }));
+    EXPECT_TRUE(receiver->entries.empty());
+}
+
+TEST_F(LoginChainTest, ConnectFailedAfterSuccessChangesNothing)
+{
+    AccountLoginStage* login = LoggedIn();
+    ConnectionStage* connect = service->GetServerConnectStage();
+    recorder->Watch(connect, "connect");
+    recorder->events.clear();
+    NetworkClient* client = service->GetClient();
+    client->ConnectFailed().Raise(client, EventArgs());
+    EXPECT_TRUE(connect->IsReady());
+    EXPECT_TRUE(login->IsReady());
+    EXPECT_EQ(service->GetClient(), client);
+    EXPECT_TRUE(recorder->events.empty());
+}
+
 TEST_F(LoginChainTest, AccountsFileKeepsCreatedAccountsAndCharacters)
 {
     TempDir folder;
