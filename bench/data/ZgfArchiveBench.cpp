@@ -9,7 +9,6 @@
 #include "data/ZgfEntryStream.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +42,12 @@ struct Fixture
         zgf_write_begin(context, kMembers);
         for (int i = 0; i < kMembers; ++i)
         {
-            const std::string name = "Art/Dir" + std::to_string(i % 50) + "/item" + std::to_string(i) + ".bin";
+            const std::string name =
+                "Art/Dir" + std::to_string(i % 50) + "/item" + std::to_string(i) + ".bin";
             data.assign(static_cast<std::size_t>(size(random)), static_cast<char>(i));
             fs::create_directories((root / "loose" / name).parent_path());
-            std::ofstream(root / "loose" / name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+            std::ofstream(root / "loose" / name, std::ios::binary)
+                .write(data.data(), static_cast<std::streamsize>(data.size()));
             zgf_write_add(context, name.c_str(), data.data(), static_cast<std::uint32_t>(data.size()));
             names.push_back(name);
             absent.push_back("Art/Dir" + std::to_string(i % 50) + "/missing" + std::to_string(i) + ".bin");
@@ -72,7 +73,8 @@ Fixture& GetFixture()
 
 RefPtr<ZgfArchive> OpenArchive(const Fixture& fixture)
 {
-    return MakeRef<ZgfArchive>(MakeRef<NativeFileStream>(fixture.root / "bench.zgf", FileAccess::Read, "bench.zgf"));
+    return MakeRef<ZgfArchive>(
+        MakeRef<NativeFileStream>(fixture.root / "bench.zgf", FileAccess::Read, "bench.zgf"));
 }
 
 void BM_ArchiveOpenAndReadAllMembers(benchmark::State& state)
@@ -116,7 +118,8 @@ void Lookups(benchmark::State& state, const std::vector<std::string>& names)
         i = (i + 1) % names.size();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+    state.counters["found"] =
+        benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }
 
 void BM_LookupPresent(benchmark::State& state)

@@ -102,7 +102,8 @@ void BinaryReader::readUInt16Array(std::uint16_t* destination, std::uint32_t cou
         ThrowNullPointerException("destination");
     ReadRaw(destination, std::uint64_t{count} * 2, "readUInt16Array() couldn't read.");
     if (swap)
-        std::transform(destination, destination + count, destination, [](std::uint16_t v) { return __builtin_bswap16(v); });
+        std::transform(destination, destination + count, destination,
+                       [](std::uint16_t v) { return __builtin_bswap16(v); });
 }
 
 void BinaryReader::readUInt32Array(std::uint32_t* destination, std::uint32_t count, bool swap)
@@ -111,7 +112,8 @@ void BinaryReader::readUInt32Array(std::uint32_t* destination, std::uint32_t cou
         ThrowNullPointerException("destination");
     ReadRaw(destination, std::uint64_t{count} * 4, "readUInt32Array() couldn't read.");
     if (swap)
-        std::transform(destination, destination + count, destination, [](std::uint32_t v) { return __builtin_bswap32(v); });
+        std::transform(destination, destination + count, destination,
+                       [](std::uint32_t v) { return __builtin_bswap32(v); });
 }
 
 } // namespace Corvanth

@@ -27,7 +27,8 @@ std::u16string ReadAllTextWide(VirtualFileSystem& fileSystem, const std::string&
     return FromUtf8(ReadAllText(fileSystem, path));
 }
 
-void WriteAllBytes(const void* data, VirtualFileSystem& fileSystem, const std::string& path, std::uint32_t count)
+void WriteAllBytes(const void* data, VirtualFileSystem& fileSystem, const std::string& path,
+                   std::uint32_t count)
 {
     if (!data && count != 0)
         ThrowRequirementNotMet();

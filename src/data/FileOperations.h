@@ -18,7 +18,8 @@ std::u16string ReadAllTextWide(VirtualFileSystem& fileSystem, const std::string&
 
 // Throws RuntimeException "Requirement not met." for null data with a non-zero count, and
 // FileException "Error writing '<path>'." when a byte cannot be written or committed.
-void WriteAllBytes(const void* data, VirtualFileSystem& fileSystem, const std::string& path, std::uint32_t count);
+void WriteAllBytes(const void* data, VirtualFileSystem& fileSystem, const std::string& path,
+                   std::uint32_t count);
 void WriteAllText(VirtualFileSystem& fileSystem, const std::string& path, const std::string& text);
 void WriteAllTextWide(VirtualFileSystem& fileSystem, const std::string& path, const std::u16string& text);
 

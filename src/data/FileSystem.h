@@ -17,7 +17,8 @@ class FileSystem : public RefCounted
 {
 public:
     // A null stream when this file system does not serve the path or the access mode.
-    virtual RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem& fileSystem) = 0;
+    virtual RefPtr<Stream> Open(const std::string& path, std::uint32_t access,
+                                VirtualFileSystem& fileSystem) = 0;
     // Appends the entries of a directory to names.
     virtual void List(const std::string& directory, std::vector<std::string>& names) = 0;
 };

@@ -8,9 +8,7 @@ namespace Corvanth
 {
 
 IffChunk::IffChunk(const RefPtr<IffSource>& source, std::uint64_t start, const IffVariety& variety)
-    : m_variety(variety)
-    , m_source(source)
-    , m_start(start)
+    : m_variety(variety), m_source(source), m_start(start)
 {
     if (!m_source)
         ThrowNullPointerException("source");
@@ -24,11 +22,11 @@ IffChunk::IffChunk(const RefPtr<IffSource>& source, std::uint64_t start, const I
     if (m_variety.shortHeader)
         m_dataLength = m_variety.bigEndian ? (header[4] << 8 | header[5]) : (header[5] << 8 | header[4]);
     else if (m_variety.bigEndian)
-        m_dataLength = std::uint32_t{header[4]} << 24 | std::uint32_t{header[5]} << 16 | std::uint32_t{header[6]} << 8
-            | header[7];
+        m_dataLength = std::uint32_t{header[4]} << 24 | std::uint32_t{header[5]} << 16 |
+                       std::uint32_t{header[6]} << 8 | header[7];
     else
-        m_dataLength = std::uint32_t{header[7]} << 24 | std::uint32_t{header[6]} << 16 | std::uint32_t{header[5]} << 8
-            | header[4];
+        m_dataLength = std::uint32_t{header[7]} << 24 | std::uint32_t{header[6]} << 16 |
+                       std::uint32_t{header[5]} << 8 | header[4];
     const std::uint32_t pad = m_variety.padToEven && (m_dataLength & 1) ? 1 : 0;
     m_totalSize = std::uint64_t{m_dataLength} + pad + headerSize;
     if (sourceLength - start < m_totalSize)

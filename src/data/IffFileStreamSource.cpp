@@ -5,8 +5,7 @@
 namespace Corvanth
 {
 
-IffFileStreamSource::IffFileStreamSource(const RefPtr<Stream>& stream)
-    : m_stream(stream)
+IffFileStreamSource::IffFileStreamSource(const RefPtr<Stream>& stream) : m_stream(stream)
 {
     if (!m_stream)
         ThrowNullPointerException("stream");

@@ -9,10 +9,7 @@
 namespace Corvanth
 {
 
-MemoryStream::MemoryStream(const RefPtr<MemoryBuffer>& buffer)
-    : MemoryStream(buffer, false)
-{
-}
+MemoryStream::MemoryStream(const RefPtr<MemoryBuffer>& buffer) : MemoryStream(buffer, false) {}
 
 MemoryStream::MemoryStream(const RefPtr<MemoryBuffer>& buffer, bool keepContents)
 {
@@ -160,8 +157,6 @@ void MemoryStream::Close()
     m_buffer.Reset();
 }
 
-void MemoryStream::Flush()
-{
-}
+void MemoryStream::Flush() {}
 
 } // namespace Corvanth

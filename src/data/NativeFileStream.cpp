@@ -5,9 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <stdexcept>
-
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +31,9 @@ int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& te
         if (descriptor >= 0)
         {
             // The replacement keeps the permissions of the file it replaces.
-            struct stat existing{};
+            struct stat existing
+            {
+            };
             if (::stat(target.c_str(), &existing) == 0)
                 ::fchmod(descriptor, existing.st_mode & 07777);
             return descriptor;
@@ -46,7 +47,8 @@ int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& te
 
 } // namespace
 
-NativeFileStream::NativeFileStream(const std::filesystem::path& path, std::uint32_t access, const std::string& text)
+NativeFileStream::NativeFileStream(const std::filesystem::path& path, std::uint32_t access,
+                                   const std::string& text)
     : m_access(access)
 {
     const std::uint32_t mode = access & FileAccess::ModeMask;
@@ -162,7 +164,9 @@ std::uint32_t NativeFileStream::GetAccess() const
 
 std::int64_t NativeFileStream::GetLength()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0)
         return -1;
     return status.st_size;

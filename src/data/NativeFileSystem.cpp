@@ -16,10 +16,14 @@ namespace
 
 bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y)
+                      {
+                          auto lower = [](char c)
+                          { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                          return lower(x) == lower(y);
+                      });
 }
 
 // Finds the entry of a directory whose name matches regardless of ASCII case.
@@ -68,7 +72,8 @@ fs::path ResolveCase(const fs::path& root, const fs::path& fullPath)
 
 fs::path MakeRoot(const std::string& directory)
 {
-    fs::path root = directory.empty() ? fs::current_path() : fs::path(NativeFileSystem::NormaliseSeparators(directory));
+    fs::path root =
+        directory.empty() ? fs::current_path() : fs::path(NativeFileSystem::NormaliseSeparators(directory));
     root = fs::absolute(root).lexically_normal();
     // A trailing separator leaves an empty last element, which must not take part in the check.
     if (!root.has_filename() && root.has_relative_path())
@@ -78,15 +83,9 @@ fs::path MakeRoot(const std::string& directory)
 
 } // namespace
 
-NativeFileSystem::NativeFileSystem()
-    : NativeFileSystem(GetDataDirectory())
-{
-}
+NativeFileSystem::NativeFileSystem() : NativeFileSystem(GetDataDirectory()) {}
 
-NativeFileSystem::NativeFileSystem(const std::string& rootDirectory)
-    : m_root(MakeRoot(rootDirectory))
-{
-}
+NativeFileSystem::NativeFileSystem(const std::string& rootDirectory) : m_root(MakeRoot(rootDirectory)) {}
 
 std::string NativeFileSystem::NormaliseSeparators(const std::string& path)
 {

@@ -19,7 +19,8 @@ public:
 
     // Throws FileException "Security failure opening '<path>'." for a path outside the root
     // without FileAccess::OutsideRoot, and FileNotFoundException when the file cannot be opened.
-    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem& fileSystem) override;
+    RefPtr<Stream> Open(const std::string& path, std::uint32_t access,
+                        VirtualFileSystem& fileSystem) override;
     // Appends "<directory>/<name>" for each entry; the same containment check as Open.
     void List(const std::string& directory, std::vector<std::string>& names) override;
 

@@ -6,8 +6,7 @@ namespace Corvanth
 {
 
 Path::Path(const RefPtr<VirtualFileSystem>& fileSystem, const std::string& text)
-    : m_fileSystem(fileSystem)
-    , m_text(text)
+    : m_fileSystem(fileSystem), m_text(text)
 {
     if (!m_fileSystem)
         ThrowNullPointerException("fileSystem");

@@ -77,9 +77,8 @@ int StreamBufferAdapter::sync()
     if (!HasPutArea())
         return -1;
     m_stream->Seek(m_putBase, SeekOrigin::Begin);
-    const std::uint32_t written = m_stream->HasError()
-        ? 0
-        : m_stream->Write(pbase(), static_cast<std::uint32_t>(pending));
+    const std::uint32_t written =
+        m_stream->HasError() ? 0 : m_stream->Write(pbase(), static_cast<std::uint32_t>(pending));
     // Unwritten bytes stay pending at the front of the put area.
     const std::ptrdiff_t left = pending - static_cast<std::ptrdiff_t>(written);
     std::memmove(m_putArea.data(), m_putArea.data() + written, static_cast<std::size_t>(left));
@@ -90,7 +89,7 @@ int StreamBufferAdapter::sync()
 }
 
 StreamBufferAdapter::pos_type StreamBufferAdapter::seekoff(off_type offset, std::ios_base::seekdir direction,
-    std::ios_base::openmode which)
+                                                           std::ios_base::openmode which)
 {
     pos_type result = pos_type(off_type(-1));
     if (which & std::ios_base::in)
@@ -131,14 +130,12 @@ std::streamsize StreamBufferAdapter::showmanyc()
     return static_cast<std::streamsize>(GetLength()) - m_getBase - (gptr() - eback());
 }
 
-StdStreamAdapter::StdStreamAdapter()
-    : std::iostream(nullptr)
+StdStreamAdapter::StdStreamAdapter() : std::iostream(nullptr)
 {
     rdbuf(&m_buffer);
 }
 
-StdStreamAdapter::StdStreamAdapter(const RefPtr<Stream>& stream)
-    : StdStreamAdapter()
+StdStreamAdapter::StdStreamAdapter(const RefPtr<Stream>& stream) : StdStreamAdapter()
 {
     SetStream(stream);
 }

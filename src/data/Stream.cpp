@@ -54,13 +54,34 @@ RefPtr<MemoryBuffer> Stream::ReadAll(Stream& stream)
     return buffer;
 }
 
-std::int8_t Stream::ReadInt8(Stream& stream) { return ReadValue<std::int8_t>(stream); }
-std::uint8_t Stream::ReadUInt8(Stream& stream) { return ReadValue<std::uint8_t>(stream); }
-std::int16_t Stream::ReadInt16(Stream& stream) { return ReadValue<std::int16_t>(stream); }
-std::uint16_t Stream::ReadUInt16(Stream& stream) { return ReadValue<std::uint16_t>(stream); }
-std::int32_t Stream::ReadInt32(Stream& stream) { return ReadValue<std::int32_t>(stream); }
-std::uint32_t Stream::ReadUInt32(Stream& stream) { return ReadValue<std::uint32_t>(stream); }
-float Stream::ReadFloat(Stream& stream) { return ReadValue<float>(stream); }
+std::int8_t Stream::ReadInt8(Stream& stream)
+{
+    return ReadValue<std::int8_t>(stream);
+}
+std::uint8_t Stream::ReadUInt8(Stream& stream)
+{
+    return ReadValue<std::uint8_t>(stream);
+}
+std::int16_t Stream::ReadInt16(Stream& stream)
+{
+    return ReadValue<std::int16_t>(stream);
+}
+std::uint16_t Stream::ReadUInt16(Stream& stream)
+{
+    return ReadValue<std::uint16_t>(stream);
+}
+std::int32_t Stream::ReadInt32(Stream& stream)
+{
+    return ReadValue<std::int32_t>(stream);
+}
+std::uint32_t Stream::ReadUInt32(Stream& stream)
+{
+    return ReadValue<std::uint32_t>(stream);
+}
+float Stream::ReadFloat(Stream& stream)
+{
+    return ReadValue<float>(stream);
+}
 
 std::string Stream::ReadString(Stream& stream, std::uint32_t count)
 {

@@ -90,9 +90,10 @@ int Seek(ZgfContext* context, std::uint64_t offset)
 {
     if (!context->seek)
         return kZgfIoError;
-    return context->seek(context, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(offset >> 32)) < 0
-        ? kZgfIoError
-        : kZgfOk;
+    return context->seek(context, static_cast<std::uint32_t>(offset),
+                         static_cast<std::uint32_t>(offset >> 32)) < 0
+               ? kZgfIoError
+               : kZgfOk;
 }
 
 int ReadBytes(ZgfContext* context, void* buffer, std::uint64_t count)
@@ -304,7 +305,7 @@ void zgf_destroy(ZgfContext** context)
 }
 
 void zgf_set_io(ZgfContext* context, ZgfReadFunction read, ZgfWriteFunction write, ZgfSeekFunction seek,
-    ZgfTellFunction tell, ZgfLengthFunction length)
+                ZgfTellFunction tell, ZgfLengthFunction length)
 {
     context->read = read;
     context->write = write;
@@ -353,8 +354,8 @@ int zgf_open(ZgfContext* context)
         return kZgfNotZgf;
     if (header.version != kZgfVersion)
         return kZgfBadVersion;
-    if (header.headerSize != kZgfHeaderSize || !IsPowerOfTwoOrZero(header.filterSize)
-        || !IsPowerOfTwoOrZero(header.slotCount))
+    if (header.headerSize != kZgfHeaderSize || !IsPowerOfTwoOrZero(header.filterSize) ||
+        !IsPowerOfTwoOrZero(header.slotCount))
         return kZgfNotZgf;
 
     const std::uint64_t tableOffset = TableOffset(header);
@@ -375,9 +376,10 @@ int zgf_open(ZgfContext* context)
     reader->entries = static_cast<ZgfEntry*>(Allocate(context, header.entryCount, sizeof(ZgfEntry)));
     if (!reader->filter || !reader->slots || !reader->entries)
         return kZgfNoMemory;
-    if (Seek(context, tableOffset) != kZgfOk || ReadBytes(context, reader->filter, header.filterSize) != kZgfOk
-        || ReadBytes(context, reader->slots, slotBytes) != kZgfOk
-        || ReadBytes(context, reader->entries, entryBytes) != kZgfOk)
+    if (Seek(context, tableOffset) != kZgfOk ||
+        ReadBytes(context, reader->filter, header.filterSize) != kZgfOk ||
+        ReadBytes(context, reader->slots, slotBytes) != kZgfOk ||
+        ReadBytes(context, reader->entries, entryBytes) != kZgfOk)
         return kZgfIoError;
     return kZgfOk;
 }
@@ -577,7 +579,7 @@ int zgf_member_open(ZgfContext* context, std::uint32_t index, ZgfMember** member
 }
 
 int zgf_member_read(ZgfContext* context, ZgfMember* member, void* buffer, std::uint32_t count,
-    std::uint32_t* bytesRead)
+                    std::uint32_t* bytesRead)
 {
     if (bytesRead)
         *bytesRead = 0;
@@ -667,10 +669,10 @@ int zgf_write_begin(ZgfContext* context, std::uint32_t maximumMembers)
     writer->entries = static_cast<ZgfEntry*>(Allocate(context, maximumMembers, sizeof(ZgfEntry)));
     if (!writer->filter || !writer->slots || !writer->entries)
         return kZgfNoMemory;
-    if (WriteBytes(context, &header, sizeof(header)) != kZgfOk
-        || WriteBytes(context, writer->filter, filterSize) != kZgfOk
-        || WriteBytes(context, writer->slots, slotCount * sizeof(ZgfSlot)) != kZgfOk
-        || WriteBytes(context, writer->entries, std::uint64_t{maximumMembers} * sizeof(ZgfEntry)) != kZgfOk)
+    if (WriteBytes(context, &header, sizeof(header)) != kZgfOk ||
+        WriteBytes(context, writer->filter, filterSize) != kZgfOk ||
+        WriteBytes(context, writer->slots, slotCount * sizeof(ZgfSlot)) != kZgfOk ||
+        WriteBytes(context, writer->entries, std::uint64_t{maximumMembers} * sizeof(ZgfEntry)) != kZgfOk)
         return kZgfIoError;
     return kZgfOk;
 }
@@ -688,8 +690,8 @@ int zgf_write_add(ZgfContext* context, const char* name, const void* data, std::
     if (!context->tell || context->tell(context, &dataOffset) < 0 || dataOffset + size > kMaxOffset)
         return kZgfIoError;
     const std::uint16_t item[2] = {kNameItem, static_cast<std::uint16_t>(nameLength)};
-    if ((size != 0 && WriteBytes(context, data, size) != kZgfOk) || WriteBytes(context, item, sizeof(item)) != kZgfOk
-        || WriteBytes(context, name, nameLength) != kZgfOk)
+    if ((size != 0 && WriteBytes(context, data, size) != kZgfOk) ||
+        WriteBytes(context, item, sizeof(item)) != kZgfOk || WriteBytes(context, name, nameLength) != kZgfOk)
         return kZgfIoError;
 
     const std::uint32_t index = writer->added;
@@ -736,9 +738,10 @@ int zgf_write_finish(ZgfContext* context)
     if (!writer)
         return kZgfIoError;
     const ZgfHeader& header = writer->header;
-    if (Seek(context, header.headerSize) != kZgfOk || WriteBytes(context, writer->filter, header.filterSize) != kZgfOk
-        || WriteBytes(context, writer->slots, std::uint64_t{header.slotCount} * sizeof(ZgfSlot)) != kZgfOk
-        || WriteBytes(context, writer->entries, std::uint64_t{header.entryCount} * sizeof(ZgfEntry)) != kZgfOk)
+    if (Seek(context, header.headerSize) != kZgfOk ||
+        WriteBytes(context, writer->filter, header.filterSize) != kZgfOk ||
+        WriteBytes(context, writer->slots, std::uint64_t{header.slotCount} * sizeof(ZgfSlot)) != kZgfOk ||
+        WriteBytes(context, writer->entries, std::uint64_t{header.entryCount} * sizeof(ZgfEntry)) != kZgfOk)
         return kZgfIoError;
     return kZgfOk;
 }

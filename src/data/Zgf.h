@@ -66,7 +66,7 @@ int zgf_create(ZgfContext** context);
 int zgf_create_with_allocator(ZgfContext** context, ZgfAllocFunction alloc, ZgfFreeFunction free);
 void zgf_destroy(ZgfContext** context);
 void zgf_set_io(ZgfContext* context, ZgfReadFunction read, ZgfWriteFunction write, ZgfSeekFunction seek,
-    ZgfTellFunction tell, ZgfLengthFunction length);
+                ZgfTellFunction tell, ZgfLengthFunction length);
 void zgf_set_hashes(ZgfContext* context, ZgfHashFunction hash1, ZgfHashFunction hash2, ZgfHashFunction hash3);
 void zgf_set_user(ZgfContext* context, void* user);
 void* zgf_get_user(const ZgfContext* context);
@@ -85,7 +85,7 @@ void zgf_free_name(ZgfContext* context, char** name);
 
 int zgf_member_open(ZgfContext* context, std::uint32_t index, ZgfMember** member);
 int zgf_member_read(ZgfContext* context, ZgfMember* member, void* buffer, std::uint32_t count,
-    std::uint32_t* bytesRead);
+                    std::uint32_t* bytesRead);
 int zgf_member_seek(ZgfContext* context, ZgfMember* member, std::uint32_t position);
 std::uint32_t zgf_member_tell(const ZgfContext* context, const ZgfMember* member);
 int zgf_member_close(ZgfContext* context, ZgfMember** member);

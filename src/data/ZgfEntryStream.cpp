@@ -7,10 +7,7 @@ namespace Corvanth
 {
 
 ZgfEntryStream::ZgfEntryStream(const RefPtr<ZgfArchive>& archive, ZgfMember* member, std::uint32_t size)
-    : m_size(size)
-    , m_archive(archive)
-    , m_context(archive->GetContext())
-    , m_member(member)
+    : m_size(size), m_archive(archive), m_context(archive->GetContext()), m_member(member)
 {
 }
 
@@ -59,8 +56,8 @@ std::int64_t ZgfEntryStream::Seek(std::int64_t offset, SeekOrigin origin)
     else if (origin == SeekOrigin::Current)
         target = static_cast<std::int64_t>(zgf_member_tell(m_context, m_member)) + offset;
     // The whole 64-bit target is checked: its low 32 bits alone could land inside the member.
-    if (target < 0 || target > static_cast<std::int64_t>(m_size)
-        || zgf_member_seek(m_context, m_member, static_cast<std::uint32_t>(target)) < 0)
+    if (target < 0 || target > static_cast<std::int64_t>(m_size) ||
+        zgf_member_seek(m_context, m_member, static_cast<std::uint32_t>(target)) < 0)
         m_error = true;
     return target;
 }
@@ -95,12 +92,8 @@ bool ZgfEntryStream::HasMore()
     return zgf_member_tell(m_context, m_member) < m_size;
 }
 
-void ZgfEntryStream::Close()
-{
-}
+void ZgfEntryStream::Close() {}
 
-void ZgfEntryStream::Flush()
-{
-}
+void ZgfEntryStream::Flush() {}
 
 } // namespace Corvanth

@@ -29,8 +29,7 @@ RefPtr<ZgfArchive> OpenArchive(const std::string& prefix, const RefPtr<Stream>& 
 } // namespace
 
 ZgfFileSystem::ZgfFileSystem(const std::string& prefix, const RefPtr<Stream>& stream)
-    : m_prefix(prefix)
-    , m_archive(OpenArchive(prefix, stream))
+    : m_prefix(prefix), m_archive(OpenArchive(prefix, stream))
 {
 }
 
@@ -38,13 +37,12 @@ RefPtr<Stream> ZgfFileSystem::Open(const std::string& path, std::uint32_t access
 {
     // Members are named with "/"; data authored with "\\" names the same member.
     const std::string normalised = NativeFileSystem::NormaliseSeparators(path);
-    if ((access & FileAccess::ModeMask) != FileAccess::Read || normalised.compare(0, m_prefix.size(), m_prefix) != 0)
+    if ((access & FileAccess::ModeMask) != FileAccess::Read ||
+        normalised.compare(0, m_prefix.size(), m_prefix) != 0)
         return nullptr;
     return m_archive->OpenEntry(normalised.substr(m_prefix.size()));
 }
 
-void ZgfFileSystem::List(const std::string&, std::vector<std::string>&)
-{
-}
+void ZgfFileSystem::List(const std::string&, std::vector<std::string>&) {}
 
 } // namespace Corvanth

@@ -15,7 +15,8 @@ public:
     // "Unable to open ZGF archive, prefix is <prefix>." for an unreadable archive.
     ZgfFileSystem(const std::string& prefix, const RefPtr<Stream>& stream);
 
-    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem& fileSystem) override;
+    RefPtr<Stream> Open(const std::string& path, std::uint32_t access,
+                        VirtualFileSystem& fileSystem) override;
     void List(const std::string& directory, std::vector<std::string>& names) override;
 
     const std::string& GetPrefix() const { return m_prefix; }

@@ -1,5 +1,6 @@
-#include "core/Exceptions.h"
 #include "data/IffChunk.h"
+
+#include "core/Exceptions.h"
 #include "data/IffFileStreamSource.h"
 #include "data/MemoryStream.h"
 
@@ -69,7 +70,8 @@ TEST(IffChunkTest, WaveFileWalksFromRiffToData)
     EXPECT_EQ(std::string(bytes, 3), "abc");
     EXPECT_FALSE(data->Next());
     EXPECT_FALSE(first->FindChunk("LIST"));
-    EXPECT_EQ(ErrorText<std::invalid_argument>([&] { first->FindChunk("dat"); }), "chunkName: Must be four characters.");
+    EXPECT_EQ(ErrorText<std::invalid_argument>([&] { first->FindChunk("dat"); }),
+              "chunkName: Must be four characters.");
 }
 
 TEST(IffChunkTest, VarietiesReadTheirLengthFields)
@@ -98,31 +100,47 @@ TEST(IffChunkTest, VarietiesReadTheirLengthFields)
         EXPECT_EQ(next->GetStart(), c.total);
         EXPECT_EQ(next->GetName(), chunk->GetName());
     }
-    EXPECT_EQ(ErrorText<std::invalid_argument>([] { IffChunk::ParseVariety("RIFF"); }), "variety: Unrecognized variety.");
+    EXPECT_EQ(ErrorText<std::invalid_argument>([] { IffChunk::ParseVariety("RIFF"); }),
+              "variety: Unrecognized variety.");
 }
 
 TEST(IffChunkTest, ShortOrTruncatedFilesAreRefused)
 {
     const std::string seven("ABCD\0\x01X", 7); // 8 bytes of header needed, 6 + 1 + pad for the short one
     EXPECT_EQ(ErrorText<FileException>([&] { SourceOver(seven)->OpenChunk(0, IffVariety()); }),
-        "Current chunk doesn't have enough space for a header.");
-    EXPECT_EQ(ErrorText<FileException>([&] { SourceOver(seven)->OpenChunk(0, IffChunk::ParseVariety("subchunk")); }),
-        "Current chunk is incomplete.");
-    EXPECT_EQ(SourceOver(std::string("ABCD\0\0X", 7))->OpenChunk(0, IffChunk::ParseVariety("subchunk"))->GetLength(), 0u);
-    EXPECT_EQ(ErrorText<FileException>([] { SourceOver(std::string("ABCD\0\0\0\x09" "12", 10))->OpenChunk(0, IffVariety()); }),
-        "Current chunk is incomplete.");
+              "Current chunk doesn't have enough space for a header.");
+    EXPECT_EQ(ErrorText<FileException>(
+                  [&] { SourceOver(seven)->OpenChunk(0, IffChunk::ParseVariety("subchunk")); }),
+              "Current chunk is incomplete.");
+    EXPECT_EQ(SourceOver(std::string("ABCD\0\0X", 7))
+                  ->OpenChunk(0, IffChunk::ParseVariety("subchunk"))
+                  ->GetLength(),
+              0u);
+    EXPECT_EQ(ErrorText<FileException>(
+                  []
+                  {
+                      SourceOver(std::string("ABCD\0\0\0\x09"
+                                             "12",
+                                             10))
+                          ->OpenChunk(0, IffVariety());
+                  }),
+              "Current chunk is incomplete.");
     // A length near 4 GiB must not wrap around the bounds check.
-    EXPECT_EQ(ErrorText<FileException>([] { SourceOver(std::string("ABCD\xFF\xFF\xFF\xFF", 8))->OpenChunk(0, IffVariety()); }),
-        "Current chunk is incomplete.");
+    EXPECT_EQ(ErrorText<FileException>(
+                  [] { SourceOver(std::string("ABCD\xFF\xFF\xFF\xFF", 8))->OpenChunk(0, IffVariety()); }),
+              "Current chunk is incomplete.");
     EXPECT_EQ(ErrorText<FileException>([] { SourceOver("ABCDEFGH")->OpenChunk(100, IffVariety()); }),
-        "Current chunk doesn't have enough space for a header.");
+              "Current chunk doesn't have enough space for a header.");
     EXPECT_THROW(IffChunk(nullptr, 0), NullPointerException);
     EXPECT_THROW(IffFileStreamSource(nullptr), NullPointerException);
 }
 
 TEST(IffChunkTest, ReadsAreRangeChecked)
 {
-    RefPtr<IffChunk> chunk = SourceOver(std::string("ABCD\0\0\0\x04" "wxyz", 12))->OpenChunk(0, IffVariety());
+    RefPtr<IffChunk> chunk = SourceOver(std::string("ABCD\0\0\0\x04"
+                                                    "wxyz",
+                                                    12))
+                                 ->OpenChunk(0, IffVariety());
     char byte = 0;
     EXPECT_EQ(ErrorText<std::invalid_argument>([&] { chunk->Read(&byte, 4, 1); }), "length: Out of range.");
     EXPECT_EQ(ErrorText<std::invalid_argument>([&] { chunk->Read(&byte, 5, 1); }), "start: Out of range.");
@@ -142,5 +160,6 @@ TEST(IffChunkTest, StreamFailuresAreRuntimeErrors)
     };
     auto source = MakeRef<IffFileStreamSource>(MakeRef<LyingStream>());
     char bytes[4];
-    EXPECT_EQ(ErrorText<RuntimeException>([&] { source->Read(bytes, 10, 4); }), "IffFileStreamSource stream read failed.");
+    EXPECT_EQ(ErrorText<RuntimeException>([&] { source->Read(bytes, 10, 4); }),
+              "IffFileStreamSource stream read failed.");
 }

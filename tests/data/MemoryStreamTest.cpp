@@ -1,9 +1,9 @@
-#include "core/Exceptions.h"
 #include "data/MemoryStream.h"
 
-#include <gtest/gtest.h>
+#include "core/Exceptions.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <new>
 
 using namespace Corvanth;
@@ -79,8 +79,8 @@ TEST(MemoryBufferTest, NullBytesAreRefused)
 
 TEST(MemoryStreamTest, FixedWidthReadsAreLittleEndian)
 {
-    auto stream = MakeRef<MemoryStream>(BufferOf({0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0x78, 0x56, 0x34, 0x12,
-        'a', 0, 'b'}));
+    auto stream = MakeRef<MemoryStream>(
+        BufferOf({0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0x78, 0x56, 0x34, 0x12, 'a', 0, 'b'}));
     EXPECT_EQ(Stream::ReadUInt16(*stream), 0x1234);
     EXPECT_EQ(Stream::ReadFloat(*stream), 1.0f);
     EXPECT_EQ(Stream::ReadInt8(*stream), -2);
@@ -97,8 +97,14 @@ TEST(MemoryStreamTest, ShortReadThrowsAfterConsumingWhatWasThere)
     EXPECT_EQ(stream->GetPosition(), 3);
     EXPECT_EQ(bytes[2], 3);
     EXPECT_FALSE(stream->HasError());
-    ExpectFileError([&] { Stream::WriteExactly(*stream, bytes, 0); stream->Seek(9, SeekOrigin::Begin);
-        Stream::WriteExactly(*stream, bytes, 1); }, "Unable to completely write.");
+    ExpectFileError(
+        [&]
+        {
+            Stream::WriteExactly(*stream, bytes, 0);
+            stream->Seek(9, SeekOrigin::Begin);
+            Stream::WriteExactly(*stream, bytes, 1);
+        },
+        "Unable to completely write.");
 }
 
 TEST(MemoryStreamTest, SeekingPastTheEndSetsTheErrorAndRewinds)

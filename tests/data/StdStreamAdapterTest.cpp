@@ -1,10 +1,10 @@
+#include "data/StdStreamAdapter.h"
+
 #include "core/Exceptions.h"
 #include "data/BinaryReader.h"
 #include "data/MemoryStream.h"
-#include "data/StdStreamAdapter.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -18,15 +18,15 @@ class RecordingStream : public Stream
 {
 public:
     explicit RecordingStream(std::string bytes, std::uint32_t access = FileAccess::OpenOrCreate)
-        : m_bytes(std::move(bytes))
-        , m_access(access)
+        : m_bytes(std::move(bytes)), m_access(access)
     {
     }
 
     std::uint32_t Read(void* destination, std::uint32_t count) override
     {
         reads.push_back(count);
-        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_bytes.size() - m_position));
+        const auto n =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_bytes.size() - m_position));
         m_bytes.copy(static_cast<char*>(destination), n, m_position);
         m_position += n;
         readSizes.push_back(n);
@@ -187,16 +187,48 @@ TEST(BinaryReaderTest, ShortDataThrowsTheOperationsTextAndStaysFailed)
         void (*read)(BinaryReader&);
     };
     const Case cases[] = {
-        {"readByte() couldn't read.", [](BinaryReader& r) { r.readByte(); r.readByte(); r.readByte(); r.readByte(); }},
-        {"readInt16() couldn't read.", [](BinaryReader& r) { r.readInt16(); r.readInt16(); }},
-        {"readUInt16() couldn't read.", [](BinaryReader& r) { r.readUInt16(); r.readUInt16(); }},
+        {"readByte() couldn't read.",
+         [](BinaryReader& r)
+         {
+             r.readByte();
+             r.readByte();
+             r.readByte();
+             r.readByte();
+         }},
+        {"readInt16() couldn't read.",
+         [](BinaryReader& r)
+         {
+             r.readInt16();
+             r.readInt16();
+         }},
+        {"readUInt16() couldn't read.",
+         [](BinaryReader& r)
+         {
+             r.readUInt16();
+             r.readUInt16();
+         }},
         {"readInt32() couldn't read.", [](BinaryReader& r) { r.readInt32(); }},
         {"readUInt32() couldn't read.", [](BinaryReader& r) { r.readUInt32(); }},
         {"readFloat() couldn't read.", [](BinaryReader& r) { r.readFloat(); }},
-        {"readBlock() couldn't read.", [](BinaryReader& r) { char b[12]; r.readBlock(b, 12); }},
+        {"readBlock() couldn't read.",
+         [](BinaryReader& r)
+         {
+             char b[12];
+             r.readBlock(b, 12);
+         }},
         {"readFixedString() couldn't read.", [](BinaryReader& r) { r.readFixedString(4); }},
-        {"readUInt16Array() couldn't read.", [](BinaryReader& r) { std::uint16_t v[2]; r.readUInt16Array(v, 2, false); }},
-        {"readUInt32Array() couldn't read.", [](BinaryReader& r) { std::uint32_t v[1]; r.readUInt32Array(v, 1, false); }},
+        {"readUInt16Array() couldn't read.",
+         [](BinaryReader& r)
+         {
+             std::uint16_t v[2];
+             r.readUInt16Array(v, 2, false);
+         }},
+        {"readUInt32Array() couldn't read.",
+         [](BinaryReader& r)
+         {
+             std::uint32_t v[1];
+             r.readUInt32Array(v, 1, false);
+         }},
     };
     for (const Case& c : cases)
     {

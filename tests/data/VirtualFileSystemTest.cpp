@@ -8,7 +8,6 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace Corvanth;
@@ -43,8 +42,7 @@ std::string ErrorText(F&& action)
 class VirtualFileSystemTest : public ::testing::Test
 {
 protected:
-    VirtualFileSystemTest()
-        : m_root(m_temp / "data")
+    VirtualFileSystemTest() : m_root(m_temp / "data")
     {
         m_temp.WriteFile("data/Gui/Forms/Main.xml", "main");
         m_temp.WriteFile("data/Gui/Art/Icons/Small/sword.png", "small sword");
@@ -99,18 +97,20 @@ TEST_F(VirtualFileSystemTest, AliasesReplaceOnlyALeadingPrefix)
 TEST_F(VirtualFileSystemTest, MissingFilesReportThePathAsGiven)
 {
     testing::internal::CaptureStderr();
-    const std::string text = ErrorText<FileNotFoundException>([&] { m_vfs->Open("icons:none.png", FileAccess::Read); });
+    const std::string text =
+        ErrorText<FileNotFoundException>([&] { m_vfs->Open("icons:none.png", FileAccess::Read); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "File not found! Gui/Art/Icons/Small/none.png\n");
     EXPECT_EQ(text, "File 'Gui/Art/Icons/Small/none.png' was not found.");
     auto empty = MakeRef<VirtualFileSystem>();
     EXPECT_EQ(ErrorText<FileNotFoundException>([&] { empty->Open("icons:x", FileAccess::Read); }),
-        "File 'icons:x' was not found.");
+              "File 'icons:x' was not found.");
     EXPECT_THROW(OpenFile(nullptr, "x", FileAccess::Read), NullPointerException);
 }
 
 TEST_F(VirtualFileSystemTest, MountingTwiceOrNullIsRefused)
 {
-    EXPECT_EQ(ErrorText<std::invalid_argument>([&] { m_vfs->Mount(m_native); }), "fileSystem: Already added.");
+    EXPECT_EQ(ErrorText<std::invalid_argument>([&] { m_vfs->Mount(m_native); }),
+              "fileSystem: Already added.");
     EXPECT_THROW(m_vfs->Mount(nullptr), NullPointerException);
     std::vector<std::string> names{"stale"};
     m_vfs->List("Maps", names);
@@ -125,11 +125,14 @@ TEST_F(VirtualFileSystemTest, PathsStayInsideTheDataDirectory)
     {
         std::string path;
     };
-    const Case refused[] = {{"../outside.txt"}, {"Gui/../../outside.txt"}, {(m_temp / "outside.txt").string()},
-        {"..\\outside.txt"}, {"/etc/passwd"}};
+    const Case refused[] = {{"../outside.txt"},
+                            {"Gui/../../outside.txt"},
+                            {(m_temp / "outside.txt").string()},
+                            {"..\\outside.txt"},
+                            {"/etc/passwd"}};
     for (const Case& c : refused)
         EXPECT_EQ(ErrorText<FileException>([&] { m_vfs->Open(c.path, FileAccess::Read); }),
-            "Security failure opening '" + c.path + "'.");
+                  "Security failure opening '" + c.path + "'.");
     EXPECT_EQ(ReadVirtual("../outside.txt", FileAccess::Read | FileAccess::OutsideRoot), "outside");
     // A sibling whose name starts like the root is still outside it.
     m_temp.WriteFile("data2/x.txt", "x");
@@ -158,7 +161,8 @@ TEST_F(VirtualFileSystemTest, ListNamesEntriesAndKeepsTheContainmentRule)
     m_native->List("", names);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Gui", "Maps"}));
-    EXPECT_EQ(ErrorText<FileException>([&] { m_native->List("..", names); }), "Security failure opening '..'.");
+    EXPECT_EQ(ErrorText<FileException>([&] { m_native->List("..", names); }),
+              "Security failure opening '..'.");
     EXPECT_THROW(m_native->List("Nothing", names), std::filesystem::filesystem_error);
 }
 
@@ -188,7 +192,7 @@ TEST(NativeFileStreamTest, AccessModesChooseOpenCreateOrTruncate)
     TempDir temp;
     const auto file = temp.WriteFile("f.bin", "0123456789");
     EXPECT_EQ(ErrorText<std::invalid_argument>([&] { NativeFileStream(file, 4, "f.bin"); }),
-        "access: Invalid access mode.");
+              "access: Invalid access mode.");
     {
         NativeFileStream keep(file, FileAccess::OpenOrCreate | FileAccess::Sequential, "f.bin");
         EXPECT_EQ(keep.GetAccess(), 6u);
@@ -241,10 +245,14 @@ TEST(NativeFileStreamTest, FailedReplacementKeepsTheOldFile)
         EXPECT_EQ(TempDir::ReadFile(file), "old contents"); // not replaced before the close
     }
     EXPECT_EQ(TempDir::ReadFile(file), "new");
-    struct stat status{};
+    struct stat status
+    {
+    };
     ::stat(file.c_str(), &status);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(VirtualFileSystemTest, WholeFileOperationsMoveEveryByte)
@@ -252,15 +260,17 @@ TEST_F(VirtualFileSystemTest, WholeFileOperationsMoveEveryByte)
     WriteAllBytes(nullptr, *m_vfs, "Empty.bin", 0);
     EXPECT_EQ(ReadAllBytes(*m_vfs, "Empty.bin")->GetLength(), 0u);
     WriteAllTextWide(*m_vfs, "Maps/Wide.txt", u"Gr\u00FC\u00DFe");
-    EXPECT_EQ(TempDir::ReadFile(m_root / "Maps/Wide.txt"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(TempDir::ReadFile(m_root / "Maps/Wide.txt"), "Gr\xC3\xBC\xC3\x9F"
+                                                           "e");
     EXPECT_EQ(ReadAllTextWide(*m_vfs, "Maps/Wide.txt"), u"Gr\u00FC\u00DFe");
     m_temp.WriteFile("data/Bom.txt", "\xEF\xBB\xBFx");
     EXPECT_EQ(ReadAllText(*m_vfs, "Bom.txt"), "\xEF\xBB\xBFx");
     m_temp.WriteFile("data/Bad.txt", "\xFF");
     EXPECT_THROW(ReadAllTextWide(*m_vfs, "Bad.txt"), UnicodeException);
-    EXPECT_EQ(ErrorText<RuntimeException>([&] { WriteAllBytes(nullptr, *m_vfs, "x.bin", 1); }), "Requirement not met.");
+    EXPECT_EQ(ErrorText<RuntimeException>([&] { WriteAllBytes(nullptr, *m_vfs, "x.bin", 1); }),
+              "Requirement not met.");
     EXPECT_EQ(ErrorText<FileException>([&] { WriteAllText(*m_vfs, "../outside.txt", "lost"); }),
-        "Security failure opening '../outside.txt'.");
+              "Security failure opening '../outside.txt'.");
     EXPECT_EQ(TempDir::ReadFile(m_temp / "outside.txt"), "outside");
     EXPECT_THROW(ReadAllBytes(*m_vfs, "Missing.bin"), FileNotFoundException);
     EXPECT_THROW(WriteAllText(*m_vfs, "NoFolder/x.txt", "x"), FileNotFoundException);
@@ -273,8 +283,9 @@ TEST(SafeRelativePathTest, OutsideNamesCannotLeaveTheirFolder)
         const char* name;
         bool safe;
     };
-    const Case cases[] = {{"Maps/one.map", true}, {"a..b/c", true}, {"..", false}, {"a/../b", false},
-        {"a\\..\\b", false}, {"/etc/passwd", false}, {"\\x", false}, {"C:x", false}, {"a\nb", false}, {"", false},
+    const Case cases[] = {
+        {"Maps/one.map", true}, {"a..b/c", true}, {"..", false},  {"a/../b", false}, {"a\\..\\b", false},
+        {"/etc/passwd", false}, {"\\x", false},   {"C:x", false}, {"a\nb", false},   {"", false},
         {"a/..", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsSafeRelativePath(c.name), c.safe) << c.name;

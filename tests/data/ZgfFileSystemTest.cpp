@@ -1,14 +1,14 @@
+#include "data/ZgfFileSystem.h"
+
+#include "ZgfTestArchive.h"
 #include "core/Exceptions.h"
 #include "data/FileOperations.h"
 #include "data/NativeFileSystem.h"
 #include "data/ZgfEntryStream.h"
-#include "data/ZgfFileSystem.h"
 #include "support/TempDir.h"
-#include "ZgfTestArchive.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace Corvanth;
@@ -26,8 +26,10 @@ std::string ReadStream(Stream& stream)
     return text;
 }
 
-const ZgfMembers kMembers = {{"Forms/Main.xml", "archived main"}, {"Art/a.png", std::string(100, 'a')},
-    {"Art/b.png", std::string(5000, 'b')}, {"Empty", ""}};
+const ZgfMembers kMembers = {{"Forms/Main.xml", "archived main"},
+                             {"Art/a.png", std::string(100, 'a')},
+                             {"Art/b.png", std::string(5000, 'b')},
+                             {"Empty", ""}};
 
 } // namespace
 
@@ -52,7 +54,8 @@ TEST(ZgfArchiveTest, OpenEntryGivesMemberStreamsOrNull)
 
 TEST(ZgfArchiveTest, UnreadableArchivesAreBadImages)
 {
-    const std::string texts[] = {"", "not an archive at all, just text", BuildZgfImage(kMembers).substr(0, 100)};
+    const std::string texts[] = {"", "not an archive at all, just text",
+                                 BuildZgfImage(kMembers).substr(0, 100)};
     for (const std::string& bytes : texts)
     {
         try
@@ -135,14 +138,16 @@ TEST(ZgfEntryStreamTest, ThreadsReadingOneArchiveGetTheirOwnBytes)
     std::vector<int> wrong(members.size(), 0);
     for (std::size_t t = 0; t < members.size(); ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                RefPtr<ZgfEntryStream> entry = archive->OpenEntry(members[t].first);
-                if (ReadStream(*entry) != members[t].second)
-                    ++wrong[t];
-            }
-        });
+                for (int round = 0; round < 20; ++round)
+                {
+                    RefPtr<ZgfEntryStream> entry = archive->OpenEntry(members[t].first);
+                    if (ReadStream(*entry) != members[t].second)
+                        ++wrong[t];
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -178,8 +183,8 @@ TEST(ZgfFileSystemTest, PackerArchiveMountsUnderEmptyPrefix)
     temp.WriteFile("tree/Gui/Forms/Main.xml", "packed main");
     temp.WriteFile("tree/Maps/one.map", std::string(70000, 'm'));
     const std::string archive = (temp / "packed.zgf").string();
-    const std::string command = std::string(VELMOR_BINARY_DIR) + "/src/data/zgfpack '" + (temp / "tree").string()
-        + "' '" + archive + "' > /dev/null";
+    const std::string command = std::string(VELMOR_BINARY_DIR) + "/src/data/zgfpack '" +
+                                (temp / "tree").string() + "' '" + archive + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto vfs = MakeRef<VirtualFileSystem>();
     auto native = MakeRef<NativeFileSystem>(temp.Path().string());

@@ -1,10 +1,10 @@
-#include "data/MemoryStream.h"
 #include "data/Zgf.h"
-#include "ZgfTestArchive.h"
 
-#include <gtest/gtest.h>
+#include "ZgfTestArchive.h"
+#include "data/MemoryStream.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace Corvanth;
 using namespace Corvanth::Testing;
@@ -105,7 +105,8 @@ TEST(ZgfWriterTest, SizesFollowTheMemberCount)
         std::uint16_t filterSize;
         std::uint32_t slotCount;
     };
-    const Case cases[] = {{0, 16, 1}, {1, 16, 2}, {16, 16, 32}, {17, 32, 64}, {32768, 32768, 65536}, {32769, 16, 65536 * 2}};
+    const Case cases[] = {
+        {0, 16, 1}, {1, 16, 2}, {16, 16, 32}, {17, 32, 64}, {32768, 32768, 65536}, {32769, 16, 65536 * 2}};
     for (const Case& c : cases)
     {
         const std::string image = BuildZgfImage({}, c.members);
@@ -123,7 +124,8 @@ TEST_F(ZgfReaderTest, FindsEveryMemberAndItsName)
 {
     ZgfMembers members;
     for (int i = 0; i < 300; ++i)
-        members.emplace_back("Gui/Art/item" + std::to_string(i) + ".png", std::string(i % 37, static_cast<char>('a' + i % 26)));
+        members.emplace_back("Gui/Art/item" + std::to_string(i) + ".png",
+                             std::string(i % 37, static_cast<char>('a' + i % 26)));
     std::uint32_t collisions = 0;
     ASSERT_EQ(Open(BuildZgfImage(members, 0, &collisions)), 0);
     EXPECT_GT(collisions, 0u); // the probing path is exercised
@@ -153,7 +155,8 @@ TEST_F(ZgfReaderTest, CollidingHomeSlotsProbeOnward)
     // Written for 2 members the archive has 4 slots: find two names whose home slots agree.
     const char* first = "a";
     std::string second = "b";
-    for (char c = 'b'; (zgf_hash_one_at_a_time(second.c_str(), 1) & 3) != (zgf_hash_one_at_a_time(first, 1) & 3); ++c)
+    for (char c = 'b';
+         (zgf_hash_one_at_a_time(second.c_str(), 1) & 3) != (zgf_hash_one_at_a_time(first, 1) & 3); ++c)
         second = std::string(1, c);
     std::uint32_t collisions = 0;
     const std::string image = BuildZgfImage({{first, "first"}, {second, "second"}}, 2, &collisions);

@@ -52,7 +52,8 @@ inline void ZgfUseStream(ZgfContext* context, Stream& stream)
 }
 
 // The archive image of the members, written for maximum members (at least the member count).
-inline std::string BuildZgfImage(const ZgfMembers& members, std::uint32_t maximum = 0, std::uint32_t* collisions = nullptr)
+inline std::string BuildZgfImage(const ZgfMembers& members, std::uint32_t maximum = 0,
+                                 std::uint32_t* collisions = nullptr)
 {
     auto buffer = MakeRef<MemoryBuffer>();
     MemoryStream stream(buffer, true);
@@ -71,7 +72,8 @@ inline std::string BuildZgfImage(const ZgfMembers& members, std::uint32_t maximu
 
 inline RefPtr<MemoryStream> StreamOver(const std::string& bytes)
 {
-    return MakeRef<MemoryStream>(MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    return MakeRef<MemoryStream>(
+        MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
 }
 
 } // namespace Corvanth::Testing

@@ -54,9 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0 || size > 0xFFFFFFFFu)
         return 0;
-    const IffVariety varieties[] = {IffVariety(), IffChunk::ParseVariety("riff"), IffChunk::ParseVariety("subchunk")};
+    const IffVariety varieties[] = {IffVariety(), IffChunk::ParseVariety("riff"),
+                                    IffChunk::ParseVariety("subchunk")};
     const IffVariety variety = varieties[data[0] % 3];
-    auto stream = MakeRef<MemoryStream>(MakeRef<MemoryBuffer>(data + 1, static_cast<std::uint32_t>(size - 1)));
+    auto stream =
+        MakeRef<MemoryStream>(MakeRef<MemoryBuffer>(data + 1, static_cast<std::uint32_t>(size - 1)));
     auto source = MakeRef<IffFileStreamSource>(stream);
     int visited = 0;
     try
