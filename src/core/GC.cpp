@@ -237,10 +237,8 @@ void GC::Destroy(GCObject* object)
     delete object;
 }
 
-void GC::AddRoot(GCObject* object)
+void GC::PushRoot(GCObject* object)
 {
-    if (!object || object->m_markState == kMarked)
-        return;
     object->m_markState = kMarked;
     State().markStack.push_back(object);
 }

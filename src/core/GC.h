@@ -6,6 +6,7 @@
 #include "core/GCObject.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -27,7 +28,12 @@ public:
         return new T(std::forward<Args>(args)...);
     }
 
-    static void AddRoot(GCObject* object);
+    // Marks the object and queues it for tracing; nothing for null or an object already marked.
+    static void AddRoot(GCObject* object)
+    {
+        if (object && object->m_markState != kMarkedState)
+            PushRoot(object);
+    }
     static void TraceMember(Traceable& member);
     static void AddRootImmediately(GCObject* object);
     static void RegisterNativeDestructor(GCObject* object);
@@ -71,6 +77,9 @@ private:
     friend class GCObject;
     friend class WeakReference;
 
+    static constexpr std::uint8_t kMarkedState = 2;
+
+    static void PushRoot(GCObject* object);
     static void Register(GCObject* object);
     static void Unregister(GCObject* object);
     static void Destroy(GCObject* object);
