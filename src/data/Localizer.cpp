@@ -17,6 +17,7 @@ namespace
 constexpr std::string_view kFilePrefix = "file:";
 constexpr std::string_view kLangPrefix = "lang:";
 constexpr std::string_view kFileAliasPrefix = "file-alias:";
+constexpr int kMaxAliasDepth = 16;
 } // namespace
 
 Localizer::Localizer(RefPtr<VirtualFileSystem> fileSystem, ObjectStorage* storage,
@@ -123,8 +124,21 @@ std::u16string Localizer::GetFile(std::string_view fileName, StorageObject* star
     aliasKey += fileName;
     if (m_language->HasString(aliasKey))
     {
+        if (m_aliasDepth >= kMaxAliasDepth)
+            throw RuntimeException("File alias '" + std::string(fileName) + "' refers to itself.");
         StorageObject* defining = FindDefiningDocument(aliasKey);
-        return Expand(std::string(m_language->GetString(aliasKey)), defining);
+        ++m_aliasDepth;
+        try
+        {
+            std::u16string text = Expand(std::string(m_language->GetString(aliasKey)), defining);
+            --m_aliasDepth;
+            return text;
+        }
+        catch (...)
+        {
+            --m_aliasDepth;
+            throw;
+        }
     }
     std::u16string text = ReadAllTextWide(*m_fileSystem, std::string(fileName));
     ApplySpelling(text, m_language, start);

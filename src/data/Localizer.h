@@ -55,6 +55,8 @@ private:
     ObjectStorage* m_storage;
     StorageObject* m_languages;
     StorageObject* m_language;
+    // How many file aliases are being expanded; bounds an alias that names itself.
+    int m_aliasDepth = 0;
 };
 
 } // namespace Corvanth

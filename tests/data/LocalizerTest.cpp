@@ -36,7 +36,8 @@ protected:
         Write("Lang/en.xml", Document(Strings({{"Translation.LocalizedName", "English"},
                                                {"Title", "Title"},
                                                {"Greeting", "Colour {colour} of colour"},
-                                               {"file-alias:Help.txt", "Alias @lang:Title"}})));
+                                               {"file-alias:Help.txt", "Alias @lang:Title"},
+                                               {"file-alias:Loop.txt", "again @file:Loop.txt"}})));
         std::string us = Document(Strings({{"Translation.LocalizedName", "English (US)"},
                                            {"Title", "US colour title"},
                                            {"Spelling[colour]", "color"}}));
@@ -116,6 +117,12 @@ TEST_F(LocalizerTest, LanguageNamesMapLocalizedNamesToKeys)
     m_localizer->LoadLanguageNames(names);
     EXPECT_EQ(names, (std::map<std::u16string, std::string>{
                          {u"Deutsch", "xx"}, {u"English", "en"}, {u"English (US)", "us"}}));
+}
+
+TEST_F(LocalizerTest, FileAliasThatNamesItselfFailsInsteadOfRecursing)
+{
+    EXPECT_THROW(m_localizer->Expand("@file:Loop.txt"), RuntimeException);
+    EXPECT_EQ(m_localizer->Expand("@file:Help.txt"), u"Alias US colour title");
 }
 
 } // namespace
