@@ -1,5 +1,8 @@
 #include "core/system/ExternalProcess.h"
 
+#include "CollectTestSupport.h"
+#include "core/GC.h"
+
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -109,13 +112,14 @@ TEST(ExternalProcessTest, CommandComesFromTheEditorVariablesOrTheOpener)
 TEST(ExternalProcessTest, OpenReportsWhetherTheLauncherStartedAProcess)
 {
     RecordingLauncher launcher;
-    ExternalProcess process(launcher);
+    Testing::CollectOnExit collect;
+    ExternalProcess& process = *GC::New<ExternalProcess>(launcher);
     EXPECT_FALSE(process.Open("https://example.invalid/"));
     EXPECT_FALSE(process.IsRunning());
     ASSERT_EQ(launcher.launched.size(), 1u);
     EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", "https://example.invalid/"}));
 
-    ExternalProcess missing;
+    ExternalProcess& missing = *GC::New<ExternalProcess>();
     ScopedEnvironment environment;
     environment.Set("VISUAL", "/nonexistent/velmor-editor");
     EXPECT_FALSE(missing.Open("x.txt", true));
@@ -132,8 +136,9 @@ TEST(ExternalProcessTest, ArgumentReachesTheProgramAsOneArgvEntry)
     environment.Set("VELMOR_ARGV_FILE", argvFile.c_str());
     environment.Set("VELMOR_RELEASE_FILE", releaseFile.c_str());
 
+    Testing::CollectOnExit collect;
     const std::string path = "notes; rm -rf x \"quoted $HOME\" 'single' `id` | cat > y.txt";
-    ExternalProcess process;
+    ExternalProcess& process = *GC::New<ExternalProcess>();
     ASSERT_TRUE(process.Open(path, true));
     EXPECT_TRUE(process.IsRunning());
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(argvFile); }));

@@ -1,5 +1,7 @@
 #include "core/system/ExternalProcess.h"
 
+#include "core/GC.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -88,7 +90,10 @@ ProcessLauncher& ProcessLauncher::System()
     return launcher;
 }
 
-ExternalProcess::ExternalProcess(ProcessLauncher& launcher) : m_launcher(&launcher) {}
+ExternalProcess::ExternalProcess(ProcessLauncher& launcher) : m_launcher(&launcher)
+{
+    GC::RegisterNativeDestructor(this);
+}
 
 ExternalProcess::~ExternalProcess()
 {

@@ -3,6 +3,8 @@
 // ($VISUAL, then $EDITOR, else xdg-open), and keeps the started process to ask whether it still
 // runs. Programs get an argv array; nothing goes through a shell. Used on the main thread.
 
+#include "core/GCObject.h"
+
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -23,14 +25,13 @@ public:
     static ProcessLauncher& System();
 };
 
-class ExternalProcess
+// A collectable object (built with GC::New); the collector's native-destructor pass lets go of
+// the process it holds.
+class ExternalProcess : public virtual GCObject
 {
 public:
     // The launcher must outlive the object.
     explicit ExternalProcess(ProcessLauncher& launcher = ProcessLauncher::System());
-    ExternalProcess(const ExternalProcess&) = delete;
-    ExternalProcess& operator=(const ExternalProcess&) = delete;
-    ~ExternalProcess();
 
     // Closes any process held, then starts the editor (edit) or the opener; true on success.
     bool Open(const std::string& path, bool edit);
@@ -41,6 +42,12 @@ public:
 
     // The argv that opens or edits the path, from the environment.
     static std::vector<std::string> BuildCommand(const std::string& path, bool edit);
+
+    std::string_view GetTypeName() const override { return "Corvanth.ExternalProcess"; }
+    std::size_t GetSize() const override { return sizeof(ExternalProcess); }
+
+protected:
+    ~ExternalProcess() override;
 
 private:
     ProcessLauncher* m_launcher;
