@@ -296,6 +296,7 @@ TEST_F(GCTest, RegistrationRefusesConflictingFlags)
 
 TEST_F(GCTest, ObjectsOnTheStackAreNeverDestroyedButWhatOnlyTheyReachIs)
 {
+    CollectWithRoots(); // the process-wide queues exist from here on
     bool childDestroyed = false;
     StackNode onStack;
     GC::MarkOnStack(&onStack);
