@@ -7,6 +7,7 @@
 #include "net/CharacterCreationStage.h"
 #include "net/CharacterListStage.h"
 #include "net/CharacterLoginStage.h"
+#include "net/ChatBridge.h"
 #include "net/LostPasswordStage.h"
 #include "net/NegotiationStage.h"
 #include "net/NetNeighbours.h"
@@ -32,6 +33,7 @@ void ClientNetService::Poll()
         client->Poll();
     GetTimer().Update();
     GetInitializationStage()->UpdateAll();
+    GetChatBridge().UpdateAndPump(GetChatBridgeSetting());
 }
 
 ConnectionStage* ClientNetService::CreateServerListStage()

@@ -18,7 +18,8 @@ public:
     ClientNetService(std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory,
                      ParentalControls* parentalControls);
 
-    // Once per frame: the network client, the timer, then the time-out sweep of the chain.
+    // Once per frame: the network client, the timer, the time-out sweep of the chain, then the
+    // chat-bridge listener.
     void Poll();
 
     ParentalControls& GetParentalControls() const { return *m_parentalControls; }

@@ -8,6 +8,7 @@
 #include "net/CharacterCreationStage.h"
 #include "net/CharacterListStage.h"
 #include "net/CharacterLoginStage.h"
+#include "net/ChatBridge.h"
 #include "net/InitializationStage.h"
 #include "net/LostPasswordStage.h"
 #include "net/NetNeighbours.h"
@@ -16,6 +17,7 @@
 #include "net/ProtocolConstants.h"
 #include "net/ServerConnectStage.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -27,6 +29,7 @@ namespace
 
 std::mutex g_characterNameLock;
 std::string g_characterName;
+std::atomic<bool> g_chatBridgeSetting{false};
 
 std::string HexOf(std::string_view bytes)
 {
@@ -74,10 +77,21 @@ std::string GetCurrentCharacterName()
     return g_characterName;
 }
 
+void SetChatBridgeSetting(bool enabled)
+{
+    g_chatBridgeSetting.store(enabled);
+}
+
+bool GetChatBridgeSetting()
+{
+    return g_chatBridgeSetting.load();
+}
+
 NetService::NetService(std::unique_ptr<NetTimer> timer) : m_timer(std::move(timer))
 {
     if (m_timer == nullptr)
         ThrowNullPointerException("timer");
+    m_chatBridge = std::make_unique<ChatBridge>(*this);
 }
 
 NetService::~NetService() = default;

@@ -15,6 +15,7 @@ namespace Corvanth
 {
 
 class AccountCreationStage;
+class ChatBridge;
 class AccountLoginStage;
 class CharacterCreationStage;
 class CharacterListStage;
@@ -30,6 +31,11 @@ void ScrambleCharacterPassword(std::u16string& password);
 
 // The character name of the last character login (UTF-8), which the crash report prints.
 std::string GetCurrentCharacterName();
+
+// The process-wide flag of the "API" setting that the per-frame poll hands to the chat bridge;
+// the settings code applies the user's value here.
+void SetChatBridgeSetting(bool enabled);
+bool GetChatBridgeSetting();
 
 class NetService : public virtual GCObject
 {
@@ -73,6 +79,8 @@ public:
     NetworkClient* GetClient() const { return m_client; }
     void SetClient(NetworkClient* client) { m_client = client; }
     NetTimer& GetTimer() const { return *m_timer; }
+    // The local chat-bridge listener; closed when the service is destroyed.
+    ChatBridge& GetChatBridge() const { return *m_chatBridge; }
 
     const std::string& GetAccountKeyPrefix() const { return m_accountKeyPrefix; }
     const std::string& GetCharacterKeyPrefix() const { return m_characterKeyPrefix; }
@@ -118,6 +126,7 @@ private:
     std::vector<ServerInfo> m_servers;
     ServerInfo m_selectedServer;
     std::unique_ptr<NetTimer> m_timer;
+    std::unique_ptr<ChatBridge> m_chatBridge;
     ConnectionStage* m_requestStage = nullptr;
     ConnectionStage* m_initializationStage = nullptr;
     ConnectionStage* m_serverListStage = nullptr;
