@@ -1,0 +1,56 @@
+#pragma once
+// A game session for tests: records the chat lines it is asked to send and the channels its
+// own dispatch saw, after the packet handlers declined them.
+
+#include "net/GameSession.h"
+#include "net/NetworkClient.h"
+#include "net/ipacket.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Corvanth::Testing
+{
+
+class FakeGameSession : public GameSession
+{
+public:
+    using GameSession::GameSession;
+    using GameSession::OnPacketReceived;
+
+    void HandlePacket(NetworkPacketEventArgs& args) override
+    {
+        if (OfferPacket(args))
+            return;
+        ipacket& packet = *args.GetPacket();
+        if (packet.GetChannel() == kFailingChannel)
+            throw std::runtime_error("broken reply");
+        dispatched.push_back({packet.GetChannel(), packet.HasMore() ? packet.ReadByte() : -1});
+    }
+    void SendChat(const std::u16string& line) override { chatLines.push_back(line); }
+
+    static constexpr int kFailingChannel = 66;
+    struct Dispatched
+    {
+        int channel;
+        int firstByte;
+        bool operator==(const Dispatched&) const = default;
+    };
+    std::vector<Dispatched> dispatched;
+    std::vector<std::u16string> chatLines;
+
+protected:
+    void Execute() override {}
+};
+
+// Hands one packet to the session as the network client does.
+inline void Deliver(GameSession& session, std::uint8_t channel, std::vector<std::uint8_t> payload)
+{
+    payload.reserve(1); // a payload pointer even for an empty packet
+    ipacket packet(channel, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    NetworkPacketEventArgs args(&packet);
+    session.HandlePacket(args);
+}
+
+} // namespace Corvanth::Testing
