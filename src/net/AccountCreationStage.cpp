@@ -41,7 +41,7 @@ void AccountCreationStage::OnPacket(ipacket& packet)
         FinishDefault(true);
         break;
     case 10:
-        FinishWithError(packet.ReadRestAsString());
+        FinishWithServerText(packet.ReadRestAsString());
         break;
     default:
         break;

@@ -56,7 +56,7 @@ void AccountLoginStage::OnReply(ipacket& packet)
         FinishWithError("Unknown failure reason.");
         break;
     case 10:
-        FinishWithError(packet.ReadRestAsString());
+        FinishWithServerText(packet.ReadRestAsString());
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "core/Text.h"
 #include "net/NetService.h"
 #include "net/NetTimer.h"
 #include "net/NetworkClient.h"
@@ -94,6 +95,11 @@ void ConnectionStage::Finish(bool success, std::int32_t value, const std::string
         else
             OnFailed(args);
     }
+}
+
+void ConnectionStage::FinishWithServerText(std::string_view latin1)
+{
+    FinishWithError(ReplaceAll(ToUtf8(FromLatin1(latin1)), "@", "@@"));
 }
 
 void ConnectionStage::Fail(const std::string& text)

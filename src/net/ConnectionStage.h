@@ -42,6 +42,9 @@ public:
     void Finish(bool success, std::int32_t value, const std::string& text);
     void Succeed(std::int32_t value) { Finish(true, value, ""); }
     void FinishWithError(const std::string& text) { Finish(false, 0, text); }
+    // Fails with a text the server wrote (Latin-1): shown as UTF-8, with every "@" doubled so
+    // that the windows never take it for a language or file reference.
+    void FinishWithServerText(std::string_view latin1);
     void FinishDefault(bool success) { Finish(success, 0, "Unknown failure reason."); }
     // Fails a running stage, loses a ready one.
     void Fail(const std::string& text);
