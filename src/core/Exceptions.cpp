@@ -36,7 +36,8 @@ NullPointerException::NullPointerException(const std::string& argumentName)
     SetLastErrorMessage(*this);
 }
 
-ArgumentOutOfRangeException::ArgumentOutOfRangeException(const std::string& message) : std::out_of_range(message)
+ArgumentOutOfRangeException::ArgumentOutOfRangeException(const std::string& message)
+    : std::out_of_range(message)
 {
     SetLastErrorMessage(*this);
 }
@@ -66,7 +67,9 @@ FileNotFoundException::FileNotFoundException(const std::string& path)
 {
 }
 
-FileNotFoundException::FileNotFoundException(WholeText, const std::string& message) : FileException(message) {}
+FileNotFoundException::FileNotFoundException(WholeText, const std::string& message) : FileException(message)
+{
+}
 
 BadImageFormatException::BadImageFormatException(const std::string& message) : RuntimeException(message) {}
 

@@ -62,8 +62,8 @@ bool SplitAtChar(std::u16string_view text, std::u16string_view separator, std::u
                  std::u16string& after);
 bool SplitAtChar(std::string_view text, std::string_view separator, std::string& before, std::string& after);
 // Splits at the first character of the text that is in the set; separator is 0 when there is none.
-bool SplitAtAny(std::u16string_view text, std::u16string_view set, std::u16string& before, std::u16string& after,
-                char16_t& separator);
+bool SplitAtAny(std::u16string_view text, std::u16string_view set, std::u16string& before,
+                std::u16string& after, char16_t& separator);
 bool SplitAtAny(std::string_view text, std::string_view set, std::string& before, std::string& after,
                 char& separator);
 std::size_t CountCharsInSet(std::u16string_view text, std::u16string_view set);
@@ -71,7 +71,8 @@ std::size_t CountCharsInSet(std::string_view text, std::string_view set);
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // As ReplaceAll, but occurrences inside an open brace are kept.
-std::u16string ReplaceOutsideBraces(std::u16string_view text, std::u16string_view from, std::u16string_view to);
+std::u16string ReplaceOutsideBraces(std::u16string_view text, std::u16string_view from,
+                                    std::u16string_view to);
 void RemoveSpaces(std::u16string& text);
 void SpacesToThinSpaces(std::u16string& text);
 std::string ToIdentifierKey(std::u16string_view text);

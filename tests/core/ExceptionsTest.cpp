@@ -1,8 +1,7 @@
 #include "core/Exceptions.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace Corvanth;
 
@@ -24,10 +23,12 @@ TEST(ExceptionsTest, ThrowersProduceTheirTextsAndOnlyEngineExceptionsRecordThem)
         {"range", [] { ThrowArgumentOutOfRangeException("index"); }, "index: Value out of range.", true},
         {"requirement", [] { ThrowRequirementNotMet(); }, "Requirement not met.", true},
         {"delay", [] { ThrowNegativeDelay(); }, "delay: Must be non-negative.", false},
-        {"registered", [] { ThrowEventHandlerAlreadyRegistered(); }, "eventHandler: Already registered.", false},
+        {"registered", [] { ThrowEventHandlerAlreadyRegistered(); }, "eventHandler: Already registered.",
+         false},
         {"unregistered", [] { ThrowEventHandlerNotRegistered(); }, "eventHandler: Not registered.", false},
         {"invoke", [] { ThrowCannotInvokeEventHandler(); }, "Can't invoke this event handler!", true},
-        {"file", [] { throw FileNotFoundException("Gui/VFS.xml"); }, "File 'Gui/VFS.xml' was not found.", true},
+        {"file", [] { throw FileNotFoundException("Gui/VFS.xml"); }, "File 'Gui/VFS.xml' was not found.",
+         true},
         {"command", [] { throw CommandNotSupportedException("Fly"); }, "Command not supported: Fly", true},
         {"notsupported", [] { throw NotSupportedException(); }, "Not supported.", true},
         {"return", [] { throw ScriptReturnException(); }, "Uncaught Return statement.", true},

@@ -2,7 +2,6 @@
 
 #include "CollectTestSupport.h"
 #include "core/GC.h"
-
 #include "support/TempDir.h"
 
 #include <chrono>

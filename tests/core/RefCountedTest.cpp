@@ -1,7 +1,6 @@
 #include "core/RefCounted.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -66,10 +65,12 @@ TEST(RefCountedTest, ConcurrentHoldersAndFirstReference)
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
         {
-            threads.emplace_back([raw] {
-                for (int i = 0; i < 1000; ++i)
-                    raw->AddRef();
-            });
+            threads.emplace_back(
+                [raw]
+                {
+                    for (int i = 0; i < 1000; ++i)
+                        raw->AddRef();
+                });
         }
         for (auto& t : threads)
             t.join();

@@ -2,9 +2,8 @@
 
 #include "core/Exceptions.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace Corvanth;
@@ -23,9 +22,9 @@ std::string Bytes(std::initializer_list<int> values)
 struct DecodeCase
 {
     std::string bytes;
-    std::u16string strict;     // expected strict result when strictError is empty
-    const char* strictError;   // nullptr: strict decoding succeeds
-    std::u16string lenient;    // expected lenient result when lenientError is empty
+    std::u16string strict;   // expected strict result when strictError is empty
+    const char* strictError; // nullptr: strict decoding succeeds
+    std::u16string lenient;  // expected lenient result when lenientError is empty
     const char* lenientError;
 };
 
@@ -271,9 +270,9 @@ private:
 TEST_P(NumberTextTest, FloatTextsUseDotAndIntegerRule)
 {
     const FloatCase cases[] = {
-        {3.00001f, "3"},     {3.001f, "3.001000"}, {-2.5f, "-2.500000"}, {-0.00001f, "0"},
-        {2.99995f, "3"},     {-2.99995f, "-3"},    {0.5f, "0.500000"},   {1.25f, "1.250000"},
-        {3e9f, "3000000000.000000"},
+        {3.00001f, "3"},    {3.001f, "3.001000"}, {-2.5f, "-2.500000"},
+        {-0.00001f, "0"},   {2.99995f, "3"},      {-2.99995f, "-3"},
+        {0.5f, "0.500000"}, {1.25f, "1.250000"},  {3e9f, "3000000000.000000"},
     };
     for (const FloatCase& c : cases)
         EXPECT_EQ(FloatToString(c.value), c.text) << c.value;
