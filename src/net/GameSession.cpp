@@ -2,6 +2,8 @@
 
 #include "core/GC.h"
 #include "net/NetworkClient.h"
+#include "net/NpcScriptLoader.h"
+#include "net/NpcScriptUpload.h"
 #include "net/PacketHandler.h"
 #include "net/ipacket.h"
 
@@ -20,6 +22,16 @@ bool GameSession::OfferPacket(NetworkPacketEventArgs& args)
     RequestPacketEventArgs request(args);
     RaiseRequestPacket(request);
     return request.IsHandled();
+}
+
+NpcScriptLoaderQuery* GameSession::RequestNpcScript(std::u16string_view name)
+{
+    return GC::New<NpcScriptLoader>(this, name);
+}
+
+NpcScriptUploadQuery* GameSession::NewNpcScriptUpload()
+{
+    return GC::New<NpcScriptUpload>(this);
 }
 
 void GameSession::RaiseRequestPacket(RequestPacketEventArgs& args)

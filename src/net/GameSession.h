@@ -12,7 +12,10 @@
 namespace Corvanth
 {
 
+class NpcScriptLoaderQuery;
+class NpcScriptUploadQuery;
 class RequestPacketEventArgs;
+class opacket;
 
 class GameSession : public ConnectionStage, public ChatLineSender
 {
@@ -26,6 +29,14 @@ public:
     virtual void HandlePacket(NetworkPacketEventArgs& args) = 0;
     // One chat line to the game server, the first word being the chat command.
     void SendChat(const std::u16string& line) override = 0;
+
+    // Sends on the service's current network client (argument-null error without one).
+    int Send(const opacket& packet) const { return SendPacket(packet); }
+
+    // A load of the named script, already sent.
+    NpcScriptLoaderQuery* RequestNpcScript(std::u16string_view name);
+    // An idle save; the editor subscribes, then calls Send.
+    NpcScriptUploadQuery* NewNpcScriptUpload();
 
     Event<GameSession, RequestPacketEventArgs>& RequestPacket() { return m_requestPacket; }
 
