@@ -1,17 +1,69 @@
 #include "net/GameSession.h"
 
+#include "core/Exceptions.h"
 #include "core/GC.h"
+#include "net/NetService.h"
 #include "net/NetworkClient.h"
 #include "net/NpcScriptLoader.h"
 #include "net/NpcScriptUpload.h"
 #include "net/PacketHandler.h"
 #include "net/ipacket.h"
+#include "net/opacket.h"
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace Corvanth
 {
+namespace
+{
+
+constexpr std::uint64_t kRandMultiplier = 0x5DEECE66DULL;
+constexpr std::uint64_t kRandIncrement = 0xB;
+constexpr std::uint64_t kRandMask = (1ULL << 48) - 1;
+constexpr std::uint8_t kCommandChannel = 21;
+
+} // namespace
+
+ModelEventArgs::ModelEventArgs(GCObject* model) : m_model(model)
+{
+    if (model == nullptr)
+        ThrowNullPointerException("model");
+}
+
+MinimapPingEventArgs::MinimapPingEventArgs(GCObject* space, std::int32_t x, std::int32_t y, std::int32_t level,
+                                           bool show)
+    : m_space(space), m_x(x), m_y(y), m_level(level), m_show(show)
+{
+    if (space == nullptr)
+        ThrowNullPointerException("space");
+}
+
+void Rand48::Seed(std::uint32_t seed)
+{
+    m_state = (static_cast<std::uint64_t>(seed) << 16) | 0x330E;
+}
+
+std::uint32_t Rand48::Next()
+{
+    m_state = (kRandMultiplier * m_state + kRandIncrement) & kRandMask;
+    return static_cast<std::uint32_t>(m_state >> 17);
+}
+
+std::int32_t Rand48::UniformInt(std::int32_t low, std::int32_t high)
+{
+    // A single value takes no draw, as in Boost's uniform integer distribution.
+    if (low >= high)
+        return low;
+    const std::uint64_t count = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
+    const std::uint64_t bucket = (1ULL << 31) / count;
+    std::uint64_t x;
+    do
+        x = Next() / bucket;
+    while (x > count - 1);
+    return static_cast<std::int32_t>(low + static_cast<std::int64_t>(x));
+}
 
 GameSession::GameSession(NetService* service, ConnectionStage* previous) : ConnectionStage(service, previous)
 {
@@ -34,9 +86,143 @@ NpcScriptUploadQuery* GameSession::NewNpcScriptUpload()
     return GC::New<NpcScriptUpload>(this);
 }
 
-void GameSession::RaiseRequestPacket(RequestPacketEventArgs& args)
+bool GameSession::SendPositionCommand(std::int32_t x, std::int32_t y, std::int32_t z)
 {
-    m_requestPacket.Raise(this, args);
+    if (x < 0 || x > 32767 || y < 0 || y > 32767 || z < 0 || z > 255)
+        return false;
+    opacket packet(kCommandChannel);
+    packet.WriteByte(80);
+    packet.WriteShort(static_cast<std::uint16_t>(x));
+    packet.WriteShort(static_cast<std::uint16_t>(y));
+    packet.WriteByte(static_cast<std::uint8_t>(z));
+    Send(packet);
+    return true;
+}
+
+bool GameSession::SendChannel21Code76()
+{
+    opacket packet(kCommandChannel);
+    packet.WriteByte(76);
+    Send(packet);
+    return true;
+}
+
+bool GameSession::SendChannel21Toggle(bool on)
+{
+    opacket packet(kCommandChannel);
+    packet.WriteByte(on ? 70 : 69);
+    Send(packet);
+    return true;
+}
+
+void GameSession::SendSpawnSearch(std::uint8_t kind, std::uint16_t value)
+{
+    opacket packet(28);
+    packet.WriteByte(kind);
+    packet.WriteShort(value);
+    Send(packet);
+}
+
+void GameSession::RequestGuildList()
+{
+    opacket packet(69);
+    packet.WriteByte(0);
+    Send(packet);
+}
+
+void GameSession::OpenMailbox()
+{
+    opacket packet(100);
+    packet.WriteByte(0);
+    Send(packet);
+}
+
+void GameSession::RequestWhoList()
+{
+    SendChat(u"who");
+}
+
+void GameSession::RaiseStat(std::string_view stat)
+{
+    static constexpr std::string_view kStats[] = {"Strength", "Defense", "Agility",
+                                                  "Intelligence", "Magic", "Stamina"};
+    for (std::uint8_t i = 0; i < 6; ++i)
+    {
+        if (stat == kStats[i])
+        {
+            opacket packet(12);
+            packet.WriteByte(65);
+            packet.WriteByte(static_cast<std::uint8_t>(65 + i));
+            Send(packet);
+            return;
+        }
+    }
+    throw std::invalid_argument("stat: Unrecognized stat.");
+}
+
+float GameSession::NextRandom()
+{
+    return static_cast<float>(m_random.Next() * (1.0 / 2147483648.0));
+}
+
+void GameSession::OnCancel()
+{
+    throw NotSupportedException("Not supported.");
+}
+
+void GameSession::Execute()
+{
+    StartListening();
+}
+
+void GameSession::OnSucceeded(SuccessEventArgs& args)
+{
+    // From the first success on the session reports the loss of the connection as its own
+    // Disconnected event.
+    if (NetworkClient* client = GetService()->GetClient(); client != nullptr && m_watchedClient != client)
+    {
+        client->Disconnected().Subscribe<&GameSession::OnClientDisconnected>(this);
+        m_watchedClient = client;
+    }
+    ConnectionStage::OnSucceeded(args);
+}
+
+void GameSession::OnFailed(TextEventArgs& args)
+{
+    Unsubscribe();
+    ConnectionStage::OnFailed(args);
+}
+
+void GameSession::OnLost(TextEventArgs& args)
+{
+    Unsubscribe();
+    ConnectionStage::OnLost(args);
+}
+
+void GameSession::OnRestoreFailed(TextEventArgs& args)
+{
+    Unsubscribe();
+    ConnectionStage::OnRestoreFailed(args);
+}
+
+void GameSession::Unsubscribe()
+{
+    NetworkClient* client = GetService()->GetClient();
+    if (client == nullptr)
+        return;
+    if (m_watchedClient == client)
+        client->Disconnected().Unsubscribe<&GameSession::OnClientDisconnected>(this);
+    m_watchedClient = nullptr;
+    StopListening();
+}
+
+void GameSession::OnClientDisconnected()
+{
+    // The client may report the loss from its own destruction during a collection.
+    if (GC::IsCollecting())
+        return;
+    EventArgs args;
+    RaiseDisconnected(args);
 }
 
 void GameSession::OnPacketReceived(NetworkPacketEventArgs& args)
@@ -53,9 +239,116 @@ void GameSession::OnPacketReceived(NetworkPacketEventArgs& args)
     }
 }
 
+void GameSession::RaiseBankOpened(ModelEventArgs& args)
+{
+    m_bankOpened.Raise(this, args);
+}
+
+void GameSession::RaiseBuyMarketOpened(ModelEventArgs& args)
+{
+    m_buyMarketOpened.Raise(this, args);
+}
+
+void GameSession::RaiseConversationOpened(ModelEventArgs& args)
+{
+    m_conversationOpened.Raise(this, args);
+}
+
+void GameSession::RaiseConversationClosed(EventArgs& args)
+{
+    m_conversationClosed.Raise(this, args);
+}
+
+void GameSession::RaiseMessageReceived(EventArgs& args)
+{
+    m_messageReceived.Raise(this, args);
+}
+
+void GameSession::RaiseNoticeReceived(EventArgs& args)
+{
+    m_noticeReceived.Raise(this, args);
+}
+
+void GameSession::RaiseSpawnReceived(SpawnEventArgs& args)
+{
+    m_spawnReceived.Raise(this, args);
+}
+
+void GameSession::RaiseGuildListOpened(ModelEventArgs& args)
+{
+    m_guildListOpened.Raise(this, args);
+}
+
+void GameSession::RaiseGuildOpened(ModelEventArgs& args)
+{
+    m_guildOpened.Raise(this, args);
+}
+
+void GameSession::RaiseDisconnected(EventArgs& args)
+{
+    m_disconnected.Raise(this, args);
+}
+
+void GameSession::RaiseMailboxOpened(ModelEventArgs& args)
+{
+    m_mailboxOpened.Raise(this, args);
+}
+
+void GameSession::RaiseMinimapPing(MinimapPingEventArgs& args)
+{
+    m_minimapPing.Raise(this, args);
+}
+
+void GameSession::RaiseWhoListReceived(ModelEventArgs& args)
+{
+    m_whoListReceived.Raise(this, args);
+}
+
+void GameSession::RaiseSellMarketOpened(ModelEventArgs& args)
+{
+    m_sellMarketOpened.Raise(this, args);
+}
+
+void GameSession::RaiseSkillCreationRequested(ModelEventArgs& args)
+{
+    m_skillCreationRequested.Raise(this, args);
+}
+
+void GameSession::RaiseSnoopingOpened(ModelEventArgs& args)
+{
+    m_snoopingOpened.Raise(this, args);
+}
+
+void GameSession::RaiseTradeOpened(ModelEventArgs& args)
+{
+    m_tradeOpened.Raise(this, args);
+}
+
+void GameSession::RaiseRequestPacket(RequestPacketEventArgs& args)
+{
+    m_requestPacket.Raise(this, args);
+}
+
 void GameSession::Trace()
 {
     ConnectionStage::Trace();
+    GC::TraceMember(m_bankOpened);
+    GC::TraceMember(m_buyMarketOpened);
+    GC::TraceMember(m_conversationOpened);
+    GC::TraceMember(m_conversationClosed);
+    GC::TraceMember(m_messageReceived);
+    GC::TraceMember(m_noticeReceived);
+    GC::TraceMember(m_spawnReceived);
+    GC::TraceMember(m_guildListOpened);
+    GC::TraceMember(m_guildOpened);
+    GC::TraceMember(m_disconnected);
+    GC::TraceMember(m_mailboxOpened);
+    GC::TraceMember(m_minimapPing);
+    GC::TraceMember(m_whoListReceived);
+    GC::TraceMember(m_sellMarketOpened);
+    GC::TraceMember(m_skillCreationRequested);
+    GC::TraceMember(m_snoopingOpened);
+    GC::TraceMember(m_tradeOpened);
     GC::TraceMember(m_requestPacket);
 }
 

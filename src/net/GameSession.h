@@ -1,12 +1,16 @@
 #pragma once
 // The abstract in-game session: the last stage of the login chain, through which the windows
 // and tools talk to the game; it offers every packet to the registered packet handlers before
-// its own channel dispatch. Main thread only.
+// its own channel dispatch and tells the windows about opened models through its events. Main
+// thread only.
 
 #include "core/Event.h"
 #include "net/ChatBridge.h"
 #include "net/ConnectionStage.h"
+#include "net/SpawnInfo.h"
+#include "net/TagSet.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Corvanth
@@ -17,9 +21,58 @@ class NpcScriptUploadQuery;
 class RequestPacketEventArgs;
 class opacket;
 
-class GameSession : public ConnectionStage, public ChatLineSender
+// The argument of the events that hand a new model or request to the windows; never null.
+class ModelEventArgs : public EventArgs
 {
 public:
+    explicit ModelEventArgs(GCObject* model);
+    GCObject* GetModel() const { return m_model; }
+
+private:
+    GCObject* m_model;
+};
+
+// A place marked on the minimap: the space of the own character (never null), the cell and
+// level, and whether the minimap window should show itself.
+class MinimapPingEventArgs : public EventArgs
+{
+public:
+    MinimapPingEventArgs(GCObject* space, std::int32_t x, std::int32_t y, std::int32_t level, bool show);
+    GCObject* GetSpace() const { return m_space; }
+    std::int32_t GetX() const { return m_x; }
+    std::int32_t GetY() const { return m_y; }
+    std::int32_t GetLevel() const { return m_level; }
+    bool GetShow() const { return m_show; }
+
+private:
+    GCObject* m_space;
+    std::int32_t m_x;
+    std::int32_t m_y;
+    std::int32_t m_level;
+    bool m_show;
+};
+
+// The 48-bit linear congruential generator of drand48 (31-bit output) with the uniform integer
+// rule of the weather: the same seed gives the same weather on every run.
+class Rand48
+{
+public:
+    explicit Rand48(std::uint32_t seed = 1) { Seed(seed); }
+    void Seed(std::uint32_t seed);
+    // The next 31-bit output.
+    std::uint32_t Next();
+    // Uniform over [low, high] by rejection.
+    std::int32_t UniformInt(std::int32_t low, std::int32_t high);
+
+private:
+    std::uint64_t m_state = 0;
+};
+
+class GameSession : public ConnectionStage, public TagSet, public ChatLineSender
+{
+public:
+    static constexpr int kNpcNameLimit = 16;
+
     GameSession(NetService* service, ConnectionStage* previous);
 
     // Offers the packet to the subscribed packet handlers, oldest first; true when one took it.
@@ -37,8 +90,63 @@ public:
     NpcScriptLoaderQuery* RequestNpcScript(std::u16string_view name);
     // An idle save; the editor subscribes, then calls Send.
     NpcScriptUploadQuery* NewNpcScriptUpload();
+    int GetNpcNameLimit() const { return kNpcNameLimit; }
 
+    // The minimap click: false, and nothing sent, for x or y outside 0..32767 or z outside 0..255.
+    virtual bool SendPositionCommand(std::int32_t x, std::int32_t y, std::int32_t z);
+    virtual bool SendChannel21Code76();
+    virtual bool SendChannel21Toggle(bool on);
+    virtual void SendSpawnSearch(std::uint8_t kind, std::uint16_t value);
+    virtual void RequestGuildList();
+    virtual void OpenMailbox();
+    virtual void RequestWhoList();
+    // "Strength", "Defense", "Agility", "Intelligence", "Magic" or "Stamina".
+    virtual void RaiseStat(std::string_view stat);
+
+    // The weather's random draws: the generator's output as a float in [0, 1).
+    float NextRandom();
+    Rand48& GetRandom() { return m_random; }
+
+    // Lets go of the network client's packet and disconnect events, where registered.
+    void Unsubscribe();
+
+    Event<GameSession, ModelEventArgs>& BankOpened() { return m_bankOpened; }
+    Event<GameSession, ModelEventArgs>& BuyMarketOpened() { return m_buyMarketOpened; }
+    Event<GameSession, ModelEventArgs>& ConversationOpened() { return m_conversationOpened; }
+    Event<GameSession, EventArgs>& ConversationClosed() { return m_conversationClosed; }
+    Event<GameSession, EventArgs>& MessageReceived() { return m_messageReceived; }
+    Event<GameSession, EventArgs>& NoticeReceived() { return m_noticeReceived; }
+    Event<GameSession, SpawnEventArgs>& SpawnReceived() { return m_spawnReceived; }
+    Event<GameSession, ModelEventArgs>& GuildListOpened() { return m_guildListOpened; }
+    Event<GameSession, ModelEventArgs>& GuildOpened() { return m_guildOpened; }
+    Event<GameSession, EventArgs>& Disconnected() { return m_disconnected; }
+    Event<GameSession, ModelEventArgs>& MailboxOpened() { return m_mailboxOpened; }
+    Event<GameSession, MinimapPingEventArgs>& MinimapPing() { return m_minimapPing; }
+    Event<GameSession, ModelEventArgs>& WhoListReceived() { return m_whoListReceived; }
+    Event<GameSession, ModelEventArgs>& SellMarketOpened() { return m_sellMarketOpened; }
+    Event<GameSession, ModelEventArgs>& SkillCreationRequested() { return m_skillCreationRequested; }
+    Event<GameSession, ModelEventArgs>& SnoopingOpened() { return m_snoopingOpened; }
+    Event<GameSession, ModelEventArgs>& TradeOpened() { return m_tradeOpened; }
     Event<GameSession, RequestPacketEventArgs>& RequestPacket() { return m_requestPacket; }
+
+    virtual void RaiseBankOpened(ModelEventArgs& args);
+    virtual void RaiseBuyMarketOpened(ModelEventArgs& args);
+    virtual void RaiseConversationOpened(ModelEventArgs& args);
+    virtual void RaiseConversationClosed(EventArgs& args);
+    virtual void RaiseMessageReceived(EventArgs& args);
+    virtual void RaiseNoticeReceived(EventArgs& args);
+    virtual void RaiseSpawnReceived(SpawnEventArgs& args);
+    virtual void RaiseGuildListOpened(ModelEventArgs& args);
+    virtual void RaiseGuildOpened(ModelEventArgs& args);
+    virtual void RaiseDisconnected(EventArgs& args);
+    virtual void RaiseMailboxOpened(ModelEventArgs& args);
+    virtual void RaiseMinimapPing(MinimapPingEventArgs& args);
+    virtual void RaiseWhoListReceived(ModelEventArgs& args);
+    virtual void RaiseSellMarketOpened(ModelEventArgs& args);
+    virtual void RaiseSkillCreationRequested(ModelEventArgs& args);
+    virtual void RaiseSnoopingOpened(ModelEventArgs& args);
+    virtual void RaiseTradeOpened(ModelEventArgs& args);
+    virtual void RaiseRequestPacket(RequestPacketEventArgs& args);
 
     void Trace() override;
     std::string_view GetTypeName() const override { return "Corvanth.GameSession"; }
@@ -47,12 +155,44 @@ public:
 protected:
     ~GameSession() override = default;
 
-    virtual void RaiseRequestPacket(RequestPacketEventArgs& args);
+    // The game session cannot be cancelled while it runs.
+    void OnCancel() override;
+    void Execute() override;
+    void OnSucceeded(SuccessEventArgs& args) override;
+    void OnFailed(TextEventArgs& args) override;
+    void OnLost(TextEventArgs& args) override;
+    void OnRestoreFailed(TextEventArgs& args) override;
     // Exceptions never leave the packet path: a failing packet is logged in one line and dropped.
     void OnPacketReceived(NetworkPacketEventArgs& args) override;
 
 private:
+    void OnClientDisconnected();
+
+    Event<GameSession, ModelEventArgs> m_bankOpened;
+    Event<GameSession, ModelEventArgs> m_buyMarketOpened;
+    Event<GameSession, ModelEventArgs> m_conversationOpened;
+    Event<GameSession, EventArgs> m_conversationClosed;
+    Event<GameSession, EventArgs> m_messageReceived;
+    Event<GameSession, EventArgs> m_noticeReceived;
+    Event<GameSession, SpawnEventArgs> m_spawnReceived;
+    Event<GameSession, ModelEventArgs> m_guildListOpened;
+    Event<GameSession, ModelEventArgs> m_guildOpened;
+    Event<GameSession, EventArgs> m_disconnected;
+    Event<GameSession, ModelEventArgs> m_mailboxOpened;
+    Event<GameSession, MinimapPingEventArgs> m_minimapPing;
+    Event<GameSession, ModelEventArgs> m_whoListReceived;
+    Event<GameSession, ModelEventArgs> m_sellMarketOpened;
+    Event<GameSession, ModelEventArgs> m_skillCreationRequested;
+    Event<GameSession, ModelEventArgs> m_snoopingOpened;
+    Event<GameSession, ModelEventArgs> m_tradeOpened;
     Event<GameSession, RequestPacketEventArgs> m_requestPacket;
+    float m_thunderCountdown = 0.0f;
+    float m_flash = 0.0f;
+    Rand48 m_random;
+    float m_swayLevel = 0.0f;
+    float m_swayPhase = 0.0f;
+    // The client the disconnect watch was given to; compared, never followed.
+    const NetworkClient* m_watchedClient = nullptr;
 };
 
 } // namespace Corvanth

@@ -1,0 +1,71 @@
+// The game session's own commands as the server receives them.
+
+#include "SessionLoopback.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Corvanth::Testing;
+using GameSessionCommandTest = SessionLoopbackTest;
+
+TEST_F(GameSessionCommandTest, CommandsWriteTheirPackets)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GameSession&)> command;
+        int channel;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        {"position at the limits", [](GameSession& s) { EXPECT_TRUE(s.SendPositionCommand(32767, 0, 255)); }, 21,
+         {0x50, 0xFF, 0x7F, 0x00, 0x00, 0xFF}},
+        {"code 76", [](GameSession& s) { EXPECT_TRUE(s.SendChannel21Code76()); }, 21, {76}},
+        {"toggle on", [](GameSession& s) { EXPECT_TRUE(s.SendChannel21Toggle(true)); }, 21, {70}},
+        {"toggle off", [](GameSession& s) { EXPECT_TRUE(s.SendChannel21Toggle(false)); }, 21, {69}},
+        {"spawn search", [](GameSession& s) { s.SendSpawnSearch(3, 0x1234); }, 28, {3, 0x34, 0x12}},
+        {"guild list", [](GameSession& s) { s.RequestGuildList(); }, 69, {0}},
+        {"mailbox", [](GameSession& s) { s.OpenMailbox(); }, 100, {0}},
+        {"stat", [](GameSession& s) { s.RaiseStat("Intelligence"); }, 12, {65, 68}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.command(*session);
+        const HostRecorder::Packet packet = Received();
+        EXPECT_EQ(packet.channel, c.channel);
+        EXPECT_EQ(packet.payload, c.payload);
+    }
+}
+
+TEST_F(GameSessionCommandTest, OutOfRangeCommandsSendNothing)
+{
+    EXPECT_FALSE(session->SendPositionCommand(32768, 0, 0));
+    EXPECT_FALSE(session->SendPositionCommand(0, 0, 256));
+    EXPECT_FALSE(session->SendPositionCommand(0, -1, 0));
+    try
+    {
+        session->RaiseStat("Luck");
+        ADD_FAILURE() << "unknown stat accepted";
+    }
+    catch (const std::invalid_argument& error)
+    {
+        EXPECT_STREQ(error.what(), "stat: Unrecognized stat.");
+    }
+    // The next packet the server sees is the one sent after them.
+    session->SendChannel21Code76();
+    const HostRecorder::Packet packet = Received();
+    EXPECT_EQ(packet.payload, Bytes{76});
+    EXPECT_EQ(recorder.packets.size(), 1u);
+    session->RequestWhoList();
+    EXPECT_EQ(session->chatLines, std::vector<std::u16string>{u"who"});
+}
+
+} // namespace
+} // namespace Corvanth
