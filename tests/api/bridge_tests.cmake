@@ -21,3 +21,5 @@ if(TARGET velmor_bridge_example)
         VELMOR_BRIDGE_EXAMPLE="$<TARGET_FILE:velmor_bridge_example>")
     add_dependencies(api_bridge_tests velmor_bridge_example)
 endif()
+# The end-to-end tests run the client's own listener (ChatBridge) in the test process.
+target_link_libraries(api_bridge_tests PRIVATE velmor_net)
