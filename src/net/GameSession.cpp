@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "net/GmUpload.h"
 #include "net/NetService.h"
 #include "net/NetworkClient.h"
 #include "net/NpcScriptLoader.h"
@@ -84,6 +85,13 @@ NpcScriptLoaderQuery* GameSession::RequestNpcScript(std::u16string_view name)
 NpcScriptUploadQuery* GameSession::NewNpcScriptUpload()
 {
     return GC::New<NpcScriptUpload>(this);
+}
+
+GmUploadQuery* GameSession::StartGmUpload(std::uint8_t kind, std::uint16_t id, std::span<const std::uint8_t> bytes)
+{
+    GmUpload* upload = GC::New<GmUpload>(this);
+    upload->Start(kind, id, bytes);
+    return upload;
 }
 
 bool GameSession::SendPositionCommand(std::int32_t x, std::int32_t y, std::int32_t z)

@@ -11,11 +11,13 @@
 #include "net/TagSet.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace Corvanth
 {
 
+class GmUploadQuery;
 class NpcScriptLoaderQuery;
 class NpcScriptUploadQuery;
 class RequestPacketEventArgs;
@@ -91,6 +93,8 @@ public:
     // An idle save; the editor subscribes, then calls Send.
     NpcScriptUploadQuery* NewNpcScriptUpload();
     int GetNpcNameLimit() const { return kNpcNameLimit; }
+    // A GM file upload, already sent; its reply on channel 97 finishes it.
+    GmUploadQuery* StartGmUpload(std::uint8_t kind, std::uint16_t id, std::span<const std::uint8_t> bytes);
 
     // The minimap click: false, and nothing sent, for x or y outside 0..32767 or z outside 0..255.
     virtual bool SendPositionCommand(std::int32_t x, std::int32_t y, std::int32_t z);

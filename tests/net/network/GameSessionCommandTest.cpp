@@ -1,6 +1,7 @@
 // The game session's own commands as the server receives them.
 
 #include "SessionLoopback.h"
+#include "net/GmUploadQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,56 @@ TEST_F(GameSessionCommandTest, OutOfRangeCommandsSendNothing)
     EXPECT_EQ(recorder.packets.size(), 1u);
     session->RequestWhoList();
     EXPECT_EQ(session->chatLines, std::vector<std::u16string>{u"who"});
+}
+
+} // namespace
+} // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Corvanth::Testing;
+using GmUploadTest = SessionLoopbackTest;
+
+TEST_F(GmUploadTest, UploadSendsStartChunksAndEndAndTheReplyFinishesIt)
+{
+    Bytes file(2500);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<std::uint8_t>(i * 7);
+    GmUploadQuery* upload = session->StartGmUpload(3, 0x0102, file);
+    outcomes->Watch(upload);
+    const HostRecorder::Packet start = Received();
+    EXPECT_EQ(start.channel, 95);
+    EXPECT_EQ(start.payload, (Bytes{3, 0x02, 0x01}));
+    Bytes joined;
+    for (std::size_t size : {1024u, 1024u, 452u})
+    {
+        const HostRecorder::Packet chunk = Received();
+        EXPECT_EQ(chunk.channel, 93);
+        EXPECT_EQ(chunk.payload.size(), size);
+        joined.insert(joined.end(), chunk.payload.begin(), chunk.payload.end());
+    }
+    EXPECT_EQ(joined, file);
+    const HostRecorder::Packet end = Received();
+    EXPECT_EQ(end.channel, 94);
+    EXPECT_TRUE(end.payload.empty());
+
+    Deliver(*session, 97, {0});
+    EXPECT_EQ(outcomes->events, std::vector<std::string>{"Completed"});
+    EXPECT_FALSE(session->RequestPacket().HasHandlers());
+
+    const std::pair<std::uint8_t, std::string> failures[] = {{1, "Failed: No permission."},
+                                                             {2, "Failed: Completion failed."}};
+    for (const auto& [code, event] : failures)
+    {
+        outcomes->events.clear();
+        GmUploadQuery* failing = session->StartGmUpload(0, 0, {});
+        outcomes->Watch(failing);
+        Deliver(*session, 97, {code});
+        EXPECT_EQ(outcomes->events, std::vector<std::string>{event});
+    }
 }
 
 } // namespace
