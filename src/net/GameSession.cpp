@@ -11,6 +11,8 @@
 #include "net/ipacket.h"
 #include "net/opacket.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -171,6 +173,174 @@ void GameSession::RaiseStat(std::string_view stat)
 float GameSession::NextRandom()
 {
     return static_cast<float>(m_random.Next() * (1.0 / 2147483648.0));
+}
+
+void GameSession::SpawnEffectAt(WorldSpace& space, std::int32_t x, std::int32_t y, std::int32_t kind, float delay)
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    if (m_world == nullptr || !space.GetTileBounds(left, top, right, bottom))
+        return;
+    if (x < left || x >= right || y < top || y >= bottom)
+        return;
+    m_world->SpawnFreeStandingEffect(space, 30200 + kind, -delay, x, y);
+}
+
+void GameSession::OnUpdate()
+{
+    if (IsReady() && m_world != nullptr)
+        RunWeather(m_world->GetFrameStep());
+}
+
+void GameSession::RunWeather(float frameStep)
+{
+    // Each step takes the first view afresh, as a step may change the view list.
+    for (int step = 0; step < 4; ++step)
+    {
+        GameView* view = m_world != nullptr ? m_world->GetFirstGameView() : nullptr;
+        if (view == nullptr)
+            return;
+        switch (step)
+        {
+        case 0:
+            RunAmbientSounds(*view, frameStep);
+            break;
+        case 1:
+            RunSway(*view, frameStep);
+            break;
+        case 2:
+            RunLightning(*view, frameStep);
+            break;
+        default:
+            RunCaption(*view);
+            break;
+        }
+    }
+}
+
+void GameSession::RunAmbientSounds(GameView& view, float frameStep)
+{
+    (void)frameStep;
+    WorldSpace* space = view.GetSpace();
+    if (space == nullptr)
+        return;
+    space->PlayNamedSoundAt(GetAmbientSoundName());
+    std::string sound;
+    if (!PickAmbientEffectSound(sound))
+        return;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    view.GetCentre(x, y, z);
+    x += 100.0f * NextRandom() - 50.0f;
+    y += 100.0f * NextRandom() - 50.0f;
+    space->PlaySoundAt(x, y, z, 0.0f, sound);
+}
+
+void GameSession::RunSway(GameView& view, float frameStep)
+{
+    constexpr float kTwoPi = 6.283185307179586f;
+    float shake = 0.0f;
+    float sway = 0.0f;
+    GetScreenEffectTimes(shake, sway);
+    if (sway > 0.0f)
+        m_swayLevel = std::min(m_swayLevel + frameStep, 1.0f);
+    else
+        m_swayLevel = std::max(m_swayLevel - frameStep, 0.0f);
+    float x = 0.0f;
+    float y = 0.0f;
+    if (m_swayLevel > 0.0f)
+    {
+        m_swayPhase += frameStep;
+        if (m_swayPhase >= 1.0f)
+            m_swayPhase -= 1.0f;
+        x = std::sin(kTwoPi * m_swayPhase) * m_swayLevel * 20.0f;
+    }
+    else
+        m_swayPhase = 0.0f;
+    if (shake > 0.0f)
+    {
+        const float angle = kTwoPi * NextRandom();
+        x = std::sin(angle) * 24.0f;
+        y = std::cos(angle) * 12.0f;
+    }
+    view.SetScreenOffset(x, y);
+}
+
+void GameSession::RunLightning(GameView& view, float frameStep)
+{
+    std::uint8_t flags = 0;
+    float rate = 0.0f;
+    GetStorm(flags, rate);
+    WorldSpace* space = view.GetSpace();
+    if (space == nullptr)
+        return;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float cz = 0.0f;
+    view.GetCentre(cx, cy, cz);
+    const auto centreX = static_cast<std::int32_t>(std::round(cx));
+    const auto centreY = static_cast<std::int32_t>(std::round(cy));
+    const float sky = GetSkyLevel();
+
+    const float r = NextRandom();
+    if (rate * 100.0f * frameStep >= r)
+    {
+        if (flags & 1)
+        {
+            const float delay = static_cast<float>(m_random.UniformInt(100, 400)) * 0.001875f;
+            const std::int32_t kind = m_random.UniformInt(13, 15);
+            const std::int32_t dy = m_random.UniformInt(-25, 25);
+            const std::int32_t dx = m_random.UniformInt(-25, 25);
+            SpawnEffectAt(*space, centreX + dx, centreY + dy, kind, delay);
+        }
+        if (flags & 2)
+        {
+            for (int i = 0; i < 6; ++i)
+            {
+                const float delay = static_cast<float>(m_random.UniformInt(100, 400)) * 0.001875f;
+                const std::int32_t dy = m_random.UniformInt(-25, 25);
+                const std::int32_t dx = m_random.UniformInt(-25, 25);
+                SpawnEffectAt(*space, centreX + dx, centreY + dy, 16, delay);
+            }
+        }
+    }
+    m_flash = m_flash + (0.0f - m_flash) * frameStep / (frameStep + 1.0f);
+    if (flags & 4)
+    {
+        if (m_thunderCountdown > 0.0f)
+        {
+            m_thunderCountdown -= frameStep;
+            if (m_thunderCountdown <= 0.0f)
+            {
+                m_flash = 0.5f;
+                m_thunderCountdown = 0.0f;
+                const std::int32_t dy = m_random.UniformInt(-25, 25);
+                const std::int32_t dx = m_random.UniformInt(-25, 25);
+                space->PlaySoundAt(static_cast<float>(centreX + dx), static_cast<float>(centreY + dy), 0.0f, 0.0f,
+                                   "SfxDir/snd29.wav");
+            }
+        }
+        else if (sky < 0.5f)
+        {
+            if (frameStep * 0.2f >= r)
+                m_thunderCountdown = 0.25f;
+        }
+        else
+            m_thunderCountdown = 0.0f;
+    }
+    view.SetSkyBrightness(std::min(m_flash + sky, 1.0f));
+    view.SetWeatherCode(GetWeatherCode());
+}
+
+void GameSession::RunCaption(GameView& view)
+{
+    std::u16string caption;
+    if (!GetCaption(caption))
+        caption.clear();
+    view.SetCaption(caption);
 }
 
 void GameSession::OnCancel()

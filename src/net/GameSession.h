@@ -7,6 +7,7 @@
 #include "core/Event.h"
 #include "net/ChatBridge.h"
 #include "net/ConnectionStage.h"
+#include "net/SessionWorld.h"
 #include "net/SpawnInfo.h"
 #include "net/TagSet.h"
 
@@ -111,6 +112,31 @@ public:
     float NextRandom();
     Rand48& GetRandom() { return m_random; }
 
+    // The world of the session's sprite manager; set by the implementation once it made one.
+    void SetWorld(SessionWorld* world) { m_world = world; }
+    SessionWorld* GetWorld() const { return m_world; }
+    // An effect of the weather or the server at a cell of the space, when the cell lies inside
+    // the space's tile map: effect number 30200 + kind, started the delay in the past.
+    void SpawnEffectAt(WorldSpace& space, std::int32_t x, std::int32_t y, std::int32_t kind, float delay);
+    // The four weather steps of one frame on the first game view: ambient sounds, sway,
+    // lightning, caption. Nothing happens (and nothing is drawn) without a view.
+    void RunWeather(float frameStep);
+
+    // What the weather reads of the implementation.
+    virtual void GetScreenEffectTimes(float& shakeSeconds, float& swaySeconds) const = 0;
+    // Flags: 1 single lightning, 2 lightning burst, 4 thunder; rate per second.
+    virtual void GetStorm(std::uint8_t& flags, float& rate) const = 0;
+    virtual float GetSkyLevel() const = 0;
+    virtual std::uint16_t GetWeatherCode() const = 0;
+    virtual std::string GetAmbientSoundName() const = 0;
+    virtual bool PickAmbientEffectSound(std::string& sound) = 0;
+    virtual bool GetCaption(std::u16string& caption) const = 0;
+
+    float GetFlash() const { return m_flash; }
+    float GetThunderCountdown() const { return m_thunderCountdown; }
+    float GetSwayLevel() const { return m_swayLevel; }
+    float GetSwayPhase() const { return m_swayPhase; }
+
     // Lets go of the network client's packet and disconnect events, where registered.
     void Unsubscribe();
 
@@ -161,6 +187,8 @@ protected:
 
     // The game session cannot be cancelled while it runs.
     void OnCancel() override;
+    // Runs the weather while the stage is ready.
+    void OnUpdate() override;
     void Execute() override;
     void OnSucceeded(SuccessEventArgs& args) override;
     void OnFailed(TextEventArgs& args) override;
@@ -171,6 +199,10 @@ protected:
 
 private:
     void OnClientDisconnected();
+    void RunAmbientSounds(GameView& view, float frameStep);
+    void RunSway(GameView& view, float frameStep);
+    void RunLightning(GameView& view, float frameStep);
+    void RunCaption(GameView& view);
 
     Event<GameSession, ModelEventArgs> m_bankOpened;
     Event<GameSession, ModelEventArgs> m_buyMarketOpened;
@@ -195,6 +227,7 @@ private:
     Rand48 m_random;
     float m_swayLevel = 0.0f;
     float m_swayPhase = 0.0f;
+    SessionWorld* m_world = nullptr;
     // The client the disconnect watch was given to; compared, never followed.
     const NetworkClient* m_watchedClient = nullptr;
 };

@@ -30,6 +30,35 @@ public:
     }
     void SendChat(const std::u16string& line) override { chatLines.push_back(line); }
 
+    void GetScreenEffectTimes(float& shake, float& sway) const override
+    {
+        shake = shakeSeconds;
+        sway = swaySeconds;
+    }
+    void GetStorm(std::uint8_t& flags, float& rate) const override
+    {
+        flags = stormFlags;
+        rate = stormRate;
+    }
+    float GetSkyLevel() const override { return skyLevel; }
+    std::uint16_t GetWeatherCode() const override { return weatherCode; }
+    std::string GetAmbientSoundName() const override { return ambientSound; }
+    bool PickAmbientEffectSound(std::string&) override { return false; }
+    bool GetCaption(std::u16string& text) const override
+    {
+        text = caption;
+        return !caption.empty();
+    }
+
+    float shakeSeconds = 0.0f;
+    float swaySeconds = 0.0f;
+    std::uint8_t stormFlags = 0;
+    float stormRate = 0.0f;
+    float skyLevel = 1.0f;
+    std::uint16_t weatherCode = 0;
+    std::string ambientSound = "wind";
+    std::u16string caption;
+
     static constexpr int kFailingChannel = 66;
     struct Dispatched
     {
