@@ -17,7 +17,10 @@ class FakeGameSession : public GameSession
 {
 public:
     using GameSession::GameSession;
+    using GameSession::Execute;
+    using GameSession::OnFailed;
     using GameSession::OnPacketReceived;
+    using GameSession::OnSucceeded;
 
     void HandlePacket(NetworkPacketEventArgs& args) override
     {
@@ -68,9 +71,6 @@ public:
     };
     std::vector<Dispatched> dispatched;
     std::vector<std::u16string> chatLines;
-
-protected:
-    void Execute() override {}
 };
 
 // Hands one packet to the session as the network client does.

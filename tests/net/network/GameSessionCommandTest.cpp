@@ -120,3 +120,61 @@ TEST_F(GmUploadTest, UploadSendsStartChunksAndEndAndTheReplyFinishesIt)
 
 } // namespace
 } // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Corvanth::Testing;
+using GameSessionConnectionTest = SessionLoopbackTest;
+
+class DisconnectCounter : public virtual GCObject
+{
+public:
+    void OnDisconnected(GameSession* sender)
+    {
+        ++count;
+        last = sender;
+    }
+    int count = 0;
+    GameSession* last = nullptr;
+};
+
+TEST_F(GameSessionConnectionTest, ExecuteTakesThePacketsOfTheClient)
+{
+    session->Execute();
+    const std::uint8_t payload[] = {4, 2};
+    ASSERT_EQ(NetHost::Send(server, 0, 33, payload, 2, 0), 0);
+    EXPECT_TRUE(Pump([&] { return !session->dispatched.empty(); }));
+    EXPECT_EQ(session->dispatched, (std::vector<FakeGameSession::Dispatched>{{33, 4}}));
+
+    // Once it failed, the session lets go of the client's packets.
+    TextEventArgs failure("gone");
+    session->OnFailed(failure);
+    ASSERT_EQ(NetHost::Send(server, 0, 34, payload, 2, 0), 0);
+    for (int round = 0; round < 50; ++round)
+    {
+        client->Poll();
+        NetHost::Pump(server, 0, 0);
+    }
+    EXPECT_EQ(session->dispatched.size(), 1u);
+}
+
+TEST_F(GameSessionConnectionTest, AfterItsFirstSuccessTheSessionReportsTheLostConnection)
+{
+    DisconnectCounter* counter = GC::New<DisconnectCounter>();
+    session->Disconnected().Subscribe<&DisconnectCounter::OnDisconnected>(counter);
+    SuccessEventArgs success;
+    session->OnSucceeded(success);
+    session->OnSucceeded(success);
+    NetHost::CloseConnection(server, 0);
+    EXPECT_TRUE(Pump([&] { return counter->count > 0; }));
+    for (int round = 0; round < 20; ++round)
+        client->Poll();
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(counter->last, session);
+}
+
+} // namespace
+} // namespace Corvanth
