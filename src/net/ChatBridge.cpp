@@ -14,9 +14,8 @@ namespace Corvanth
 {
 
 ChatBridge::ChatBridge(NetService& service)
-    : m_findSession([&service]() -> ChatLineSender* {
-          return dynamic_cast<ChatLineSender*>(service.FindGameSession());
-      })
+    : m_findSession([&service]() -> ChatLineSender*
+                    { return dynamic_cast<ChatLineSender*>(service.FindGameSession()); })
 {
 }
 
@@ -49,8 +48,8 @@ void ChatBridge::Open()
     NetHost* host = NetHost::CreateServer(kConnectionSlots, 1);
     if (host == nullptr)
         return;
-    NetHost::SetCallbacks(host, this, &ChatBridge::OnConnected, &ChatBridge::OnFrame, &ChatBridge::OnDisconnected,
-                          nullptr, nullptr);
+    NetHost::SetCallbacks(host, this, &ChatBridge::OnConnected, &ChatBridge::OnFrame,
+                          &ChatBridge::OnDisconnected, nullptr, nullptr);
     // A port in use or a failed start leaves the bridge closed until the setting is switched
     // off and on again.
     if (NetHost::SetListener(host, 0, kAddress, kPort, kConnectionSlots, kConnectionSlots, nullptr) != 0 ||
@@ -111,7 +110,8 @@ void ChatBridge::SendTo(int slot, const opacket& packet)
     if (m_host == nullptr)
         return;
     // Empty slots refuse with -5; nothing to report.
-    NetHost::Send(m_host, slot, packet.GetChannel(), packet.GetData(), static_cast<int>(packet.GetLength()), 0);
+    NetHost::Send(m_host, slot, packet.GetChannel(), packet.GetData(), static_cast<int>(packet.GetLength()),
+                  0);
 }
 
 void ChatBridge::OnPacket(ipacket& packet)
@@ -122,8 +122,9 @@ void ChatBridge::OnPacket(ipacket& packet)
         return;
     if (channel != kChatChannel)
     {
-        std::printf("Unknown packet - channel %d, length %d. Is this a mismatched version of VelmorAPI.dll?\n",
-                    channel, static_cast<int>(packet.GetLength()));
+        std::printf(
+            "Unknown packet - channel %d, length %d. Is this a mismatched version of VelmorAPI.dll?\n",
+            channel, static_cast<int>(packet.GetLength()));
         std::fflush(stdout);
         return;
     }

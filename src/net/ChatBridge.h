@@ -62,7 +62,8 @@ public:
     void OnPacket(ipacket& packet);
 
 private:
-    static void OnConnected(void* owner, int slot, std::uint32_t address, const char* addressText, int failed);
+    static void OnConnected(void* owner, int slot, std::uint32_t address, const char* addressText,
+                            int failed);
     static void OnFrame(void* owner, int slot, int channel, const std::uint8_t* payload, int length);
     static void OnDisconnected(void* owner, int slot);
 

@@ -35,8 +35,8 @@ ModelEventArgs::ModelEventArgs(GCObject* model) : m_model(model)
         ThrowNullPointerException("model");
 }
 
-MinimapPingEventArgs::MinimapPingEventArgs(GCObject* space, std::int32_t x, std::int32_t y, std::int32_t level,
-                                           bool show)
+MinimapPingEventArgs::MinimapPingEventArgs(GCObject* space, std::int32_t x, std::int32_t y,
+                                           std::int32_t level, bool show)
     : m_space(space), m_x(x), m_y(y), m_level(level), m_show(show)
 {
     if (space == nullptr)
@@ -89,7 +89,8 @@ NpcScriptUploadQuery* GameSession::NewNpcScriptUpload()
     return GC::New<NpcScriptUpload>(this);
 }
 
-GmUploadQuery* GameSession::StartGmUpload(std::uint8_t kind, std::uint16_t id, std::span<const std::uint8_t> bytes)
+GmUploadQuery* GameSession::StartGmUpload(std::uint8_t kind, std::uint16_t id,
+                                          std::span<const std::uint8_t> bytes)
 {
     GmUpload* upload = GC::New<GmUpload>(this);
     upload->Start(kind, id, bytes);
@@ -154,8 +155,8 @@ void GameSession::RequestWhoList()
 
 void GameSession::RaiseStat(std::string_view stat)
 {
-    static constexpr std::string_view kStats[] = {"Strength", "Defense", "Agility",
-                                                  "Intelligence", "Magic", "Stamina"};
+    static constexpr std::string_view kStats[] = {"Strength",     "Defense", "Agility",
+                                                  "Intelligence", "Magic",   "Stamina"};
     for (std::uint8_t i = 0; i < 6; ++i)
     {
         if (stat == kStats[i])
@@ -175,7 +176,8 @@ float GameSession::NextRandom()
     return static_cast<float>(m_random.Next() * (1.0 / 2147483648.0));
 }
 
-void GameSession::SpawnEffectAt(WorldSpace& space, std::int32_t x, std::int32_t y, std::int32_t kind, float delay)
+void GameSession::SpawnEffectAt(WorldSpace& space, std::int32_t x, std::int32_t y, std::int32_t kind,
+                                float delay)
 {
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -319,8 +321,8 @@ void GameSession::RunLightning(GameView& view, float frameStep)
                 m_thunderCountdown = 0.0f;
                 const std::int32_t dy = m_random.UniformInt(-25, 25);
                 const std::int32_t dx = m_random.UniformInt(-25, 25);
-                space->PlaySoundAt(static_cast<float>(centreX + dx), static_cast<float>(centreY + dy), 0.0f, 0.0f,
-                                   "SfxDir/snd29.wav");
+                space->PlaySoundAt(static_cast<float>(centreX + dx), static_cast<float>(centreY + dy), 0.0f,
+                                   0.0f, "SfxDir/snd29.wav");
             }
         }
         else if (sky < 0.5f)

@@ -11,9 +11,7 @@
 namespace Corvanth
 {
 
-GmUpload::GmUpload(GameSession* session) : UpdateHandler(session)
-{
-}
+GmUpload::GmUpload(GameSession* session) : UpdateHandler(session) {}
 
 void GmUpload::Start(std::uint8_t kind, std::uint16_t id, std::span<const std::uint8_t> bytes)
 {

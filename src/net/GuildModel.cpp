@@ -53,8 +53,8 @@ const RankType& FindRankType(int rankType)
 std::string GuildModel::GetRankNameOf(int rankIndex)
 {
     static constexpr const char* kNames[] = {
-        "@lang:Guilds/Ranks/King/Male", "@lang:Guilds/Ranks/Count/Male", "@lang:Guilds/Ranks/Baron/Male",
-        "@lang:Guilds/Ranks/Sorcerer/Male", "@lang:Guilds/Ranks/Knight", "@lang:Guilds/Ranks/Merchant",
+        "@lang:Guilds/Ranks/King/Male",     "@lang:Guilds/Ranks/Count/Male", "@lang:Guilds/Ranks/Baron/Male",
+        "@lang:Guilds/Ranks/Sorcerer/Male", "@lang:Guilds/Ranks/Knight",     "@lang:Guilds/Ranks/Merchant",
         "@lang:Guilds/Ranks/Serf"};
     return rankIndex >= 0 && rankIndex < 7 ? kNames[rankIndex] : "Unknown";
 }

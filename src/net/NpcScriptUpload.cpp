@@ -41,9 +41,7 @@ std::u16string DecodeServerUtf8(std::string_view bytes)
     }
 }
 
-NpcScriptUpload::NpcScriptUpload(GameSession* session) : UpdateHandler(session)
-{
-}
+NpcScriptUpload::NpcScriptUpload(GameSession* session) : UpdateHandler(session) {}
 
 std::size_t NpcScriptUpload::Encode(const NpcScriptInfo& script, opacket& packet)
 {

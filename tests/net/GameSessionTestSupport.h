@@ -16,8 +16,8 @@ namespace Corvanth::Testing
 class FakeGameSession : public GameSession
 {
 public:
-    using GameSession::GameSession;
     using GameSession::Execute;
+    using GameSession::GameSession;
     using GameSession::OnFailed;
     using GameSession::OnPacketReceived;
     using GameSession::OnSucceeded;

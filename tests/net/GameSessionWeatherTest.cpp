@@ -2,9 +2,8 @@
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -94,7 +93,10 @@ protected:
     }
 
     // The value the session's next draw would give, seen through a fresh generator.
-    static float Draw(Rand48& generator) { return static_cast<float>(generator.Next() * (1.0 / 2147483648.0)); }
+    static float Draw(Rand48& generator)
+    {
+        return static_cast<float>(generator.Next() * (1.0 / 2147483648.0));
+    }
 
     FakeNeighbours neighbours;
     ClientNetService* service = nullptr;

@@ -1,4 +1,5 @@
 #include "net/NpcScriptInfo.h"
+
 #include "net/NpcScriptUpload.h"
 #include "net/SpawnInfo.h"
 

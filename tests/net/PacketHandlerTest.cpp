@@ -1,11 +1,11 @@
+#include "net/PacketHandler.h"
+
 #include "GameSessionTestSupport.h"
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
-#include "net/PacketHandler.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace Corvanth

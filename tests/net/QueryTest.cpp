@@ -1,12 +1,12 @@
+#include "net/Query.h"
+
 #include "GameSessionTestSupport.h"
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "net/CreationRequest.h"
-#include "net/Query.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -66,7 +66,8 @@ TEST_F(QueryTest, FirstCompletionRaisesOneEventAndASecondIsRefused)
         {"success ignores the text", [](ProbeQuery& q) { q.Finish("unused", true); }, "Completed", true},
         {"failure carries the text", [](ProbeQuery& q) { q.Finish("No permission.", false); },
          "Failed: No permission.", false},
-        {"default failure", [](ProbeQuery& q) { q.FinishDefault(false); }, "Failed: Completion failed.", false},
+        {"default failure", [](ProbeQuery& q) { q.FinishDefault(false); }, "Failed: Completion failed.",
+         false},
     };
     for (const Case& c : cases)
     {

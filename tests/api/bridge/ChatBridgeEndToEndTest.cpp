@@ -4,9 +4,8 @@
 #include "bridge/VelmorLibrary.h"
 #include "net/ChatBridge.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <thread>

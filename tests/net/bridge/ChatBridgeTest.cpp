@@ -5,11 +5,10 @@
 
 #include "../network/LoopbackSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,7 +108,8 @@ public:
     {
         const std::string text = Text();
         std::size_t count = 0;
-        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+        for (std::size_t at = text.find(line); at != std::string::npos;
+             at = text.find(line, at + line.size()))
             ++count;
         return count;
     }
@@ -218,7 +218,8 @@ TEST_F(ChatBridgeTest, BridgeChatBecomesOneChatLineOfTheSession)
         std::vector<std::u16string> lines;
         std::string printed;
     };
-    auto tell = [](const std::string& text, const std::string& target) {
+    auto tell = [](const std::string& text, const std::string& target)
+    {
         Bytes payload = ChatPayload('T', text);
         const Bytes name = Text(target);
         payload.insert(payload.end(), name.begin(), name.end());
@@ -276,8 +277,8 @@ TEST_F(ChatBridgeTest, EventsReachEveryConnectedClientAsUtf8)
         std::vector<Frame> frames;
         ASSERT_TRUE(Receive(*client, frames, 2));
         ASSERT_EQ(frames.size(), 2u);
-        const Bytes chat{'S', 0x86, 'g', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 0x87, 'O', 'l', 'd', ' ', 'T', 'o', 'm',
-                         0x01, 0x08};
+        const Bytes chat{'S', 0x86, 'g', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 0x87,
+                         'O', 'l',  'd', ' ', 'T',  'o',  'm',  0x01, 0x08};
         EXPECT_EQ(frames[0].channel, 1);
         EXPECT_EQ(frames[0].payload, chat);
         const Bytes player{2, 0x83, 'A', 'n', 'n', 0x90};

@@ -4,7 +4,6 @@
 #include "net/GmUploadQuery.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace Corvanth
@@ -25,7 +24,9 @@ TEST_F(GameSessionCommandTest, CommandsWriteTheirPackets)
         Bytes payload;
     };
     const Case cases[] = {
-        {"position at the limits", [](GameSession& s) { EXPECT_TRUE(s.SendPositionCommand(32767, 0, 255)); }, 21,
+        {"position at the limits",
+         [](GameSession& s) { EXPECT_TRUE(s.SendPositionCommand(32767, 0, 255)); },
+         21,
          {0x50, 0xFF, 0x7F, 0x00, 0x00, 0xFF}},
         {"code 76", [](GameSession& s) { EXPECT_TRUE(s.SendChannel21Code76()); }, 21, {76}},
         {"toggle on", [](GameSession& s) { EXPECT_TRUE(s.SendChannel21Toggle(true)); }, 21, {70}},

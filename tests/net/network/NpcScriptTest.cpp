@@ -6,7 +6,6 @@
 #include "net/NpcScriptUpload.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace Corvanth
@@ -33,14 +32,14 @@ TEST_F(NpcScriptTest, LoadSendsThePaddedNameAndReadsTheRecord)
     npcName.resize(16, 0);
     reply.insert(reply.end(), npcName.begin(), npcName.end());
     Append(reply, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0}); // picture .. armor
-    Append(reply, {1});                                         // sex
-    Append(reply, {8, 0, 0xDF, 0x01});                          // cape, greaves 479
-    Append(reply, {9});                                         // reserved
-    Append(reply, {10, 0, 0, 20, 0, 0, 30, 0, 0});              // red, green, blue
+    Append(reply, {1});                                        // sex
+    Append(reply, {8, 0, 0xDF, 0x01});                         // cape, greaves 479
+    Append(reply, {9});                                        // reserved
+    Append(reply, {10, 0, 0, 20, 0, 0, 30, 0, 0});             // red, green, blue
     const Bytes hue = Medium(123457);
     reply.insert(reply.end(), hue.begin(), hue.end());
-    Append(reply, {0xE8, 0x03, 0xF5, 0x01});                    // saturation 100.0, value 50.1
-    Append(reply, {4, 0, 's', 'a', 'y', ' '});                  // script, not trimmed
+    Append(reply, {0xE8, 0x03, 0xF5, 0x01});   // saturation 100.0, value 50.1
+    Append(reply, {4, 0, 's', 'a', 'y', ' '}); // script, not trimmed
     Deliver(*session, 76, reply);
 
     EXPECT_EQ(outcomes->events, std::vector<std::string>{"Completed"});
@@ -93,7 +92,8 @@ TEST_F(NpcScriptTest, UploadOfExactlyTheLimitIsSentAndLongerOnesFail)
     EXPECT_EQ(request.channel, 53);
     ASSERT_EQ(request.payload.size(), NpcScriptUpload::kMaxPayload);
     EXPECT_EQ(Bytes(request.payload.begin(), request.payload.begin() + 16), Fixed("Guard", 16));
-    EXPECT_EQ(Bytes(request.payload.begin() + 16, request.payload.begin() + 32), Fixed("0123456789abcde", 16));
+    EXPECT_EQ(Bytes(request.payload.begin() + 16, request.payload.begin() + 32),
+              Fixed("0123456789abcde", 16));
     // Colours, hue 123457, saturation 123, value 1000, then the script.
     Bytes tail{128, 128, 128};
     const Bytes hue = Medium(123457);
@@ -110,8 +110,9 @@ TEST_F(NpcScriptTest, UploadOfExactlyTheLimitIsSentAndLongerOnesFail)
         OutcomeRecorder* recorder = GC::New<OutcomeRecorder>();
         recorder->Watch(failing);
         failing->Send(longer);
-        EXPECT_EQ(recorder->events, std::vector<std::string>{"Failed: This script is " + std::to_string(extra) +
-                                                             " byte(s) too long and cannot be saved."});
+        EXPECT_EQ(recorder->events,
+                  std::vector<std::string>{"Failed: This script is " + std::to_string(extra) +
+                                           " byte(s) too long and cannot be saved."});
     }
     // The failed uploads sent nothing.
     for (int round = 0; round < 20; ++round)
@@ -133,7 +134,8 @@ TEST_F(NpcScriptTest, UploadReplyGivesOutcomeAndServerLines)
     const Case cases[] = {
         {{0}, "Completed", u""},
         {{0, 0x82, 'o', 'k'}, "Completed", u"ok"},
-        {{3, 0x86, 'l', 'i', 'n', 'e', ' ', '1', 0x83, 0xC3, 0xBC, '!'}, "Failed: Compilation failed.",
+        {{3, 0x86, 'l', 'i', 'n', 'e', ' ', '1', 0x83, 0xC3, 0xBC, '!'},
+         "Failed: Compilation failed.",
          u"line 1\n\u00FC!"},
         {{1}, "Failed: No permission.", u""},
         {{2}, "Failed: Bad script name.", u""},
