@@ -1,6 +1,7 @@
 // The game session's own commands as the server receives them.
 
 #include "SessionLoopback.h"
+#include "core/Exceptions.h"
 #include "net/GmUploadQuery.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,26 @@ TEST_F(GameSessionConnectionTest, AfterItsFirstSuccessTheSessionReportsTheLostCo
         client->Poll();
     EXPECT_EQ(counter->count, 1);
     EXPECT_EQ(counter->last, session);
+}
+
+TEST_F(GameSessionConnectionTest, RunningSessionRefusesCancel)
+{
+    ConnectionStage* root = service->GetInitializationStage();
+    session->Try();
+    for (int round = 0; round < 3 && !session->IsRunning(); ++round)
+        root->UpdateAll();
+    ASSERT_TRUE(session->IsRunning());
+    try
+    {
+        session->Cancel();
+        ADD_FAILURE() << "running session cancelled";
+    }
+    catch (const NotSupportedException& error)
+    {
+        EXPECT_STREQ(error.what(), "Not supported.");
+    }
+    EXPECT_TRUE(session->IsRunning());
+    EXPECT_EQ(session->GetPrevious(), root);
 }
 
 } // namespace
