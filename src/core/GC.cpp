@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -33,6 +34,7 @@ constexpr std::uint8_t kExamined = 1;
 constexpr std::uint8_t kMarked = 2;
 constexpr std::size_t kTopTypeLines = 30;
 constexpr std::uint32_t kRecentMilliseconds = 60000;
+constexpr std::size_t kSweepPrefetchDistance = 16;
 
 struct TypeTotals
 {
@@ -40,9 +42,9 @@ struct TypeTotals
     std::size_t bytes = 0;
 };
 
-// Nodes of the object set come from chunks of their own, so that the sweep's walk in address
-// order stays within few cache lines. Used only under the object-set lock (or while the world
-// is stopped).
+// Nodes of the native-destructor set come from chunks of their own, so that the collector's walk
+// over it stays within few cache lines. Used only under the native-destructor lock (or while
+// the world is stopped).
 template <typename T>
 class NodePool
 {
@@ -117,7 +119,20 @@ private:
     }
 };
 
-using ObjectSet = std::set<GCObject*, std::less<GCObject*>, NodePool<GCObject*>>;
+// The object set: a vector of objects in address order (with null holes left by removals and
+// by the sweep's compaction) and an unordered buffer of objects built since the last sweep,
+// merged in address order when the sweep starts. Each object keeps its slot; a slot is trusted
+// only when the vector entry there is the object itself, so a stale one is never harmful.
+struct ObjectSet
+{
+    std::vector<GCObject*> ordered;
+    std::vector<GCObject*> added;
+    std::size_t count = 0;
+    // Working storage of the merge, kept between collections.
+    std::vector<GCObject*> spare;
+    std::vector<GCObject*> sortSpare;
+};
+
 using ForeignMap = std::map<void*, GC::ForeignCollector>;
 
 struct CollectorState
@@ -127,7 +142,7 @@ struct CollectorState
     std::vector<GCObject*> markStack;
 
     std::mutex nativeLock;
-    std::set<GCObject*> natives;
+    std::set<GCObject*, std::less<GCObject*>, NodePool<GCObject*>> natives;
     std::mutex managerLock;
     std::set<GCObject*> managers;
 
@@ -137,6 +152,8 @@ struct CollectorState
     std::unordered_map<std::string_view, TypeTotals> collected;
     // Classes seen by this collection's destruction, so that each asks for its name once.
     std::unordered_map<const std::type_info*, TypeTotals*> collectedByClass;
+    const std::type_info* lastCollectedClass = nullptr;
+    TypeTotals* lastCollectedTotals = nullptr;
 
     std::atomic<bool> marking{false};
     std::atomic<bool> destroyingNatives{false};
@@ -154,7 +171,12 @@ struct CollectorState
     std::condition_variable resumeCondition;
     std::shared_mutex pauseLock;
 
-    ObjectSet::iterator sweepCursor;
+    // The sweep cursor is an index into the ordered vector; the object it visits is also kept,
+    // so that objects built by a destructor at a higher address are visited by the same sweep,
+    // as they would be in any address-ordered set.
+    std::size_t sweepCursor = 0;
+    GCObject* sweepVisiting = nullptr;
+    std::vector<GCObject*> addedDuringSweep;
     ForeignMap::iterator foreignCursor;
     bool foreignCursorMoved = false;
 };
@@ -166,6 +188,88 @@ CollectorState& State()
     alignas(CollectorState) static unsigned char storage[sizeof(CollectorState)];
     static CollectorState* state = ::new (storage) CollectorState();
     return *state;
+}
+
+template <typename Visit>
+void ForEachObject(const ObjectSet& objects, Visit visit)
+{
+    for (GCObject* object : objects.ordered)
+    {
+        if (object)
+            visit(object);
+    }
+    for (GCObject* object : objects.added)
+        visit(object);
+}
+
+// Sorts objects by address: a radix sort over the address bits in which they differ, since
+// freshly built objects come in large numbers and in allocator order.
+void SortByAddress(std::vector<GCObject*>& objects, std::vector<GCObject*>& spare)
+{
+    constexpr std::size_t kSmallCount = 256;
+    constexpr unsigned kMaxDigitBits = 12;
+    if (std::is_sorted(objects.begin(), objects.end()))
+        return;
+    if (objects.size() < kSmallCount)
+    {
+        std::sort(objects.begin(), objects.end());
+        return;
+    }
+    auto [lowest, highest] = std::minmax_element(objects.begin(), objects.end());
+    std::uintptr_t base = reinterpret_cast<std::uintptr_t>(*lowest);
+    std::uintptr_t differing = 0;
+    for (GCObject* object : objects)
+        differing |= reinterpret_cast<std::uintptr_t>(object) - base;
+    unsigned shift = static_cast<unsigned>(std::countr_zero(differing));
+    unsigned width = static_cast<unsigned>(std::bit_width(reinterpret_cast<std::uintptr_t>(*highest) - base));
+    // As few passes as the digit size allows, with digits of equal width.
+    unsigned passes = (width - shift + kMaxDigitBits - 1) / kMaxDigitBits;
+    unsigned digitBits = (width - shift + passes - 1) / passes;
+    std::size_t digitMask = (std::size_t{1} << digitBits) - 1;
+    spare.resize(objects.size());
+    std::vector<std::size_t> counts(digitMask + 1);
+    for (; shift < width; shift += digitBits)
+    {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (GCObject* object : objects)
+            ++counts[((reinterpret_cast<std::uintptr_t>(object) - base) >> shift) & digitMask];
+        std::size_t position = 0;
+        for (std::size_t& count : counts)
+            position += std::exchange(count, position);
+        for (GCObject* object : objects)
+            spare[counts[((reinterpret_cast<std::uintptr_t>(object) - base) >> shift) & digitMask]++] = object;
+        objects.swap(spare);
+    }
+    spare.clear();
+}
+
+// Puts the buffered objects into the ordered vector in one merge that also closes its holes.
+// Under the object-set lock.
+void MergeAddedObjects(ObjectSet& objects)
+{
+    std::vector<GCObject*>& ordered = objects.ordered;
+    std::vector<GCObject*>& added = objects.added;
+    bool holes = ordered.size() != objects.count - added.size();
+    if (!holes && added.empty())
+        return;
+    SortByAddress(added, objects.sortSpare);
+    std::vector<GCObject*>& merged = objects.spare;
+    merged.clear();
+    merged.reserve(objects.count);
+    auto next = added.begin();
+    for (GCObject* object : ordered)
+    {
+        if (!object)
+            continue;
+        for (; next != added.end() && *next < object; ++next)
+            merged.push_back(*next);
+        merged.push_back(object);
+    }
+    merged.insert(merged.end(), next, added.end());
+    ordered.swap(merged);
+    merged.clear();
+    added.clear();
+    // Slots are renumbered by the sweep, which visits every object.
 }
 
 void WriteTopTypes(const std::map<std::string_view, TypeTotals>& table, bool bySize, bool byteForm)
@@ -199,7 +303,14 @@ void GC::Register(GCObject* object)
     object->m_creationTime = MonotonicClock::System().NowMilliseconds();
     CollectorState& state = State();
     std::lock_guard lock(state.objectLock);
-    state.objects.insert(object);
+    ObjectSet& objects = state.objects;
+    object->m_setSlot = static_cast<std::uint32_t>(objects.added.size());
+    objects.added.push_back(object);
+    ++objects.count;
+    // A destructor run by the sweep may build objects; those above the visited one are still
+    // ahead of the cursor in address order.
+    if (state.sweeping.load(std::memory_order_relaxed) && object > state.sweepVisiting)
+        state.addedDuringSweep.push_back(object);
 }
 
 void GC::Unregister(GCObject* object)
@@ -218,20 +329,53 @@ void GC::Unregister(GCObject* object)
     if (object->m_hadWeakReference)
         WeakReference::ClearTargetsOf(object);
     std::lock_guard lock(state.objectLock);
-    if (state.sweeping.load(std::memory_order_relaxed) && state.sweepCursor != state.objects.end() &&
-        *state.sweepCursor == object)
+    ObjectSet& objects = state.objects;
+    std::vector<GCObject*>& ordered = objects.ordered;
+    std::vector<GCObject*>& added = objects.added;
+    bool sweeping = state.sweeping.load(std::memory_order_relaxed);
+    std::size_t slot = object->m_setSlot;
+    if (sweeping && state.sweepCursor < ordered.size() && ordered[state.sweepCursor] == object)
+    {
+        ordered[state.sweepCursor] = nullptr;
         ++state.sweepCursor;
-    state.objects.erase(object);
+    }
+    else if (slot < added.size() && added[slot] == object)
+    {
+        added[slot] = added.back();
+        added[slot]->m_setSlot = static_cast<std::uint32_t>(slot);
+        added.pop_back();
+    }
+    else if (slot < ordered.size() && ordered[slot] == object)
+        ordered[slot] = nullptr;
+    else if (sweeping)
+    {
+        // Ahead of the cursor the slots are not renumbered yet, and the vector has no holes.
+        auto from = ordered.begin() + static_cast<std::ptrdiff_t>(std::min(state.sweepCursor, ordered.size()));
+        auto found = std::lower_bound(from, ordered.end(), object);
+        if (found == ordered.end() || *found != object)
+            return;
+        *found = nullptr;
+    }
+    else
+        return;
+    --objects.count;
 }
 
 void GC::Destroy(GCObject* object)
 {
     CollectorState& state = State();
     object->m_markState = kExamined;
-    TypeTotals*& known = state.collectedByClass[&typeid(*object)];
-    if (!known)
-        known = &state.collected[object->GetTypeName()];
-    TypeTotals& totals = *known;
+    // Garbage comes in runs of one class: the last class's totals are at hand without a lookup.
+    const std::type_info* type = &typeid(*object);
+    if (type != state.lastCollectedClass)
+    {
+        TypeTotals*& known = state.collectedByClass[type];
+        if (!known)
+            known = &state.collected[object->GetTypeName()];
+        state.lastCollectedClass = type;
+        state.lastCollectedTotals = known;
+    }
+    TypeTotals& totals = *state.lastCollectedTotals;
     ++totals.count;
     totals.bytes += object->GetSize() + object->GetExternalSize();
     delete object;
@@ -462,13 +606,97 @@ void GC::AbandonCollection()
     state.markStack.clear();
     {
         std::lock_guard lock(state.objectLock);
-        for (GCObject* object : state.objects)
-        {
-            if (object->m_markState == kMarked)
-                object->m_markState = kExamined;
-        }
+        ForEachObject(state.objects,
+                      [](GCObject* object)
+                      {
+                          if (object->m_markState == kMarked)
+                              object->m_markState = kExamined;
+                      });
     }
     Resume();
+}
+
+bool GC::SweepVisit(GCObject* object)
+{
+    State().sweepVisiting = object;
+    if (object->m_markState == kMarked)
+    {
+        object->m_markState = kExamined;
+        return true;
+    }
+    if (object->m_onStack)
+        return true;
+    Destroy(object);
+    return false;
+}
+
+void GC::Sweep()
+{
+    CollectorState& state = State();
+    ObjectSet& objects = state.objects;
+    std::vector<GCObject*>& ordered = objects.ordered;
+    std::vector<GCObject*>& late = state.addedDuringSweep;
+    {
+        std::lock_guard lock(state.objectLock);
+        MergeAddedObjects(objects);
+        state.sweepCursor = 0;
+        state.sweepVisiting = nullptr;
+        state.sweeping = true;
+    }
+    // Survivors move down to the write position as the cursor passes, so the vector leaves the
+    // sweep without holes and with every slot renumbered.
+    std::size_t write = 0;
+    try
+    {
+        while (true)
+        {
+            std::size_t index = state.sweepCursor;
+            if (!late.empty())
+            {
+                auto lowest = std::min_element(late.begin(), late.end());
+                if (index >= ordered.size() || *lowest < ordered[index])
+                {
+                    GCObject* object = *lowest;
+                    late.erase(lowest);
+                    SweepVisit(object);
+                    continue;
+                }
+            }
+            if (index >= ordered.size())
+                break;
+            GCObject* object = ordered[index];
+            // Objects are far apart in memory once garbage lies between them.
+            if (index + kSweepPrefetchDistance < ordered.size())
+                __builtin_prefetch(ordered[index + kSweepPrefetchDistance], 1);
+            if (SweepVisit(object))
+            {
+                ordered[index] = nullptr;
+                ordered[write] = object;
+                object->m_setSlot = static_cast<std::uint32_t>(write++);
+                state.sweepCursor = index + 1;
+            }
+        }
+    }
+    catch (...)
+    {
+        // A sweep that ends early still leaves no holes and no stale slot behind it.
+        std::lock_guard lock(state.objectLock);
+        for (std::size_t read = write; read < ordered.size(); ++read)
+        {
+            if (GCObject* object = ordered[read])
+            {
+                ordered[read] = nullptr;
+                ordered[write] = object;
+                object->m_setSlot = static_cast<std::uint32_t>(write++);
+            }
+        }
+        ordered.resize(write);
+        late.clear();
+        throw;
+    }
+    std::lock_guard lock(state.objectLock);
+    ordered.resize(write);
+    state.sweeping = false;
 }
 
 void GC::Collect()
@@ -477,6 +705,8 @@ void GC::Collect()
     CollectorState& state = State();
     state.collected.clear();
     state.collectedByClass.clear();
+    state.lastCollectedClass = nullptr;
+    state.lastCollectedTotals = nullptr;
     RequestPause(true);
     try
     {
@@ -523,25 +753,7 @@ void GC::Collect()
         state.destroyingNatives = false;
 
         // The world is stopped: only destructors change the set, and they move the cursor.
-        state.sweeping = true;
-        {
-            std::lock_guard lock(state.objectLock);
-            state.sweepCursor = state.objects.begin();
-        }
-        while (state.sweepCursor != state.objects.end())
-        {
-            GCObject* object = *state.sweepCursor;
-            if (object->m_markState == kMarked)
-            {
-                object->m_markState = kExamined;
-                ++state.sweepCursor;
-            }
-            else if (object->m_onStack)
-                ++state.sweepCursor;
-            else
-                Destroy(object);
-        }
-        state.sweeping = false;
+        Sweep();
 
         state.callingForeign = true;
         state.foreignCursor = state.foreign.begin();
@@ -577,7 +789,7 @@ void GC::Exit()
         throw RuntimeException("GC::Exit(): Full collect did not remove all weak references.");
     {
         std::lock_guard lock(state.objectLock);
-        if (!state.objects.empty())
+        if (state.objects.count != 0)
             throw RuntimeException("GC::Exit(): Full collect did not remove all objects.");
     }
     // Destroyed queues stop their workers, which unregister as they end.
@@ -606,7 +818,7 @@ void GC::WriteTypeStatistics()
     std::uint32_t time = MonotonicClock::System().NowMilliseconds();
     {
         std::lock_guard lock(state.objectLock);
-        for (GCObject* object : state.objects)
+        ForEachObject(state.objects, [&](GCObject* object)
         {
             std::string_view name = object->GetTypeName();
             std::size_t bytes = object->GetSize() + object->GetExternalSize();
@@ -619,7 +831,7 @@ void GC::WriteTypeStatistics()
                 ++recentTotals.count;
                 recentTotals.bytes += bytes;
             }
-        }
+        });
     }
     Console::WriteLine("Top collected types by count in the last collection:");
     WriteTopTypes(collected, false, false);
@@ -639,7 +851,7 @@ std::size_t GC::GetObjectCount()
 {
     CollectorState& state = State();
     std::lock_guard lock(state.objectLock);
-    return state.objects.size();
+    return state.objects.count;
 }
 
 std::size_t GC::GetNativeDestructorCount()

@@ -83,6 +83,10 @@ private:
     static void Register(GCObject* object);
     static void Unregister(GCObject* object);
     static void Destroy(GCObject* object);
+    // The sweep: destroys every object that is neither marked nor on the stack, in address order.
+    static void Sweep();
+    // Visits the object at the sweep cursor; true when it survives.
+    static bool SweepVisit(GCObject* object);
     static void Resume();
     static void AbandonCollection();
 };

@@ -74,6 +74,8 @@ private:
     // one skip the weak-reference map.
     std::uint8_t m_hadWeakReference;
     std::uint32_t m_creationTime;
+    // Where the object set keeps this object, so that its removal needs no search.
+    std::uint32_t m_setSlot;
 };
 
 } // namespace Corvanth
