@@ -8,6 +8,7 @@
 #include "net/NpcScriptLoader.h"
 #include "net/NpcScriptUpload.h"
 #include "net/PacketHandler.h"
+#include "net/ServerConnectStage.h"
 #include "net/ipacket.h"
 #include "net/opacket.h"
 
@@ -361,6 +362,8 @@ void GameSession::OnSucceeded(SuccessEventArgs& args)
     // Disconnected event.
     if (NetworkClient* client = GetService()->GetClient(); client != nullptr && m_watchedClient != client)
     {
+        if (auto* connect = dynamic_cast<ServerConnectStage*>(GetService()->GetServerConnectStage()))
+            connect->ReleaseLossWatch();
         client->Disconnected().Subscribe<&GameSession::OnClientDisconnected>(this);
         m_watchedClient = client;
     }

@@ -54,6 +54,14 @@ void ServerConnectStage::Unhook()
     GetService()->SetClient(nullptr);
 }
 
+void ServerConnectStage::ReleaseLossWatch()
+{
+    NetworkClient* client = GetService()->GetClient();
+    if (m_lostHooked && client != nullptr && client == m_hookedClient)
+        client->Disconnected().Unsubscribe<&ServerConnectStage::OnConnectionLost>(this);
+    m_lostHooked = false;
+}
+
 void ServerConnectStage::OnConnected()
 {
     FinishDefault(true);

@@ -15,6 +15,9 @@ public:
 
     void Hook();
     void Unhook();
+    // Hands the connection-loss watch over to the game session: the stage stops reacting to
+    // Disconnected but keeps the connection.
+    void ReleaseLossWatch();
     bool IsLostHooked() const { return m_lostHooked; }
 
     std::string_view GetTypeName() const override { return "Corvanth.ServerConnectStage"; }

@@ -2,6 +2,7 @@
 // Helpers of the login-chain tests: a recorder of stage events, the fake neighbours of the net
 // service (parental controls, stage factory) and a service on a fake clock.
 
+#include "GameSessionTestSupport.h"
 #include "core/GC.h"
 #include "net/ClientNetService.h"
 #include "net/ConnectionStage.h"
@@ -89,15 +90,20 @@ public:
     std::u16string friendsList;
 };
 
-// A pass-through server-list stage and a game session that succeeds on the next sweep.
+// A pass-through server-list stage and a game session that succeeds on the next sweep, or,
+// with realGameSession, a FakeGameSession that the test finishes itself.
 class FakeStageFactory final : public ClientStageFactory
 {
 public:
     ConnectionStage* CreateServerListStage(NetService&, ConnectionStage*) override { return nullptr; }
     ConnectionStage* CreateGameSession(NetService& service, ConnectionStage* previous) override
     {
+        if (realGameSession)
+            return GC::New<FakeGameSession>(&service, previous);
         return GC::New<InitializationStage>(&service, previous);
     }
+
+    bool realGameSession = false;
 };
 
 struct FakeNeighbours

@@ -7,6 +7,7 @@
 #include "net/CharacterCreationStage.h"
 #include "net/CharacterListStage.h"
 #include "net/CharacterLoginStage.h"
+#include "net/GameSession.h"
 #include "net/LostPasswordStage.h"
 #include "net/NetHost.h"
 #include "net/NetSecurity.h"
@@ -329,6 +330,38 @@ TEST_F(LoginChainTest, GameSessionFollowsTheCharacterLogin)
     ASSERT_TRUE(PumpUntil([&] { return session->IsReady(); }));
     EXPECT_EQ(service->GetGameSession(), session);
     EXPECT_EQ(session->GetPrevious(), character);
+}
+
+class DisconnectCounter : public virtual GCObject
+{
+public:
+    void OnDisconnected(GameSession*, EventArgs&) { ++count; }
+    int count = 0;
+};
+
+TEST_F(LoginChainTest, GameSessionTakesOverTheConnectionLossWatch)
+{
+    neighbours.factory.realGameSession = true;
+    LoggedIn();
+    CharacterLoginStage* character = service->CharacterLogin(u"Ann", u"abc1");
+    ASSERT_TRUE(Outcome(character));
+    auto* session = static_cast<GameSession*>(service->StartGameSession());
+    ASSERT_TRUE(PumpUntil([&] { return session->IsRunning(); }));
+    session->Succeed(0);
+    ASSERT_TRUE(session->IsReady());
+    auto* counter = GC::New<DisconnectCounter>();
+    session->Disconnected().Subscribe<&DisconnectCounter::OnDisconnected>(counter);
+    recorder->events.clear();
+    recorder->Watch(service->GetServerConnectStage(), "connect");
+    recorder->Watch(session, "session");
+
+    server->DropAll();
+    ASSERT_TRUE(PumpUntil([&] { return counter->count > 0; }));
+    PumpRounds(20);
+    // The session reports the loss itself; the chain behind the connect stage is not torn down.
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(recorder->events, std::vector<std::string>{});
+    EXPECT_TRUE(session->IsReady());
 }
 
 TEST_F(LoginChainTest, DropDuringLoginFailsWithLostConnection)
