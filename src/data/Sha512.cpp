@@ -1,5 +1,7 @@
 #include "data/Sha512.h"
 
+#include "core/system/HexText.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -142,14 +144,7 @@ std::string Sha512TextHex(std::string_view text)
 
 std::string DigestHexEncode(const Sha512Digest& digest)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text(digest.size() * 2, '0');
-    for (std::size_t i = 0; i < digest.size(); ++i)
-    {
-        text[2 * i] = kDigits[digest[i] >> 4];
-        text[2 * i + 1] = kDigits[digest[i] & 15];
-    }
-    return text;
+    return HexEncode(std::span<const std::uint8_t>(digest.data(), digest.size()));
 }
 
 std::string HexEncodeDigest(const Sha512Digest& digest)

@@ -362,7 +362,7 @@ void GameSession::OnSucceeded(SuccessEventArgs& args)
     // Disconnected event.
     if (NetworkClient* client = GetService()->GetClient(); client != nullptr && m_watchedClient != client)
     {
-        if (auto* connect = dynamic_cast<ServerConnectStage*>(GetService()->GetServerConnectStage()))
+        if (auto* connect = dynamic_cast<ServerConnectStage*>(GetService()->FindServerConnectStage()))
             connect->ReleaseLossWatch();
         client->Disconnected().Subscribe<&GameSession::OnClientDisconnected>(this);
         m_watchedClient = client;

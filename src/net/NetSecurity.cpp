@@ -1,5 +1,7 @@
 #include "net/NetSecurity.h"
 
+#include "core/system/HexText.h"
+
 #include "net/ProtocolConstants.h"
 
 #include <algorithm>
@@ -228,22 +230,12 @@ void NetSecurity::Wipe()
 
 void NetHexEncode(const std::uint8_t* bytes, std::size_t count, char* text)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
+    HexEncodeBytes(bytes, count, text);
 }
 
 void NetHexDecode(const char* text, std::size_t byteCount, std::uint8_t* bytes)
 {
-    for (std::size_t i = 0; i < byteCount; ++i)
-    {
-        const int high = HexValue(text[2 * i]);
-        const int low = HexValue(text[2 * i + 1]);
-        bytes[i] = static_cast<std::uint8_t>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
-    }
+    HexDecodeBytes(text, byteCount, bytes);
 }
 
 bool NetIsHexText(const char* text, std::size_t length)

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/Text.h"
+#include "core/system/HexText.h"
 #include "net/AccountCreationStage.h"
 #include "net/AccountLoginStage.h"
 #include "net/CharacterCreationStage.h"
@@ -31,23 +32,10 @@ std::mutex g_characterNameLock;
 std::string g_characterName;
 std::atomic<bool> g_chatBridgeSetting{false};
 
-std::string HexOf(std::string_view bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (unsigned char byte : bytes)
-    {
-        hex.push_back(kDigits[byte >> 4]);
-        hex.push_back(kDigits[byte & 0x0F]);
-    }
-    return hex;
-}
-
 // The key text of a login name: lowered A-Z, trimmed, UTF-8, in hex.
 std::string KeyOf(std::u16string_view text)
 {
-    return HexOf(ToUtf8(Trim(ToLowerAscii(text))));
+    return HexEncode(ToUtf8(Trim(ToLowerAscii(text))));
 }
 
 void RequireName(const std::u16string& trimmed, const char* message)
@@ -135,7 +123,7 @@ AccountLoginStage* NetService::AccountLogin(std::u16string_view account, std::u1
     CheckTextField(trimmedPassword, "password", GetMaxAccountPasswordLength());
     ConnectionStage* anchor = GetNegotiationStage();
     anchor->CancelSuccessor();
-    m_accountKeyPrefix = "A-" + KeyOf(trimmedAccount) + ".S-" + HexOf(m_selectedServer.name) + ".";
+    m_accountKeyPrefix = "A-" + KeyOf(trimmedAccount) + ".S-" + HexEncode(m_selectedServer.name) + ".";
     m_accountName = trimmedAccount;
     m_accountLoginStage = CreateAccountLoginStage(trimmedAccount, trimmedPassword);
     AccountLoginStage* stage = m_accountLoginStage;

@@ -63,6 +63,8 @@ public:
     ConnectionStage* GetInitializationStage();
     ConnectionStage* GetServerListStage();
     ConnectionStage* GetServerConnectStage();
+    // The connect stage of the current chain, or null; never builds one.
+    ConnectionStage* FindServerConnectStage() { return IsCurrentStage(m_connectStage); }
     ConnectionStage* GetNegotiationStage();
     // Null-argument error when the stage is not current.
     AccountLoginStage* GetAccountLoginStage();
