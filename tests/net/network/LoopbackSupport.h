@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -149,6 +150,13 @@ struct HostRecorder
     std::vector<int> disconnects;
     std::function<void(int slot)> onConnect;
 
+    HostRecorder() { Live().insert(this); }
+    HostRecorder(const HostRecorder&) = delete;
+    HostRecorder& operator=(const HostRecorder&) = delete;
+    // A host destroyed after its recorder still reports its closing connections: those reports
+    // find no live recorder and are dropped.
+    ~HostRecorder() { Live().erase(this); }
+
     void Install(NetHost* host)
     {
         NetHost::SetCallbacks(host, this, &HostRecorder::OnConnect, &HostRecorder::OnPacket,
@@ -157,19 +165,34 @@ struct HostRecorder
 
     static void OnConnect(void* owner, int slot, std::uint32_t, const char*, int failed)
     {
-        auto* self = static_cast<HostRecorder*>(owner);
+        HostRecorder* self = Find(owner);
+        if (!self)
+            return;
         self->connects.emplace_back(slot, failed);
         if (self->onConnect && failed == 0)
             self->onConnect(slot);
     }
     static void OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length)
     {
-        static_cast<HostRecorder*>(owner)->packets.push_back(
-            {slot, channel, Bytes(payload, payload + length)});
+        if (HostRecorder* self = Find(owner))
+            self->packets.push_back({slot, channel, Bytes(payload, payload + length)});
     }
     static void OnDisconnect(void* owner, int slot)
     {
-        static_cast<HostRecorder*>(owner)->disconnects.push_back(slot);
+        if (HostRecorder* self = Find(owner))
+            self->disconnects.push_back(slot);
+    }
+
+private:
+    static std::set<HostRecorder*>& Live()
+    {
+        static std::set<HostRecorder*> live;
+        return live;
+    }
+    static HostRecorder* Find(void* owner)
+    {
+        auto* recorder = static_cast<HostRecorder*>(owner);
+        return Live().count(recorder) ? recorder : nullptr;
     }
 };
 
