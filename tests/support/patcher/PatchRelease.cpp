@@ -1,5 +1,6 @@
 #include "support/patcher/PatchRelease.h"
 
+#include "support/TempDir.h"
 #include "support/http/ToolProcess.h"
 
 #include <cstdlib>
@@ -16,9 +17,9 @@ const PatchRelease::Key& PatchRelease::SigningKey()
 {
     static const Key key = []
     {
+        // The test key lives for the process and goes with it.
+        static const TempDir folder;
         Key made;
-        fs::path folder = fs::temp_directory_path() / ("velmor-patch-key-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
         made.privateKeyFile = folder / "key.pem";
         RunToolOrFail({"openssl", "genrsa", "-out", made.privateKeyFile.string(), "2048"});
         std::string modulus =
