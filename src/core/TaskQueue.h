@@ -57,7 +57,7 @@ protected:
 
 private:
     struct Worker;
-    struct SharedState : Traceable
+    struct SharedState final : Traceable
     {
         mutable std::mutex lock;
         std::condition_variable wake;
