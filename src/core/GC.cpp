@@ -32,6 +32,9 @@ namespace
 constexpr std::uint8_t kUnmarked = 0;
 constexpr std::uint8_t kExamined = 1;
 constexpr std::uint8_t kMarked = 2;
+// The two bytes that stand for "marked" in turn; 0 and 1 keep their own meaning.
+constexpr std::uint8_t kMarkValueA = 2;
+constexpr std::uint8_t kMarkValueB = 3;
 constexpr std::size_t kTopTypeLines = 30;
 constexpr std::uint32_t kRecentMilliseconds = 60000;
 constexpr std::size_t kSweepPrefetchDistance = 16;
@@ -140,6 +143,8 @@ struct CollectorState
     std::mutex objectLock;
     ObjectSet objects;
     std::vector<GCObject*> markStack;
+    // The byte that means "marked" in this collection is in GC::s_markValue; the sweep keeps it
+    // on survivors, and the next collection uses the other value.
 
     std::mutex nativeLock;
     std::set<GCObject*, std::less<GCObject*>, NodePool<GCObject*>> natives;
@@ -381,10 +386,29 @@ void GC::Destroy(GCObject* object)
     delete object;
 }
 
-void GC::PushRoot(GCObject* object)
+void GC::GrowMarkStack()
 {
-    object->m_markState = kMarked;
-    State().markStack.push_back(object);
+    std::vector<GCObject*>& storage = State().markStack;
+    std::size_t used = static_cast<std::size_t>(s_markTop - s_markBase);
+    storage.resize(std::max<std::size_t>(1024, storage.size() * 2));
+    s_markBase = storage.data();
+    s_markTop = s_markBase + used;
+    s_markEnd = s_markBase + storage.size();
+}
+
+std::uint8_t GC::GetMarkStateOf(const GCObject* object)
+{
+    std::uint8_t raw = object->m_markState;
+    if (raw == kUnmarked)
+        return kUnmarked;
+    if (raw != s_markValue)
+        return kExamined;
+    // Behind the sweep cursor, survivors count as examined already.
+    CollectorState& state = State();
+    if (state.sweeping.load(std::memory_order_relaxed) && state.sweepVisiting &&
+        std::less_equal<const GCObject*>()(object, state.sweepVisiting))
+        return kExamined;
+    return kMarked;
 }
 
 void GC::TraceMember(Traceable& member)
@@ -396,9 +420,9 @@ void GC::AddRootImmediately(GCObject* object)
 {
     if (!State().marking.load(std::memory_order_relaxed))
         throw RuntimeException("Can't add roots immediately except when marking.");
-    if (!object || object->m_markState == kMarked)
+    if (!object || object->m_markState == s_markValue)
         return;
-    object->m_markState = kMarked;
+    object->m_markState = s_markValue;
     object->Trace();
 }
 
@@ -603,13 +627,13 @@ void GC::AbandonCollection()
     state.sweeping = false;
     state.callingForeign = false;
     state.pending.clear();
-    state.markStack.clear();
+    s_markTop = s_markBase;
     {
         std::lock_guard lock(state.objectLock);
         ForEachObject(state.objects,
                       [](GCObject* object)
                       {
-                          if (object->m_markState == kMarked)
+                          if (object->m_markState == kMarkValueA || object->m_markState == kMarkValueB)
                               object->m_markState = kExamined;
                       });
     }
@@ -618,14 +642,19 @@ void GC::AbandonCollection()
 
 bool GC::SweepVisit(GCObject* object)
 {
-    State().sweepVisiting = object;
-    if (object->m_markState == kMarked)
+    std::uint8_t raw = object->m_markState;
+    // Survivors keep their byte: once the sweep is over it no longer means marked.
+    if (raw == s_markValue)
+        return true;
+    if (object->m_onStack)
     {
-        object->m_markState = kExamined;
+        // A mark left from the previous collection would read as marked in the next one.
+        if (raw != kUnmarked)
+            object->m_markState = kExamined;
         return true;
     }
-    if (object->m_onStack)
-        return true;
+    // Only destructors run during the sweep, so the visited object matters only for them.
+    State().sweepVisiting = object;
     Destroy(object);
     return false;
 }
@@ -667,12 +696,16 @@ void GC::Sweep()
             GCObject* object = ordered[index];
             // Objects are far apart in memory once garbage lies between them.
             if (index + kSweepPrefetchDistance < ordered.size())
-                __builtin_prefetch(ordered[index + kSweepPrefetchDistance], 1);
+                __builtin_prefetch(ordered[index + kSweepPrefetchDistance], 0);
             if (SweepVisit(object))
             {
                 ordered[index] = nullptr;
                 ordered[write] = object;
-                object->m_setSlot = static_cast<std::uint32_t>(write++);
+                // A survivor's line is written only when its slot really moved: from one
+                // collection to the next most survivors keep theirs.
+                if (object->m_setSlot != write)
+                    object->m_setSlot = static_cast<std::uint32_t>(write);
+                ++write;
                 state.sweepCursor = index + 1;
             }
         }
@@ -697,6 +730,7 @@ void GC::Sweep()
     std::lock_guard lock(state.objectLock);
     ordered.resize(write);
     state.sweeping = false;
+    s_markValue = s_markValue == kMarkValueA ? kMarkValueB : kMarkValueA;
 }
 
 void GC::Collect()
@@ -711,10 +745,10 @@ void GC::Collect()
     try
     {
         state.marking = true;
-        while (!state.markStack.empty())
+        // Trace may push (and grow the stack), so the top is read afresh each time.
+        while (s_markTop != s_markBase)
         {
-            GCObject* object = state.markStack.back();
-            state.markStack.pop_back();
+            GCObject* object = *--s_markTop;
             object->Trace();
         }
         state.marking = false;
@@ -724,7 +758,7 @@ void GC::Collect()
             std::lock_guard lock(state.nativeLock);
             for (GCObject* object : state.natives)
             {
-                if (object->m_markState != kMarked)
+                if (object->m_markState != s_markValue)
                     state.pending.emplace(object, false);
             }
         }
@@ -803,7 +837,7 @@ void GC::WriteStatistics()
     std::u16string text = u"GC:\n  {Objects} objects\n  {Roots} roots\n  {Natives} native dtor objects\n  "
                           u"{ForeignGCs} foreign GCs";
     ReplacePlaceholder(text, u"Objects", UInt64ToWString(GetObjectCount()));
-    ReplacePlaceholder(text, u"Roots", UInt64ToWString(State().markStack.size()));
+    ReplacePlaceholder(text, u"Roots", UInt64ToWString(static_cast<std::size_t>(s_markTop - s_markBase)));
     ReplacePlaceholder(text, u"Natives", UInt64ToWString(GetNativeDestructorCount()));
     ReplacePlaceholder(text, u"ForeignGCs", UInt64ToWString(GetForeignGCCount()));
     Console::WriteLine(text);

@@ -31,8 +31,13 @@ public:
     // Marks the object and queues it for tracing; nothing for null or an object already marked.
     static void AddRoot(GCObject* object)
     {
-        if (object && object->m_markState != kMarkedState)
-            PushRoot(object);
+        if (object && object->m_markState != s_markValue)
+        {
+            object->m_markState = s_markValue;
+            if (s_markTop == s_markEnd)
+                GrowMarkStack();
+            *s_markTop++ = object;
+        }
     }
     static void TraceMember(Traceable& member);
     static void AddRootImmediately(GCObject* object);
@@ -77,9 +82,17 @@ private:
     friend class GCObject;
     friend class WeakReference;
 
-    static constexpr std::uint8_t kMarkedState = 2;
+    // The byte that means "marked" alternates between two values from one collection to the
+    // next, so that survivors keep their byte through the sweep and read as examined afterwards.
+    static inline std::uint8_t s_markValue = 2;
+    // The mark stack, a growable array; only the frame-loop thread touches it.
+    static inline GCObject** s_markBase = nullptr;
+    static inline GCObject** s_markTop = nullptr;
+    static inline GCObject** s_markEnd = nullptr;
 
-    static void PushRoot(GCObject* object);
+    static void GrowMarkStack();
+    // The mark state as the collector's states name it (0 new, 1 examined, 2 marked).
+    static std::uint8_t GetMarkStateOf(const GCObject* object);
     static void Register(GCObject* object);
     static void Unregister(GCObject* object);
     static void Destroy(GCObject* object);

@@ -51,6 +51,11 @@ GCObject::~GCObject()
     GC::Unregister(this);
 }
 
+std::uint8_t GCObject::GetMarkState() const
+{
+    return GC::GetMarkStateOf(this);
+}
+
 void GCObject::Trace() {}
 
 void GCObject::KeepNativesAlive() {}

@@ -44,7 +44,8 @@ public:
     virtual std::size_t GetSize() const;
     virtual std::size_t GetExternalSize() const;
 
-    std::uint8_t GetMarkState() const { return m_markState; }
+    // 0 when never examined, 2 while marked in the running collection, 1 otherwise.
+    std::uint8_t GetMarkState() const;
     bool HasNativeDestructor() const { return m_hasNativeDestructor != 0; }
     bool IsOnStack() const { return m_onStack != 0; }
     bool ManagesThreads() const { return m_managesThreads != 0; }
