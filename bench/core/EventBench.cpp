@@ -40,22 +40,28 @@ void operator delete(void* pointer, std::size_t) noexcept
 
 namespace Corvanth
 {
-namespace
-{
 
-class Source : public virtual GCObject
+class BenchSource : public virtual GCObject
 {
 public:
     void Trace() override { GC::TraceMember(Raised); }
-    Event<Source, EventArgs> Raised;
+    Event<BenchSource, EventArgs> Raised;
 };
 
-class Receiver
+// Outside the file's own namespace, so that the compiler cannot know every class that derives
+// from it: with a closed hierarchy it turns the baseline's calls into inlined increments.
+class BenchReceiver
 {
 public:
-    virtual ~Receiver() = default;
-    virtual void OnRaised(Source* sender, EventArgs& args) = 0;
+    virtual ~BenchReceiver() = default;
+    virtual void OnRaised(BenchSource* sender, EventArgs& args) = 0;
 };
+
+namespace
+{
+
+using Source = BenchSource;
+using Receiver = BenchReceiver;
 
 // Handlers are plain members, as subscription sites write them; the baseline pays one virtual
 // call per receiver for the same body.
@@ -98,6 +104,11 @@ void BM_EventRaise(benchmark::State& state)
     GC::Collect();
 }
 
+// Without this the compiler guesses the one overrider it sees, compares the table entry with it
+// and inlines the body: the loop would then make no call at all.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-devirtualize-speculatively")))
+#endif
 void BM_VirtualCallLoop(benchmark::State& state)
 {
     Source* source = GC::New<Source>();
