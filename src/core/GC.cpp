@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <set>
 #include <shared_mutex>
 #include <stdexcept>
@@ -122,18 +123,53 @@ private:
     }
 };
 
-// The object set: a vector of objects in address order (with null holes left by removals and
-// by the sweep's compaction) and an unordered buffer of objects built since the last sweep,
-// merged in address order when the sweep starts. Each object keeps its slot; a slot is trusted
-// only when the vector entry there is the object itself, so a stale one is never harmful.
+// The object set: a table in which every object keeps one slot for its whole life, with a mark
+// bit per slot beside it. Destroyed objects leave holes that later objects fill. A collection
+// therefore reads and writes survivors only through their mark bits; the address order of the
+// set is needed only for the garbage, which the sweep sorts.
 struct ObjectSet
 {
-    std::vector<GCObject*> ordered;
-    std::vector<GCObject*> added;
+    std::vector<GCObject*> table;
+    std::vector<std::uint32_t> freeSlots;
+    std::vector<std::uint64_t> marks;
     std::size_t count = 0;
-    // Working storage of the merge, kept between collections.
-    std::vector<GCObject*> spare;
+    // Working storage of the sweep, kept between collections.
+    std::vector<GCObject*> garbage;
     std::vector<GCObject*> sortSpare;
+
+    void SetMark(std::uint32_t slot) { marks[slot >> 6] |= std::uint64_t{1} << (slot & 63); }
+    bool IsMarked(std::uint32_t slot) const { return (marks[slot >> 6] >> (slot & 63)) & 1; }
+    void ClearMarks() { std::fill(marks.begin(), marks.end(), 0); }
+};
+
+// The collector holds the object-set lock through marking and the sweep, so that the objects
+// built and destroyed meanwhile on its own thread cost no locking; any other thread that
+// touches the set then waits instead of racing with the collector.
+thread_local bool t_holdsObjectSet = false;
+
+class ObjectSetGuard
+{
+public:
+    explicit ObjectSetGuard(std::mutex& lock) : m_lock(lock, std::defer_lock)
+    {
+        if (!t_holdsObjectSet)
+            m_lock.lock();
+    }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
+
+class ObjectSetHold
+{
+public:
+    explicit ObjectSetHold(std::mutex& lock) : m_lock(lock) { t_holdsObjectSet = true; }
+    ~ObjectSetHold() { t_holdsObjectSet = false; }
+    ObjectSetHold(const ObjectSetHold&) = delete;
+    ObjectSetHold& operator=(const ObjectSetHold&) = delete;
+
+private:
+    std::lock_guard<std::mutex> m_lock;
 };
 
 using ForeignMap = std::map<void*, GC::ForeignCollector>;
@@ -143,11 +179,12 @@ struct CollectorState
     std::mutex objectLock;
     ObjectSet objects;
     std::vector<GCObject*> markStack;
-    // The byte that means "marked" in this collection is in GC::s_markValue; the sweep keeps it
-    // on survivors, and the next collection uses the other value.
 
     std::mutex nativeLock;
-    std::set<GCObject*, std::less<GCObject*>, NodePool<GCObject*>> natives;
+    // Each with its slot, so that the native phase finds the unreachable ones from the mark
+    // bits alone.
+    std::map<GCObject*, std::uint32_t, std::less<GCObject*>, NodePool<std::pair<GCObject* const, std::uint32_t>>>
+        natives;
     std::mutex managerLock;
     std::set<GCObject*> managers;
 
@@ -176,10 +213,9 @@ struct CollectorState
     std::condition_variable resumeCondition;
     std::shared_mutex pauseLock;
 
-    // The sweep cursor is an index into the ordered vector; the object it visits is also kept,
-    // so that objects built by a destructor at a higher address are visited by the same sweep,
-    // as they would be in any address-ordered set.
-    std::size_t sweepCursor = 0;
+    // The sweep visits the garbage in address order; the object it visits is kept, so that
+    // objects built by a destructor at a higher address are visited by the same sweep, as they
+    // would be in any address-ordered set.
     GCObject* sweepVisiting = nullptr;
     std::vector<GCObject*> addedDuringSweep;
     ForeignMap::iterator foreignCursor;
@@ -198,17 +234,15 @@ CollectorState& State()
 template <typename Visit>
 void ForEachObject(const ObjectSet& objects, Visit visit)
 {
-    for (GCObject* object : objects.ordered)
+    for (GCObject* object : objects.table)
     {
         if (object)
             visit(object);
     }
-    for (GCObject* object : objects.added)
-        visit(object);
 }
 
 // Sorts objects by address: a radix sort over the address bits in which they differ, since
-// freshly built objects come in large numbers and in allocator order.
+// garbage comes in large numbers.
 void SortByAddress(std::vector<GCObject*>& objects, std::vector<GCObject*>& spare)
 {
     constexpr std::size_t kSmallCount = 256;
@@ -248,35 +282,6 @@ void SortByAddress(std::vector<GCObject*>& objects, std::vector<GCObject*>& spar
     spare.clear();
 }
 
-// Puts the buffered objects into the ordered vector in one merge that also closes its holes.
-// Under the object-set lock.
-void MergeAddedObjects(ObjectSet& objects)
-{
-    std::vector<GCObject*>& ordered = objects.ordered;
-    std::vector<GCObject*>& added = objects.added;
-    bool holes = ordered.size() != objects.count - added.size();
-    if (!holes && added.empty())
-        return;
-    SortByAddress(added, objects.sortSpare);
-    std::vector<GCObject*>& merged = objects.spare;
-    merged.clear();
-    merged.reserve(objects.count);
-    auto next = added.begin();
-    for (GCObject* object : ordered)
-    {
-        if (!object)
-            continue;
-        for (; next != added.end() && *next < object; ++next)
-            merged.push_back(*next);
-        merged.push_back(object);
-    }
-    merged.insert(merged.end(), next, added.end());
-    ordered.swap(merged);
-    merged.clear();
-    added.clear();
-    // Slots are renumbered by the sweep, which visits every object.
-}
-
 void WriteTopTypes(const std::map<std::string_view, TypeTotals>& table, bool bySize, bool byteForm)
 {
     std::vector<std::pair<std::string_view, TypeTotals>> entries(table.begin(), table.end());
@@ -307,13 +312,28 @@ void GC::Register(GCObject* object)
 {
     object->m_creationTime = MonotonicClock::System().NowMilliseconds();
     CollectorState& state = State();
-    std::lock_guard lock(state.objectLock);
+    ObjectSetGuard lock(state.objectLock);
     ObjectSet& objects = state.objects;
-    object->m_setSlot = static_cast<std::uint32_t>(objects.added.size());
-    objects.added.push_back(object);
+    std::uint32_t slot;
+    if (!objects.freeSlots.empty())
+    {
+        slot = objects.freeSlots.back();
+        objects.freeSlots.pop_back();
+        objects.table[slot] = object;
+    }
+    else
+    {
+        if (objects.table.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw std::bad_alloc();
+        slot = static_cast<std::uint32_t>(objects.table.size());
+        objects.table.push_back(object);
+        if (objects.marks.size() * 64 < objects.table.size())
+            objects.marks.resize(std::max<std::size_t>(16, objects.marks.size() * 2));
+    }
+    object->m_setSlot = slot;
     ++objects.count;
     // A destructor run by the sweep may build objects; those above the visited one are still
-    // ahead of the cursor in address order.
+    // ahead of it in address order.
     if (state.sweeping.load(std::memory_order_relaxed) && object > state.sweepVisiting)
         state.addedDuringSweep.push_back(object);
 }
@@ -333,37 +353,23 @@ void GC::Unregister(GCObject* object)
     }
     if (object->m_hadWeakReference)
         WeakReference::ClearTargetsOf(object);
-    std::lock_guard lock(state.objectLock);
+    ObjectSetGuard lock(state.objectLock);
     ObjectSet& objects = state.objects;
-    std::vector<GCObject*>& ordered = objects.ordered;
-    std::vector<GCObject*>& added = objects.added;
-    bool sweeping = state.sweeping.load(std::memory_order_relaxed);
-    std::size_t slot = object->m_setSlot;
-    if (sweeping && state.sweepCursor < ordered.size() && ordered[state.sweepCursor] == object)
-    {
-        ordered[state.sweepCursor] = nullptr;
-        ++state.sweepCursor;
-    }
-    else if (slot < added.size() && added[slot] == object)
-    {
-        added[slot] = added.back();
-        added[slot]->m_setSlot = static_cast<std::uint32_t>(slot);
-        added.pop_back();
-    }
-    else if (slot < ordered.size() && ordered[slot] == object)
-        ordered[slot] = nullptr;
-    else if (sweeping)
-    {
-        // Ahead of the cursor the slots are not renumbered yet, and the vector has no holes.
-        auto from = ordered.begin() + static_cast<std::ptrdiff_t>(std::min(state.sweepCursor, ordered.size()));
-        auto found = std::lower_bound(from, ordered.end(), object);
-        if (found == ordered.end() || *found != object)
-            return;
-        *found = nullptr;
-    }
-    else
+    std::uint32_t slot = object->m_setSlot;
+    if (slot >= objects.table.size() || objects.table[slot] != object)
         return;
+    objects.table[slot] = nullptr;
+    objects.freeSlots.push_back(slot);
     --objects.count;
+    if (state.sweeping.load(std::memory_order_relaxed) && !state.addedDuringSweep.empty())
+    {
+        // An object built during the sweep may die before the sweep reaches it (a failed
+        // constructor, or one built on the stack).
+        auto& late = state.addedDuringSweep;
+        auto found = std::find(late.begin(), late.end(), object);
+        if (found != late.end())
+            late.erase(found);
+    }
 }
 
 void GC::Destroy(GCObject* object)
@@ -403,7 +409,7 @@ std::uint8_t GC::GetMarkStateOf(const GCObject* object)
         return kUnmarked;
     if (raw != s_markValue)
         return kExamined;
-    // Behind the sweep cursor, survivors count as examined already.
+    // Behind the sweep's position, survivors count as examined already.
     CollectorState& state = State();
     if (state.sweeping.load(std::memory_order_relaxed) && state.sweepVisiting &&
         std::less_equal<const GCObject*>()(object, state.sweepVisiting))
@@ -418,11 +424,13 @@ void GC::TraceMember(Traceable& member)
 
 void GC::AddRootImmediately(GCObject* object)
 {
-    if (!State().marking.load(std::memory_order_relaxed))
+    CollectorState& state = State();
+    if (!state.marking.load(std::memory_order_relaxed))
         throw RuntimeException("Can't add roots immediately except when marking.");
     if (!object || object->m_markState == s_markValue)
         return;
     object->m_markState = s_markValue;
+    state.objects.SetMark(object->m_setSlot);
     object->Trace();
 }
 
@@ -435,7 +443,7 @@ void GC::RegisterNativeDestructor(GCObject* object)
     if (object->m_hasNativeDestructor)
         return;
     object->m_hasNativeDestructor = 1;
-    state.natives.insert(object);
+    state.natives.emplace(object, object->m_setSlot);
 }
 
 void GC::KeepAlive(GCObject* object)
@@ -629,13 +637,14 @@ void GC::AbandonCollection()
     state.pending.clear();
     s_markTop = s_markBase;
     {
-        std::lock_guard lock(state.objectLock);
+        ObjectSetGuard lock(state.objectLock);
         ForEachObject(state.objects,
                       [](GCObject* object)
                       {
                           if (object->m_markState == kMarkValueA || object->m_markState == kMarkValueB)
                               object->m_markState = kExamined;
                       });
+        state.objects.ClearMarks();
     }
     Resume();
 }
@@ -643,7 +652,8 @@ void GC::AbandonCollection()
 bool GC::SweepVisit(GCObject* object)
 {
     std::uint8_t raw = object->m_markState;
-    // Survivors keep their byte: once the sweep is over it no longer means marked.
+    // Marked after the garbage was gathered (a destructor pushed it as a root): it waits for the
+    // next collection, which traces it.
     if (raw == s_markValue)
         return true;
     if (object->m_onStack)
@@ -663,74 +673,93 @@ void GC::Sweep()
 {
     CollectorState& state = State();
     ObjectSet& objects = state.objects;
-    std::vector<GCObject*>& ordered = objects.ordered;
+    std::vector<GCObject*>& garbage = objects.garbage;
     std::vector<GCObject*>& late = state.addedDuringSweep;
+    // Garbage is every object without a mark bit; objects built from here on take free slots,
+    // whose bits are clear.
+    garbage.clear();
+    std::size_t slotCount = objects.table.size();
+    for (std::size_t word = 0; word * 64 < slotCount; ++word)
     {
-        std::lock_guard lock(state.objectLock);
-        MergeAddedObjects(objects);
-        state.sweepCursor = 0;
-        state.sweepVisiting = nullptr;
-        state.sweeping = true;
+        std::uint64_t unmarked = ~objects.marks[word];
+        while (unmarked)
+        {
+            std::size_t slot = word * 64 + static_cast<std::size_t>(std::countr_zero(unmarked));
+            unmarked &= unmarked - 1;
+            if (slot >= slotCount)
+                break;
+            if (GCObject* object = objects.table[slot])
+                garbage.push_back(object);
+        }
     }
-    // Survivors move down to the write position as the cursor passes, so the vector leaves the
-    // sweep without holes and with every slot renumbered.
-    std::size_t write = 0;
+    SortByAddress(garbage, objects.sortSpare);
+    state.sweepVisiting = nullptr;
+    state.sweeping = true;
     try
     {
+        std::size_t next = 0;
         while (true)
         {
-            std::size_t index = state.sweepCursor;
+            GCObject* object;
             if (!late.empty())
             {
                 auto lowest = std::min_element(late.begin(), late.end());
-                if (index >= ordered.size() || *lowest < ordered[index])
+                if (next >= garbage.size() || *lowest < garbage[next])
                 {
-                    GCObject* object = *lowest;
+                    object = *lowest;
                     late.erase(lowest);
                     SweepVisit(object);
                     continue;
                 }
             }
-            if (index >= ordered.size())
+            if (next >= garbage.size())
                 break;
-            GCObject* object = ordered[index];
-            // Objects are far apart in memory once garbage lies between them.
-            if (index + kSweepPrefetchDistance < ordered.size())
-                __builtin_prefetch(ordered[index + kSweepPrefetchDistance], 0);
-            if (SweepVisit(object))
-            {
-                ordered[index] = nullptr;
-                ordered[write] = object;
-                // A survivor's line is written only when its slot really moved: from one
-                // collection to the next most survivors keep theirs.
-                if (object->m_setSlot != write)
-                    object->m_setSlot = static_cast<std::uint32_t>(write);
-                ++write;
-                state.sweepCursor = index + 1;
-            }
+            object = garbage[next++];
+            // Garbage lies scattered between survivors.
+            if (next + kSweepPrefetchDistance < garbage.size())
+                __builtin_prefetch(garbage[next + kSweepPrefetchDistance], 1);
+            SweepVisit(object);
         }
     }
     catch (...)
     {
-        // A sweep that ends early still leaves no holes and no stale slot behind it.
-        std::lock_guard lock(state.objectLock);
-        for (std::size_t read = write; read < ordered.size(); ++read)
-        {
-            if (GCObject* object = ordered[read])
-            {
-                ordered[read] = nullptr;
-                ordered[write] = object;
-                object->m_setSlot = static_cast<std::uint32_t>(write++);
-            }
-        }
-        ordered.resize(write);
         late.clear();
+        garbage.clear();
         throw;
     }
-    std::lock_guard lock(state.objectLock);
-    ordered.resize(write);
+    garbage.clear();
     state.sweeping = false;
+    objects.ClearMarks();
     s_markValue = s_markValue == kMarkValueA ? kMarkValueB : kMarkValueA;
+    CompactObjectTable();
+}
+
+void GC::CompactObjectTable()
+{
+    // Slots stay put so that a collection never writes to survivors; only when most of the table
+    // is holes does it pay to renumber them.
+    constexpr std::size_t kSmallTable = 4096;
+    CollectorState& state = State();
+    ObjectSet& objects = state.objects;
+    if (objects.table.size() <= kSmallTable || objects.count * 4 > objects.table.size())
+        return;
+    std::size_t write = 0;
+    for (GCObject* object : objects.table)
+    {
+        if (object)
+        {
+            objects.table[write] = object;
+            object->m_setSlot = static_cast<std::uint32_t>(write++);
+        }
+    }
+    objects.table.resize(write);
+    objects.table.shrink_to_fit();
+    objects.freeSlots.clear();
+    objects.freeSlots.shrink_to_fit();
+    objects.marks.assign(std::max<std::size_t>(16, std::bit_ceil((write + 63) / 64)), 0);
+    std::lock_guard lock(state.nativeLock);
+    for (auto& [object, slot] : state.natives)
+        slot = object->m_setSlot;
 }
 
 void GC::Collect()
@@ -744,22 +773,28 @@ void GC::Collect()
     RequestPause(true);
     try
     {
-        state.marking = true;
-        // Trace may push (and grow the stack), so the top is read afresh each time.
-        while (s_markTop != s_markBase)
         {
-            GCObject* object = *--s_markTop;
-            object->Trace();
+            ObjectSetHold hold(state.objectLock);
+            ObjectSet& objects = state.objects;
+            state.marking = true;
+            // Trace may push (and grow the stack), so the top is read afresh each time.
+            while (s_markTop != s_markBase)
+            {
+                GCObject* object = *--s_markTop;
+                objects.SetMark(object->m_setSlot);
+                object->Trace();
+            }
+            state.marking = false;
         }
-        state.marking = false;
 
         state.destroyingNatives = true;
         {
+            ObjectSetGuard objectLock(state.objectLock);
             std::lock_guard lock(state.nativeLock);
-            for (GCObject* object : state.natives)
+            for (const auto& [object, slot] : state.natives)
             {
-                if (object->m_markState != s_markValue)
-                    state.pending.emplace(object, false);
+                if (!state.objects.IsMarked(slot))
+                    state.pending.emplace_hint(state.pending.end(), object, false);
             }
         }
         while (!state.pending.empty())
@@ -786,8 +821,10 @@ void GC::Collect()
         }
         state.destroyingNatives = false;
 
-        // The world is stopped: only destructors change the set, and they move the cursor.
-        Sweep();
+        {
+            ObjectSetHold hold(state.objectLock);
+            Sweep();
+        }
 
         state.callingForeign = true;
         state.foreignCursor = state.foreign.begin();
@@ -822,7 +859,7 @@ void GC::Exit()
     if (WeakReference::GetRegisteredCount() != 0)
         throw RuntimeException("GC::Exit(): Full collect did not remove all weak references.");
     {
-        std::lock_guard lock(state.objectLock);
+        ObjectSetGuard lock(state.objectLock);
         if (state.objects.count != 0)
             throw RuntimeException("GC::Exit(): Full collect did not remove all objects.");
     }
@@ -851,7 +888,7 @@ void GC::WriteTypeStatistics()
     std::map<std::string_view, TypeTotals> recent;
     std::uint32_t time = MonotonicClock::System().NowMilliseconds();
     {
-        std::lock_guard lock(state.objectLock);
+        ObjectSetGuard lock(state.objectLock);
         ForEachObject(state.objects, [&](GCObject* object)
         {
             std::string_view name = object->GetTypeName();
@@ -884,7 +921,7 @@ void GC::WriteTypeStatistics()
 std::size_t GC::GetObjectCount()
 {
     CollectorState& state = State();
-    std::lock_guard lock(state.objectLock);
+    ObjectSetGuard lock(state.objectLock);
     return state.objects.count;
 }
 

@@ -83,7 +83,8 @@ private:
     friend class WeakReference;
 
     // The byte that means "marked" alternates between two values from one collection to the
-    // next, so that survivors keep their byte through the sweep and read as examined afterwards.
+    // next, so that survivors keep their byte and read as examined afterwards: the sweep finds
+    // the garbage from the mark bits of the object set and never touches a survivor.
     static inline std::uint8_t s_markValue = 2;
     // The mark stack, a growable array; only the frame-loop thread touches it.
     static inline GCObject** s_markBase = nullptr;
@@ -98,6 +99,7 @@ private:
     static void Destroy(GCObject* object);
     // The sweep: destroys every object that is neither marked nor on the stack, in address order.
     static void Sweep();
+    static void CompactObjectTable();
     // Visits the object at the sweep cursor; true when it survives.
     static bool SweepVisit(GCObject* object);
     static void Resume();

@@ -40,8 +40,8 @@ std::string Demangle(const char* mangled)
 } // namespace
 
 GCObject::GCObject()
-    : m_markState(0), m_hasNativeDestructor(0), m_onStack(0), m_managesThreads(0), m_hadWeakReference(0),
-      m_creationTime(0), m_setSlot(0)
+    : m_setSlot(0), m_markState(0), m_hasNativeDestructor(0), m_onStack(0), m_managesThreads(0),
+      m_creationTime(0), m_hadWeakReference(0)
 {
     GC::Register(this);
 }

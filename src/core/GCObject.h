@@ -67,16 +67,17 @@ private:
     friend class GC;
     friend class WeakReference;
 
+    // The object's slot in the collector's object table, fixed for its life. It sits next to the
+    // mark state so that marking reads both from one cache line.
+    std::uint32_t m_setSlot;
     std::uint8_t m_markState;
     std::uint8_t m_hasNativeDestructor;
     std::uint8_t m_onStack;
     std::uint8_t m_managesThreads;
+    std::uint32_t m_creationTime;
     // Set once a weak reference has named this object, so that dying objects that never had
     // one skip the weak-reference map.
     std::uint8_t m_hadWeakReference;
-    std::uint32_t m_creationTime;
-    // Where the object set keeps this object, so that its removal needs no search.
-    std::uint32_t m_setSlot;
 };
 
 } // namespace Corvanth

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -130,6 +132,100 @@ TEST_F(GCTest, UnreachableObjectsAreCollectedAndRootedGraphsSurvive)
     destroyed.clear();
     CollectWithRoots();
     EXPECT_EQ(destroyed.size(), 3u);
+}
+
+std::uintptr_t AddressOf(Node* node)
+{
+    return reinterpret_cast<std::uintptr_t>(static_cast<GCObject*>(node));
+}
+
+class LargeNode : public Node
+{
+public:
+    using Node::Node;
+    char payload[3000] = {};
+};
+
+TEST_F(GCTest, SweepDestroysGarbageInAddressOrder)
+{
+    std::vector<std::uintptr_t> order;
+    Testing::CollectOnExit collectOnExit;
+    auto record = [&order](Node* node) { order.push_back(AddressOf(node)); };
+    Node* holder = GC::New<Node>();
+    // Mixed sizes and freed slots taken again, so that neither allocation order nor slot order
+    // is address order.
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int index = 0; index < 300; ++index)
+        {
+            Node* node = index % 5 == 0 ? GC::New<LargeNode>(record) : GC::New<Node>(record);
+            if (index % 4 == 0)
+                holder->children.push_back(node);
+        }
+        if (round == 2)
+            holder->children.clear();
+        order.clear();
+        CollectWithRoots(holder);
+        EXPECT_FALSE(order.empty());
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "round " << round;
+    }
+}
+
+TEST_F(GCTest, ObjectsBuiltByDestructorsAheadOfTheSweepAreSweptToo)
+{
+    struct Build
+    {
+        std::uintptr_t builder = 0;
+        std::uintptr_t built = 0;
+        bool destroyed = false;
+    };
+    std::vector<std::unique_ptr<Build>> builds;
+    Testing::CollectOnExit collectOnExit;
+    for (int index = 0; index < 200; ++index)
+    {
+        GC::New<Node>(
+            [&builds](Node* builder)
+            {
+                auto build = std::make_unique<Build>();
+                Build* record = build.get();
+                record->builder = AddressOf(builder);
+                record->built = AddressOf(GC::New<Node>([record](Node*) { record->destroyed = true; }));
+                builds.push_back(std::move(build));
+            });
+    }
+    CollectWithRoots();
+    ASSERT_EQ(builds.size(), 200u);
+    for (const auto& build : builds)
+        EXPECT_EQ(build->destroyed, build->built > build->builder);
+    CollectWithRoots();
+    for (const auto& build : builds)
+        EXPECT_TRUE(build->destroyed);
+}
+
+TEST_F(GCTest, SurvivorsOfAMostlyEmptiedObjectSetKeepWorking)
+{
+    CollectWithRoots(); // the process-wide queues exist from here on
+    std::vector<int> destroyed;
+    Testing::CollectOnExit collectOnExit;
+    Node* holder = GC::New<Node>();
+    auto* native = GC::New<NativeNode>(destroyed, 7);
+    holder->children = {native};
+    std::size_t before = GC::GetObjectCount();
+    for (int index = 0; index < 20000; ++index)
+        GC::New<Node>();
+    CollectWithRoots(holder);
+    EXPECT_EQ(GC::GetObjectCount(), before);
+
+    Node* added = GC::New<Node>();
+    native->children = {added};
+    CollectWithRoots(holder);
+    EXPECT_TRUE(destroyed.empty());
+    EXPECT_EQ(added->GetMarkState(), 1);
+
+    holder->children.clear();
+    CollectWithRoots(holder);
+    EXPECT_EQ(destroyed, (std::vector<int>{7}));
+    EXPECT_EQ(GC::GetObjectCount(), before - 1);
 }
 
 TEST_F(GCTest, NativeDestructorsRunInKeepAliveOrder)
