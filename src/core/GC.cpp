@@ -136,6 +136,7 @@ struct ObjectSet
     // Working storage of the sweep, kept between collections.
     std::vector<GCObject*> garbage;
     std::vector<GCObject*> sortSpare;
+    std::vector<std::uint32_t> sortCounts;
 
     void SetMark(std::uint32_t slot) { marks[slot >> 6] |= std::uint64_t{1} << (slot & 63); }
     bool IsMarked(std::uint32_t slot) const { return (marks[slot >> 6] >> (slot & 63)) & 1; }
@@ -222,7 +223,7 @@ struct CollectorState
     bool foreignCursorMoved = false;
 };
 
-CollectorState& State()
+[[gnu::always_inline]] inline CollectorState& State()
 {
     // Never destroyed: detached workers may still be parked in it when the process ends, and the
     // objects it lists stay reachable for leak checkers.
@@ -241,12 +242,15 @@ void ForEachObject(const ObjectSet& objects, Visit visit)
     }
 }
 
-// Sorts objects by address: a radix sort over the address bits in which they differ, since
-// garbage comes in large numbers.
-void SortByAddress(std::vector<GCObject*>& objects, std::vector<GCObject*>& spare)
+// Sorts objects by address: a radix sort over the address bits in which they can differ, since
+// garbage comes in large numbers. One read gathers the counts of every digit.
+void SortByAddress(std::vector<GCObject*>& objects, std::vector<GCObject*>& spare,
+                   std::vector<std::uint32_t>& counts)
 {
     constexpr std::size_t kSmallCount = 256;
-    constexpr unsigned kMaxDigitBits = 12;
+    constexpr unsigned kMaxDigitBits = 11;
+    // Collectable objects start on 8-byte boundaries at least.
+    constexpr unsigned kAlignmentBits = 3;
     if (std::is_sorted(objects.begin(), objects.end()))
         return;
     if (objects.size() < kSmallCount)
@@ -256,27 +260,32 @@ void SortByAddress(std::vector<GCObject*>& objects, std::vector<GCObject*>& spar
     }
     auto [lowest, highest] = std::minmax_element(objects.begin(), objects.end());
     std::uintptr_t base = reinterpret_cast<std::uintptr_t>(*lowest);
-    std::uintptr_t differing = 0;
-    for (GCObject* object : objects)
-        differing |= reinterpret_cast<std::uintptr_t>(object) - base;
-    unsigned shift = static_cast<unsigned>(std::countr_zero(differing));
-    unsigned width = static_cast<unsigned>(std::bit_width(reinterpret_cast<std::uintptr_t>(*highest) - base));
+    unsigned width = static_cast<unsigned>(
+        std::bit_width((reinterpret_cast<std::uintptr_t>(*highest) - base) >> kAlignmentBits));
     // As few passes as the digit size allows, with digits of equal width.
-    unsigned passes = (width - shift + kMaxDigitBits - 1) / kMaxDigitBits;
-    unsigned digitBits = (width - shift + passes - 1) / passes;
-    std::size_t digitMask = (std::size_t{1} << digitBits) - 1;
-    spare.resize(objects.size());
-    std::vector<std::size_t> counts(digitMask + 1);
-    for (; shift < width; shift += digitBits)
+    unsigned passes = (width + kMaxDigitBits - 1) / kMaxDigitBits;
+    unsigned digitBits = (width + passes - 1) / passes;
+    std::size_t buckets = std::size_t{1} << digitBits;
+    std::uintptr_t digitMask = buckets - 1;
+    auto key = [base](const GCObject* object)
+    { return (reinterpret_cast<std::uintptr_t>(object) - base) >> kAlignmentBits; };
+    counts.assign(buckets * passes, 0);
+    for (const GCObject* object : objects)
     {
-        std::fill(counts.begin(), counts.end(), 0);
+        std::uintptr_t value = key(object);
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts[pass * buckets + ((value >> (pass * digitBits)) & digitMask)];
+    }
+    spare.resize(objects.size());
+    for (unsigned pass = 0; pass < passes; ++pass)
+    {
+        std::uint32_t* digitCounts = counts.data() + pass * buckets;
+        std::uint32_t position = 0;
+        for (std::size_t bucket = 0; bucket < buckets; ++bucket)
+            position += std::exchange(digitCounts[bucket], position);
+        unsigned shift = pass * digitBits;
         for (GCObject* object : objects)
-            ++counts[((reinterpret_cast<std::uintptr_t>(object) - base) >> shift) & digitMask];
-        std::size_t position = 0;
-        for (std::size_t& count : counts)
-            position += std::exchange(count, position);
-        for (GCObject* object : objects)
-            spare[counts[((reinterpret_cast<std::uintptr_t>(object) - base) >> shift) & digitMask]++] = object;
+            spare[digitCounts[(key(object) >> shift) & digitMask]++] = object;
         objects.swap(spare);
     }
     spare.clear();
@@ -692,7 +701,7 @@ void GC::Sweep()
                 garbage.push_back(object);
         }
     }
-    SortByAddress(garbage, objects.sortSpare);
+    SortByAddress(garbage, objects.sortSpare, objects.sortCounts);
     state.sweepVisiting = nullptr;
     state.sweeping = true;
     try
@@ -715,9 +724,12 @@ void GC::Sweep()
             if (next >= garbage.size())
                 break;
             object = garbage[next++];
-            // Garbage lies scattered between survivors.
+            // Garbage lies scattered between survivors, and its table slots elsewhere again: the
+            // slot is fetched once the object ahead has arrived.
             if (next + kSweepPrefetchDistance < garbage.size())
                 __builtin_prefetch(garbage[next + kSweepPrefetchDistance], 1);
+            if (next + kSweepPrefetchDistance / 2 < garbage.size())
+                __builtin_prefetch(&objects.table[garbage[next + kSweepPrefetchDistance / 2]->m_setSlot], 1);
             SweepVisit(object);
         }
     }

@@ -11,7 +11,7 @@ namespace Corvanth
 namespace
 {
 
-// Recursive: GC::GetWeakReference holds it while the new reference's constructor registers.
+// Recursive: clearing the references to a target sets each one's target under it.
 struct WeakReferenceMap
 {
     std::recursive_mutex lock;
@@ -64,10 +64,8 @@ void WeakReference::SetTarget(GCObject* target)
 
 void WeakReference::Trace() {}
 
-WeakReference* WeakReference::FindOrCreate(GCObject* target)
+WeakReference* WeakReference::FindShared(GCObject* target)
 {
-    if (!target)
-        return GC::New<WeakReference>(nullptr);
     WeakReferenceMap& map = GetMap();
     std::lock_guard lock(map.lock);
     auto [begin, end] = map.entries.equal_range(target);
@@ -76,7 +74,20 @@ WeakReference* WeakReference::FindOrCreate(GCObject* target)
         if (!entry->second->IsOnStack())
             return entry->second;
     }
-    return GC::New<WeakReference>(target);
+    return nullptr;
+}
+
+WeakReference* WeakReference::FindOrCreate(GCObject* target)
+{
+    if (!target)
+        return GC::New<WeakReference>(nullptr);
+    if (WeakReference* shared = FindShared(target))
+        return shared;
+    // Built outside the map's lock: building takes the object-set lock, which the collector
+    // holds while destructors clear weak references under the map's lock. Of two built at once,
+    // both callers get the first; the other is garbage.
+    GC::New<WeakReference>(target);
+    return FindShared(target);
 }
 
 void WeakReference::ClearTargetsOf(GCObject* target)

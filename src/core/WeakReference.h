@@ -31,6 +31,8 @@ protected:
     ~WeakReference() override;
 
 private:
+    static WeakReference* FindShared(GCObject* target);
+
     // Read by holders on any thread while the collector may clear it.
     std::atomic<GCObject*> m_target{nullptr};
 };
