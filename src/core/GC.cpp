@@ -323,6 +323,14 @@ void GC::Register(GCObject* object)
     CollectorState& state = State();
     ObjectSetGuard lock(state.objectLock);
     ObjectSet& objects = state.objects;
+    // A destructor run by the sweep may build objects; those above the visited one are still
+    // ahead of it in address order.
+    std::vector<GCObject*>& late = state.addedDuringSweep;
+    bool ahead = state.sweeping.load(std::memory_order_relaxed) && object > state.sweepVisiting;
+    // Whatever can fail comes before the object is entered: a failed constructor must leave no
+    // trace, and the destructor that frees the slot again must not allocate.
+    if (ahead && late.size() == late.capacity())
+        late.reserve(std::max<std::size_t>(16, late.capacity() * 2));
     std::uint32_t slot;
     if (!objects.freeSlots.empty())
     {
@@ -332,19 +340,20 @@ void GC::Register(GCObject* object)
     }
     else
     {
-        if (objects.table.size() >= std::numeric_limits<std::uint32_t>::max())
+        std::size_t size = objects.table.size();
+        if (size >= std::numeric_limits<std::uint32_t>::max())
             throw std::bad_alloc();
-        slot = static_cast<std::uint32_t>(objects.table.size());
-        objects.table.push_back(object);
-        if (objects.marks.size() * 64 < objects.table.size())
+        if (objects.marks.size() * 64 <= size)
             objects.marks.resize(std::max<std::size_t>(16, objects.marks.size() * 2));
+        if (objects.freeSlots.capacity() <= size)
+            objects.freeSlots.reserve(std::max<std::size_t>(64, size * 2));
+        objects.table.push_back(object);
+        slot = static_cast<std::uint32_t>(size);
     }
     object->m_setSlot = slot;
     ++objects.count;
-    // A destructor run by the sweep may build objects; those above the visited one are still
-    // ahead of it in address order.
-    if (state.sweeping.load(std::memory_order_relaxed) && object > state.sweepVisiting)
-        state.addedDuringSweep.push_back(object);
+    if (ahead)
+        late.push_back(object);
 }
 
 void GC::Unregister(GCObject* object)
@@ -766,8 +775,8 @@ void GC::CompactObjectTable()
     }
     objects.table.resize(write);
     objects.table.shrink_to_fit();
+    // Keeps its room: as many free slots as the table has slots must fit without allocating.
     objects.freeSlots.clear();
-    objects.freeSlots.shrink_to_fit();
     objects.marks.assign(std::max<std::size_t>(16, std::bit_ceil((write + 63) / 64)), 0);
     std::lock_guard lock(state.nativeLock);
     for (auto& [object, slot] : state.natives)

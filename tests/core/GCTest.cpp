@@ -228,6 +228,22 @@ TEST_F(GCTest, SurvivorsOfAMostlyEmptiedObjectSetKeepWorking)
     EXPECT_EQ(GC::GetObjectCount(), before - 1);
 }
 
+TEST_F(GCTest, AnObjectWhoseConstructorFailsLeavesNoTrace)
+{
+    struct Failing : Node
+    {
+        Failing() { throw std::runtime_error("refused"); }
+    };
+    CollectWithRoots();
+    std::size_t before = GC::GetObjectCount();
+    EXPECT_THROW(GC::New<Failing>(), std::runtime_error);
+    EXPECT_EQ(GC::GetObjectCount(), before);
+    Node* next = GC::New<Node>();
+    CollectWithRoots(next);
+    EXPECT_EQ(GC::GetObjectCount(), before + 1);
+    EXPECT_EQ(next->GetMarkState(), 1);
+}
+
 TEST_F(GCTest, NativeDestructorsRunInKeepAliveOrder)
 {
     std::vector<int> destroyed;
