@@ -1,11 +1,16 @@
 // Collection of trees and lists beside a plain pointer-chasing walk of the same live graph.
-// 10 % of the objects are garbage each round, 1 % have native destructors.
+// 10 % of the objects are garbage each round, 1 % have native destructors. A third walk goes
+// through objects of the same shape the way marking must: a virtual call per object through a
+// virtual base and a base conversion per reference. It is the floor of any collector for this
+// object model (this file is built without speculative devirtualization, so that the calls stay
+// as opaque as the collector's).
 
 #include "core/GC.h"
 #include "core/GCObject.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Corvanth
@@ -16,10 +21,11 @@ namespace
 class BenchNode : public virtual GCObject
 {
 public:
+    // Right first, so that marking visits the nodes in the walks' order (left first).
     void Trace() override
     {
-        GC::AddRoot(left);
         GC::AddRoot(right);
+        GC::AddRoot(left);
     }
 
     BenchNode* left = nullptr;
@@ -46,12 +52,11 @@ BenchNode* MakeNode(std::size_t index)
     return GC::New<BenchNode>();
 }
 
-BenchNode* BuildGraph(Shape shape, std::size_t count)
+// Links nodes built in order into a tree stored breadth first, or into a list.
+template <typename Node>
+void LinkGraph(Shape shape, const std::vector<Node*>& nodes)
 {
-    std::vector<BenchNode*> nodes;
-    nodes.reserve(count);
-    for (std::size_t index = 0; index < count; ++index)
-        nodes.push_back(MakeNode(index));
+    std::size_t count = nodes.size();
     for (std::size_t index = 0; index < count; ++index)
     {
         if (shape == Shape::Tree)
@@ -64,6 +69,15 @@ BenchNode* BuildGraph(Shape shape, std::size_t count)
         else if (index + 1 < count)
             nodes[index]->left = nodes[index + 1];
     }
+}
+
+BenchNode* BuildGraph(Shape shape, std::size_t count)
+{
+    std::vector<BenchNode*> nodes;
+    nodes.reserve(count);
+    for (std::size_t index = 0; index < count; ++index)
+        nodes.push_back(MakeNode(index));
+    LinkGraph(shape, nodes);
     return nodes.front();
 }
 
@@ -88,6 +102,52 @@ std::uint64_t Walk(BenchNode* root, std::vector<BenchNode*>& stack)
             stack.push_back(node->left);
     }
     return sum;
+}
+
+// Laid out like a collectable object: a virtual base with the collector's fields. The walk's
+// stack is a plain array, as the collector's mark stack is, sized for every node.
+class WalkBase
+{
+public:
+    virtual ~WalkBase() = default;
+    virtual void Visit() = 0;
+
+    static inline WalkBase** s_top = nullptr;
+
+    std::uint32_t slot = 0;
+    std::uint8_t flags[5] = {};
+    std::uint32_t creationTime = 0;
+};
+
+class WalkNode : public virtual WalkBase
+{
+public:
+    void Visit() override
+    {
+        if (right)
+            *s_top++ = right;
+        if (left)
+            *s_top++ = left;
+    }
+
+    WalkNode* left = nullptr;
+    WalkNode* right = nullptr;
+    std::uint64_t value = 1;
+};
+
+std::vector<std::unique_ptr<WalkNode>> BuildWalkGraph(Shape shape, std::size_t count)
+{
+    std::vector<std::unique_ptr<WalkNode>> owned;
+    std::vector<WalkNode*> nodes;
+    owned.reserve(count);
+    nodes.reserve(count);
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        owned.push_back(std::make_unique<WalkNode>());
+        nodes.push_back(owned.back().get());
+    }
+    LinkGraph(shape, nodes);
+    return owned;
 }
 
 void BM_Collect(benchmark::State& state)
@@ -121,6 +181,28 @@ void BM_PointerWalk(benchmark::State& state)
     CollectEverything();
 }
 
+void BM_VirtualWalk(benchmark::State& state)
+{
+    auto shape = static_cast<Shape>(state.range(0));
+    auto count = static_cast<std::size_t>(state.range(1));
+    auto nodes = BuildWalkGraph(shape, count - count / 10);
+    std::vector<WalkBase*> stack(count);
+    for (auto _ : state)
+    {
+        std::size_t visited = 0;
+        WalkBase::s_top = stack.data();
+        *WalkBase::s_top++ = nodes.front().get();
+        while (WalkBase::s_top != stack.data())
+        {
+            WalkBase* node = *--WalkBase::s_top;
+            node->Visit();
+            ++visited;
+        }
+        benchmark::DoNotOptimize(visited);
+    }
+    state.counters["objects"] = static_cast<double>(count);
+}
+
 void GraphArguments(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"list", "objects"});
@@ -132,6 +214,7 @@ void GraphArguments(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_Collect)->Apply(GraphArguments);
 BENCHMARK(BM_PointerWalk)->Apply(GraphArguments);
+BENCHMARK(BM_VirtualWalk)->Apply(GraphArguments);
 
 } // namespace
 } // namespace Corvanth
