@@ -733,12 +733,9 @@ void GC::Sweep()
             if (next >= garbage.size())
                 break;
             object = garbage[next++];
-            // Garbage lies scattered between survivors, and its table slots elsewhere again: the
-            // slot is fetched once the object ahead has arrived.
+            // Garbage lies scattered between survivors.
             if (next + kSweepPrefetchDistance < garbage.size())
                 __builtin_prefetch(garbage[next + kSweepPrefetchDistance], 1);
-            if (next + kSweepPrefetchDistance / 2 < garbage.size())
-                __builtin_prefetch(&objects.table[garbage[next + kSweepPrefetchDistance / 2]->m_setSlot], 1);
             SweepVisit(object);
         }
     }
