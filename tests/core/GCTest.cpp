@@ -208,11 +208,15 @@ TEST_F(GCTest, SurvivorsOfAMostlyEmptiedObjectSetKeepWorking)
     std::vector<int> destroyed;
     Testing::CollectOnExit collectOnExit;
     Node* holder = GC::New<Node>();
+    // Garbage on both sides, so that the native object's place changes when the emptied set is
+    // packed.
+    for (int index = 0; index < 500; ++index)
+        GC::New<Node>();
     auto* native = GC::New<NativeNode>(destroyed, 7);
     holder->children = {native};
-    std::size_t before = GC::GetObjectCount();
     for (int index = 0; index < 20000; ++index)
         GC::New<Node>();
+    std::size_t before = GC::GetObjectCount() - 20500;
     CollectWithRoots(holder);
     EXPECT_EQ(GC::GetObjectCount(), before);
 
@@ -237,6 +241,9 @@ TEST_F(GCTest, AnObjectWhoseConstructorFailsLeavesNoTrace)
     CollectWithRoots();
     std::size_t before = GC::GetObjectCount();
     EXPECT_THROW(GC::New<Failing>(), std::runtime_error);
+    EXPECT_EQ(GC::GetObjectCount(), before);
+    // The collection must not find it (it would destroy freed memory).
+    CollectWithRoots();
     EXPECT_EQ(GC::GetObjectCount(), before);
     Node* next = GC::New<Node>();
     CollectWithRoots(next);
