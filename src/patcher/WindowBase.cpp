@@ -25,6 +25,7 @@ void WindowBase::ShowAgreeButtons()
     SetFocus(kAcceptButton);
     EndUpdate();
     m_askingLicense = true;
+    m_licenseShown = false;
 }
 
 void WindowBase::ShowYesNoButtons()
@@ -78,11 +79,13 @@ void WindowBase::OnTimer(bool& done)
 void WindowBase::OnAccept()
 {
     Patcher& engine = m_async.GetPatcher();
-    // While "I Agree" is on screen the button answers the license only: a click before the text
-    // has arrived (state 2) does nothing, rather than starting an install that never asked.
+    // While "I Agree" is on screen the button answers the license only, and only once its text
+    // is on screen: a click before that does nothing, rather than accepting terms never shown
+    // (the engine may be waiting already while the window has yet to show the text) or starting
+    // an install that never asked.
     if (m_askingLicense || engine.GetState() == PatchState::WaitingForLicense)
     {
-        if (engine.GetState() == PatchState::WaitingForLicense)
+        if (m_licenseShown && engine.GetState() == PatchState::WaitingForLicense)
             engine.SetLicenseAccepted(true);
         return;
     }
@@ -176,6 +179,7 @@ void WindowBase::HandleState(PatchState state, bool& done)
     case PatchState::WaitingForLicense:
         m_statusText.clear();
         SetText(kTextBox, engine.GetLicenseText());
+        m_licenseShown = true;
         break;
     case PatchState::FetchingManifest:
         m_statusText = "Getting patch data";

@@ -68,6 +68,8 @@ private:
     bool m_error = false;
     // Set while "I Agree" is on screen: the accept button then means the license.
     bool m_askingLicense = false;
+    // Set once the license text is on screen: only then does "I Agree" accept it.
+    bool m_licenseShown = false;
     std::string m_statusText;
     std::string m_detailText;
 };

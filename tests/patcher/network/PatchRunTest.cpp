@@ -29,21 +29,30 @@ struct RunRecord
     std::vector<std::string> statuses;
     std::string error;
     std::string license;
+    // The license counted as accepted before its text was on screen.
+    bool acceptedUnseen = false;
     std::string changeLog;
     std::string errorBox;
 };
 
 // A window whose user agrees to the license and says "Yes" as soon as asked, and leaves on an error.
+// An impatient user also clicks "I Agree" once the engine waits for it, before the window has
+// shown the text.
 class AgreeingWindow : public Win32::WindowBase
 {
 public:
-    AgreeingWindow(PatcherAsync& async, RunRecord& record) : WindowBase(async), m_record(record) {}
+    AgreeingWindow(PatcherAsync& async, RunRecord& record, bool impatient)
+        : WindowBase(async), m_record(record), m_impatient(impatient)
+    {
+    }
     void Create() override {}
     bool RunMessageLoop(bool& done) override
     {
         if (m_closed)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (m_impatient)
+            ClickAheadOfTheLicense();
         OnTimer(done);
         if (m_record.statuses.empty() || m_record.statuses.back() != GetStatusText())
             m_record.statuses.push_back(GetStatusText());
@@ -53,8 +62,7 @@ public:
             Close();
             return false;
         }
-        if (m_acceptVisible && (m_acceptText == "I Agree" || m_acceptText == "Yes"))
-            OnAccept();
+        ClickIfAsked();
         if (++m_ticks > 10000)
         {
             m_record.timedOut = true;
@@ -68,8 +76,16 @@ public:
         if (control == Win32::kAcceptButton)
             m_acceptText = text;
         else if (control == Win32::kTextBox)
-            (m_async.GetPatcher().GetState() == PatchState::WaitingForLicense ? m_record.license
-                                                                              : m_record.changeLog) = text;
+        {
+            Patcher& engine = m_async.GetPatcher();
+            if (engine.GetState() != PatchState::WaitingForLicense)
+                m_record.changeLog = text;
+            else
+            {
+                m_record.license = text;
+                m_record.acceptedUnseen = engine.IsLicenseAccepted();
+            }
+        }
     }
     void BeginUpdate() override {}
     void SetFocus(int) override {}
@@ -82,7 +98,27 @@ public:
     void Close() override { m_closed = true; }
 
 private:
+    void ClickIfAsked()
+    {
+        if (m_acceptVisible && (m_acceptText == "I Agree" || m_acceptText == "Yes"))
+            OnAccept();
+    }
+
+    // Waits for the engine rather than for the window, then clicks.
+    void ClickAheadOfTheLicense()
+    {
+        if (m_clickedAhead || !m_acceptVisible || m_acceptText != "I Agree")
+            return;
+        Patcher& engine = m_async.GetPatcher();
+        for (int wait = 0; wait < 5000 && engine.GetState() == PatchState::FetchingLicense; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_clickedAhead = true;
+        OnAccept();
+    }
+
     RunRecord& m_record;
+    bool m_impatient;
+    bool m_clickedAhead = false;
     std::string m_acceptText;
     bool m_acceptVisible = false;
     bool m_closed = false;
@@ -92,13 +128,13 @@ private:
 class TestHost : public PatcherHost
 {
 public:
-    TestHost(fs::path programDirectory, RunRecord& record)
-        : m_programDirectory(std::move(programDirectory)), m_record(record)
+    TestHost(fs::path programDirectory, RunRecord& record, bool impatient)
+        : m_programDirectory(std::move(programDirectory)), m_record(record), m_impatient(impatient)
     {
     }
     std::unique_ptr<Win32::WindowBase> CreateWindow(PatcherAsync& async) override
     {
-        return std::make_unique<AgreeingWindow>(async, m_record);
+        return std::make_unique<AgreeingWindow>(async, m_record, m_impatient);
     }
     void ShowErrorBox(const std::string& caption, const std::string& text) override
     {
@@ -109,6 +145,7 @@ public:
 private:
     fs::path m_programDirectory;
     RunRecord& m_record;
+    bool m_impatient;
 };
 
 std::string ReadFile(const fs::path& path)
@@ -174,7 +211,7 @@ protected:
 
     int Run(std::vector<std::string> arguments, RunRecord& record)
     {
-        TestHost host(m_install.Path(), record);
+        TestHost host(m_install.Path(), record, m_impatientUser);
         int code = PatcherProgram::Run(arguments, host);
         fs::current_path(m_startDirectory);
         EXPECT_FALSE(record.timedOut);
@@ -225,6 +262,7 @@ protected:
     Corvanth::Testing::HttpTestServer m_http;
     fs::path m_startDirectory;
     std::string m_license = "You agree to play nicely.\r\n";
+    bool m_impatientUser = false;
 };
 
 TEST_F(PatchRunTest, FirstInstallAcceptsLicenseInstallsEverythingAndLaunchesTheClient)
@@ -235,6 +273,7 @@ TEST_F(PatchRunTest, FirstInstallAcceptsLicenseInstallsEverythingAndLaunchesTheC
     EXPECT_EQ(record.error, "");
     EXPECT_TRUE(record.shown);
     EXPECT_EQ(record.license, m_license);
+    EXPECT_FALSE(record.acceptedUnseen);
     EXPECT_EQ(record.changeLog, "Changes 1");
     EXPECT_EQ(record.statuses.back(), "Launching");
 
@@ -257,6 +296,25 @@ TEST_F(PatchRunTest, FirstInstallAcceptsLicenseInstallsEverythingAndLaunchesTheC
 
     EXPECT_EQ(WaitForLaunch(),
               m_install.Path().string() + "\nVelmor.Client.exe\n-server\n127.0.0.1 7000\n-x\ntwo words\n");
+}
+
+TEST_F(PatchRunTest, AgreeingBeforeTheLicenseIsShownAcceptsNothing)
+{
+    PublishFiles("alpha", "map one");
+    // A slow license: the window asks before the text is in, and the engine waits for the click
+    // before the window has shown it.
+    Corvanth::Testing::HttpTestServer::Reply slowLicense;
+    slowLicense.body = TempDir::ReadFile(m_server / "root/release/License.txt.bz2");
+    slowLicense.chunkSize = 16;
+    slowLicense.delay = std::chrono::milliseconds(10);
+    m_http.SetReply("/release/License.txt.bz2", slowLicense);
+    m_impatientUser = true;
+    RunRecord record;
+    ASSERT_EQ(Run({}, record), 0);
+    EXPECT_EQ(record.error, "");
+    EXPECT_EQ(record.license, m_license);
+    EXPECT_FALSE(record.acceptedUnseen);
+    EXPECT_EQ(record.statuses.back(), "Launching");
 }
 
 TEST_F(PatchRunTest, NoChangeRunLaunchesWithoutWindowOrFurtherTransfers)
@@ -438,7 +496,7 @@ TEST_F(PatchRunTest, ClientThatCannotStartIsReportedWithItsCommandLine)
 TEST(PatchRunStartUp, BadPatchDirectoryEndsWithTwo)
 {
     RunRecord record;
-    TestHost host(fs::current_path(), record);
+    TestHost host(fs::current_path(), record, false);
     testing::internal::CaptureStdout();
     EXPECT_EQ(PatcherProgram::Run({"-p", "/nonexistent/velmor"}, host), 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bad patch directory.\n");
