@@ -12,10 +12,10 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <limits>
 #include <set>
 #include <shared_mutex>
 #include <stdexcept>
@@ -223,7 +223,7 @@ struct CollectorState
     bool foreignCursorMoved = false;
 };
 
-[[gnu::always_inline]] inline CollectorState& State()
+CollectorState& State()
 {
     // Never destroyed: detached workers may still be parked in it when the process ends, and the
     // objects it lists stay reachable for leak checkers.
