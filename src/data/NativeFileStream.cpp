@@ -76,7 +76,20 @@ NativeFileStream::NativeFileStream(const std::filesystem::path& path, std::uint3
 
 NativeFileStream::~NativeFileStream()
 {
-    Close();
+    // Only an explicit Close commits: reaching here with a temporary file means the writer gave up.
+    if (!m_temporaryPath.empty())
+        Discard();
+    else if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+void NativeFileStream::Discard() noexcept
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+    ::unlink(m_temporaryPath.c_str());
+    m_temporaryPath.clear();
 }
 
 std::size_t NativeFileStream::GetSize() const
@@ -216,8 +229,7 @@ void NativeFileStream::Close()
         return;
     }
     m_error = true;
-    ::unlink(m_temporaryPath.c_str());
-    m_temporaryPath.clear();
+    Discard();
 }
 
 void NativeFileStream::Flush()

@@ -1,7 +1,8 @@
 #pragma once
 // A file on disk as a Stream. A create-or-truncate open writes a temporary file beside the target
-// and renames it over the target only when the stream closes without error, so a failed write
-// leaves the old file. Used by one thread at a time.
+// and renames it over the target only at an explicit Close after error-free writes; a stream
+// released without that Close (a writer that failed half-way, or unwinding) removes the temporary
+// file and leaves the old one. Used by one thread at a time.
 
 #include "data/Stream.h"
 
@@ -31,11 +32,15 @@ public:
     void ClearError() override;
     bool HasError() const override;
     bool HasMore() override;
-    // For a replacing write, a failed flush or rename sets the error flag and keeps the old file.
+    // For a replacing write this commits: a failed flush or rename sets the error flag and keeps
+    // the old file.
     void Close() override;
     void Flush() override;
 
 private:
+    // Drops a replacing write that was never committed.
+    void Discard() noexcept;
+
     std::uint32_t m_access;
     bool m_error = false;
     int m_descriptor = -1;

@@ -7,6 +7,7 @@
 #include "data/Path.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -213,6 +214,8 @@ TEST(NativeFileStreamTest, AccessModesChooseOpenCreateOrTruncate)
         NativeFileStream truncated(file, FileAccess::CreateOrTruncate, "f.bin");
         EXPECT_EQ(truncated.GetLength(), 0);
         EXPECT_EQ(truncated.Write("xy", 2), 2u);
+        truncated.Close();
+        EXPECT_FALSE(truncated.HasError());
     }
     EXPECT_EQ(TempDir::ReadFile(file), "xy");
     NativeFileStream reader(file, FileAccess::Read, "f.bin");
@@ -243,6 +246,8 @@ TEST(NativeFileStreamTest, FailedReplacementKeepsTheOldFile)
         NativeFileStream stream(file, FileAccess::CreateOrTruncate, "keep.txt");
         stream.Write("new", 3);
         EXPECT_EQ(TempDir::ReadFile(file), "old contents"); // not replaced before the close
+        stream.Close();
+        EXPECT_FALSE(stream.HasError());
     }
     EXPECT_EQ(TempDir::ReadFile(file), "new");
     struct stat status
@@ -253,6 +258,46 @@ TEST(NativeFileStreamTest, FailedReplacementKeepsTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A writer that stops half-way, by returning early or by throwing, must not replace the file
+// with its half: only an explicit, successful Close commits.
+TEST_F(VirtualFileSystemTest, ReplacingWriteCommitsOnlyAtExplicitClose)
+{
+    struct WriterFailed
+    {
+    };
+    const std::string original = "ORIGINAL CONTENT";
+    const std::vector<std::pair<const char*, std::function<void(RefPtr<Stream>)>>> abandoned = {
+        {"released", [](RefPtr<Stream>) {}},
+        {"unwound", [](RefPtr<Stream>) { throw WriterFailed(); }},
+        {"reset", [](RefPtr<Stream> stream) { stream.Reset(); }},
+    };
+    for (const auto& [how, finish] : abandoned)
+    {
+        m_temp.WriteFile("data/Saved.txt", original);
+        try
+        {
+            RefPtr<Stream> stream = m_vfs->Open("Saved.txt", FileAccess::CreateOrTruncate);
+            ASSERT_EQ(stream->Write("PART", 4), 4u);
+            finish(std::move(stream));
+        }
+        catch (const WriterFailed&)
+        {
+        }
+        EXPECT_EQ(TempDir::ReadFile(m_root / "Saved.txt"), original) << how;
+        // Nothing but the old file is left: the temporary file went with the stream.
+        std::size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root))
+            entries += entry.path().filename().string().rfind("Saved.txt", 0) == 0;
+        EXPECT_EQ(entries, 1u) << how;
+    }
+    RefPtr<Stream> stream = m_vfs->Open("Saved.txt", FileAccess::CreateOrTruncate);
+    ASSERT_EQ(stream->Write("PART", 4), 4u);
+    stream->Close();
+    EXPECT_FALSE(stream->HasError());
+    stream.Reset();
+    EXPECT_EQ(TempDir::ReadFile(m_root / "Saved.txt"), "PART");
 }
 
 TEST_F(VirtualFileSystemTest, WholeFileOperationsMoveEveryByte)
