@@ -25,16 +25,9 @@ bool ReadStorageFile(Path& path, bool allowMissing, std::string& bytes)
 void WriteStorageFile(Path& path, std::string_view bytes)
 {
     // The native streams write a temporary file and rename it only after every byte and the
-    // flush succeeded, so a failure leaves the old file in place.
-    try
-    {
-        WriteAllText(*path.GetFileSystem(), path.GetText(), std::string(bytes));
-    }
-    catch (const std::exception&)
-    {
-        // Also a target that cannot be opened for writing is reported as a failed write.
-        throw FileException("Error writing '" + path.GetText() + "'.");
-    }
+    // flush succeeded, so a failure leaves the old file in place. A target that cannot be opened
+    // fails with the file system's own text, which says why.
+    WriteAllText(*path.GetFileSystem(), path.GetText(), std::string(bytes));
 }
 
 } // namespace Corvanth

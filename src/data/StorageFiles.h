@@ -12,8 +12,9 @@ class Path;
 
 // The file's bytes; false when it is missing and allowMissing is set, else the missing file fails.
 bool ReadStorageFile(Path& path, bool allowMissing, std::string& bytes);
-// Replaces the file atomically; on any failure the old file stays and FileException
-// "Error writing '<path>'." is thrown.
+// Replaces the file atomically; on any failure the old file stays. A target that cannot be opened
+// fails with the file system's exception ("Security failure opening '<path>'.", "File '<path>' was
+// not found."); a failed write or commit with FileException "Error writing '<path>'.".
 void WriteStorageFile(Path& path, std::string_view bytes);
 
 } // namespace Corvanth

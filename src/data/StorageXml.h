@@ -20,7 +20,7 @@ public:
 
     // Reads the file of the object's path; false when the file is missing and that is allowed.
     static bool LoadFile(StorageObject& object, bool allowMissing);
-    // Prints the object and replaces its file atomically; throws "Error writing '<path>'.".
+    // Prints the object and replaces its file atomically; throws the failure of WriteStorageFile.
     static void SaveFile(StorageObject& object);
 
     // Replaces the object's content with the document; a malformed document fails with a

@@ -1,11 +1,13 @@
 #include "data/StorageXml.h"
 
 #include "StorageTestSupport.h"
+#include "ZgfTestArchive.h"
 #include "core/Exceptions.h"
 #include "core/ReentryGuard.h"
 #include "data/FileSystem.h"
 #include "data/StorageHandle.h"
 #include "data/Stream.h"
+#include "data/ZgfFileSystem.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -330,6 +332,39 @@ TEST_F(StorageXmlTest, FailedSaveKeepsOldFileAndObjectModified)
     std::filesystem::create_directory(Folder() / "nofolder" / "x.xml");
     EXPECT_THROW(missingParent->Save(), FileException);
     EXPECT_TRUE(std::filesystem::is_directory(Folder() / "nofolder" / "x.xml"));
+}
+
+// A save that cannot open its target reports the file system's own reason.
+TEST_F(StorageXmlTest, FailedSaveReportsTheFileSystemFailure)
+{
+    // A document read from an archive under a name that climbs out of the data folder can be read
+    // but not written back there.
+    m_fileSystem->Mount(
+        MakeRef<ZgfFileSystem>("", StreamOver(BuildZgfImage({{"../outside.xml", Document("")}}))));
+    const struct
+    {
+        const char* reference;
+        std::string expected;
+    } cases[] = {
+        {"../outside.xml", "Security failure opening '../outside.xml'."},
+        {"nofolder/x.xml", "File 'nofolder/x.xml' was not found."},
+    };
+    for (const auto& c : cases)
+    {
+        StorageObject* object = m_storage->GetWithFlags(c.reference, true);
+        object->SetInteger("a", 1);
+        try
+        {
+            object->Save();
+            ADD_FAILURE() << c.reference;
+        }
+        catch (const FileException& failure)
+        {
+            EXPECT_EQ(failure.what(), c.expected);
+        }
+        EXPECT_TRUE(object->IsModified()) << c.reference;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "nofolder"));
 }
 
 TEST_F(StorageXmlTest, SecondLoadIsRefused)
