@@ -1,6 +1,7 @@
 #include "data/MemoryBuffer.h"
 
 #include "core/Exceptions.h"
+#include "core/system/HexText.h"
 
 #include <cstring>
 #include <new>
@@ -65,6 +66,23 @@ void MemoryBuffer::Free()
     m_data.reset();
     m_length = 0;
     m_capacity = 0;
+}
+
+std::string HexEncode(const MemoryBuffer* buffer)
+{
+    if (!buffer)
+        ThrowNullPointerException("buffer");
+    std::string text(std::size_t{buffer->GetLength()} * 2, '\0');
+    HexEncodeBytes(buffer->GetData(), buffer->GetLength(), text.data());
+    return text;
+}
+
+RefPtr<MemoryBuffer> HexDecode(std::string_view text)
+{
+    auto buffer = MakeRef<MemoryBuffer>();
+    buffer->SetLength(text.size() / 2);
+    HexDecodeBytes(text.data(), buffer->GetLength(), buffer->GetData());
+    return buffer;
 }
 
 } // namespace Corvanth

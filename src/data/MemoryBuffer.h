@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace Corvanth
 {
@@ -47,5 +49,12 @@ public:
     // Frees the bytes (data null, length and capacity 0).
     void Free();
 };
+
+// Hexadecimal text of the buffer's bytes (core/system/HexText.h has the forms over plain bytes);
+// a null buffer throws NullPointerException.
+std::string HexEncode(const MemoryBuffer* buffer);
+// A new buffer of half the text's length; an odd last digit is ignored and any character that is
+// not a hexadecimal digit counts as 0.
+RefPtr<MemoryBuffer> HexDecode(std::string_view text);
 
 } // namespace Corvanth

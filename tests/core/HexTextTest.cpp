@@ -38,7 +38,7 @@ TEST(HexTextTest, DecodesEitherCaseAndCountsOtherCharactersAsZero)
         {"fF09", {0xFF, 0x09}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HexDecode(c.text), c.bytes) << c.text;
+        EXPECT_EQ(HexDecodeToBytes(c.text), c.bytes) << c.text;
 
     std::uint8_t out[2] = {0x55, 0x55};
     HexDecodeBytes("7fzz99", 1, out);

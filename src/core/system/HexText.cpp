@@ -59,7 +59,7 @@ std::string HexEncode(std::u16string_view text)
     return HexEncode(std::string_view(ToUtf8(text)));
 }
 
-std::vector<std::uint8_t> HexDecode(std::string_view text)
+std::vector<std::uint8_t> HexDecodeToBytes(std::string_view text)
 {
     std::vector<std::uint8_t> bytes(text.size() / 2);
     HexDecodeBytes(text.data(), bytes.size(), bytes.data());
@@ -68,7 +68,7 @@ std::vector<std::uint8_t> HexDecode(std::string_view text)
 
 std::u16string HexDecodeText(std::string_view text)
 {
-    std::vector<std::uint8_t> bytes = HexDecode(text);
+    std::vector<std::uint8_t> bytes = HexDecodeToBytes(text);
     return FromUtf8Lenient(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Hexadecimal text of bytes: two lower-case digits per byte, high nibble first. Decoding accepts
 // either case and counts any other character as 0. Stateless; any thread.
-// (The twins over MemoryBuffer live with the buffer in the data subsystem.)
+// (The forms over MemoryBuffer, HexEncode of a buffer and HexDecode to a new buffer, are declared
+// in data/MemoryBuffer.h: the core does not link the data subsystem.)
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ std::string HexEncode(std::string_view bytes);
 // The text encoded as UTF-8 first.
 std::string HexEncode(std::u16string_view text);
 // Half the text's length in bytes; an odd last digit is ignored.
-std::vector<std::uint8_t> HexDecode(std::string_view text);
+std::vector<std::uint8_t> HexDecodeToBytes(std::string_view text);
 // The decoded bytes read as UTF-8, leniently.
 std::u16string HexDecodeText(std::string_view text);
 
