@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace Corvanth
@@ -97,11 +98,29 @@ private:
     T* m_pointer = nullptr;
 };
 
+template <typename T, typename... Args>
+RefPtr<T> MakeRef(Args&&... args);
+
+// The key that only MakeRef can make. A resource that hands out references to itself takes it as
+// the first parameter of every constructor, so that it cannot live on the stack or inside another
+// object, where the first reference it handed out would delete it.
+class HeapKey
+{
+private:
+    HeapKey() = default;
+
+    template <typename T, typename... Args>
+    friend RefPtr<T> MakeRef(Args&&... args);
+};
+
 // Builds a resource and hands out its first reference.
 template <typename T, typename... Args>
 RefPtr<T> MakeRef(Args&&... args)
 {
-    return RefPtr<T>(new T(std::forward<Args>(args)...));
+    if constexpr (std::is_constructible_v<T, HeapKey, Args&&...>)
+        return RefPtr<T>(new T(HeapKey(), std::forward<Args>(args)...));
+    else
+        return RefPtr<T>(new T(std::forward<Args>(args)...));
 }
 
 } // namespace Corvanth

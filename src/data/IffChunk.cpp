@@ -7,8 +7,9 @@
 namespace Corvanth
 {
 
-IffChunk::IffChunk(const RefPtr<IffSource>& source, std::uint64_t start, const IffVariety& variety)
-    : m_variety(variety), m_source(source), m_start(start)
+IffChunk::IffChunk(HeapKey key, const RefPtr<IffSource>& source, std::uint64_t start,
+                   const IffVariety& variety)
+    : IffSource(key), m_variety(variety), m_source(source), m_start(start)
 {
     if (!m_source)
         ThrowNullPointerException("source");

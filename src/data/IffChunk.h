@@ -9,12 +9,14 @@
 namespace Corvanth
 {
 
-class IffChunk : public IffSource
+class IffChunk final : public IffSource
 {
 public:
-    // Reads the header at once: FileException "Current chunk doesn't have enough space for a
-    // header." or "Current chunk is incomplete." when the source is too short.
-    IffChunk(const RefPtr<IffSource>& source, std::uint64_t start, const IffVariety& variety = IffVariety());
+    // Built by MakeRef, OpenChunk or Next. Reads the header at once: FileException "Current chunk
+    // doesn't have enough space for a header." or "Current chunk is incomplete." when the source is
+    // too short.
+    IffChunk(HeapKey key, const RefPtr<IffSource>& source, std::uint64_t start,
+             const IffVariety& variety = IffVariety());
 
     // "riff" or "subchunk"; anything else throws "variety: Unrecognized variety.".
     static IffVariety ParseVariety(const std::string& text);
@@ -29,7 +31,8 @@ public:
     const IffVariety& GetVariety() const { return m_variety; }
     // Null at the end of the level.
     RefPtr<IffChunk> Next();
-    // This chunk or the first following one with the name; null when the level ends first.
+    // This chunk (a new reference to it) or the first following one with the name; null when the
+    // level ends first.
     RefPtr<IffChunk> FindChunk(const std::string& chunkName);
 
 private:

@@ -5,7 +5,8 @@
 namespace Corvanth
 {
 
-IffFileStreamSource::IffFileStreamSource(const RefPtr<Stream>& stream) : m_stream(stream)
+IffFileStreamSource::IffFileStreamSource(HeapKey key, const RefPtr<Stream>& stream)
+    : IffSource(key), m_stream(stream)
 {
     if (!m_stream)
         ThrowNullPointerException("stream");

@@ -7,11 +7,11 @@
 namespace Corvanth
 {
 
-class IffFileStreamSource : public IffSource
+class IffFileStreamSource final : public IffSource
 {
 public:
-    // Throws NullPointerException for a null stream.
-    explicit IffFileStreamSource(const RefPtr<Stream>& stream);
+    // Built by MakeRef. Throws NullPointerException for a null stream.
+    IffFileStreamSource(HeapKey key, const RefPtr<Stream>& stream);
 
     // Throws RuntimeException "IffFileStreamSource stream read failed." on a failure or early end.
     void Read(void* buffer, std::uint64_t start, std::uint32_t count) override;

@@ -27,9 +27,12 @@ public:
     virtual void Read(void* buffer, std::uint64_t start, std::uint32_t count) = 0;
     virtual std::uint64_t GetLength() = 0;
 
+    // The chunk keeps a reference to this source: sources are built only by MakeRef (HeapKey).
     RefPtr<IffChunk> OpenChunk(std::uint64_t start, const IffVariety& variety);
 
 protected:
+    explicit IffSource(HeapKey) {}
+
     // The shared range check of Read.
     void CheckRange(const void* buffer, std::uint64_t start, std::uint32_t count);
 };

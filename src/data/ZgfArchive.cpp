@@ -18,7 +18,7 @@ Stream& StreamOf(ZgfContext* context)
 
 } // namespace
 
-ZgfArchive::ZgfArchive(const RefPtr<Stream>& stream) : m_stream(stream)
+ZgfArchive::ZgfArchive(HeapKey, const RefPtr<Stream>& stream) : m_stream(stream)
 {
     if (!m_stream)
         ThrowNullPointerException("stream");

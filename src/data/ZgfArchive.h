@@ -13,12 +13,13 @@ namespace Corvanth
 
 class ZgfEntryStream;
 
-class ZgfArchive : public RefCounted
+class ZgfArchive final : public RefCounted
 {
 public:
-    // Throws NullPointerException for a null stream and BadImageFormatException
-    // "Unable to open ZGF archive." when the header or tables are unreadable or invalid.
-    explicit ZgfArchive(const RefPtr<Stream>& stream);
+    // Built by MakeRef, since its entry streams hold references to it. Throws NullPointerException
+    // for a null stream and BadImageFormatException "Unable to open ZGF archive." when the header
+    // or tables are unreadable or invalid.
+    ZgfArchive(HeapKey key, const RefPtr<Stream>& stream);
     ~ZgfArchive() override;
 
     // Null when the archive has no such member (the name's bytes exactly).

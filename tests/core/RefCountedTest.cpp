@@ -84,3 +84,28 @@ TEST(RefCountedTest, ConcurrentHoldersAndFirstReference)
 }
 
 } // namespace
+
+// A resource whose constructor takes the key exists only under a reference.
+class SelfHanding : public RefCounted
+{
+public:
+    SelfHanding(HeapKey, int value) : m_value(value) {}
+    RefPtr<SelfHanding> Self() { return RefPtr<SelfHanding>(this); }
+    int GetValue() const { return m_value; }
+
+private:
+    int m_value;
+};
+
+TEST(RefCountedTest, HeapKeyResourcesAreBuiltOnlyByMakeRef)
+{
+    EXPECT_FALSE(std::is_default_constructible_v<HeapKey>);
+    EXPECT_FALSE((std::is_constructible_v<SelfHanding, int>));
+    RefPtr<SelfHanding> made = MakeRef<SelfHanding>(7);
+    EXPECT_EQ(made->GetValue(), 7);
+    {
+        RefPtr<SelfHanding> self = made->Self();
+        EXPECT_EQ(made->GetRefCount(), 2);
+    }
+    EXPECT_EQ(made->GetRefCount(), 1);
+}

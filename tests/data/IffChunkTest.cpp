@@ -5,6 +5,7 @@
 #include "data/MemoryStream.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using namespace Corvanth;
 
@@ -131,8 +132,8 @@ TEST(IffChunkTest, ShortOrTruncatedFilesAreRefused)
               "Current chunk is incomplete.");
     EXPECT_EQ(ErrorText<FileException>([] { SourceOver("ABCDEFGH")->OpenChunk(100, IffVariety()); }),
               "Current chunk doesn't have enough space for a header.");
-    EXPECT_THROW(IffChunk(nullptr, 0), NullPointerException);
-    EXPECT_THROW(IffFileStreamSource(nullptr), NullPointerException);
+    EXPECT_THROW(MakeRef<IffChunk>(nullptr, 0), NullPointerException);
+    EXPECT_THROW(MakeRef<IffFileStreamSource>(nullptr), NullPointerException);
 }
 
 TEST(IffChunkTest, ReadsAreRangeChecked)
@@ -162,4 +163,30 @@ TEST(IffChunkTest, StreamFailuresAreRuntimeErrors)
     char bytes[4];
     EXPECT_EQ(ErrorText<RuntimeException>([&] { source->Read(bytes, 10, 4); }),
               "IffFileStreamSource stream read failed.");
+}
+
+// OpenChunk and FindChunk hand out references to the source or chunk itself, which would delete
+// an object on the stack or inside another one: sources are built only through MakeRef.
+TEST(IffChunkTest, SourcesAreBuiltOnlyThroughMakeRef)
+{
+    class Unkeyed : public IffSource
+    {
+    public:
+        void Read(void*, std::uint64_t, std::uint32_t) override {}
+        std::uint64_t GetLength() override { return 0; }
+    };
+    EXPECT_FALSE((std::is_constructible_v<IffChunk, RefPtr<IffSource>, std::uint64_t>));
+    EXPECT_FALSE((std::is_constructible_v<IffChunk, RefPtr<IffSource>, std::uint64_t, IffVariety>));
+    EXPECT_FALSE((std::is_constructible_v<IffFileStreamSource, RefPtr<Stream>>));
+    EXPECT_FALSE(std::is_default_constructible_v<Unkeyed>);
+
+    RefPtr<IffFileStreamSource> source = SourceOver(WaveFile());
+    RefPtr<IffChunk> riff = source->OpenChunk(0, IffChunk::ParseVariety("riff"));
+    EXPECT_EQ(source->GetRefCount(), 2);
+    {
+        RefPtr<IffChunk> found = riff->FindChunk("RIFF");
+        EXPECT_EQ(found.Get(), riff.Get());
+        EXPECT_EQ(riff->GetRefCount(), 2);
+    }
+    EXPECT_EQ(riff->GetRefCount(), 1);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <type_traits>
 
 using namespace Corvanth;
 using namespace Corvanth::Testing;
@@ -52,6 +53,20 @@ TEST(ZgfArchiveTest, OpenEntryGivesMemberStreamsOrNull)
     EXPECT_EQ(ReadStream(*archive->OpenEntry("Art/b.png")), kMembers[2].second);
 }
 
+// Every entry stream holds a reference to its archive, which would delete an archive on the stack
+// or inside another object once the stream is released: archives are built only through MakeRef.
+TEST(ZgfArchiveTest, ArchivesAreBuiltOnlyThroughMakeRef)
+{
+    EXPECT_FALSE((std::is_constructible_v<ZgfArchive, RefPtr<Stream>>));
+    EXPECT_FALSE((std::is_constructible_v<ZgfArchive, RefPtr<MemoryStream>>));
+    auto archive = MakeRef<ZgfArchive>(StreamOver(BuildZgfImage(kMembers)));
+    {
+        RefPtr<ZgfEntryStream> entry = archive->OpenEntry("Forms/Main.xml");
+        EXPECT_EQ(archive->GetRefCount(), 2);
+    }
+    EXPECT_EQ(archive->GetRefCount(), 1);
+}
+
 TEST(ZgfArchiveTest, UnreadableArchivesAreBadImages)
 {
     const std::string texts[] = {"", "not an archive at all, just text",
@@ -68,7 +83,7 @@ TEST(ZgfArchiveTest, UnreadableArchivesAreBadImages)
             EXPECT_STREQ(error.what(), "Unable to open ZGF archive.");
         }
     }
-    EXPECT_THROW(ZgfArchive(nullptr), NullPointerException);
+    EXPECT_THROW(MakeRef<ZgfArchive>(nullptr), NullPointerException);
     try
     {
         ZgfFileSystem("Gui/", StreamOver("junk"));
