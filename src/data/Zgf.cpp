@@ -677,21 +677,27 @@ int zgf_write_begin(ZgfContext* context, std::uint32_t maximumMembers)
     return kZgfOk;
 }
 
-int zgf_write_add(ZgfContext* context, const char* name, const void* data, std::uint32_t size)
+namespace
+{
+
+// Writes one member: its data through writeData (at the current position), then its name item,
+// then enters it in the tables.
+template <typename DataWriter>
+int AddMember(ZgfContext* context, const char* name, std::uint32_t size, DataWriter writeData)
 {
     ZgfWriter* writer = context->writer;
-    if (!writer || !name || (size != 0 && !data) || writer->added >= writer->header.entryCount)
+    if (!writer || !name || writer->added >= writer->header.entryCount)
         return kZgfIoError;
     const std::uint32_t nameLength = NameLength(name);
-    // The name item's length and the metadata size are 16-bit fields.
-    if (nameLength > 0xFFFFu - 4)
+    if (nameLength > kZgfMaxNameLength)
         return kZgfIoError;
     std::uint64_t dataOffset = 0;
     if (!context->tell || context->tell(context, &dataOffset) < 0 || dataOffset + size > kMaxOffset)
         return kZgfIoError;
     const std::uint16_t item[2] = {kNameItem, static_cast<std::uint16_t>(nameLength)};
-    if ((size != 0 && WriteBytes(context, data, size) != kZgfOk) ||
-        WriteBytes(context, item, sizeof(item)) != kZgfOk || WriteBytes(context, name, nameLength) != kZgfOk)
+    if (const int written = size != 0 ? writeData() : kZgfOk; written != kZgfOk)
+        return written;
+    if (WriteBytes(context, item, sizeof(item)) != kZgfOk || WriteBytes(context, name, nameLength) != kZgfOk)
         return kZgfIoError;
 
     const std::uint32_t index = writer->added;
@@ -730,6 +736,39 @@ int zgf_write_add(ZgfContext* context, const char* name, const void* data, std::
     }
     ++writer->added;
     return kZgfOk;
+}
+
+} // namespace
+
+int zgf_write_add(ZgfContext* context, const char* name, const void* data, std::uint32_t size)
+{
+    if (size != 0 && !data)
+        return kZgfIoError;
+    return AddMember(context, name, size, [&] { return WriteBytes(context, data, size); });
+}
+
+int zgf_write_add_from(ZgfContext* context, const char* name, std::uint32_t size, ZgfSourceFunction read,
+                       void* source)
+{
+    if (size != 0 && !read)
+        return kZgfIoError;
+    return AddMember(
+        context, name, size,
+        [&]
+        {
+            void* block = Allocate(context, size < kZgfCopyBlockSize ? size : kZgfCopyBlockSize, 1);
+            if (!block)
+                return kZgfNoMemory;
+            int result = kZgfOk;
+            for (std::uint32_t left = size; left != 0 && result == kZgfOk;)
+            {
+                const std::uint32_t step = left < kZgfCopyBlockSize ? left : kZgfCopyBlockSize;
+                result = read(source, block, step) < 0 ? kZgfIoError : WriteBytes(context, block, step);
+                left -= step;
+            }
+            Release(context, block);
+            return result;
+        });
 }
 
 int zgf_write_finish(ZgfContext* context)

@@ -25,6 +25,8 @@ using ZgfSeekFunction = int (*)(ZgfContext* context, std::uint32_t offsetLow, st
 using ZgfLengthFunction = int (*)(ZgfContext* context, std::uint64_t* length);
 using ZgfTellFunction = int (*)(ZgfContext* context, std::uint64_t* position);
 using ZgfHashFunction = std::uint32_t (*)(const char* name, std::uint32_t length);
+// Supplies the next count bytes of a member's data; 0 on success, negative on failure.
+using ZgfSourceFunction = int (*)(void* source, void* buffer, std::uint32_t count);
 
 constexpr int kZgfOk = 0;
 constexpr int kZgfIoError = -1;
@@ -38,6 +40,12 @@ constexpr std::uint32_t kZgfHeaderSize = 32;
 constexpr std::uint32_t kZgfVersion = 2;
 constexpr std::uint32_t kZgfSlotSize = 16;
 constexpr std::uint32_t kZgfEntrySize = 16;
+// The largest member: the entry's data size is a 32-bit field.
+constexpr std::uint64_t kZgfMaxMemberSize = 0xFFFFFFFFu;
+// The longest member name: the metadata size (the name and its 4-byte item header) is 16 bits.
+constexpr std::uint32_t kZgfMaxNameLength = 0xFFFFu - 4;
+// zgf_write_add_from moves member data in blocks of at most this many bytes.
+constexpr std::uint32_t kZgfCopyBlockSize = 0x10000;
 
 struct ZgfContext
 {
@@ -92,6 +100,11 @@ int zgf_member_close(ZgfContext* context, ZgfMember** member);
 
 int zgf_write_begin(ZgfContext* context, std::uint32_t maximumMembers);
 int zgf_write_add(ZgfContext* context, const char* name, const void* data, std::uint32_t size);
+// As zgf_write_add, with the size bytes of data asked from the source block by block, so that a
+// member of any size is written with one block of memory; a failing source gives -1, a block that
+// cannot be allocated -2.
+int zgf_write_add_from(ZgfContext* context, const char* name, std::uint32_t size, ZgfSourceFunction read,
+                       void* source);
 int zgf_write_finish(ZgfContext* context);
 int zgf_write_collisions(const ZgfContext* context, std::uint32_t* count);
 

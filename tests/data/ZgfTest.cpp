@@ -3,6 +3,7 @@
 #include "ZgfTestArchive.h"
 #include "data/MemoryStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -297,4 +298,66 @@ TEST(ZgfStdioTest, StdioCallbacksWriteAndReadAnArchive)
     zgf_member_close(context, &member);
     zgf_destroy(&context);
     std::fclose(file);
+}
+
+namespace
+{
+
+// Hands out a text block by block and counts the largest block asked for.
+struct BlockSource
+{
+    std::string data;
+    std::size_t position = 0;
+    std::uint32_t largestBlock = 0;
+    std::size_t failAt = std::string::npos;
+};
+
+int ReadBlock(void* source, void* buffer, std::uint32_t count)
+{
+    auto& input = *static_cast<BlockSource*>(source);
+    input.largestBlock = std::max(input.largestBlock, count);
+    if (input.position + count > input.failAt || input.position + count > input.data.size())
+        return -1;
+    std::memcpy(buffer, input.data.data() + input.position, count);
+    input.position += count;
+    return 0;
+}
+
+} // namespace
+
+TEST(ZgfWriterTest, MembersAddedFromASourceGiveTheSameImageInFixedBlocks)
+{
+    const ZgfMembers members = {
+        {"empty", ""}, {"small", "abc"}, {"large", std::string(3 * kZgfCopyBlockSize + 5, 'L')}};
+    auto buffer = MakeRef<MemoryBuffer>();
+    MemoryStream stream(buffer, true);
+    ZgfContext* context = nullptr;
+    zgf_create(&context);
+    ZgfUseStream(context, stream);
+    ASSERT_EQ(zgf_write_begin(context, static_cast<std::uint32_t>(members.size())), 0);
+    std::uint32_t largestBlock = 0;
+    for (const auto& [name, data] : members)
+    {
+        BlockSource source{data};
+        ASSERT_EQ(zgf_write_add_from(context, name.c_str(), static_cast<std::uint32_t>(data.size()),
+                                     ReadBlock, &source),
+                  0);
+        EXPECT_EQ(source.position, data.size());
+        largestBlock = std::max(largestBlock, source.largestBlock);
+    }
+    ASSERT_EQ(zgf_write_finish(context), 0);
+    zgf_destroy(&context);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->GetData()), buffer->GetLength()),
+              BuildZgfImage(members));
+    EXPECT_EQ(largestBlock, kZgfCopyBlockSize);
+
+    // A failing source fails the member, which is then not entered.
+    zgf_create(&context);
+    ZgfUseStream(context, stream);
+    ASSERT_EQ(zgf_write_begin(context, 1), 0);
+    BlockSource failing{std::string(2 * kZgfCopyBlockSize, 'f'), 0, 0, kZgfCopyBlockSize + 1};
+    EXPECT_EQ(zgf_write_add_from(context, "f", 2 * kZgfCopyBlockSize, ReadBlock, &failing), -1);
+    EXPECT_EQ(zgf_write_add_from(context, "g", 1, nullptr, nullptr), -1);
+    EXPECT_EQ(zgf_write_add(context, "h", "h", 1), 0); // the slot is still free
+    zgf_destroy(&context);
 }
