@@ -73,6 +73,12 @@ GameSession::GameSession(NetService* service, ConnectionStage* previous) : Conne
 {
 }
 
+void GameSession::RequireClient() const
+{
+    if (GetService()->GetClient() == nullptr)
+        ThrowNullPointerException("client");
+}
+
 bool GameSession::OfferPacket(NetworkPacketEventArgs& args)
 {
     RequestPacketEventArgs request(args);

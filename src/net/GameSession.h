@@ -88,6 +88,9 @@ public:
 
     // Sends on the service's current network client (argument-null error without one).
     int Send(const opacket& packet) const { return SendPacket(packet); }
+    // The argument-null error when the service has no network client. Requests check it before
+    // they subscribe, so that a refused request leaves no handler on the session.
+    void RequireClient() const;
 
     // A load of the named script, already sent.
     NpcScriptLoaderQuery* RequestNpcScript(std::u16string_view name);
