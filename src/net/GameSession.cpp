@@ -163,6 +163,7 @@ void GameSession::RequestTrade(GCObject* player)
 
 MarketQuery* GameSession::RequestMarket(std::string_view category)
 {
+    // An unknown name is refused here, before the implementation builds and sends anything.
     MarketQuery::GetCategoryCode(category);
     return CreateMarketQuery(category);
 }
