@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "data/VirtualFileSystem.h"
 #include "net/AccountCreationStage.h"
 #include "net/AccountLoginStage.h"
 #include "net/CharacterCreationStage.h"
@@ -17,9 +18,11 @@
 namespace Corvanth
 {
 
-ClientNetService::ClientNetService(std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory,
-                                   ParentalControls* parentalControls)
-    : NetService(std::move(timer)), m_stageFactory(stageFactory), m_parentalControls(parentalControls)
+ClientNetService::ClientNetService(std::unique_ptr<NetTimer> timer, RefPtr<VirtualFileSystem> fileSystem,
+                                   const ApplicationObjects& applicationObjects,
+                                   ClientStageFactory* stageFactory, ParentalControls* parentalControls)
+    : NetService(std::move(timer), std::move(fileSystem), applicationObjects), m_stageFactory(stageFactory),
+      m_parentalControls(parentalControls)
 {
     if (stageFactory == nullptr)
         ThrowNullPointerException("stageFactory");
@@ -92,6 +95,11 @@ ConnectionStage* ClientNetService::CreateGameSession()
     if (session == nullptr)
         ThrowNullPointerException("gameSession");
     return session;
+}
+
+SessionSpriteManager* ClientNetService::NewSpriteManager()
+{
+    return m_stageFactory->CreateSpriteManager();
 }
 
 } // namespace Corvanth

@@ -15,7 +15,8 @@ class ClientNetService : public NetService
 {
 public:
     // The neighbours must outlive the service.
-    ClientNetService(std::unique_ptr<NetTimer> timer, ClientStageFactory* stageFactory,
+    ClientNetService(std::unique_ptr<NetTimer> timer, RefPtr<VirtualFileSystem> fileSystem,
+                     const ApplicationObjects& applicationObjects, ClientStageFactory* stageFactory,
                      ParentalControls* parentalControls);
 
     // Once per frame: the network client, the timer, the time-out sweep of the chain, then the
@@ -45,6 +46,7 @@ public:
     LostPasswordStage* CreateLostPasswordStage(const std::u16string& account) override;
     CharacterListStage* CreateCharacterListStage() override;
     ConnectionStage* CreateGameSession() override;
+    SessionSpriteManager* NewSpriteManager() override;
 
     std::string_view GetTypeName() const override { return "Corvanth.ClientNetService"; }
     std::size_t GetSize() const override { return sizeof(ClientNetService); }

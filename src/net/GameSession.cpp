@@ -2,13 +2,17 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "core/Text.h"
+#include "data/VirtualFileSystem.h"
 #include "net/GmUpload.h"
+#include "net/MarketQuery.h"
 #include "net/NetService.h"
 #include "net/NetworkClient.h"
 #include "net/NpcScriptLoader.h"
 #include "net/NpcScriptUpload.h"
 #include "net/PacketHandler.h"
 #include "net/ServerConnectStage.h"
+#include "net/SessionSpriteManager.h"
 #include "net/ipacket.h"
 #include "net/opacket.h"
 
@@ -27,6 +31,10 @@ constexpr std::uint64_t kRandMultiplier = 0x5DEECE66DULL;
 constexpr std::uint64_t kRandIncrement = 0xB;
 constexpr std::uint64_t kRandMask = (1ULL << 48) - 1;
 constexpr std::uint8_t kCommandChannel = 21;
+constexpr std::uint8_t kTradeChannel = 16;
+constexpr std::uint8_t kSpawnChannel = 29;
+constexpr std::uint8_t kOwnEquipmentChannel = 71;
+constexpr std::uint32_t kSpawnNameWidth = 16;
 
 } // namespace
 
@@ -71,6 +79,25 @@ std::int32_t Rand48::UniformInt(std::int32_t low, std::int32_t high)
 
 GameSession::GameSession(NetService* service, ConnectionStage* previous) : ConnectionStage(service, previous)
 {
+    CreateSpriteManager();
+}
+
+void GameSession::CreateSpriteManager()
+{
+    NetService* service = GetService();
+    SessionSpriteManager* manager = service->NewSpriteManager();
+    if (manager == nullptr)
+        ThrowNullPointerException("spriteManager");
+    m_spriteManager = manager;
+    manager->SetNetworkClient(service->GetClient());
+    manager->SetApplicationObjects(service->GetApplicationObject(1), service->GetApplicationObject(2));
+    manager->SetSharedResource(service->GetFileSystem());
+}
+
+void GameSession::RequireClient() const
+{
+    if (GetService()->GetClient() == nullptr)
+        ThrowNullPointerException("client");
 }
 
 bool GameSession::OfferPacket(NetworkPacketEventArgs& args)
@@ -96,6 +123,80 @@ GmUploadQuery* GameSession::StartGmUpload(std::uint8_t kind, std::uint16_t id,
     GmUpload* upload = GC::New<GmUpload>(this);
     upload->Start(kind, id, bytes);
     return upload;
+}
+
+bool GameSession::SendNamedPlayerCommand(GCObject* object, std::u16string_view name)
+{
+    if (!IsPlayer(object))
+        return false;
+    const std::u16string wanted = ToLowerAscii(Trim(name));
+    std::vector<OnlinePlayer> players;
+    GetOnlinePlayers(players);
+    for (const OnlinePlayer& player : players)
+    {
+        if (ToLowerAscii(player.name) != wanted)
+            continue;
+        opacket packet(kCommandChannel);
+        packet.WriteByte(74);
+        packet.WriteByte(static_cast<std::uint8_t>(player.id));
+        Send(packet);
+        return true;
+    }
+    return false;
+}
+
+bool GameSession::ArePlayers(GCObject* first, GCObject* second) const
+{
+    return first != second && IsPlayer(first) && IsPlayer(second);
+}
+
+void GameSession::RequestTrade(GCObject* player)
+{
+    if (player == nullptr)
+        ThrowNullPointerException("player");
+    opacket packet(kTradeChannel);
+    packet.WriteByte(43);
+    packet.WriteByte(251);
+    packet.WriteByte(static_cast<std::uint8_t>(GetSpriteId(player) & 0xFF));
+    Send(packet);
+}
+
+MarketQuery* GameSession::RequestMarket(std::string_view category)
+{
+    // An unknown name is refused here, before the implementation builds and sends anything.
+    MarketQuery::GetCategoryCode(category);
+    return CreateMarketQuery(category);
+}
+
+void GameSession::SendSpawn(const SpawnInfo& spawn)
+{
+    const auto& values = spawn.values;
+    if (!IsCurrentMap(values[0]))
+        return;
+    opacket packet(kSpawnChannel);
+    packet.WriteByte(static_cast<std::uint8_t>(values[0]));
+    packet.WriteShort(static_cast<std::uint16_t>(std::clamp(values[1], 0, 0xFFFF)));
+    packet.WriteByte(static_cast<std::uint8_t>(values[2]));
+    for (std::size_t i = 3; i < 10; ++i)
+    {
+        // The first of the seven is a byte in the record the server sends.
+        const std::int32_t limit = i == 3 ? 255 : 0xFFFF;
+        packet.WriteShort(static_cast<std::uint16_t>(std::clamp(values[i], 0, limit)));
+    }
+    packet.WriteString(ToLatin1(std::u16string_view(spawn.firstText).substr(0, kSpawnNameWidth)),
+                       kSpawnNameWidth, ' ');
+    packet.WriteByte(static_cast<std::uint8_t>(values[10]));
+    packet.WriteByte(static_cast<std::uint8_t>(std::clamp(values[11], 0, 15)));
+    Send(packet);
+}
+
+void GameSession::SendChannel71ForOwnPlayer(GCObject* object)
+{
+    if (object == nullptr || object != GetOwnCharacter())
+        return;
+    opacket packet(kOwnEquipmentChannel);
+    packet.WriteByte(0);
+    Send(packet);
 }
 
 bool GameSession::SendPositionCommand(std::int32_t x, std::int32_t y, std::int32_t z)
@@ -515,6 +616,7 @@ void GameSession::RaiseRequestPacket(RequestPacketEventArgs& args)
 void GameSession::Trace()
 {
     ConnectionStage::Trace();
+    GC::AddRoot(m_spriteManager);
     GC::TraceMember(m_bankOpened);
     GC::TraceMember(m_buyMarketOpened);
     GC::TraceMember(m_conversationOpened);

@@ -14,14 +14,20 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Corvanth
 {
 
+class ChatNotificationModel;
 class GmUploadQuery;
+class MarketQuery;
 class NpcScriptLoaderQuery;
 class NpcScriptUploadQuery;
+class PostOfficeModel;
 class RequestPacketEventArgs;
+class SessionSpriteManager;
 class opacket;
 
 // The argument of the events that hand a new model or request to the windows; never null.
@@ -55,6 +61,13 @@ private:
     bool m_show;
 };
 
+// One entry of the online-player table.
+struct OnlinePlayer
+{
+    std::u16string name;
+    std::int32_t id = 0;
+};
+
 // The 48-bit linear congruential generator of drand48 (31-bit output) with the uniform integer
 // rule of the weather: the same seed gives the same weather on every run.
 class Rand48
@@ -76,6 +89,8 @@ class GameSession : public ConnectionStage, public TagSet, public ChatLineSender
 public:
     static constexpr int kNpcNameLimit = 16;
 
+    // Builds the session's sprite manager from the service (argument-null error when the
+    // service makes none).
     GameSession(NetService* service, ConnectionStage* previous);
 
     // Offers the packet to the subscribed packet handlers, oldest first; true when one took it.
@@ -88,6 +103,9 @@ public:
 
     // Sends on the service's current network client (argument-null error without one).
     int Send(const opacket& packet) const { return SendPacket(packet); }
+    // The argument-null error when the service has no network client. Requests check it before
+    // they subscribe, so that a refused request leaves no handler on the session.
+    void RequireClient() const;
 
     // A load of the named script, already sent.
     NpcScriptLoaderQuery* RequestNpcScript(std::u16string_view name);
@@ -96,6 +114,46 @@ public:
     int GetNpcNameLimit() const { return kNpcNameLimit; }
     // A GM file upload, already sent; its reply on channel 97 finishes it.
     GmUploadQuery* StartGmUpload(std::uint8_t kind, std::uint16_t id, std::span<const std::uint8_t> bytes);
+
+    // What the implementation answers from its map patcher, its tables and the game model.
+    // True while the map patcher still has sectors queued or in transfer.
+    virtual bool IsMapPatchPending() const = 0;
+    // A new post-office model for writing mail, kept as the current one.
+    virtual PostOfficeModel* OpenPostOffice() = 0;
+    // The online players except the own character, sorted.
+    virtual void GetOnlinePlayers(std::vector<OnlinePlayer>& players) const = 0;
+    // The object is a live object of type "Player".
+    virtual bool IsPlayer(GCObject* object) const = 0;
+    // The chat-notification settings (categories with on/off bits).
+    virtual ChatNotificationModel* GetChatNotifications() = 0;
+    // A new equipment-slot model bound to the sprite manager and the network client.
+    virtual GCObject* CreateEquipmentModel() = 0;
+    // A new object with the GM commands of the in-game tools, bound to the network client and
+    // the session.
+    virtual GCObject* CreateGmOperations() = 0;
+    // The day of the game calendar.
+    virtual std::int32_t GetCalendarDay() const = 0;
+    // Minutes since midnight of the game clock, truncated.
+    virtual std::int32_t GetTimeOfDay() const = 0;
+    virtual void SetCalendarDay(std::int32_t day) = 0;
+    virtual void SetWeatherCode(std::uint16_t code) = 0;
+
+    // The party invitation (channel 21: 74, the player's id), sent only when the object is a
+    // player and the trimmed name is in the online table (A-Z compared without case); true
+    // when sent.
+    virtual bool SendNamedPlayerCommand(GCObject* object, std::u16string_view name);
+    // The two objects are different and both live players.
+    virtual bool ArePlayers(GCObject* first, GCObject* second) const;
+    // The trade request: channel 16: 43, 251, the low byte of the player's sprite id.
+    virtual void RequestTrade(GCObject* player);
+    // The listings of "Weapons", "Armor", "Spells" or "Other", already requested; any other
+    // name raises RuntimeException "Unknown market requested." before anything is made.
+    virtual MarketQuery* RequestMarket(std::string_view category);
+    // The spawn editor's save on channel 29, sent only for a spawn of the current map.
+    virtual void SendSpawn(const SpawnInfo& spawn);
+    // Channel 71: 0, sent only for the own character.
+    virtual void SendChannel71ForOwnPlayer(GCObject* object);
+    SessionSpriteManager* GetSpriteManager() const { return m_spriteManager; }
 
     // The minimap click: false, and nothing sent, for x or y outside 0..32767 or z outside 0..255.
     virtual bool SendPositionCommand(std::int32_t x, std::int32_t y, std::int32_t z);
@@ -185,6 +243,14 @@ public:
 protected:
     ~GameSession() override = default;
 
+    // What the commands need of the game model: the sprite id of a world object, the own
+    // character (null before it is known), and whether a map is the player's current one.
+    virtual std::int32_t GetSpriteId(GCObject* object) const = 0;
+    virtual GCObject* GetOwnCharacter() const = 0;
+    virtual bool IsCurrentMap(std::int32_t map) const = 0;
+    // A new market query of a known category, listening, its request sent.
+    virtual MarketQuery* CreateMarketQuery(std::string_view category) = 0;
+
     // The game session cannot be cancelled while it runs.
     void OnCancel() override;
     // Runs the weather while the stage is ready.
@@ -198,6 +264,9 @@ protected:
     void OnPacketReceived(NetworkPacketEventArgs& args) override;
 
 private:
+    // A new sprite manager of the world with the service's network client, file system and its
+    // second and third application objects.
+    void CreateSpriteManager();
     void OnClientDisconnected();
     void RunAmbientSounds(GameView& view, float frameStep);
     void RunSway(GameView& view, float frameStep);
@@ -227,6 +296,7 @@ private:
     Rand48 m_random;
     float m_swayLevel = 0.0f;
     float m_swayPhase = 0.0f;
+    SessionSpriteManager* m_spriteManager = nullptr;
     SessionWorld* m_world = nullptr;
     // The client the disconnect watch was given to; compared, never followed.
     const NetworkClient* m_watchedClient = nullptr;

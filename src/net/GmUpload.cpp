@@ -15,8 +15,10 @@ GmUpload::GmUpload(GameSession* session) : UpdateHandler(session) {}
 
 void GmUpload::Start(std::uint8_t kind, std::uint16_t id, std::span<const std::uint8_t> bytes)
 {
-    StartListening();
     GameSession* session = GetSession();
+    // Refused before subscribing: an upload that sent nothing must not take a later reply.
+    session->RequireClient();
+    StartListening();
     opacket start(kStartChannel);
     start.WriteByte(kind);
     start.WriteShort(id);

@@ -1,16 +1,30 @@
 #pragma once
 // What the net service needs of subsystems above it, as narrow interfaces they implement: the
-// GUI manager's named objects, the parental-control values and the stages built outside the
-// network layer (server list, game session). Main thread.
+// GUI manager's named objects, the parental-control values, the application objects it keeps
+// for the world, and what is built outside the network layer (the server-list stage, the game
+// session and its sprite manager). Main thread.
 
+#include "core/GCObject.h"
+
+#include <array>
 #include <string>
 
 namespace Corvanth
 {
 
 class ConnectionStage;
-class GCObject;
 class NetService;
+class SessionSpriteManager;
+
+// An object of the client application that the net service keeps for the world of the game
+// session without looking into it; the service is given three at construction.
+class ApplicationObject : public virtual GCObject
+{
+protected:
+    ~ApplicationObject() override = default;
+};
+
+using ApplicationObjects = std::array<ApplicationObject*, 3>;
 
 // The GUI manager's map from name to collectable object.
 class NamedObjectRegistry
@@ -36,7 +50,8 @@ protected:
     ~ParentalControls() = default;
 };
 
-// Builds the stages of the chain that belong to the client application and the game session.
+// Builds the stages of the chain that belong to the client application and the game session,
+// and the world's sprite manager of each new game session.
 class ClientStageFactory
 {
 public:
@@ -44,6 +59,8 @@ public:
     virtual ConnectionStage* CreateServerListStage(NetService& service, ConnectionStage* previous) = 0;
     // The game session behind the character-login stage.
     virtual ConnectionStage* CreateGameSession(NetService& service, ConnectionStage* previous) = 0;
+    // A new sprite manager with an empty list of game views.
+    virtual SessionSpriteManager* CreateSpriteManager() = 0;
 
 protected:
     ~ClientStageFactory() = default;

@@ -4,6 +4,7 @@
 #include "core/GC.h"
 #include "core/Text.h"
 #include "core/system/HexText.h"
+#include "data/VirtualFileSystem.h"
 #include "net/AccountCreationStage.h"
 #include "net/AccountLoginStage.h"
 #include "net/CharacterCreationStage.h"
@@ -75,10 +76,17 @@ bool GetChatBridgeSetting()
     return g_chatBridgeSetting.load();
 }
 
-NetService::NetService(std::unique_ptr<NetTimer> timer) : m_timer(std::move(timer))
+NetService::NetService(std::unique_ptr<NetTimer> timer, RefPtr<VirtualFileSystem> fileSystem,
+                       const ApplicationObjects& applicationObjects)
+    : m_fileSystem(std::move(fileSystem)), m_applicationObjects(applicationObjects), m_timer(std::move(timer))
 {
     if (m_timer == nullptr)
         ThrowNullPointerException("timer");
+    if (m_fileSystem == nullptr)
+        ThrowNullPointerException("fileSystem");
+    for (ApplicationObject* object : m_applicationObjects)
+        if (object == nullptr)
+            ThrowNullPointerException("applicationObjects");
     m_chatBridge = std::make_unique<ChatBridge>(*this);
 }
 
@@ -311,6 +319,8 @@ ConnectionStage* NetService::CreateNegotiationStage()
 void NetService::Trace()
 {
     GC::AddRoot(m_client);
+    for (ApplicationObject* object : m_applicationObjects)
+        GC::AddRoot(object);
     GC::AddRoot(m_requestStage);
     GC::AddRoot(m_initializationStage);
     GC::AddRoot(m_serverListStage);

@@ -4,6 +4,8 @@
 // the user changes something, and holds the network client. Main thread only.
 
 #include "core/GCObject.h"
+#include "core/RefCounted.h"
+#include "net/NetNeighbours.h"
 #include "net/ServerInfo.h"
 
 #include <cstddef>
@@ -25,6 +27,8 @@ class LostPasswordStage;
 class NamedObjectRegistry;
 class NetTimer;
 class NetworkClient;
+class SessionSpriteManager;
+class VirtualFileSystem;
 
 // Scrambles a copy of a character password in place just before it is written into a request.
 void ScrambleCharacterPassword(std::u16string& password);
@@ -81,6 +85,12 @@ public:
     NetworkClient* GetClient() const { return m_client; }
     void SetClient(NetworkClient* client) { m_client = client; }
     NetTimer& GetTimer() const { return *m_timer; }
+    const RefPtr<VirtualFileSystem>& GetFileSystem() const { return m_fileSystem; }
+    // One of the three application objects (index 0 to 2); never null.
+    ApplicationObject* GetApplicationObject(std::size_t index) const
+    {
+        return m_applicationObjects.at(index);
+    }
     // The local chat-bridge listener; closed when the service is destroyed.
     ChatBridge& GetChatBridge() const { return *m_chatBridge; }
 
@@ -112,12 +122,16 @@ public:
     virtual CharacterListStage* CreateCharacterListStage() = 0;
     virtual ConnectionStage* CreateGameSession() = 0;
     virtual void OnClientCreated() {}
+    // A new sprite manager of the world for a game session being built.
+    virtual SessionSpriteManager* NewSpriteManager() = 0;
 
     void Trace() override;
     std::string_view GetTypeName() const override { return "Corvanth.NetService"; }
 
 protected:
-    explicit NetService(std::unique_ptr<NetTimer> timer);
+    // The timer, the file system and every application object must be non-null.
+    NetService(std::unique_ptr<NetTimer> timer, RefPtr<VirtualFileSystem> fileSystem,
+               const ApplicationObjects& applicationObjects);
     ~NetService() override;
 
     // The server-list stage behind the root; a pass-through stage unless overridden.
@@ -125,6 +139,8 @@ protected:
 
 private:
     NetworkClient* m_client = nullptr;
+    RefPtr<VirtualFileSystem> m_fileSystem;
+    ApplicationObjects m_applicationObjects{};
     std::vector<ServerInfo> m_servers;
     ServerInfo m_selectedServer;
     std::unique_ptr<NetTimer> m_timer;

@@ -12,6 +12,8 @@ namespace Corvanth
 
 NpcScriptLoader::NpcScriptLoader(GameSession* session, std::u16string_view name) : UpdateHandler(session)
 {
+    // A constructor that threw after subscribing would leave its freed handler on the session.
+    session->RequireClient();
     StartListening();
     opacket packet(kRequestChannel);
     packet.WriteString(ToLatin1(name), 16, ' ');
@@ -38,8 +40,11 @@ bool NpcScriptLoader::HandlePacket(NetworkPacketEventArgs& args)
         script.cape = static_cast<std::int16_t>(packet.ReadShort());
         script.greaves = static_cast<std::int16_t>(packet.ReadShort());
         script.reserved = packet.ReadByte();
-        for (std::uint8_t* colour : {&script.red, &script.green, &script.blue})
-            *colour = static_cast<std::uint8_t>(packet.ReadUInt24() & 0xFF);
+        // One 24-bit value holds all three colours, red in its low byte.
+        const std::uint32_t colour = packet.ReadUInt24();
+        script.red = static_cast<std::uint8_t>(colour & 0xFF);
+        script.green = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
+        script.blue = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
         script.hue = static_cast<float>(packet.ReadMedium() / 1000.0);
         script.saturation = static_cast<float>(packet.ReadShort() / 10.0);
         script.value = static_cast<float>(packet.ReadShort() / 10.0);

@@ -82,6 +82,8 @@ void NpcScriptUpload::Send(const NpcScriptInfo& script)
         Finish(ToUtf8(text), false);
         return;
     }
+    // Refused before subscribing: an upload that sent nothing must not take a later reply.
+    GetSession()->RequireClient();
     StartListening();
     GetSession()->Send(packet);
 }

@@ -1,8 +1,10 @@
 # The chat-bridge listener binds the client's fixed port 14804 on 127.0.0.1: its tests move into
 # a network namespace of their own (as the bridge library's tests do) and hold the same lock.
 add_executable(net_bridge_tests ${CMAKE_CURRENT_LIST_DIR}/bridge/ChatBridgeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bridge/ChatBridgeSettingTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/api/bridge/PrivateLoopback.cpp)
-target_link_libraries(net_bridge_tests PRIVATE velmor_options velmor_net GTest::gmock GTest::gtest_main)
+target_link_libraries(net_bridge_tests PRIVATE velmor_options velmor_net velmor_test_support GTest::gmock
+    GTest::gtest_main)
 gtest_discover_tests(net_bridge_tests DISCOVERY_MODE PRE_TEST TEST_LIST net_bridge_tests_TESTS)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/net_bridge_tests_properties.cmake
     "set_tests_properties(\${net_bridge_tests_TESTS} PROPERTIES LABELS network TIMEOUT 120 "

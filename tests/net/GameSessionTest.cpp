@@ -2,6 +2,7 @@
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
+#include "core/WeakReference.h"
 
 #include <boost/random/linear_congruential.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
@@ -125,6 +126,65 @@ TEST_F(GameSessionTest, WaitingSessionIsCancelledNormally)
     FakeGameSession* session = MakeSession();
     EXPECT_NO_THROW(session->Cancel());
     EXPECT_EQ(session->GetPrevious(), nullptr);
+}
+
+TEST_F(GameSessionTest, SessionBuildsItsSpriteManagerFromTheService)
+{
+    const RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+    ClientNetService* own = neighbours.MakeService(fileSystem);
+    FakeGameSession* session = GC::New<FakeGameSession>(own, own->GetInitializationStage());
+    auto* manager = dynamic_cast<FakeSpriteManager*>(session->GetSpriteManager());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->firstObject, own->GetApplicationObject(1));
+    EXPECT_EQ(manager->secondObject, own->GetApplicationObject(2));
+    EXPECT_EQ(manager->sharedResource, fileSystem);
+    EXPECT_EQ(fileSystem->GetRefCount(), 3);
+    EXPECT_EQ(manager->networkClient, nullptr);
+
+    // The session keeps its sprite manager alive.
+    WeakReference* weak = GC::GetWeakReference(manager);
+    CollectWithRoots(session, weak);
+    EXPECT_EQ(weak->Get(), manager);
+    CollectWithRoots(weak);
+    EXPECT_EQ(weak->Get(), nullptr);
+    EXPECT_EQ(fileSystem->GetRefCount(), 1);
+
+    // The collections took the fixture's service too.
+    ClientNetService* without = neighbours.MakeService();
+    neighbours.factory.noSpriteManager = true;
+    EXPECT_THROW(GC::New<FakeGameSession>(without, without->GetInitializationStage()), NullPointerException);
+}
+
+TEST_F(GameSessionTest, PlayersAreTwoDifferentLivePlayers)
+{
+    FakeGameSession* session = MakeSession();
+    auto* ann = GC::New<FakeWorldObject>(1, true);
+    auto* bob = GC::New<FakeWorldObject>(2, true);
+    auto* chest = GC::New<FakeWorldObject>(3, false);
+    EXPECT_TRUE(session->ArePlayers(ann, bob));
+    EXPECT_FALSE(session->ArePlayers(ann, ann));
+    EXPECT_FALSE(session->ArePlayers(ann, chest));
+    EXPECT_FALSE(session->ArePlayers(nullptr, bob));
+}
+
+TEST_F(GameSessionTest, UnknownMarketIsRefusedBeforeAnythingIsMade)
+{
+    FakeGameSession* session = MakeSession();
+    for (const char* category : {"Weapons", "Armor", "Spells", "Other"})
+        session->RequestMarket(category);
+    for (const char* category : {"Food", "weapons", ""})
+    {
+        try
+        {
+            session->RequestMarket(category);
+            ADD_FAILURE() << category << " accepted";
+        }
+        catch (const RuntimeException& error)
+        {
+            EXPECT_STREQ(error.what(), "Unknown market requested.");
+        }
+    }
+    EXPECT_EQ(session->marketsMade, (std::vector<std::string>{"Weapons", "Armor", "Spells", "Other"}));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // A game session for tests: records the chat lines it is asked to send and the channels its
-// own dispatch saw, after the packet handlers declined them.
+// own dispatch saw, after the packet handlers declined them; its game model is a set of test
+// objects with sprite ids.
 
+#include "core/GC.h"
 #include "net/GameSession.h"
 #include "net/NetworkClient.h"
 #include "net/ipacket.h"
@@ -13,9 +15,19 @@
 namespace Corvanth::Testing
 {
 
+// A world object of the test game model.
+class FakeWorldObject : public virtual GCObject
+{
+public:
+    FakeWorldObject(std::int32_t spriteId, bool player) : spriteId(spriteId), player(player) {}
+    std::int32_t spriteId;
+    bool player;
+};
+
 class FakeGameSession : public GameSession
 {
 public:
+    using GameSession::CreateMarketQuery;
     using GameSession::Execute;
     using GameSession::GameSession;
     using GameSession::OnFailed;
@@ -53,6 +65,45 @@ public:
         return !caption.empty();
     }
 
+    bool IsMapPatchPending() const override { return false; }
+    PostOfficeModel* OpenPostOffice() override { return nullptr; }
+    void GetOnlinePlayers(std::vector<OnlinePlayer>& players) const override { players = onlinePlayers; }
+    bool IsPlayer(GCObject* object) const override
+    {
+        auto* worldObject = dynamic_cast<FakeWorldObject*>(object);
+        return worldObject != nullptr && worldObject->player;
+    }
+    ChatNotificationModel* GetChatNotifications() override { return nullptr; }
+    GCObject* CreateEquipmentModel() override { return nullptr; }
+    GCObject* CreateGmOperations() override { return nullptr; }
+    std::int32_t GetCalendarDay() const override { return calendarDay; }
+    std::int32_t GetTimeOfDay() const override { return 0; }
+    void SetCalendarDay(std::int32_t day) override { calendarDay = day; }
+    void SetWeatherCode(std::uint16_t code) override { weatherCode = code; }
+    std::int32_t GetSpriteId(GCObject* object) const override
+    {
+        auto* worldObject = dynamic_cast<FakeWorldObject*>(object);
+        return worldObject != nullptr ? worldObject->spriteId : -1;
+    }
+    GCObject* GetOwnCharacter() const override { return ownCharacter; }
+    bool IsCurrentMap(std::int32_t map) const override { return map == currentMap; }
+    MarketQuery* CreateMarketQuery(std::string_view category) override
+    {
+        marketsMade.emplace_back(category);
+        return nullptr;
+    }
+
+    void Trace() override
+    {
+        GameSession::Trace();
+        GC::AddRoot(ownCharacter);
+    }
+
+    std::vector<OnlinePlayer> onlinePlayers;
+    std::int32_t calendarDay = 0;
+    FakeWorldObject* ownCharacter = nullptr;
+    std::int32_t currentMap = 0;
+    std::vector<std::string> marketsMade;
     float shakeSeconds = 0.0f;
     float swaySeconds = 0.0f;
     std::uint8_t stormFlags = 0;

@@ -167,5 +167,48 @@ TEST_F(NetServiceTest, RegisteredServiceIsFoundUnderNet)
     EXPECT_THROW(NetService::Register(service, nullptr), NullPointerException);
 }
 
+TEST_F(NetServiceTest, ServiceKeepsItsFileSystemAndApplicationObjects)
+{
+    const RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+    ClientNetService* other = neighbours.MakeService(fileSystem);
+    EXPECT_EQ(other->GetFileSystem(), fileSystem);
+    EXPECT_EQ(fileSystem->GetRefCount(), 2);
+    // The application objects live as long as the service, whoever else lets go of them.
+    WeakReference* weak[3];
+    for (std::size_t i = 0; i < 3; ++i)
+        weak[i] = GC::GetWeakReference(other->GetApplicationObject(i));
+    CollectWithRoots(other, weak[0], weak[1], weak[2]);
+    for (WeakReference* reference : weak)
+        EXPECT_NE(reference->Get(), nullptr);
+    CollectWithRoots(weak[0], weak[1], weak[2]);
+    for (WeakReference* reference : weak)
+        EXPECT_EQ(reference->Get(), nullptr);
+    EXPECT_EQ(fileSystem->GetRefCount(), 1);
+}
+
+TEST_F(NetServiceTest, MissingFileSystemOrApplicationObjectIsRefused)
+{
+    auto* object = GC::New<FakeApplicationObject>();
+    struct Case
+    {
+        const char* name;
+        RefPtr<VirtualFileSystem> fileSystem;
+        ApplicationObjects objects;
+    };
+    const Case cases[] = {
+        {"no file system", nullptr, {object, object, object}},
+        {"no first object", neighbours.fileSystem, {nullptr, object, object}},
+        {"no third object", neighbours.fileSystem, {object, object, nullptr}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(neighbours.clock),
+                                               c.fileSystem, c.objects, &neighbours.factory,
+                                               &neighbours.parental),
+                     NullPointerException);
+    }
+}
+
 } // namespace
 } // namespace Corvanth

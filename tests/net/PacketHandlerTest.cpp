@@ -4,7 +4,11 @@
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
+#include "net/GmUploadQuery.h"
+#include "net/NpcScriptLoader.h"
+#include "net/NpcScriptUpload.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -140,6 +144,35 @@ TEST_F(PacketHandlerTest, SubscribedHandlerStaysAliveThroughCollections)
     Deliver(*session, 76, {1});
     CollectWithRoots(session, weak);
     EXPECT_EQ(weak->Get(), nullptr);
+}
+
+TEST_F(PacketHandlerTest, RequestsRefusedWithoutAClientLeaveNoHandlerBehind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> request;
+        std::uint8_t replyChannel;
+    };
+    NpcScriptInfo script;
+    script.script = u"x";
+    const std::uint8_t bytes[] = {1, 2, 3};
+    const Case cases[] = {
+        {"script load", [&] { session->RequestNpcScript(u"Guard"); }, 76},
+        {"script save", [&] { session->NewNpcScriptUpload()->Send(script); }, 89},
+        {"GM upload", [&] { session->StartGmUpload(1, 2, bytes); }, 97},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        session->dispatched.clear();
+        EXPECT_THROW(c.request(), NullPointerException);
+        EXPECT_FALSE(session->RequestPacket().HasHandlers());
+        // The later reply is the session's own, and no freed or idle handler takes it.
+        CollectWithRoots(session);
+        Deliver(*session, c.replyChannel, {0});
+        EXPECT_EQ(session->dispatched, (std::vector<FakeGameSession::Dispatched>{{c.replyChannel, 0}}));
+    }
 }
 
 } // namespace

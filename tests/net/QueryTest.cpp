@@ -4,7 +4,10 @@
 #include "StageTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
+#include "core/WeakReference.h"
 #include "net/CreationRequest.h"
+#include "net/DataCreationRequest.h"
+#include "net/ObjectCreationRequest.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -136,6 +139,41 @@ TEST_F(QueryTest, SessionRequestCompletesEveryTimeItIsCompleted)
     EXPECT_EQ(request->GetSession(), session);
     EXPECT_THROW(GC::New<CreationRequest>(nullptr), NullPointerException);
     CollectWithRoots();
+}
+
+class NoDataCreation final : public DataCreationRequest
+{
+public:
+    using DataCreationRequest::DataCreationRequest;
+    void Execute(std::int32_t) override {}
+};
+
+class NoObjectCreation final : public ObjectCreationRequest
+{
+public:
+    using ObjectCreationRequest::ObjectCreationRequest;
+    bool CanUse(GCObject*) const override { return false; }
+    void Execute(GCObject*) override {}
+};
+
+TEST_F(QueryTest, CreationRequestsNeedASessionAndDataCreationItsData)
+{
+    FakeNeighbours neighbours;
+    ClientNetService* service = neighbours.MakeService();
+    FakeGameSession* session = GC::New<FakeGameSession>(service, service->GetInitializationStage());
+    auto* data = GC::New<FakeWorldObject>(1, false);
+    EXPECT_THROW(GC::New<NoObjectCreation>(nullptr), NullPointerException);
+    EXPECT_THROW(GC::New<NoDataCreation>(nullptr, data), NullPointerException);
+    EXPECT_THROW(GC::New<NoDataCreation>(session, nullptr), NullPointerException);
+
+    // The request keeps the data it encodes alive.
+    NoDataCreation* request = GC::New<NoDataCreation>(session, data);
+    EXPECT_EQ(request->GetCreationData(), data);
+    WeakReference* weak = GC::GetWeakReference(data);
+    CollectWithRoots(request, weak);
+    EXPECT_EQ(weak->Get(), data);
+    CollectWithRoots(weak);
+    EXPECT_EQ(weak->Get(), nullptr);
 }
 
 } // namespace

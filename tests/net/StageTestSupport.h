@@ -4,11 +4,13 @@
 
 #include "GameSessionTestSupport.h"
 #include "core/GC.h"
+#include "data/VirtualFileSystem.h"
 #include "net/ClientNetService.h"
 #include "net/ConnectionStage.h"
 #include "net/InitializationStage.h"
 #include "net/NetNeighbours.h"
 #include "net/NetTimer.h"
+#include "net/SessionSpriteManager.h"
 #include "support/FakeClock.h"
 
 #include <memory>
@@ -90,6 +92,36 @@ public:
     std::u16string friendsList;
 };
 
+// Records what the game session gives its sprite manager.
+class FakeSpriteManager final : public SessionSpriteManager
+{
+public:
+    void SetNetworkClient(NetworkClient* client) override { networkClient = client; }
+    void SetApplicationObjects(ApplicationObject* first, ApplicationObject* second) override
+    {
+        firstObject = first;
+        secondObject = second;
+    }
+    void SetSharedResource(RefPtr<VirtualFileSystem> fileSystem) override
+    {
+        sharedResource = std::move(fileSystem);
+    }
+    void Trace() override
+    {
+        GC::AddRoot(firstObject);
+        GC::AddRoot(secondObject);
+    }
+
+    NetworkClient* networkClient = nullptr;
+    ApplicationObject* firstObject = nullptr;
+    ApplicationObject* secondObject = nullptr;
+    RefPtr<VirtualFileSystem> sharedResource;
+};
+
+class FakeApplicationObject final : public ApplicationObject
+{
+};
+
 // A pass-through server-list stage and a game session that succeeds on the next sweep, or,
 // with realGameSession, a FakeGameSession that the test finishes itself.
 class FakeStageFactory final : public ClientStageFactory
@@ -102,8 +134,15 @@ public:
             return GC::New<FakeGameSession>(&service, previous);
         return GC::New<InitializationStage>(&service, previous);
     }
+    SessionSpriteManager* CreateSpriteManager() override
+    {
+        if (noSpriteManager)
+            return nullptr;
+        return GC::New<FakeSpriteManager>();
+    }
 
     bool realGameSession = false;
+    bool noSpriteManager = false;
 };
 
 struct FakeNeighbours
@@ -112,9 +151,16 @@ struct FakeNeighbours
     FakeParentalControls parental;
     FakeStageFactory factory;
 
-    ClientNetService* MakeService()
+    RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+
+    // On the neighbours' file system unless another is given.
+    ClientNetService* MakeService(RefPtr<VirtualFileSystem> otherFileSystem = {})
     {
-        return GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(clock), &factory, &parental);
+        const ApplicationObjects objects{GC::New<FakeApplicationObject>(), GC::New<FakeApplicationObject>(),
+                                         GC::New<FakeApplicationObject>()};
+        return GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(clock),
+                                         otherFileSystem ? otherFileSystem : fileSystem, objects, &factory,
+                                         &parental);
     }
 };
 

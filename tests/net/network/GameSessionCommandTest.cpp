@@ -17,6 +17,18 @@ using GameSessionCommandTest = SessionLoopbackTest;
 
 TEST_F(GameSessionCommandTest, CommandsWriteTheirPackets)
 {
+    auto* ann = GC::New<FakeWorldObject>(0x1234, true);
+    session->onlinePlayers = {{u"Ann Lee", 7}, {u"Bob", 9}};
+    session->ownCharacter = ann;
+    session->currentMap = 3;
+    SpawnInfo spawn;
+    spawn.values = {3, 258, 9, 300, -5, 20, 21, 22, 23, 24, 6, 99};
+    spawn.firstText = u"Wolf";
+    Bytes spawnRecord{3, 0x02, 0x01, 9, 0xFF, 0, 0, 0, 20, 0, 21, 0, 22, 0, 23, 0, 24, 0};
+    const Bytes spawnName = Fixed("Wolf", 16);
+    spawnRecord.insert(spawnRecord.end(), spawnName.begin(), spawnName.end());
+    Append(spawnRecord, {6, 15});
+
     struct Case
     {
         const char* name;
@@ -36,6 +48,16 @@ TEST_F(GameSessionCommandTest, CommandsWriteTheirPackets)
         {"guild list", [](GameSession& s) { s.RequestGuildList(); }, 69, {0}},
         {"mailbox", [](GameSession& s) { s.OpenMailbox(); }, 100, {0}},
         {"stat", [](GameSession& s) { s.RaiseStat("Intelligence"); }, 12, {65, 68}},
+        {"party invitation by trimmed name in any case",
+         [&](GameSession& s) { EXPECT_TRUE(s.SendNamedPlayerCommand(ann, u"  ann LEE ")); },
+         21,
+         {74, 7}},
+        {"trade with the low byte of the sprite id",
+         [&](GameSession& s) { s.RequestTrade(ann); },
+         16,
+         {43, 251, 0x34}},
+        {"own equipment", [&](GameSession& s) { s.SendChannel71ForOwnPlayer(ann); }, 71, {0}},
+        {"spawn of the current map, clamped", [&](GameSession& s) { s.SendSpawn(spawn); }, 29, spawnRecord},
     };
     for (const Case& c : cases)
     {
@@ -52,6 +74,19 @@ TEST_F(GameSessionCommandTest, OutOfRangeCommandsSendNothing)
     EXPECT_FALSE(session->SendPositionCommand(32768, 0, 0));
     EXPECT_FALSE(session->SendPositionCommand(0, 0, 256));
     EXPECT_FALSE(session->SendPositionCommand(0, -1, 0));
+    auto* ann = GC::New<FakeWorldObject>(5, true);
+    auto* chest = GC::New<FakeWorldObject>(6, false);
+    session->onlinePlayers = {{u"Ann", 5}};
+    session->ownCharacter = ann;
+    session->currentMap = 3;
+    EXPECT_FALSE(session->SendNamedPlayerCommand(chest, u"Ann"));
+    EXPECT_FALSE(session->SendNamedPlayerCommand(ann, u"Annabel"));
+    session->SendChannel71ForOwnPlayer(chest);
+    session->SendChannel71ForOwnPlayer(nullptr);
+    SpawnInfo otherMap;
+    otherMap.values[0] = 4;
+    session->SendSpawn(otherMap);
+    EXPECT_THROW(session->RequestTrade(nullptr), NullPointerException);
     try
     {
         session->RaiseStat("Luck");
@@ -68,6 +103,13 @@ TEST_F(GameSessionCommandTest, OutOfRangeCommandsSendNothing)
     EXPECT_EQ(recorder.packets.size(), 1u);
     session->RequestWhoList();
     EXPECT_EQ(session->chatLines, std::vector<std::u16string>{u"who"});
+}
+
+TEST_F(GameSessionCommandTest, SpriteManagerSendsOnTheServicesNetworkClient)
+{
+    auto* manager = dynamic_cast<FakeSpriteManager*>(session->GetSpriteManager());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->networkClient, client);
 }
 
 } // namespace

@@ -186,7 +186,8 @@ TEST(NetSessionTest, LowOrderExchangeKeyFromPeerClosesTheConnection)
 }
 
 // The connecting side of the session written again with OpenSSL, straight from the protocol
-// rules: if both agree byte for byte, the derivation, tags and key streams are as specified.
+// rules: if both agree byte for byte, the derivation, tags and key streams follow those rules
+// and not only our own reading of them.
 class IndependentConnector
 {
 public:

@@ -1,12 +1,20 @@
-// The NPC script load and save over a real connection: the test reads what the server host
-// received, and hands the replies to the session's packet path.
+// The NPC script load and save over a real connection: a save and a load through the test game
+// server, and the replies of each outcome handed to the session's packet path.
 
 #include "SessionLoopback.h"
+#include "gameserver/TestGameServer.h"
+#include "net/AccountLoginStage.h"
+#include "net/CharacterLoginStage.h"
+#include "net/NetSecurity.h"
 #include "net/NpcScriptLoader.h"
 #include "net/NpcScriptUpload.h"
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace Corvanth
 {
@@ -17,49 +25,127 @@ using namespace Corvanth::Testing;
 
 using NpcScriptTest = SessionLoopbackTest;
 
-TEST_F(NpcScriptTest, LoadSendsThePaddedNameAndReadsTheRecord)
+// A game session logged in to the test game server, which keeps the scripts saved to it.
+class NpcScriptRoundTripTest : public CollectingTest
 {
-    NpcScriptLoaderQuery* query = session->RequestNpcScript(u"Guard");
-    outcomes->Watch(query);
-    const HostRecorder::Packet request = Received();
-    EXPECT_EQ(request.channel, 54);
-    EXPECT_EQ(request.payload, Fixed("Guard", 16));
+protected:
+    void SetUp() override
+    {
+        NetInit();
+        TestGameServer::Options options;
+        options.port = FreeLoopbackPort();
+        char privateKey[64];
+        char publicKey[64];
+        ASSERT_EQ(NetGenerateKeyPair(privateKey, publicKey), 0);
+        options.privateKeyText.assign(privateKey, 64);
+        server = std::make_unique<TestGameServer>(options);
+        ASSERT_EQ(server->Start(), 0);
+        server->AddAccount({"Gm", "secret", "gm@example.org", {{"Ann", "pw", true, 0, {}}}});
+        neighbours.factory.realGameSession = true;
+        service = neighbours.MakeService();
+        service->SetServerList(
+            {ServerInfo{"S1", u"test", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 0}});
+        ConnectionStage* login = service->AccountLogin(u"Gm", u"secret");
+        ASSERT_TRUE(PumpUntil([&] { return !login->IsRunning() && !login->IsWaiting(); }));
+        ASSERT_TRUE(login->IsReady());
+        ConnectionStage* character = service->CharacterLogin(u"Ann", u"pw");
+        ASSERT_TRUE(PumpUntil([&] { return !character->IsRunning() && !character->IsWaiting(); }));
+        ASSERT_TRUE(character->IsReady());
+        session = static_cast<FakeGameSession*>(service->StartGameSession());
+        ASSERT_TRUE(PumpUntil([&] { return session->IsRunning(); }));
+        outcomes = GC::New<OutcomeRecorder>();
+    }
 
-    Bytes reply{0};
-    const Bytes name = Fixed(" Guard", 16);
-    reply.insert(reply.end(), name.begin(), name.end());
-    Bytes npcName = {'O', 'l', 'd', ' ', 0xC3, 0xA9};
-    npcName.resize(16, 0);
-    reply.insert(reply.end(), npcName.begin(), npcName.end());
-    Append(reply, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0}); // picture .. armor
-    Append(reply, {1});                                        // sex
-    Append(reply, {8, 0, 0xDF, 0x01});                         // cape, greaves 479
-    Append(reply, {9});                                        // reserved
-    Append(reply, {10, 0, 0, 20, 0, 0, 30, 0, 0});             // red, green, blue
-    const Bytes hue = Medium(123457);
-    reply.insert(reply.end(), hue.begin(), hue.end());
-    Append(reply, {0xE8, 0x03, 0xF5, 0x01});   // saturation 100.0, value 50.1
-    Append(reply, {4, 0, 's', 'a', 'y', ' '}); // script, not trimmed
-    Deliver(*session, 76, reply);
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        for (int round = 0; round < 3000; ++round)
+        {
+            server->Pump(0);
+            service->Poll();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
 
+    FakeNeighbours neighbours;
+    std::unique_ptr<TestGameServer> server;
+    ClientNetService* service = nullptr;
+    FakeGameSession* session = nullptr;
+    OutcomeRecorder* outcomes = nullptr;
+};
+
+TEST_F(NpcScriptRoundTripTest, SavedScriptLoadsBackWithEveryField)
+{
+    NpcScriptInfo saved;
+    saved.name = u"Guard";
+    saved.npcName = u"Old \u00E9mile";
+    saved.picture = 101;
+    saved.weapon = 102;
+    saved.shield = 103;
+    saved.helmet = 104;
+    saved.gauntlets = 105;
+    saved.boots = 106;
+    saved.armor = 107;
+    saved.cape = 108;
+    saved.greaves = 109;
+    saved.sex = 1;
+    saved.reserved = 7;
+    saved.hue = 123.4567f;
+    saved.saturation = 250.25f;
+    saved.value = 480.0f;
+    saved.red = 10;
+    saved.green = 200;
+    saved.blue = 30;
+    saved.script = u"say \"Halt!\"\n  ";
+
+    NpcScriptUploadQuery* upload = session->NewNpcScriptUpload();
+    outcomes->Watch(upload);
+    upload->Send(saved);
+    ASSERT_TRUE(PumpUntil([&] { return upload->IsCompleted(); }));
     EXPECT_EQ(outcomes->events, std::vector<std::string>{"Completed"});
-    const NpcScriptInfo& script = query->GetScript();
-    EXPECT_EQ(script.name, u"Guard");
-    EXPECT_EQ(script.npcName, u"Old \u00E9");
-    EXPECT_EQ(script.picture, 1);
-    EXPECT_EQ(script.armor, 7);
-    EXPECT_EQ(script.sex, 1);
-    EXPECT_EQ(script.cape, 8);
-    EXPECT_EQ(script.greaves, 479);
-    EXPECT_EQ(script.reserved, 9);
-    EXPECT_EQ(script.red, 10);
-    EXPECT_EQ(script.green, 20);
-    EXPECT_EQ(script.blue, 30);
-    EXPECT_FLOAT_EQ(script.hue, 123.457f);
-    EXPECT_FLOAT_EQ(script.saturation, 100.0f);
-    EXPECT_FLOAT_EQ(script.value, 50.1f);
-    EXPECT_EQ(script.script, u"say ");
+    EXPECT_EQ(upload->GetOutput(), u"Saved Guard.");
+    ASSERT_NE(server->FindNpcScript("Guard"), nullptr);
+
+    outcomes->events.clear();
+    NpcScriptLoaderQuery* loader = session->RequestNpcScript(u"Guard");
+    outcomes->Watch(loader);
+    ASSERT_TRUE(PumpUntil([&] { return loader->IsCompleted(); }));
+    EXPECT_EQ(outcomes->events, std::vector<std::string>{"Completed"});
+    EXPECT_EQ(server->GetReceivedOn(54).back(), Fixed("Guard", 16));
+
+    const NpcScriptInfo& loaded = loader->GetScript();
+    EXPECT_EQ(loaded.name, saved.name);
+    EXPECT_EQ(loaded.npcName, saved.npcName);
+    EXPECT_EQ(loaded.picture, saved.picture);
+    EXPECT_EQ(loaded.weapon, saved.weapon);
+    EXPECT_EQ(loaded.shield, saved.shield);
+    EXPECT_EQ(loaded.helmet, saved.helmet);
+    EXPECT_EQ(loaded.gauntlets, saved.gauntlets);
+    EXPECT_EQ(loaded.boots, saved.boots);
+    EXPECT_EQ(loaded.armor, saved.armor);
+    EXPECT_EQ(loaded.cape, saved.cape);
+    EXPECT_EQ(loaded.greaves, saved.greaves);
+    EXPECT_EQ(loaded.sex, saved.sex);
+    EXPECT_EQ(loaded.reserved, saved.reserved);
+    // Hue travels in thousandths, saturation and value in tenths.
+    EXPECT_FLOAT_EQ(loaded.hue, 123.457f);
+    EXPECT_FLOAT_EQ(loaded.saturation, 250.3f);
+    EXPECT_FLOAT_EQ(loaded.value, 480.0f);
+    EXPECT_EQ(loaded.red, saved.red);
+    EXPECT_EQ(loaded.green, saved.green);
+    EXPECT_EQ(loaded.blue, saved.blue);
+    EXPECT_EQ(loaded.script, saved.script);
     EXPECT_FALSE(session->RequestPacket().HasHandlers());
+}
+
+TEST_F(NpcScriptRoundTripTest, LoadOfAnUnsavedNameFailsWithScriptNotFound)
+{
+    NpcScriptLoaderQuery* loader = session->RequestNpcScript(u"Nobody");
+    outcomes->Watch(loader);
+    ASSERT_TRUE(PumpUntil([&] { return loader->IsCompleted(); }));
+    EXPECT_EQ(outcomes->events, std::vector<std::string>{"Failed: Script not found."});
 }
 
 TEST_F(NpcScriptTest, LoadFailuresCarryTheServersReason)

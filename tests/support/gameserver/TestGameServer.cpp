@@ -27,6 +27,11 @@ constexpr int kAccountReplyChannel = 101;
 constexpr int kCharacterChannel = 2;
 constexpr int kCreationChannel = 3;
 constexpr int kMailChannel = 100;
+constexpr int kNpcScriptSaveChannel = 53;
+constexpr int kNpcScriptLoadChannel = 54;
+constexpr int kNpcScriptLoadReplyChannel = 76;
+constexpr int kNpcScriptSaveReplyChannel = 89;
+constexpr int kNpcNameWidth = 16;
 constexpr std::uint32_t kMediumLimit = 8'000'000;
 
 std::vector<std::uint8_t> BytesOf(const opacket& packet)
@@ -251,6 +256,12 @@ void TestGameServer::HandlePacket(int slot, int channel, const std::uint8_t* pay
     case kMailChannel:
         HandleLostPassword(slot, payload, length);
         break;
+    case kNpcScriptSaveChannel:
+        HandleNpcScriptSave(slot, payload, length);
+        break;
+    case kNpcScriptLoadChannel:
+        HandleNpcScriptLoad(slot, payload, length);
+        break;
     default:
         break;
     }
@@ -414,6 +425,81 @@ void TestGameServer::HandleLostPassword(int slot, const std::uint8_t* payload, i
     else
         m_passwordsSent.push_back(Lowered(name));
     Send(slot, kMailChannel, {'H', result});
+}
+
+const TestNpcScript* TestGameServer::FindNpcScript(const std::string& name) const
+{
+    const auto found = m_npcScripts.find(name);
+    return found != m_npcScripts.end() ? &found->second : nullptr;
+}
+
+void TestGameServer::HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length)
+{
+    ipacket request(kNpcScriptSaveChannel, payload, static_cast<std::uint32_t>(length));
+    TestNpcScript script;
+    const std::string name = request.ReadString(kNpcNameWidth);
+    script.nameField.assign(name.begin(), name.end());
+    const std::string npcName = request.ReadString(kNpcNameWidth);
+    script.npcNameField.assign(npcName.begin(), npcName.end());
+    for (std::uint16_t& field : script.appearance)
+        field = request.ReadShort();
+    script.sex = request.ReadByte();
+    script.cape = request.ReadShort();
+    script.greaves = request.ReadShort();
+    script.reserved = request.ReadByte();
+    script.red = request.ReadByte();
+    script.green = request.ReadByte();
+    script.blue = request.ReadByte();
+    script.hue = request.ReadMedium();
+    script.saturation = request.ReadShort();
+    script.value = request.ReadShort();
+    // The script runs to the end of the payload.
+    const std::string body = request.ReadRestAsString();
+    script.script.assign(body.begin(), body.end());
+    const std::string key = FieldText(payload, length, 0, kNpcNameWidth, ' ');
+    if (body.empty())
+    {
+        Send(slot, kNpcScriptSaveReplyChannel, {4});
+        return;
+    }
+    m_npcScripts[key] = std::move(script);
+    opacket reply(static_cast<std::uint8_t>(kNpcScriptSaveReplyChannel));
+    reply.WriteByte(0);
+    opacket line;
+    line.WriteText("Saved " + key + ".");
+    reply.WriteSubpacket(line);
+    Send(slot, kNpcScriptSaveReplyChannel, BytesOf(reply));
+}
+
+void TestGameServer::HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length)
+{
+    const TestNpcScript* script = FindNpcScript(FieldText(payload, length, 0, kNpcNameWidth, ' '));
+    if (script == nullptr)
+    {
+        Send(slot, kNpcScriptLoadReplyChannel, {2});
+        return;
+    }
+    // The load answer orders the fields differently from the save and carries the colour as one
+    // 24-bit value, red in its low byte, and the script's length before the script.
+    opacket reply(static_cast<std::uint8_t>(kNpcScriptLoadReplyChannel));
+    reply.WriteByte(0);
+    reply.WriteBytes(script->nameField.data(), static_cast<std::uint32_t>(script->nameField.size()));
+    reply.WriteBytes(script->npcNameField.data(), static_cast<std::uint32_t>(script->npcNameField.size()));
+    for (std::uint16_t field : script->appearance)
+        reply.WriteShort(field);
+    reply.WriteByte(script->sex);
+    reply.WriteShort(script->cape);
+    reply.WriteShort(script->greaves);
+    reply.WriteByte(script->reserved);
+    reply.WriteUInt24(static_cast<std::uint32_t>(script->red) |
+                      static_cast<std::uint32_t>(script->green) << 8 |
+                      static_cast<std::uint32_t>(script->blue) << 16);
+    reply.WriteMedium(script->hue);
+    reply.WriteShort(script->saturation);
+    reply.WriteShort(script->value);
+    reply.WriteShort(static_cast<std::uint16_t>(script->script.size()));
+    reply.WriteBytes(script->script.data(), static_cast<std::uint32_t>(script->script.size()));
+    Send(slot, kNpcScriptLoadReplyChannel, BytesOf(reply));
 }
 
 bool TestGameServer::ApplyOverride(int slot, TestRequest request)

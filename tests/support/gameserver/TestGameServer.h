@@ -2,7 +2,8 @@
 // The test game server: a NetHost in server mode with its own Ed25519 key that speaks the
 // server side of the login chain (challenge, answer check, account and character logins, lists,
 // creation, lost password) over accounts kept in a small text file, and gives any failure reply
-// on request. Test code; the thread that calls Pump owns it.
+// on request. In the game it keeps the NPC scripts that are saved to it and serves them back.
+// Test code; the thread that calls Pump owns it.
 
 #include <cstdint>
 #include <map>
@@ -65,6 +66,28 @@ struct TestResponse
     std::vector<std::uint8_t> payload;
 };
 
+// One NPC script as the server keeps it: the fields of a save, in their wire order.
+struct TestNpcScript
+{
+    // The two 16-byte text fields as sent, pad bytes included.
+    std::vector<std::uint8_t> nameField;
+    std::vector<std::uint8_t> npcNameField;
+    // Picture, weapon, shield, helmet, gauntlets, boots, armor.
+    std::uint16_t appearance[7] = {};
+    std::uint8_t sex = 0;
+    std::uint16_t cape = 0;
+    std::uint16_t greaves = 0;
+    std::uint8_t reserved = 0;
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    // Thousandths of a degree, tenths, tenths.
+    std::uint32_t hue = 0;
+    std::uint16_t saturation = 0;
+    std::uint16_t value = 0;
+    std::vector<std::uint8_t> script;
+};
+
 // One packet the server received.
 struct TestReceivedPacket
 {
@@ -112,6 +135,9 @@ public:
     void SetResponse(TestRequest request, TestResponse response);
     void SetChallengeCodes(std::uint32_t code1, std::uint32_t code2);
 
+    // The NPC script saved under the name (without its pad bytes), or null.
+    const TestNpcScript* FindNpcScript(const std::string& name) const;
+
     const std::vector<TestReceivedPacket>& GetReceived() const { return m_received; }
     // The payloads received on one channel, oldest first.
     std::vector<std::vector<std::uint8_t>> GetReceivedOn(int channel) const;
@@ -148,6 +174,8 @@ private:
     void HandleCharacterLogin(int slot, const std::uint8_t* payload, int length);
     void HandleCharacterCreation(int slot, const std::uint8_t* payload, int length);
     void HandleLostPassword(int slot, const std::uint8_t* payload, int length);
+    void HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length);
+    void HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length);
     // True when the normal answer should follow; otherwise the override has been applied.
     bool ApplyOverride(int slot, TestRequest request);
     void Send(int slot, int channel, const std::vector<std::uint8_t>& payload);
@@ -161,6 +189,7 @@ private:
     Session m_sessions[kConnectionSlots];
     std::vector<TestReceivedPacket> m_received;
     std::vector<std::string> m_passwordsSent;
+    std::map<std::string, TestNpcScript> m_npcScripts;
     std::uint32_t m_code1 = 123'456;
     std::uint32_t m_code2 = 654'321;
     int m_connectionCount = 0;
