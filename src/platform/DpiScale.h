@@ -5,6 +5,7 @@
 // any thread.
 
 #include "platform/PointF.h"
+#include "platform/PointI.h"
 #include "platform/RectF.h"
 #include "platform/RectI.h"
 

@@ -13,13 +13,4 @@ struct PointF
     bool operator==(const PointF&) const = default;
 };
 
-// A point in device pixels.
-struct PointI
-{
-    int x = 0;
-    int y = 0;
-
-    bool operator==(const PointI&) const = default;
-};
-
 } // namespace Corvanth
