@@ -1,0 +1,26 @@
+#pragma once
+// A float rectangle as left, right, top, bottom with the origin at the top left; left = right or
+// top = bottom is empty. A plain value; any thread.
+
+#include "platform/RectI.h"
+
+namespace Corvanth
+{
+
+struct RectF
+{
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+
+    static RectF FromRectI(const RectI& rect);
+
+    float Width() const { return right - left; }
+    float Height() const { return bottom - top; }
+    bool IsEmpty() const { return left == right || top == bottom; }
+
+    bool operator==(const RectF&) const = default;
+};
+
+} // namespace Corvanth
