@@ -4,6 +4,9 @@
 #include "media/ImageAlphaHitTest.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 namespace Corvanth
@@ -151,6 +154,42 @@ template <std::uint32_t Bytes>
         Store<Bytes>(destination + Bytes * i, Pack(l, colors[i]));
 }
 
+// Packs colours into a 16-bit layout without alpha whose channels sit at the given shifts with
+// the given losses, eight at a time in 16-bit lanes; the same rules as Pack.
+template <std::uint32_t RedShift, std::uint32_t RedLoss, std::uint32_t GreenShift, std::uint32_t GreenLoss,
+          std::uint32_t BlueShift, std::uint32_t BlueLoss>
+void WriteRow16(const Layout& l, std::uint8_t* destination, const std::uint32_t* colors, std::size_t count)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    // A non-zero channel never packs to zero: max(value >> loss, min(value, 1)).
+    auto channel = [&](__m128i value, int loss)
+    { return _mm_max_epi16(_mm_srl_epi16(value, _mm_cvtsi32_si128(loss)), _mm_min_epi16(value, one)); };
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i + 4));
+        // Low and high halves of each colour, sign-extended so that the saturating pack is exact.
+        const __m128i redGreen = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                                 _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        const __m128i blueAlpha = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+        const __m128i red = channel(_mm_and_si128(redGreen, byteMask), RedLoss);
+        const __m128i green = channel(_mm_srli_epi16(redGreen, 8), GreenLoss);
+        const __m128i blue = channel(_mm_and_si128(blueAlpha, byteMask), BlueLoss);
+        const __m128i transparent = _mm_cmpeq_epi16(_mm_srli_epi16(blueAlpha, 8), zero);
+        const __m128i pixel =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, RedShift), _mm_slli_epi16(green, GreenShift)),
+                         _mm_slli_epi16(blue, BlueShift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i),
+                         _mm_andnot_si128(transparent, pixel));
+    }
+#endif
+    WriteRow<2>(l, destination + 2 * i, colors + i, count - i);
+}
+
 template <std::uint32_t Bytes>
 void FillRow(std::uint8_t* destination, std::uint32_t pixel, std::size_t count)
 {
@@ -258,9 +297,13 @@ public:
         case RowKind::Bgrx:
             return WriteRow<Bytes>(kBgrx, destination, colors, count);
         case RowKind::Rgb565:
-            return WriteRow<Bytes>(kRgb565, destination, colors, count);
+            if constexpr (Bytes == 2)
+                return WriteRow16<11, 3, 5, 2, 0, 3>(kRgb565, destination, colors, count);
+            break;
         case RowKind::Rgb555:
-            return WriteRow<Bytes>(kRgb555, destination, colors, count);
+            if constexpr (Bytes == 2)
+                return WriteRow16<10, 3, 5, 3, 0, 3>(kRgb555, destination, colors, count);
+            break;
         case RowKind::General:
             break;
         }

@@ -8,7 +8,11 @@
 #include "media/PixelFormat.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <array>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -18,22 +22,49 @@ namespace Corvanth
 namespace
 {
 
-// floor(x / 255) for 0 <= x < 65535, with adds and shifts only so the row loops vectorise.
+// floor(x / 255) for 0 <= x < 65535, with adds and shifts only.
 inline std::uint32_t DivideBy255(std::uint32_t x)
 {
     return (x + 1 + (x >> 8)) >> 8;
 }
 
-void PremultiplyRow(std::uint32_t* colors, std::size_t count)
+// Colours in memory, four bytes each (R, G, B, A), at any alignment.
+void PremultiplyRow(void* row, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    auto* bytes = static_cast<std::uint8_t*>(row);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Four colours at a time in 16-bit lanes: the products fit, and so does the division's sum.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4)
     {
-        const std::uint32_t color = colors[i];
+        const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
+        __m128i low = _mm_unpacklo_epi8(color, zero);
+        __m128i high = _mm_unpackhi_epi8(color, zero);
+        const __m128i lowAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0xFF), 0xFF);
+        const __m128i highAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0xFF), 0xFF);
+        low = _mm_mullo_epi16(low, lowAlpha);
+        high = _mm_mullo_epi16(high, highAlpha);
+        low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(low, one), _mm_srli_epi16(low, 8)), 8);
+        high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(high, one), _mm_srli_epi16(high, 8)), 8);
+        const __m128i product = _mm_packus_epi16(low, high);
+        const __m128i result =
+            _mm_or_si128(_mm_andnot_si128(alphaBytes, product), _mm_and_si128(alphaBytes, color));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 4 * i), result);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        std::uint32_t color;
+        std::memcpy(&color, bytes + 4 * i, 4);
         const std::uint32_t alpha = color >> 24;
         const std::uint32_t red = DivideBy255((color & 0xFF) * alpha);
         const std::uint32_t green = DivideBy255(((color >> 8) & 0xFF) * alpha);
         const std::uint32_t blue = DivideBy255(((color >> 16) & 0xFF) * alpha);
-        colors[i] = red | (green << 8) | (blue << 16) | (color & 0xFF000000u);
+        color = red | (green << 8) | (blue << 16) | (color & 0xFF000000u);
+        std::memcpy(bytes + 4 * i, &color, 4);
     }
 }
 
@@ -265,6 +296,16 @@ void FormattedImage::Premultiply()
         return;
     ImageLock lock(*this, "Premultiply", LockMode::ReadWrite);
     const std::uint32_t width = GetWidth();
+    const PixelFormat& format = *GetRgbFormat();
+    // Pixels already in the colour layout are premultiplied where they lie.
+    if (format.GetBytesPerPixel() == 4 && format.GetMask(0) == 0xFF && format.GetMask(1) == 0xFF00 &&
+        format.GetMask(2) == 0xFF0000 && format.GetMask(3) == 0xFF000000u)
+    {
+        for (std::uint32_t y = 0; y < GetHeight(); ++y)
+            PremultiplyRow(GetPixelAddress(0, y), width);
+        lock.Release();
+        return;
+    }
     std::vector<std::uint32_t> row(width);
     for (std::uint32_t y = 0; y < GetHeight(); ++y)
     {
