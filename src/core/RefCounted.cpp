@@ -30,6 +30,18 @@ void RefCounted::AddRef() const noexcept
     }
 }
 
+bool RefCounted::TryAddRef() const noexcept
+{
+    std::int32_t count = m_count.load(std::memory_order_relaxed);
+    while (count > 0)
+    {
+        if (m_count.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 void RefCounted::Release() const noexcept
 {
     if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)

@@ -26,6 +26,9 @@ public:
     // A new object has no holder (-1): its first reference makes the count 1.
     void AddRef() const noexcept;
     void Release() const noexcept;
+    // Takes a reference only while the object has a holder; false once its last one is gone, so
+    // a weak holder can never bring back an object that is being destroyed.
+    bool TryAddRef() const noexcept;
     std::int32_t GetRefCount() const noexcept { return m_count.load(std::memory_order_acquire); }
 
 private:

@@ -3,7 +3,7 @@
 // (red in bits 0-7, green 8-15, blue 16-23, alpha 24-31). The address-based operations need the
 // image locked through an ImageLock by the calling thread.
 
-#include "core/RefCounted.h"
+#include "core/WeakRefCounted.h"
 #include "media/ImageBuffer.h"
 
 #include <cstddef>
@@ -16,7 +16,7 @@ class BufferImage;
 class ImageAlphaHitTest;
 class PixelFormat;
 
-class FormattedImage : public RefCounted
+class FormattedImage : public WeakRefCounted
 {
 public:
     // Makes the buffer that an image of that size and format keeps its pixels in.
