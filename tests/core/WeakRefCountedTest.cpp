@@ -71,8 +71,10 @@ TEST(WeakRefCountedTest, LockRacingTheLastReleaseNeverRevives)
                     while (!start.load())
                         std::this_thread::yield();
                     for (int n = 0; n < 50; ++n)
-                        if (auto strong = record->Lock<Frame>())
-                            EXPECT_EQ(strong->value, 7);
+                    {
+                        auto strong = record->Lock<Frame>();
+                        EXPECT_TRUE(!strong || strong->value == 7);
+                    }
                 });
         start.store(true);
         frame.Reset();
