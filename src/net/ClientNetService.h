@@ -46,7 +46,6 @@ public:
     CharacterListStage* CreateCharacterListStage() override;
     ConnectionStage* CreateGameSession() override;
 
-    std::string_view GetTypeName() const override { return "Corvanth.ClientNetService"; }
     std::size_t GetSize() const override { return sizeof(ClientNetService); }
 
 protected:

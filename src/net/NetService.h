@@ -114,7 +114,6 @@ public:
     virtual void OnClientCreated() {}
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.NetService"; }
 
 protected:
     explicit NetService(std::unique_ptr<NetTimer> timer);
