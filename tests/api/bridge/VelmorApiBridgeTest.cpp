@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <signal.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -573,6 +574,33 @@ TEST_F(VelmorApiBridge, TimedAndUntimedWaitsEachKeepTheirOwnTimeOut)
     EXPECT_EQ(Api().eventGet(m_context, 200, &event), -1);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     untimedWaitGets("after an idle timed wait", std::chrono::milliseconds(500));
+}
+
+TEST_F(VelmorApiBridge, ClientResetDuringAnEchoGivesADisconnectAndLeavesSigPipeAlone)
+{
+    // This program keeps SIGPIPE at its default, which ends the process; the library must not
+    // change that, nor raise it.
+    signal(SIGPIPE, SIG_DFL);
+    using P = BridgeListenerPeer;
+    BridgeListenerPeer& peer = ConnectToPeer();
+    peer.SendFrame(1, P::ChatPayload('S', "echo me", "Tom", 0));
+    const auto heard = NextEvent();
+    ASSERT_EQ(heard, Chat('S', "echo me", "Tom", 0));
+    peer.CloseThenReset();
+    EXPECT_EQ(Api().sendChat(m_context, 'S', "echo me"), 0);
+    EXPECT_EQ(NextEvent(), Disconnect());
+
+    struct sigaction action
+    {
+    };
+    sigaction(SIGPIPE, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGPIPE));
 }
 
 TEST_F(VelmorApiBridge, KeepAliveGoesOutWhileTheCallerPumps)
