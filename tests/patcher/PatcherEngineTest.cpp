@@ -245,6 +245,43 @@ TEST_F(PatcherEngineTest, TransferResultsBecomeTheirTexts)
     }
 }
 
+// An element nested 40,000 levels deep: enough to overflow the stack of a recursive parser.
+std::string DeeplyNested(const std::string& root, const std::string& attributes)
+{
+    std::string text = "<" + root + attributes + ">";
+    for (int i = 0; i < 40000; ++i)
+        text += "<Directory Name=\"d\">";
+    return text + "</" + root + ">";
+}
+
+TEST_F(PatcherEngineTest, DeeplyNestedDocumentsAreRefusedBeforeTheyAreParsed)
+{
+    // A damaged local record is no record: the run is a first installation.
+    m_folder.WriteFile("Software Updates/Installation.xml", DeeplyNested("Installation", ""));
+    auto first = MakePatcher();
+    first->Start(kBase, "Velmor");
+    RunUntil(*first, PatchState::Launching);
+    EXPECT_EQ(m_states, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(m_errors, std::vector<std::string>());
+
+    // From the server, a signed document or a vouched-for manifest like it is bad patch data.
+    m_manifest = DeeplyNested("Patch", " ProgramCode=\"Velmor\"");
+    const std::string documents[] = {DeeplyNested("Installation", "") + "SIGNED",
+                                     InstallationDocument() + "SIGNED"};
+    for (const std::string& document : documents)
+    {
+        fs::remove(m_folder / "Software Updates/Installation.xml");
+        m_replies[Url("Installation.xml.bz2")] = {0, 0, document};
+        m_replies[Url("Installation%20Manifest.xml.bz2")] = {0, 0, m_manifest};
+        m_errors.clear();
+        auto patcher = MakePatcher();
+        patcher->Start(kBase, "Velmor");
+        RunUntil(*patcher, PatchState::Launching);
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_EQ(m_errors[0], "Bad patch data.");
+    }
+}
+
 TEST_F(PatcherEngineTest, ChangedChangeLogAndWrongManifestAreRefused)
 {
     m_replies[Url("Change%20Log.txt.bz2")] = {0, 0, "other changes"};
