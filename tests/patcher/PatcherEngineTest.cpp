@@ -4,6 +4,7 @@
 #include "patcher/Patcher.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -20,6 +21,8 @@ struct Reply
     int result = 0;
     long detail = 0;
     std::string body;
+    // The system's error of a failed file write, for result 5.
+    int writeError = 0;
 };
 
 class ScriptedTransport : public PatchTransport
@@ -47,6 +50,7 @@ public:
                 transfer->memory = reply.body;
             else
                 std::ofstream(transfer->file, std::ios::binary) << reply.body;
+            transfer->writeError = reply.writeError;
             transfer->onComplete(*transfer, reply.result, reply.detail);
         }
     }
@@ -227,7 +231,11 @@ TEST_F(PatcherEngineTest, TransferResultsBecomeTheirTexts)
         {{4, 500, {}}, "HTTP error 500."},
         {{6, 0, {}}, "File not found."},
         {{1, 28, {}}, "Error (code 28)."},
-        {{7, 0, {}}, "Error (code 0)."},
+        {{1, 18, {}}, "The download ended early."},
+        {{5, 0, {}, ENOSPC}, "The disk is full."},
+        {{5, 0, {}, EFBIG}, "File too large."},
+        {{7, 0, {}}, "The download is damaged."},
+        {{8, 0, {}}, "Cannot allocate memory."},
         {{0, 0, "<Installation/>"}, "Bad cryptographic signature."},
         {{0, 0, "not xml SIGNED"}, "Bad patch data."},
     };
