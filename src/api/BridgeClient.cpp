@@ -1,5 +1,6 @@
 #include "api/BridgeClient.h"
 
+#include "core/system/SigPipe.h"
 #include "net/NetHost.h"
 #include "net/ipacket.h"
 #include "net/opacket.h"
@@ -72,10 +73,15 @@ std::unique_ptr<BridgeClient> BridgeClient::Create() noexcept
     return client;
 }
 
+// Every call that reaches the transport holds a SigPipeBlock: the library lives in a program
+// of its own whose signal dispositions it must not change, and a client that goes away while
+// we write must end the connection, not that program.
+
 BridgeClient::~BridgeClient()
 {
     if (m_host)
     {
+        SigPipeBlock block;
         // Closing the connection raises a disconnect that nobody will read.
         NetHost::SetCallbacks(m_host, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         NetHost::Destroy(m_host);
@@ -84,6 +90,7 @@ BridgeClient::~BridgeClient()
 
 int BridgeClient::RequestConnect() noexcept
 {
+    SigPipeBlock block;
     return NetHost::Connect(m_host, 0, kClientAddress, kClientPort, nullptr);
 }
 
@@ -106,6 +113,7 @@ int BridgeClient::GetEvent(int timeoutMs, const BridgeEvent*& event) noexcept
 {
     if (timeoutMs < -1)
         return -1;
+    SigPipeBlock block;
     for (;;)
     {
         m_currentEvent.reset();
@@ -153,6 +161,7 @@ int BridgeClient::SendTell(std::string_view name, std::string_view text) noexcep
 
 int BridgeClient::SendPayload(const std::uint8_t* payload, std::uint32_t length) noexcept
 {
+    SigPipeBlock block;
     return NetHost::Send(m_host, 0, kChatChannel, payload, static_cast<int>(length), 0);
 }
 

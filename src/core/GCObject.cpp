@@ -37,6 +37,24 @@ std::string Demangle(const char* mangled)
     return status == 0 && text ? std::string(text.get()) : std::string(mangled);
 }
 
+// Classes report dotted, namespace-qualified names ("Corvanth.SdlDriver").
+std::string Dotted(std::string_view name)
+{
+    std::string dotted;
+    dotted.reserve(name.size());
+    for (std::size_t at = 0; at < name.size(); ++at)
+    {
+        if (name.substr(at, 2) == "::")
+        {
+            dotted += '.';
+            ++at;
+        }
+        else
+            dotted += name[at];
+    }
+    return dotted;
+}
+
 } // namespace
 
 GCObject::GCObject()
@@ -69,7 +87,7 @@ std::string_view GCObject::GetTypeName() const
     std::lock_guard lock(cache.lock);
     auto found = cache.names.find(&type);
     if (found == cache.names.end())
-        found = cache.names.emplace(&type, Demangle(type.name())).first;
+        found = cache.names.emplace(&type, Dotted(Demangle(type.name()))).first;
     return found->second;
 }
 

@@ -83,9 +83,11 @@ std::string FormatSixDecimals(double value)
 template <typename Float>
 std::string FormatNearInteger(Float value, Float tolerance)
 {
-    Float rounded = value > 0 ? std::floor(value + Float(0.5)) : std::ceil(value - Float(0.5));
+    // Rounded in double: in float, x + 0.5 itself rounds for large x (8388609 + 0.5 became 8388610).
+    const double wide = static_cast<double>(value);
+    const double rounded = wide > 0 ? std::floor(wide + 0.5) : std::ceil(wide - 0.5);
     // Values past the integer range are never written as integers.
-    if (rounded >= Float(-2147483648.0) && rounded < Float(2147483648.0))
+    if (rounded >= -2147483648.0 && rounded < 2147483648.0)
     {
         int integer = static_cast<int>(rounded);
         if (std::fabs(static_cast<Float>(integer) - value) < tolerance)

@@ -252,8 +252,12 @@ void DownloadManager::Download::Complete(CURLcode code, long status)
         detail = status;
     }
     else if (m_request->GetCompression() == DownloadCompression::BZip2 && !m_streamEnded)
-        // A body that stops before the end of its compressed stream is incomplete.
-        result = DownloadResult::DataCorrupt;
+    {
+        // A body that stops before the end of its compressed stream ended early, as a body
+        // shorter than its announced length does.
+        result = DownloadResult::Failed;
+        detail = static_cast<long>(CURLE_PARTIAL_FILE);
+    }
     Report(result, detail);
 }
 

@@ -5,6 +5,7 @@
 #include "core/ReentryGuard.h"
 #include "core/Text.h"
 #include "core/WeakReference.h"
+#include "core/XmlNesting.h"
 #include "data/ObjectStorage.h"
 #include "data/StorageFiles.h"
 #include "data/StorageHandle.h"
@@ -50,35 +51,9 @@ bool EqualsNullIgnoringCase(const char* text)
 // The parser recurses once per element level; a hostile document must not exhaust the stack.
 void CheckNestingDepth(std::string_view text, std::string_view fileName)
 {
-    int depth = 0;
-    for (std::size_t index = 0; index < text.size(); ++index)
-    {
-        if (text[index] != '<')
-            continue;
-        std::string_view rest = text.substr(index);
-        std::size_t close;
-        if (rest.starts_with("<!--"))
-            close = text.find("-->", index + 4);
-        else if (rest.starts_with("<![CDATA["))
-            close = text.find("]]>", index + 9);
-        else
-        {
-            close = text.find('>', index + 1);
-            if (rest.size() > 1 && rest[1] == '/')
-                depth = depth > 0 ? depth - 1 : 0;
-            else if (rest.size() > 1 && rest[1] != '?' && rest[1] != '!' &&
-                     (close == std::string_view::npos || text[close - 1] != '/'))
-            {
-                if (++depth > StorageXml::kMaxNestingDepth)
-                    throw FileException("Error reading '" + std::string(fileName) +
-                                        "': elements nested deeper than " +
-                                        std::to_string(StorageXml::kMaxNestingDepth) + " levels.");
-            }
-        }
-        if (close == std::string_view::npos)
-            return;
-        index = close;
-    }
+    if (IsXmlNestedDeeperThan(text, StorageXml::kMaxNestingDepth))
+        throw FileException("Error reading '" + std::string(fileName) + "': elements nested deeper than " +
+                            std::to_string(StorageXml::kMaxNestingDepth) + " levels.");
 }
 
 template <typename T, typename Convert>

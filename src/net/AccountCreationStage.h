@@ -15,7 +15,6 @@ public:
     AccountCreationStage(NetService* service, ConnectionStage* previous, std::u16string account,
                          std::u16string password, std::u16string email);
 
-    std::string_view GetTypeName() const override { return "Corvanth.AccountCreationStage"; }
     std::size_t GetSize() const override { return sizeof(AccountCreationStage); }
 
 protected:

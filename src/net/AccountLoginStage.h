@@ -18,7 +18,6 @@ public:
     const std::u16string& GetAccount() const { return m_account; }
     void Send();
 
-    std::string_view GetTypeName() const override { return "Corvanth.AccountLoginStage"; }
     std::size_t GetSize() const override { return sizeof(AccountLoginStage); }
 
 protected:

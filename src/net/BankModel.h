@@ -31,7 +31,6 @@ public:
     virtual void RaiseClosed(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.BankModel"; }
 
 protected:
     ~BankModel() override = default;

@@ -15,7 +15,6 @@ public:
     CharacterCreationStage(NetService* service, ConnectionStage* previous, std::u16string name,
                            std::u16string password, bool female);
 
-    std::string_view GetTypeName() const override { return "Corvanth.CharacterCreationStage"; }
     std::size_t GetSize() const override { return sizeof(CharacterCreationStage); }
 
 protected:

@@ -23,7 +23,6 @@ public:
     bool GetFlag() const { return m_flag; }
     const ipacket& GetAppearance() const { return m_appearance; }
 
-    std::string_view GetTypeName() const override { return "Corvanth.CharacterListEntry"; }
     std::size_t GetSize() const override { return sizeof(CharacterListEntry); }
 
 protected:
@@ -56,7 +55,6 @@ public:
 
     void Send();
 
-    std::string_view GetTypeName() const override { return "Corvanth.CharacterListStage"; }
     std::size_t GetSize() const override { return sizeof(CharacterListStage); }
 
 protected:

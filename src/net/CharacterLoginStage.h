@@ -18,7 +18,6 @@ public:
     const std::u16string& GetName() const { return m_name; }
     void Send();
 
-    std::string_view GetTypeName() const override { return "Corvanth.CharacterLoginStage"; }
     std::size_t GetSize() const override { return sizeof(CharacterLoginStage); }
 
 protected:

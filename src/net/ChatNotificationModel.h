@@ -25,7 +25,6 @@ public:
     virtual void RaiseChanged(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.ChatNotificationModel"; }
 
 protected:
     ~ChatNotificationModel() override = default;

@@ -48,7 +48,6 @@ public:
     ConnectionStage* CreateGameSession() override;
     SessionSpriteManager* NewSpriteManager() override;
 
-    std::string_view GetTypeName() const override { return "Corvanth.ClientNetService"; }
     std::size_t GetSize() const override { return sizeof(ClientNetService); }
 
 protected:

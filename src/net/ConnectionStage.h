@@ -74,7 +74,6 @@ public:
     Event<ConnectionStage, TextEventArgs>& RestoreFailed() { return m_restoreFailed; }
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.ConnectionStage"; }
     std::size_t GetSize() const override { return sizeof(ConnectionStage); }
 
 protected:

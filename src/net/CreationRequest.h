@@ -19,7 +19,6 @@ public:
     virtual void RaiseSecondResult(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.CreationRequest"; }
 
 protected:
     ~CreationRequest() override = default;

@@ -33,7 +33,6 @@ public:
     virtual void RaiseClosed(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.GuildListModel"; }
 
 protected:
     ~GuildListModel() override = default;

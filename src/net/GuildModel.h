@@ -96,7 +96,6 @@ public:
     virtual void RaiseStatusChanged(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.GuildModel"; }
 
 protected:
     ~GuildModel() override = default;

@@ -27,7 +27,6 @@ public:
     virtual void RaiseClosed(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.GuildOfferListModel"; }
 
 protected:
     ~GuildOfferListModel() override = default;

@@ -17,8 +17,6 @@ public:
     virtual std::u16string GetName(int index) const = 0;
     virtual void Choose(int index, int kind) = 0;
 
-    std::string_view GetTypeName() const override { return "Corvanth.GuildQuery"; }
-
 protected:
     ~GuildQuery() override = default;
     GuildQuery* GetSender() override { return this; }

@@ -12,7 +12,6 @@ class InitializationStage : public ConnectionStage
 public:
     explicit InitializationStage(NetService* service, ConnectionStage* previous = nullptr);
 
-    std::string_view GetTypeName() const override { return "Corvanth.InitializationStage"; }
     std::size_t GetSize() const override { return sizeof(InitializationStage); }
 
 protected:

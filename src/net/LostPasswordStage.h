@@ -14,7 +14,6 @@ class LostPasswordStage : public RequestStage
 public:
     LostPasswordStage(NetService* service, ConnectionStage* previous, std::u16string account);
 
-    std::string_view GetTypeName() const override { return "Corvanth.LostPasswordStage"; }
     std::size_t GetSize() const override { return sizeof(LostPasswordStage); }
 
 protected:

@@ -28,7 +28,6 @@ public:
     virtual void RaiseChanged(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.MailMessageModel"; }
 
 protected:
     ~MailMessageModel() override = default;

@@ -35,8 +35,6 @@ public:
     // "object: Can't sell!" for an object CanSell refuses.
     virtual GCObject* Sell(GCObject* object, double price) = 0;
 
-    std::string_view GetTypeName() const override { return "Corvanth.MarketQuery"; }
-
 protected:
     ~MarketQuery() override = default;
     MarketQuery* GetSender() override { return this; }

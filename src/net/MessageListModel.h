@@ -50,7 +50,6 @@ public:
     virtual void RaiseMessageOpened(MailMessageEventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.MessageListModel"; }
 
 protected:
     ~MessageListModel() override = default;

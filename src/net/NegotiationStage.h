@@ -12,7 +12,6 @@ class NegotiationStage : public ConnectionStage
 public:
     NegotiationStage(NetService* service, ConnectionStage* previous);
 
-    std::string_view GetTypeName() const override { return "Corvanth.NegotiationStage"; }
     std::size_t GetSize() const override { return sizeof(NegotiationStage); }
 
 protected:

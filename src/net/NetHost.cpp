@@ -213,6 +213,12 @@ int NetHost::Start(NetHost* host, int timerMilliseconds)
             }
         }
     }
+    host->m_pumpTimer = evtimer_new(host->m_base, OnPumpTimer, host);
+    if (host->m_pumpTimer == nullptr)
+    {
+        Stop(host);
+        return -3;
+    }
     if (timerMilliseconds > 0)
     {
         host->m_ownerTimer = event_new(host->m_base, -1, EV_PERSIST, OnOwnerTimer, host);
@@ -331,14 +337,20 @@ int NetHost::Pump(NetHost* host, int timeoutMilliseconds, int flags)
     if (host == nullptr || host->m_base == nullptr)
         return -2;
     int loopFlags = (flags & 1) ? EVLOOP_ONCE : 0;
+    // The time-out is a timer of our own rather than libevent's loop exit, which cannot be
+    // cancelled: a pump that ended early would leave it armed to cut a later, untimed pump short.
+    const bool timed = timeoutMilliseconds > 0;
     if (timeoutMilliseconds == 0)
         loopFlags |= EVLOOP_NONBLOCK;
-    else if (timeoutMilliseconds > 0)
+    else if (timed)
     {
         const timeval timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000};
-        event_base_loopexit(host->m_base, &timeout);
+        evtimer_add(host->m_pumpTimer, &timeout);
     }
-    return event_base_loop(host->m_base, loopFlags) < 0 ? -2 : 0;
+    const int result = event_base_loop(host->m_base, loopFlags);
+    if (timed && host->m_pumpTimer != nullptr)
+        evtimer_del(host->m_pumpTimer);
+    return result < 0 ? -2 : 0;
 }
 
 void NetHost::Interrupt(NetHost* host)
@@ -357,7 +369,8 @@ void NetHost::Stop(NetHost* host)
             evconnlistener_free(listener.listener);
         listener.listener = nullptr;
     }
-    for (event** timer : {&host->m_ownerTimer, &host->m_secondTimer, &host->m_minuteTimer})
+    for (event** timer :
+         {&host->m_pumpTimer, &host->m_ownerTimer, &host->m_secondTimer, &host->m_minuteTimer})
     {
         if (*timer != nullptr)
             event_free(*timer);
@@ -549,6 +562,11 @@ void NetHost::Admit(NetListener& listener, int socket, const sockaddr* address, 
     admitted->SetUp();
     SetNoDelay(socket);
     admitted->OnConnected();
+}
+
+void NetHost::OnPumpTimer(int, short, void* context)
+{
+    event_base_loopbreak(static_cast<NetHost*>(context)->m_base);
 }
 
 void NetHost::OnOwnerTimer(int, short, void* context)

@@ -111,6 +111,7 @@ private:
 
     static void OnAccept(evconnlistener* listener, int socket, ::sockaddr* address, int length,
                          void* context);
+    static void OnPumpTimer(int, short, void* context);
     static void OnOwnerTimer(int, short, void* context);
     static void OnSecondTimer(int, short, void* context);
     static void OnMinuteTimer(int, short, void* context);
@@ -126,6 +127,8 @@ private:
     NetNameCallback m_nameCallback = nullptr;
     event_base* m_base = nullptr;
     evdns_base* m_dns = nullptr;
+    // Ends a pump with a time-out; armed only while that pump runs.
+    event* m_pumpTimer = nullptr;
     event* m_ownerTimer = nullptr;
     event* m_secondTimer = nullptr;
     event* m_minuteTimer = nullptr;

@@ -126,7 +126,6 @@ public:
     virtual SessionSpriteManager* NewSpriteManager() = 0;
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.NetService"; }
 
 protected:
     // The timer, the file system and every application object must be non-null.

@@ -68,7 +68,6 @@ public:
     std::size_t GetQueuedPacketCount() const { return m_queue.size(); }
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.NetworkClient"; }
     std::size_t GetSize() const override { return sizeof(NetworkClient); }
 
 protected:

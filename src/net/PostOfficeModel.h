@@ -34,7 +34,6 @@ public:
     virtual void RaiseReplied(TextEventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.PostOfficeModel"; }
 
 protected:
     ~PostOfficeModel() override = default;

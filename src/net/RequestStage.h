@@ -14,8 +14,6 @@ class RequestStage : public ConnectionStage
 public:
     using ConnectionStage::ConnectionStage;
 
-    std::string_view GetTypeName() const override { return "Corvanth.RequestStage"; }
-
 protected:
     // Subscribes to the current client's packets; derived stages call it first, then send.
     void Execute() override;

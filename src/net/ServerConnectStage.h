@@ -20,7 +20,6 @@ public:
     void ReleaseLossWatch();
     bool IsLostHooked() const { return m_lostHooked; }
 
-    std::string_view GetTypeName() const override { return "Corvanth.ServerConnectStage"; }
     std::size_t GetSize() const override { return sizeof(ServerConnectStage); }
 
 protected:

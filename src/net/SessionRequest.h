@@ -24,7 +24,6 @@ public:
     GameSession* GetSession() const { return m_session; }
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.SessionRequest"; }
 
 protected:
     ~SessionRequest() override = default;

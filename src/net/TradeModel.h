@@ -45,7 +45,6 @@ public:
     virtual void RaiseItemsChanged(EventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.TradeModel"; }
 
 protected:
     ~TradeModel() override = default;

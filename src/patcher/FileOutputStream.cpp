@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -57,9 +58,13 @@ std::uint32_t FileOutputStream::Write(const void* source, std::uint32_t count)
     while (done < count)
     {
         ssize_t wrote = ::write(m_descriptor, bytes + done, count - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
         if (wrote <= 0)
         {
             m_error = true;
+            // A write that stores nothing without an error is a full device too.
+            m_errorNumber = wrote < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::uint32_t>(wrote);
@@ -122,7 +127,10 @@ void FileOutputStream::Close()
     if (m_descriptor < 0)
         return;
     if (::close(m_descriptor) != 0)
+    {
         m_error = true;
+        m_errorNumber = errno;
+    }
     m_descriptor = -1;
 }
 

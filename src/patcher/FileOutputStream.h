@@ -24,6 +24,8 @@ public:
     std::int64_t GetPosition() override;
     void ClearError() override;
     bool HasError() const override;
+    // The system's error number of the failed write or close; 0 when none failed.
+    int GetErrorNumber() const { return m_errorNumber; }
     bool HasMore() override;
     // A failed close marks the stream failed.
     void Close() override;
@@ -34,6 +36,7 @@ public:
 private:
     int m_descriptor;
     bool m_error = false;
+    int m_errorNumber = 0;
 };
 
 } // namespace Corvanth::Patcher

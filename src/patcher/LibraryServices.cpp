@@ -91,7 +91,11 @@ void LibraryTransport::Complete(DownloadRequest& request, int result, long detai
             transfer->tooLarge = true;
     }
     else if (output)
+    {
         output->Close();
+        if (auto* file = dynamic_cast<FileOutputStream*>(output.Get()))
+            transfer->writeError = file->GetErrorNumber();
+    }
     if (transfer->onComplete)
         transfer->onComplete(*transfer, result, detail);
 }

@@ -23,6 +23,8 @@ struct PatchTransfer
     std::string memory;
     // Set when an in-memory document grew past 64 MiB while arriving (the transfer then fails).
     bool tooLarge = false;
+    // The system's error number when writing the file failed (result 5); 0 otherwise.
+    int writeError = 0;
     // Called once, with the download result and its detail (0 is success).
     std::function<void(PatchTransfer& transfer, int result, long detail)> onComplete;
     std::function<void(PatchTransfer& transfer, std::uint64_t received, std::uint64_t total)> onProgress;

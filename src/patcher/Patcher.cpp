@@ -17,6 +17,8 @@ namespace
 {
 
 constexpr const char* kLocalInstallation = "Software Updates/Installation.xml";
+// The transfer library's code for a transfer that ended before its body did.
+constexpr long kPartialFileCode = 18;
 
 std::string InstallErrorText(const std::error_code& error)
 {
@@ -260,10 +262,32 @@ void Patcher::DescribeTransferError(PatchTransfer& transfer, int result, long de
     case 6:
         Fail("File not found.");
         return;
-    default:
-        Fail("Error (code " + std::to_string(detail) + ").");
+    case 1:
+        // The patch library reports a body cut short, compressed or not, as a partial file.
+        if (detail == kPartialFileCode)
+        {
+            Fail("The download ended early.");
+            return;
+        }
+        break;
+    case 5:
+        if (transfer.writeError == ENOSPC || transfer.writeError == EDQUOT)
+            Fail("The disk is full.");
+        else if (transfer.writeError != 0)
+            Fail(std::generic_category().message(transfer.writeError) + ".");
+        else
+            break;
         return;
+    case 7:
+        Fail("The download is damaged.");
+        return;
+    case 8:
+        Fail(std::generic_category().message(ENOMEM) + ".");
+        return;
+    default:
+        break;
     }
+    Fail("Error (code " + std::to_string(detail) + ").");
 }
 
 void Patcher::OnProgress(PatchTransfer& transfer, std::uint64_t received, std::uint64_t total)

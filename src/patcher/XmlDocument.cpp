@@ -1,5 +1,7 @@
 #include "patcher/XmlDocument.h"
 
+#include "core/XmlNesting.h"
+
 #include <tinyxml.h>
 
 namespace Corvanth::Patcher
@@ -71,6 +73,9 @@ void BuildElement(const XmlElement& from, TiXmlNode& parent)
 bool XmlDocument::Parse(std::string_view text, XmlElement& root)
 {
     root = XmlElement();
+    // TinyXML recurses per level: a document nested thousands deep would overflow the stack.
+    if (IsXmlNestedDeeperThan(text, kMaxXmlNesting))
+        return false;
     // TinyXML wants a terminated string; embedded zero bytes end the text, as they would a file.
     std::string terminated(text);
     TiXmlDocument document;

@@ -38,7 +38,8 @@ private:
 class XmlDocument
 {
 public:
-    // Parses the text; false when it is not well-formed or has no root element.
+    // Parses the text; false when it is not well-formed, has no root element or nests elements
+    // deeper than kMaxXmlNesting.
     static bool Parse(std::string_view text, XmlElement& root);
     // An empty XML declaration, then the tree with two blanks of indent per level.
     static std::string Print(const XmlElement& root);

@@ -7,12 +7,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace Corvanth::Testing
+{
+// A class in named namespaces, whose type name shows every level.
+class NamedSample : public Node
+{
+};
+} // namespace Corvanth::Testing
 
 namespace Corvanth
 {
@@ -528,6 +536,12 @@ class OtherStatisticsSample : public Node
 public:
     std::size_t GetSize() const override { return 10; }
 };
+
+TEST_F(GCTest, TypeNamesAreDottedAndNamespaceQualified)
+{
+    EXPECT_EQ(GC::New<Testing::NamedSample>()->GetTypeName(), "Corvanth.Testing.NamedSample");
+    EXPECT_EQ(GC::New<StatisticsSample>()->GetTypeName(), "Corvanth.(anonymous namespace).StatisticsSample");
+}
 
 TEST_F(GCTest, StatisticsListObjectsRootsNativesAndForeignCollectors)
 {

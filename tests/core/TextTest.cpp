@@ -270,9 +270,21 @@ private:
 TEST_P(NumberTextTest, FloatTextsUseDotAndIntegerRule)
 {
     const FloatCase cases[] = {
-        {3.00001f, "3"},    {3.001f, "3.001000"}, {-2.5f, "-2.500000"},
-        {-0.00001f, "0"},   {2.99995f, "3"},      {-2.99995f, "-3"},
-        {0.5f, "0.500000"}, {1.25f, "1.250000"},  {3e9f, "3000000000.000000"},
+        {3.00001f, "3"},
+        {3.001f, "3.001000"},
+        {-2.5f, "-2.500000"},
+        {-0.00001f, "0"},
+        {2.99995f, "3"},
+        {-2.99995f, "-3"},
+        {0.5f, "0.500000"},
+        {1.25f, "1.250000"},
+        {3e9f, "3000000000.000000"},
+        // Past 2^23 a float sum x + 0.5 rounds by itself; the rounding must not move the integer.
+        {8388609.0f, "8388609"},
+        {-8388609.0f, "-8388609"},
+        {16777215.0f, "16777215"},
+        {8388607.5f, "8388607.500000"},
+        {0.49999997f, "0.500000"},
     };
     for (const FloatCase& c : cases)
         EXPECT_EQ(FloatToString(c.value), c.text) << c.value;

@@ -106,6 +106,13 @@ TEST(PatcherInstallationDocument, ReadsTheFieldsAndWritesTheLocalForm)
     EXPECT_TRUE(info.versionHash.empty());
     EXPECT_FALSE(Patcher::ReadInstallation("<Installation><Version", info));
     EXPECT_FALSE(Patcher::ReadInstallation("", info));
+
+    // Nested deeper than the parser's stack allows: refused before parsing.
+    std::string deep = "<Installation><Version Hash=\"v\"/>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<x>";
+    EXPECT_FALSE(Patcher::ReadInstallation(deep + "</Installation>", info));
+    EXPECT_TRUE(info.versionHash.empty());
 }
 
 TEST_F(PatcherDocumentsTest, WalkListsDirectoriesThenGroupsThenFilesWithTheirAddresses)

@@ -4,6 +4,7 @@
 #include "patcher/Patcher.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -20,6 +21,8 @@ struct Reply
     int result = 0;
     long detail = 0;
     std::string body;
+    // The system's error of a failed file write, for result 5.
+    int writeError = 0;
 };
 
 class ScriptedTransport : public PatchTransport
@@ -47,6 +50,7 @@ public:
                 transfer->memory = reply.body;
             else
                 std::ofstream(transfer->file, std::ios::binary) << reply.body;
+            transfer->writeError = reply.writeError;
             transfer->onComplete(*transfer, reply.result, reply.detail);
         }
     }
@@ -227,7 +231,11 @@ TEST_F(PatcherEngineTest, TransferResultsBecomeTheirTexts)
         {{4, 500, {}}, "HTTP error 500."},
         {{6, 0, {}}, "File not found."},
         {{1, 28, {}}, "Error (code 28)."},
-        {{7, 0, {}}, "Error (code 0)."},
+        {{1, 18, {}}, "The download ended early."},
+        {{5, 0, {}, ENOSPC}, "The disk is full."},
+        {{5, 0, {}, EFBIG}, "File too large."},
+        {{7, 0, {}}, "The download is damaged."},
+        {{8, 0, {}}, "Cannot allocate memory."},
         {{0, 0, "<Installation/>"}, "Bad cryptographic signature."},
         {{0, 0, "not xml SIGNED"}, "Bad patch data."},
     };
@@ -242,6 +250,43 @@ TEST_F(PatcherEngineTest, TransferResultsBecomeTheirTexts)
         EXPECT_EQ(m_states, (std::vector<int>{1, 13})) << test.message;
         ASSERT_EQ(m_errors.size(), 1u);
         EXPECT_EQ(m_errors[0], test.message);
+    }
+}
+
+// An element nested 40,000 levels deep: enough to overflow the stack of a recursive parser.
+std::string DeeplyNested(const std::string& root, const std::string& attributes)
+{
+    std::string text = "<" + root + attributes + ">";
+    for (int i = 0; i < 40000; ++i)
+        text += "<Directory Name=\"d\">";
+    return text + "</" + root + ">";
+}
+
+TEST_F(PatcherEngineTest, DeeplyNestedDocumentsAreRefusedBeforeTheyAreParsed)
+{
+    // A damaged local record is no record: the run is a first installation.
+    m_folder.WriteFile("Software Updates/Installation.xml", DeeplyNested("Installation", ""));
+    auto first = MakePatcher();
+    first->Start(kBase, "Velmor");
+    RunUntil(*first, PatchState::Launching);
+    EXPECT_EQ(m_states, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(m_errors, std::vector<std::string>());
+
+    // From the server, a signed document or a vouched-for manifest like it is bad patch data.
+    m_manifest = DeeplyNested("Patch", " ProgramCode=\"Velmor\"");
+    const std::string documents[] = {DeeplyNested("Installation", "") + "SIGNED",
+                                     InstallationDocument() + "SIGNED"};
+    for (const std::string& document : documents)
+    {
+        fs::remove(m_folder / "Software Updates/Installation.xml");
+        m_replies[Url("Installation.xml.bz2")] = {0, 0, document};
+        m_replies[Url("Installation%20Manifest.xml.bz2")] = {0, 0, m_manifest};
+        m_errors.clear();
+        auto patcher = MakePatcher();
+        patcher->Start(kBase, "Velmor");
+        RunUntil(*patcher, PatchState::Launching);
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_EQ(m_errors[0], "Bad patch data.");
     }
 }
 

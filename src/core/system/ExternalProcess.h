@@ -43,7 +43,6 @@ public:
     // The argv that opens or edits the path, from the environment.
     static std::vector<std::string> BuildCommand(const std::string& path, bool edit);
 
-    std::string_view GetTypeName() const override { return "Corvanth.ExternalProcess"; }
     std::size_t GetSize() const override { return sizeof(ExternalProcess); }
 
 protected:

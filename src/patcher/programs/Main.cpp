@@ -1,5 +1,6 @@
 // The patcher and launcher Velmor: brings the installation up to date, then starts the client.
 
+#include "core/system/SigPipe.h"
 #include "patcher/GtkDialogWindow.h"
 #include "patcher/PatcherProgram.h"
 
@@ -27,6 +28,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    Corvanth::IgnoreSigPipe();
     if (!Corvanth::Patcher::Win32::GtkDialogWindow::InitializeToolkit())
     {
         std::cout << "Unable to open the display." << std::endl;

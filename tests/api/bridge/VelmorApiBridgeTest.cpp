@@ -1,12 +1,16 @@
 #include "bridge/VelmorLibrary.h"
 #include "support/bridge/BridgeListenerPeer.h"
 
+#include <atomic>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <signal.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Corvanth::Testing
@@ -519,6 +523,84 @@ TEST_F(VelmorApiBridge, UninitClosesTheConnectionAndFreesQueuedEvents)
     EXPECT_TRUE(peer.PeerClosed(2000));
     Api().uninit(&m_context);
     EXPECT_EQ(m_context, nullptr);
+}
+
+TEST_F(VelmorApiBridge, TimedAndUntimedWaitsEachKeepTheirOwnTimeOut)
+{
+    using P = BridgeListenerPeer;
+    using Clock = std::chrono::steady_clock;
+    BridgeListenerPeer& peer = ConnectToPeer();
+    // An untimed wait on another thread, answered by a frame sent only after `delay`: it must
+    // still be waiting then, whatever the earlier timed waits left behind.
+    auto untimedWaitGets = [&](const std::string& text, std::chrono::milliseconds delay)
+    {
+        std::atomic<bool> sent{false};
+        int result = 1;
+        bool returnedBeforeTheFrame = false;
+        std::optional<SeenEvent> seen;
+        std::thread waiter(
+            [&]
+            {
+                vc_event* event = nullptr;
+                result = Api().eventGet(m_context, -1, &event);
+                returnedBeforeTheFrame = !sent.load();
+                if (result == 0)
+                    seen = Capture(event);
+            });
+        std::this_thread::sleep_for(delay);
+        sent = true;
+        peer.SendFrame(1, P::ChatPayload('S', text, "Tom", 0));
+        waiter.join();
+        EXPECT_EQ(result, 0) << text;
+        EXPECT_FALSE(returnedBeforeTheFrame) << text;
+        EXPECT_EQ(seen, Chat('S', text, "Tom", 0));
+    };
+
+    // A timed wait that ends early with an event.
+    peer.SendFrame(1, P::ChatPayload('S', "early", "Tom", 0));
+    std::optional<SeenEvent> early;
+    for (int i = 0; i < 20 && !early; ++i)
+    {
+        vc_event* event = nullptr;
+        if (Api().eventGet(m_context, 300, &event) == 0)
+            early = Capture(event);
+    }
+    ASSERT_EQ(early, Chat('S', "early", "Tom", 0));
+    untimedWaitGets("after a timed wait", std::chrono::milliseconds(800));
+
+    // A timed wait with nothing to get ends by itself, and leaves the next untimed wait alone.
+    const auto start = Clock::now();
+    vc_event* event = nullptr;
+    EXPECT_EQ(Api().eventGet(m_context, 200, &event), -1);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    untimedWaitGets("after an idle timed wait", std::chrono::milliseconds(500));
+}
+
+TEST_F(VelmorApiBridge, ClientResetDuringAnEchoGivesADisconnectAndLeavesSigPipeAlone)
+{
+    // This program keeps SIGPIPE at its default, which ends the process; the library must not
+    // change that, nor raise it.
+    signal(SIGPIPE, SIG_DFL);
+    using P = BridgeListenerPeer;
+    BridgeListenerPeer& peer = ConnectToPeer();
+    peer.SendFrame(1, P::ChatPayload('S', "echo me", "Tom", 0));
+    const auto heard = NextEvent();
+    ASSERT_EQ(heard, Chat('S', "echo me", "Tom", 0));
+    peer.CloseThenReset();
+    EXPECT_EQ(Api().sendChat(m_context, 'S', "echo me"), 0);
+    EXPECT_EQ(NextEvent(), Disconnect());
+
+    struct sigaction action
+    {
+    };
+    sigaction(SIGPIPE, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_FALSE(sigismember(&mask, SIGPIPE));
 }
 
 TEST_F(VelmorApiBridge, KeepAliveGoesOutWhileTheCallerPumps)

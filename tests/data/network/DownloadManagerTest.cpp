@@ -217,12 +217,15 @@ TEST_F(DownloadManagerTest, CorruptBzip2IsReportedExactlyOnce)
     m_root.WriteFile("truncated.bz2", compressed.substr(0, compressed.size() - 10));
     m_root.WriteFile("plain.bz2", bytes);
     HttpTestServer server(m_root.Path());
-    for (const char* path : {"/trailing.bz2", "/truncated.bz2", "/plain.bz2"})
+    for (const char* path : {"/trailing.bz2", "/plain.bz2"})
     {
         SCOPED_TRACE(path);
         Recorder recorder = Fetch(server.Url(path), DownloadCompression::BZip2);
         EXPECT_EQ(recorder.completions, (Completions{{DownloadResult::DataCorrupt, 0}}));
     }
+    // A stream that stops short ended early, like a body shorter than its length (CURLE_PARTIAL_FILE).
+    EXPECT_EQ(Fetch(server.Url("/truncated.bz2"), DownloadCompression::BZip2).completions,
+              (Completions{{DownloadResult::Failed, 18}}));
     // Extra bytes in a later block than the end of the stream count the same.
     m_root.WriteFile("late.bz2", compressed + std::string(1000, 'x'));
     server.SplitFiles(compressed.size(), std::chrono::milliseconds(20));

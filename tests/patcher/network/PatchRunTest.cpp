@@ -1,11 +1,14 @@
 // Whole patch runs of the program body against a loopback HTTP server that serves a release tree
 // built here: signed installation document, bzip2 files, license, change log and manifest.
 
+#include "data/PatchLibrary.h"
+#include "patcher/LibraryServices.h"
 #include "patcher/PatcherProgram.h"
 #include "support/TempDir.h"
 #include "support/http/HttpTestServer.h"
 #include "support/patcher/PatchRelease.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -455,6 +458,15 @@ TEST_F(PatchRunTest, RefusalsLeaveTheInstallationAsItWas)
              m_release.PutCompressed("License.txt", "Other terms.");
          },
          "License failed to read. Try again later."},
+        {"download cut short",
+         [&]
+         {
+             PublishFiles("alpha 2", "map one");
+             const std::string compressed = PatchRelease::Compress("alpha 2");
+             m_server.WriteFile("root/release/Download/Data Files/a.txt.bz2",
+                                compressed.substr(0, compressed.size() - 10));
+         },
+         "The download ended early."},
     };
     for (const Case& test : cases)
     {
@@ -491,6 +503,32 @@ TEST_F(PatchRunTest, ClientThatCannotStartIsReportedWithItsCommandLine)
     ASSERT_EQ(Run({"-b", "my folder"}, record), 0);
     EXPECT_EQ(record.errorBox,
               "Error|Couldn't run the program.\n\nCommand Line:\nVelmor.Client.exe -a -b \"my folder\"");
+}
+
+TEST(PatchTransferToFile, FullDiskIsReportedWithTheSystemsErrorNumber)
+{
+    TempDir server;
+    PatchRelease release(server.Path());
+    release.PutCompressed("big.bin", std::string(200000, 'x'));
+    Corvanth::Testing::HttpTestServer http(server.Path());
+    TempDir folder;
+    // /dev/full takes the open and refuses every write with ENOSPC, as a full disk does.
+    fs::create_symlink("/dev/full", folder / "download.bin");
+    PatchLibrary::Initialize();
+    {
+        LibraryTransport transport;
+        auto transfer = std::make_shared<PatchTransfer>();
+        transfer->url = http.Url("/release/big.bin.bz2");
+        transfer->file = folder / "download.bin";
+        int result = -1;
+        transfer->onComplete = [&result](PatchTransfer&, int done, long) { result = done; };
+        ASSERT_EQ(transport.Start(transfer), TransferStart::Started);
+        for (int i = 0; i < 100 && transport.GetTransferCount() > 0; ++i)
+            transport.Poll(std::chrono::milliseconds(100));
+        EXPECT_EQ(result, 5);
+        EXPECT_EQ(transfer->writeError, ENOSPC);
+    }
+    PatchLibrary::Release();
 }
 
 TEST(PatchRunStartUp, BadPatchDirectoryEndsWithTwo)

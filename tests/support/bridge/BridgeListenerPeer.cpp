@@ -83,6 +83,20 @@ void BridgeListenerPeer::CloseConnection()
     m_connection = -1;
 }
 
+void BridgeListenerPeer::CloseThenReset()
+{
+    if (m_connection < 0)
+        return;
+    ::shutdown(m_connection, SHUT_WR);
+    // Give the end of stream time to arrive before the reset that follows it.
+    ::usleep(20000);
+    const linger reset{1, 0};
+    ::setsockopt(m_connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(m_connection);
+    m_connection = -1;
+    ::usleep(20000);
+}
+
 void BridgeListenerPeer::StopListening()
 {
     if (m_listener >= 0)

@@ -38,6 +38,9 @@ public:
     bool IsConnected() const { return m_connection >= 0; }
     // Closes the accepted connection (the library sees the peer close).
     void CloseConnection();
+    // Ends its side of the stream, then resets the connection, as a client that dies while
+    // closing does; the library's next write to it then fails with EPIPE (and SIGPIPE).
+    void CloseThenReset();
     // Stops listening; an accepted connection stays.
     void StopListening();
 

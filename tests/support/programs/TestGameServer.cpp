@@ -3,14 +3,18 @@
 
 #include "gameserver/TestGameServer.h"
 
+#include "core/system/SigPipe.h"
 #include "net/NetSecurity.h"
 
+#include <arpa/inet.h>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -32,37 +36,101 @@ void PrintUsage()
            "[female]\"\n";
 }
 
-// Reads the private key text, or makes a key pair and keeps the private half in the file.
-bool LoadOrCreateKey(const std::string& path, std::string& keyText)
+constexpr const char* kProgram = "test_game_server: ";
+// A key file holds 64 digits and a line end; anything much longer is not a key file.
+constexpr std::size_t kKeyFileLimit = 4096;
+constexpr int kChallengeLimit = 1'000'000;
+
+// The whole text as a decimal number within the bounds.
+bool ParseBounded(const std::string& text, int low, int high, int& value)
 {
-    if (std::filesystem::exists(path))
+    int parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || error != std::errc() || stop != end || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool IsDottedIpv4(const std::string& text)
+{
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+// Reads the private key text, or makes a key pair and keeps the private half in the file; on
+// failure, says why in `problem`.
+bool LoadOrCreateKey(const std::string& path, std::string& keyText, std::string& problem)
+{
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
     {
-        std::ifstream file(path);
-        file >> keyText;
-        return keyText.size() == 64;
+        std::ifstream file(path, std::ios::binary);
+        std::string bytes(kKeyFileLimit + 1, '\0');
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (file.bad() || (!file && !file.eof()))
+        {
+            problem = "cannot read " + path;
+            return false;
+        }
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        if (bytes.size() > kKeyFileLimit)
+        {
+            problem = path + " is larger than " + std::to_string(kKeyFileLimit) + " bytes";
+            return false;
+        }
+        std::istringstream(bytes) >> keyText;
+        if (keyText.size() != 64 || !Corvanth::NetIsHexText(keyText.data(), keyText.size()))
+        {
+            problem = path + " does not hold 64 hexadecimal digits";
+            return false;
+        }
+        return true;
     }
     char privateKey[64];
     char publicKey[64];
     if (Corvanth::NetGenerateKeyPair(privateKey, publicKey) != 0)
+    {
+        problem = "cannot make a key pair";
         return false;
+    }
     keyText.assign(privateKey, sizeof(privateKey));
     const std::string temporary = path + ".tmp";
     {
         std::ofstream file(temporary, std::ios::trunc);
         file << keyText << "\n";
         if (!file.flush())
+        {
+            problem = "cannot write " + path;
             return false;
+        }
     }
-    std::filesystem::permissions(temporary,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::filesystem::rename(temporary, path);
+    std::filesystem::permissions(
+        temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+    {
+        problem = "cannot write " + path;
+        return false;
+    }
     return true;
+}
+
+// A refused option value: the option, what it must be, and the usage.
+int RefuseValue(const std::string& option, const char* rule)
+{
+    std::cerr << kProgram << option << ": " << rule << "\n";
+    PrintUsage();
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A client that goes away while its replies are written ends its connection, not the server.
+    Corvanth::IgnoreSigPipe();
     Corvanth::Testing::TestGameServer::Options options;
     options.port = 7777;
     std::string keyFile;
@@ -76,24 +144,35 @@ int main(int argc, char** argv)
         }
         const std::string value = argv[++i];
         if (option == "--address")
+        {
+            if (!IsDottedIpv4(value))
+                return RefuseValue(option, "Must be a dotted IPv4 address.");
             options.address = value;
+        }
         else if (option == "--port")
-            options.port = std::atoi(value.c_str());
+        {
+            if (!ParseBounded(value, 1, 65535, options.port))
+                return RefuseValue(option, "Must be a port number from 1 to 65535.");
+        }
         else if (option == "--key-file")
             keyFile = value;
         else if (option == "--accounts")
             options.accountsFile = value;
         else if (option == "--challenges")
-            options.challengeCount = std::atoi(value.c_str());
+        {
+            if (!ParseBounded(value, 0, kChallengeLimit, options.challengeCount))
+                return RefuseValue(option, "Must be a number from 0 to 1000000.");
+        }
         else
         {
             PrintUsage();
             return 2;
         }
     }
-    if (!keyFile.empty() && !LoadOrCreateKey(keyFile, options.privateKeyText))
+    std::string problem;
+    if (!keyFile.empty() && !LoadOrCreateKey(keyFile, options.privateKeyText, problem))
     {
-        std::cerr << "test_game_server: no usable key in " << keyFile << "\n";
+        std::cerr << kProgram << "no usable key: " << problem << "\n";
         return 1;
     }
     try
@@ -102,7 +181,7 @@ int main(int argc, char** argv)
         const int started = server.Start();
         if (started != 0)
         {
-            std::cerr << "test_game_server: cannot listen on " << options.address << ":" << options.port
+            std::cerr << kProgram << "cannot listen on " << options.address << ":" << options.port
                       << " (code " << started << ")\n";
             return 1;
         }
@@ -117,7 +196,7 @@ int main(int argc, char** argv)
     }
     catch (const std::exception& exception)
     {
-        std::cerr << "test_game_server: " << exception.what() << "\n";
+        std::cerr << kProgram << exception.what() << "\n";
         return 1;
     }
     return 0;
