@@ -41,7 +41,6 @@ public:
     void ApplySpelling(std::u16string& text, StorageObject* from, StorageObject* stop);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.Localizer"; }
     std::size_t GetSize() const override { return sizeof(Localizer); }
 
 protected:

@@ -22,7 +22,6 @@ public:
     GCObject* GetCreationData() const { return m_creationData; }
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.DataCreationRequest"; }
 
 protected:
     ~DataCreationRequest() override = default;

@@ -237,7 +237,6 @@ public:
     virtual void RaiseRequestPacket(RequestPacketEventArgs& args);
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.GameSession"; }
     std::size_t GetSize() const override { return sizeof(GameSession); }
 
 protected:

@@ -27,7 +27,6 @@ public:
     bool HandlePacket(NetworkPacketEventArgs& args) override;
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.GmUpload"; }
     std::size_t GetSize() const override { return sizeof(GmUpload); }
 };
 

@@ -9,9 +9,6 @@ namespace Corvanth
 
 class GmUploadQuery : public Query<GmUploadQuery>
 {
-public:
-    std::string_view GetTypeName() const override { return "Corvanth.GmUploadQuery"; }
-
 protected:
     ~GmUploadQuery() override = default;
     GmUploadQuery* GetSender() override { return this; }

@@ -34,7 +34,6 @@ public:
     bool HandlePacket(NetworkPacketEventArgs& args) override;
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.NpcScriptLoader"; }
     std::size_t GetSize() const override { return sizeof(NpcScriptLoader); }
 
 private:

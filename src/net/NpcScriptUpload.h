@@ -41,7 +41,6 @@ public:
     bool HandlePacket(NetworkPacketEventArgs& args) override;
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.NpcScriptUpload"; }
     std::size_t GetSize() const override { return sizeof(NpcScriptUpload); }
 
 private:

@@ -18,8 +18,6 @@ public:
     // One creation from that object.
     virtual void Execute(GCObject* object) = 0;
 
-    std::string_view GetTypeName() const override { return "Corvanth.ObjectCreationRequest"; }
-
 protected:
     ~ObjectCreationRequest() override = default;
 };

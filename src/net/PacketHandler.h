@@ -47,7 +47,6 @@ public:
     GameSession* GetSession() const { return m_session; }
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.PacketHandler"; }
 
 protected:
     ~PacketHandler() override = default;
@@ -90,7 +89,6 @@ class UpdateHandler : public PacketHandler
 public:
     explicit UpdateHandler(GameSession* session) : PacketHandler(session) {}
 
-    std::string_view GetTypeName() const override { return "Corvanth.UpdateHandler"; }
 
 protected:
     ~UpdateHandler() override = default;
