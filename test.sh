@@ -26,6 +26,7 @@ done
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp}
 jobs=$(nproc)
 run=(ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_args[@]}")
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then

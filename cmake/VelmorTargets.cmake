@@ -78,14 +78,29 @@ function(velmor_benchmark name)
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} benchmark::benchmark_main)
 endfunction()
 
-# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...]): libFuzzer targets, built with VELMOR_FUZZ=ON.
+# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...] [CORPUS <seed folder>] [LABELS ...]): libFuzzer
+# targets, built with VELMOR_FUZZ=ON. Each is also a test that fuzzes for a few seconds from its
+# seeds (the seed folder is only read); a crash, a sanitizer report or a hang fails it.
 function(velmor_fuzzer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-    if(VELMOR_FUZZ)
-        add_executable(${name} ${ARG_SOURCES})
-        target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS})
-        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    if(NOT VELMOR_FUZZ)
+        return()
     endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+
+    # New inputs and crash files go to a fresh folder of the build, never into the seeds.
+    set(run [=[work=$1 && shift && rm -rf "$work" && mkdir -p "$work/corpus" &&
+        exec "$0" -max_total_time=10 -timeout=10 -artifact_prefix="$work/" "$work/corpus" "$@"]=])
+    add_test(NAME ${name}_smoke COMMAND sh -c "${run}" $<TARGET_FILE:${name}>
+        ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke ${ARG_CORPUS})
+    set(label unit)
+    if(ARG_LABELS)
+        list(GET ARG_LABELS 0 label)
+    endif()
+    set_tests_properties(${name}_smoke PROPERTIES LABELS ${label} TIMEOUT 120
+        ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endfunction()
 
 # Adds every listed subdirectory that has a CMakeLists.txt, so each subsystem owns its own file.

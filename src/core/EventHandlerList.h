@@ -3,6 +3,8 @@
 // never changed once published; subscribing builds a new one and swaps it in with one
 // compare-and-swap, so any thread may subscribe and raise without a lock.
 
+// Complete, because DelegateAt launders a DelegateBase pointer.
+#include "core/Delegate.h"
 #include "core/GCObject.h"
 
 #include <cstddef>
@@ -12,7 +14,6 @@
 namespace Corvanth
 {
 
-class DelegateBase;
 class EventBase;
 
 class EventHandlerList final : public GCObject

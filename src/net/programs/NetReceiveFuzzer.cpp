@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,6 +29,21 @@ sockaddr_in Loopback(int port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return address;
+}
+
+// A port the system has just handed out: bound to port 0, read back, and released for a host.
+int FreeLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (s >= 0)
+        ::close(s);
+    return port;
 }
 
 void ReadEverything(ipacket& packet, const std::uint8_t* ops, std::size_t count)
@@ -130,10 +146,14 @@ struct Fixture
     {
         NetHost* host = NetHost::CreateServer(1, 1);
         NetHost::SetCallbacks(host, host, nullptr, OnPacket, nullptr, nullptr, nullptr);
-        for (port = 47100; port < 47400; ++port)
-            if (NetHost::SetListener(host, 0, "127.0.0.1", port, 1, 1, key) == 0 &&
+        // Another process may take the port before the host binds it; then ask for another.
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            port = FreeLoopbackPort();
+            if (port != 0 && NetHost::SetListener(host, 0, "127.0.0.1", port, 1, 1, key) == 0 &&
                 NetHost::Start(host, 0) == 0)
                 return host;
+        }
         std::abort();
     }
 
