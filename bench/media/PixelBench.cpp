@@ -62,24 +62,11 @@ void BM_Premultiply(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-void BM_ConvertRgba32To565(benchmark::State& state)
+void BM_Convert(benchmark::State& state, const char* from, const char* to)
 {
     const std::vector<std::uint32_t> colors = RandomColors();
-    RefPtr<BufferImage> source = MakeImage("rgba32", colors);
-    RefPtr<BufferImage> target = MakeImage("rgb16-565", colors);
-    for (auto _ : state)
-    {
-        source->CopyTo(target.Get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kBytes);
-}
-
-void BM_Convert565ToRgba32(benchmark::State& state)
-{
-    const std::vector<std::uint32_t> colors = RandomColors();
-    RefPtr<BufferImage> source = MakeImage("rgb16-565", colors);
-    RefPtr<BufferImage> target = MakeImage("rgba32", colors);
+    RefPtr<BufferImage> source = MakeImage(from, colors);
+    RefPtr<BufferImage> target = MakeImage(to, colors);
     for (auto _ : state)
     {
         source->CopyTo(target.Get());
@@ -107,6 +94,6 @@ void BM_Downsample(benchmark::State& state)
 
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_Premultiply);
-BENCHMARK(BM_ConvertRgba32To565);
-BENCHMARK(BM_Convert565ToRgba32);
+BENCHMARK_CAPTURE(BM_Convert, Rgba32To565, "rgba32", "rgb16-565");
+BENCHMARK_CAPTURE(BM_Convert, Rgb565ToRgba32, "rgb16-565", "rgba32");
 BENCHMARK(BM_Downsample)->Arg(1)->Arg(2)->ArgName("shift");
