@@ -2,14 +2,20 @@
 
 #include "core/Exceptions.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <mutex>
 #include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Corvanth
 {
@@ -38,6 +44,131 @@ constexpr unsigned char kUtf8Automaton[] = {
     12, 36, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,                                                 //
 };
 constexpr unsigned kUtf8Reject = 12;
+
+// The conversions skip ASCII runs a block at a time: 16 bytes or units with SSE2, else a
+// 64-bit word (8 bytes or 4 units). The sequences in between go through the same one-at-a-time
+// steps as the plain conversions.
+static_assert(std::endian::native == std::endian::little, "the word loads assume little-endian order");
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Leading ASCII bytes of the next block of bytes; 0 when fewer than 8 bytes are left.
+std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t available)
+{
+#if defined(__SSE2__)
+    if (available >= 16)
+    {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+        return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    if (available >= 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        word &= kHighBits;
+        return word == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    }
+    return 0;
+}
+
+// As AsciiPrefix, also widening the block into units at out; the whole block is written, so
+// out needs room for as many units as the block has bytes.
+std::size_t WidenAsciiPrefix(const unsigned char* bytes, std::size_t available, char16_t* out)
+{
+#if defined(__SSE2__)
+    if (available >= 16)
+    {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, _mm_setzero_si128()));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(block));
+        return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    if (available >= 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        for (std::size_t k = 0; k < 8; ++k)
+            out[k] = static_cast<char16_t>((word >> (8 * k)) & 0xFF);
+        word &= kHighBits;
+        return word == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    }
+    return 0;
+}
+
+// Writes one unit as UTF-8 and returns the byte count. Surrogates are encoded one by one, so a
+// pair becomes two three-byte sequences.
+std::size_t EncodeUnit(char16_t unit, char* out)
+{
+    if (unit < 0x80)
+    {
+        out[0] = static_cast<char>(unit);
+        return 1;
+    }
+    if (unit < 0x800)
+    {
+        out[0] = static_cast<char>(0xC0 | (unit >> 6));
+        out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (unit >> 12));
+    out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    return 3;
+}
+
+// Decodes the sequence at data[i] into *out and moves past both. Returns false where lenient
+// decoding ends the text; throws where strict decoding fails. Continuation bytes are not
+// checked, overlong forms throw in both modes, and four-byte forms are refused.
+bool DecodeSequence(const unsigned char* data, std::size_t count, std::size_t& i, char16_t*& out,
+                    bool lenient)
+{
+    unsigned lead = data[i];
+    if (lead < 0x80)
+    {
+        *out++ = static_cast<char16_t>(lead);
+        i += 1;
+        return true;
+    }
+    if ((lead & 0xE0) == 0xC0)
+    {
+        if (i + 1 >= count)
+        {
+            if (lenient)
+                return false;
+            throw UnicodeException("Incomplete UTF-8 code sequence.");
+        }
+        unsigned unit = ((lead & 0x1F) << 6) | (data[i + 1] & 0x3F);
+        if (unit < 0x80)
+            throw UnicodeException("Unsupported UTF-8 code sequence.");
+        *out++ = static_cast<char16_t>(unit);
+        i += 2;
+        return true;
+    }
+    if ((lead & 0xF0) == 0xE0)
+    {
+        if (i + 2 >= count)
+        {
+            if (lenient)
+                return false;
+            throw UnicodeException("Incomplete UTF-8 code sequence.");
+        }
+        unsigned unit = ((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F);
+        if (unit < 0x800)
+            throw UnicodeException("Unsupported UTF-8 code sequence.");
+        *out++ = static_cast<char16_t>(unit);
+        i += 3;
+        return true;
+    }
+    if ((lead & 0xF8) == 0xF0 && i + 3 >= count)
+        throw UnicodeException("Incomplete UTF-8 code sequence.");
+    if (lenient)
+        return false;
+    throw UnicodeException("Unsupported UTF-8 code sequence.");
+}
 
 // Wide text handed to the C conversions: units above ASCII can never be part of a number.
 std::string NarrowForParsing(std::u16string_view text)
@@ -330,6 +461,29 @@ bool IsValidUtf8(const unsigned char* bytes, std::size_t count)
     if (!bytes)
         ThrowNullPointerException("bytes");
     unsigned state = 0;
+    std::size_t i = 0;
+    while (i < count)
+    {
+        // ASCII bytes keep the automaton in its start state: skip them a block at a time.
+        if (state == 0)
+        {
+            i += AsciiPrefix(bytes + i, count - i);
+            if (i >= count)
+                break;
+        }
+        state = kUtf8Automaton[256 + state + kUtf8Automaton[bytes[i]]];
+        if (state == kUtf8Reject)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool IsValidUtf8Plain(const unsigned char* bytes, std::size_t count)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    unsigned state = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         state = kUtf8Automaton[256 + state + kUtf8Automaton[bytes[i]]];
@@ -378,27 +532,65 @@ std::string ToUtf8(std::u16string_view text)
 
 void ToUtf8Into(std::u16string_view text, std::string& out)
 {
+    const char16_t* src = text.data();
+    const std::size_t count = text.size();
     out.clear();
-    out.reserve(text.size() * 3);
-    for (char16_t unit : text)
+    out.resize(count * 3);
+    char* dst = out.data();
+    std::size_t i = 0;
+    while (i < count)
     {
-        if (unit < 0x80)
+#if defined(__SSE2__)
+        if (count - i >= 16)
         {
-            out.push_back(static_cast<char>(unit));
+            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+            __m128i above =
+                _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF)
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
+                dst += 16;
+                i += 16;
+                continue;
+            }
         }
-        else if (unit < 0x800)
+#endif
+        if (count - i >= 4)
         {
-            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            std::uint64_t word;
+            std::memcpy(&word, src + i, sizeof word);
+            if ((word & 0xFF80FF80FF80FF80ull) == 0)
+            {
+                // Little-endian: unit k sits in bits 16k..16k+7.
+                auto packed =
+                    static_cast<std::uint32_t>((word & 0xFF) | ((word >> 8) & 0xFF00) |
+                                               ((word >> 16) & 0xFF0000) | ((word >> 24) & 0xFF000000));
+                std::memcpy(dst, &packed, sizeof packed);
+                dst += 4;
+            }
+            else
+            {
+                for (std::size_t k = 0; k < 4; ++k)
+                    dst += EncodeUnit(src[i + k], dst);
+            }
+            i += 4;
+            continue;
         }
-        else
-        {
-            // Surrogates are encoded one by one, so a pair becomes two three-byte sequences.
-            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
+        dst += EncodeUnit(src[i], dst);
+        ++i;
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+std::string ToUtf8Plain(std::u16string_view text)
+{
+    std::string out(text.size() * 3, '\0');
+    char* dst = out.data();
+    for (char16_t unit : text)
+        dst += EncodeUnit(unit, dst);
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
 }
 
 std::u16string FromUtf8(std::string_view bytes)
@@ -416,60 +608,34 @@ std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient)
     if (!bytes)
         ThrowNullPointerException("bytes");
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    std::u16string out;
-    out.reserve(count);
+    // Every sequence yields one unit from at least one byte, so count units always suffice.
+    std::u16string out(count, u'\0');
+    char16_t* dst = out.data();
     std::size_t i = 0;
     while (i < count)
     {
-        unsigned lead = data[i];
-        if (lead < 0x80)
-        {
-            out.push_back(static_cast<char16_t>(lead));
-            i += 1;
-        }
-        else if ((lead & 0xE0) == 0xC0)
-        {
-            if (i + 1 >= count)
-            {
-                if (lenient)
-                    return out;
-                throw UnicodeException("Incomplete UTF-8 code sequence.");
-            }
-            unsigned unit = ((lead & 0x1F) << 6) | (data[i + 1] & 0x3F);
-            if (unit < 0x80)
-                throw UnicodeException("Unsupported UTF-8 code sequence.");
-            out.push_back(static_cast<char16_t>(unit));
-            i += 2;
-        }
-        else if ((lead & 0xF0) == 0xE0)
-        {
-            if (i + 2 >= count)
-            {
-                if (lenient)
-                    return out;
-                throw UnicodeException("Incomplete UTF-8 code sequence.");
-            }
-            unsigned unit = ((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F);
-            if (unit < 0x800)
-                throw UnicodeException("Unsupported UTF-8 code sequence.");
-            out.push_back(static_cast<char16_t>(unit));
-            i += 3;
-        }
-        else if ((lead & 0xF8) == 0xF0)
-        {
-            if (i + 3 >= count)
-                throw UnicodeException("Incomplete UTF-8 code sequence.");
-            if (lenient)
-                return out;
-            throw UnicodeException("Unsupported UTF-8 code sequence.");
-        }
-        else
-        {
-            if (lenient)
-                return out;
-            throw UnicodeException("Unsupported UTF-8 code sequence.");
-        }
+        std::size_t ascii = WidenAsciiPrefix(data + i, count - i, dst);
+        i += ascii;
+        dst += ascii;
+        if (i < count && !DecodeSequence(data, count, i, dst, lenient))
+            break;
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
+}
+
+std::u16string DecodeUtf8Plain(const char* bytes, std::size_t count, bool lenient)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    std::u16string out(count, u'\0');
+    char16_t* dst = out.data();
+    std::size_t i = 0;
+    while (i < count && DecodeSequence(data, count, i, dst, lenient))
+    {
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }
 
