@@ -53,7 +53,7 @@ static_assert(std::endian::native == std::endian::little, "the word loads assume
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // Leading ASCII bytes of the next block of bytes; 0 when fewer than 8 bytes are left.
-std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t available)
+[[gnu::always_inline]] inline std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t available)
 {
 #if defined(__SSE2__)
     if (available >= 16)
@@ -75,7 +75,8 @@ std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t available)
 
 // As AsciiPrefix, also widening the block into units at out; the whole block is written, so
 // out needs room for as many units as the block has bytes.
-std::size_t WidenAsciiPrefix(const unsigned char* bytes, std::size_t available, char16_t* out)
+[[gnu::always_inline]] inline std::size_t WidenAsciiPrefix(const unsigned char* bytes, std::size_t available,
+                                                           char16_t* out)
 {
 #if defined(__SSE2__)
     if (available >= 16)
@@ -99,9 +100,42 @@ std::size_t WidenAsciiPrefix(const unsigned char* bytes, std::size_t available, 
     return 0;
 }
 
+// Leading ASCII units of the next block of units (16, else 4; 0 when fewer than 4 are left),
+// narrowed into bytes at out; the whole block is written, so out needs room for as many bytes as
+// the block has units.
+[[gnu::always_inline]] inline std::size_t NarrowAsciiPrefix(const char16_t* units, std::size_t available,
+                                                            char* out)
+{
+#if defined(__SSE2__)
+    if (available >= 16)
+    {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+        // 0xFFFF where a unit is ASCII, one byte per unit after packing.
+        __m128i asciiLow = _mm_cmpeq_epi16(_mm_srli_epi16(low, 7), _mm_setzero_si128());
+        __m128i asciiHigh = _mm_cmpeq_epi16(_mm_srli_epi16(high, 7), _mm_setzero_si128());
+        auto mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiLow, asciiHigh))) & 0xFFFF;
+        return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    if (available >= 4)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, units, sizeof word);
+        // Little-endian: unit k sits in bits 16k..16k+15.
+        auto packed = static_cast<std::uint32_t>((word & 0xFF) | ((word >> 8) & 0xFF00) |
+                                                 ((word >> 16) & 0xFF0000) | ((word >> 24) & 0xFF000000));
+        std::memcpy(out, &packed, sizeof packed);
+        word &= 0xFF80FF80FF80FF80ull;
+        return word == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(word)) / 16;
+    }
+    return 0;
+}
+
 // Writes one unit as UTF-8 and returns the byte count. Surrogates are encoded one by one, so a
 // pair becomes two three-byte sequences.
-std::size_t EncodeUnit(char16_t unit, char* out)
+[[gnu::always_inline]] inline std::size_t EncodeUnit(char16_t unit, char* out)
 {
     if (unit < 0x80)
     {
@@ -123,8 +157,8 @@ std::size_t EncodeUnit(char16_t unit, char* out)
 // Decodes the sequence at data[i] into *out and moves past both. Returns false where lenient
 // decoding ends the text; throws where strict decoding fails. Continuation bytes are not
 // checked, overlong forms throw in both modes, and four-byte forms are refused.
-bool DecodeSequence(const unsigned char* data, std::size_t count, std::size_t& i, char16_t*& out,
-                    bool lenient)
+[[gnu::always_inline]] inline bool DecodeSequence(const unsigned char* data, std::size_t count,
+                                                  std::size_t& i, char16_t*& out, bool lenient)
 {
     unsigned lead = data[i];
     if (lead < 0x80)
@@ -465,11 +499,12 @@ bool IsValidUtf8(const unsigned char* bytes, std::size_t count)
     while (i < count)
     {
         // ASCII bytes keep the automaton in its start state: skip them a block at a time.
-        if (state == 0)
+        if (state == 0 && bytes[i] < 0x80)
         {
-            i += AsciiPrefix(bytes + i, count - i);
-            if (i >= count)
-                break;
+            std::size_t ascii = AsciiPrefix(bytes + i, count - i);
+            i += ascii;
+            if (ascii != 0)
+                continue;
         }
         state = kUtf8Automaton[256 + state + kUtf8Automaton[bytes[i]]];
         if (state == kUtf8Reject)
@@ -540,45 +575,19 @@ void ToUtf8Into(std::u16string_view text, std::string& out)
     std::size_t i = 0;
     while (i < count)
     {
-#if defined(__SSE2__)
-        if (count - i >= 16)
+        char16_t unit = src[i++];
+        dst += EncodeUnit(unit, dst);
+        // After an ASCII unit, try the next ones a block at a time.
+        if (unit < 0x80 && i < count && src[i] < 0x80)
         {
-            __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-            __m128i above =
-                _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF)
+            std::size_t ascii;
+            do
             {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
-                dst += 16;
-                i += 16;
-                continue;
-            }
+                ascii = NarrowAsciiPrefix(src + i, count - i, dst);
+                i += ascii;
+                dst += ascii;
+            } while (ascii >= 4);
         }
-#endif
-        if (count - i >= 4)
-        {
-            std::uint64_t word;
-            std::memcpy(&word, src + i, sizeof word);
-            if ((word & 0xFF80FF80FF80FF80ull) == 0)
-            {
-                // Little-endian: unit k sits in bits 16k..16k+7.
-                auto packed =
-                    static_cast<std::uint32_t>((word & 0xFF) | ((word >> 8) & 0xFF00) |
-                                               ((word >> 16) & 0xFF0000) | ((word >> 24) & 0xFF000000));
-                std::memcpy(dst, &packed, sizeof packed);
-                dst += 4;
-            }
-            else
-            {
-                for (std::size_t k = 0; k < 4; ++k)
-                    dst += EncodeUnit(src[i + k], dst);
-            }
-            i += 4;
-            continue;
-        }
-        dst += EncodeUnit(src[i], dst);
-        ++i;
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));
 }
@@ -614,11 +623,41 @@ std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient)
     std::size_t i = 0;
     while (i < count)
     {
-        std::size_t ascii = WidenAsciiPrefix(data + i, count - i, dst);
-        i += ascii;
-        dst += ascii;
-        if (i < count && !DecodeSequence(data, count, i, dst, lenient))
-            break;
+        unsigned lead = data[i];
+        if (lead >= 0x80)
+        {
+            // Well-formed two- and three-byte forms away from the end, without a branch on
+            // their length (mixed text alternates them); everything else takes the full step.
+            if (lead >= 0xC2 && lead < 0xF0 && count - i > 2)
+            {
+                unsigned second = data[i + 1] & 0x3Fu;
+                unsigned third = data[i + 2] & 0x3Fu;
+                bool three = lead >= 0xE0;
+                unsigned unit =
+                    three ? ((lead & 0x0Fu) << 12) | (second << 6) | third : ((lead & 0x1Fu) << 6) | second;
+                if (!three || unit >= 0x800)
+                {
+                    *dst++ = static_cast<char16_t>(unit);
+                    i += three ? 3 : 2;
+                    continue;
+                }
+            }
+            if (!DecodeSequence(data, count, i, dst, lenient))
+                break;
+            continue;
+        }
+        // A single ASCII byte (a space between words) is not worth a block load.
+        *dst++ = data[i++];
+        if (i < count && data[i] < 0x80)
+        {
+            std::size_t ascii;
+            do
+            {
+                ascii = WidenAsciiPrefix(data + i, count - i, dst);
+                i += ascii;
+                dst += ascii;
+            } while (ascii >= 8);
+        }
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
