@@ -570,15 +570,29 @@ void ToUtf8Into(std::u16string_view text, std::string& out)
     const char16_t* src = text.data();
     const std::size_t count = text.size();
     out.clear();
-    out.resize(count * 3);
+    out.resize(count * 3 + 1);
     char* dst = out.data();
     std::size_t i = 0;
     while (i < count)
     {
         char16_t unit = src[i++];
-        dst += EncodeUnit(unit, dst);
+        if (unit >= 0x80)
+        {
+            // Two or three bytes, stored as one word without a branch on the length (mixed text
+            // alternates them); the spare byte at the end of the buffer covers the last unit.
+            auto two = static_cast<std::uint32_t>((0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3Fu)) << 8));
+            auto three =
+                static_cast<std::uint32_t>((0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3Fu)) << 8) |
+                                           ((0x80u | (unit & 0x3Fu)) << 16));
+            bool isThree = unit >= 0x800;
+            std::uint32_t bytes = isThree ? three : two;
+            std::memcpy(dst, &bytes, sizeof bytes);
+            dst += isThree ? 3 : 2;
+            continue;
+        }
+        *dst++ = static_cast<char>(unit);
         // After an ASCII unit, try the next ones a block at a time.
-        if (unit < 0x80 && i < count && src[i] < 0x80)
+        if (i < count && src[i] < 0x80)
         {
             std::size_t ascii;
             do
