@@ -46,8 +46,9 @@ constexpr unsigned char kUtf8Automaton[] = {
 constexpr unsigned kUtf8Reject = 12;
 
 // The conversions skip ASCII runs a block at a time: 16 bytes or units with SSE2, else a
-// 64-bit word (8 bytes or 4 units). The sequences in between go through the same one-at-a-time
-// steps as the plain conversions.
+// 64-bit word (8 bytes or 4 units). In between, well-formed two- and three-byte forms take a
+// branch-free step and everything else the same one-at-a-time step as the plain conversions
+// (the ...Plain functions, which the tests and the differential fuzzer compare against).
 static_assert(std::endian::native == std::endian::little, "the word loads assume little-endian order");
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
