@@ -2,14 +2,20 @@
 
 #include "core/Exceptions.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <mutex>
 #include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Corvanth
 {
@@ -38,6 +44,166 @@ constexpr unsigned char kUtf8Automaton[] = {
     12, 36, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,                                                 //
 };
 constexpr unsigned kUtf8Reject = 12;
+
+// The conversions skip ASCII runs a block at a time: 16 bytes or units with SSE2, else a
+// 64-bit word (8 bytes or 4 units). In between, well-formed two- and three-byte forms take a
+// branch-free step and everything else the same one-at-a-time step as the plain conversions
+// (the ...Plain functions, which the tests and the differential fuzzer compare against).
+static_assert(std::endian::native == std::endian::little, "the word loads assume little-endian order");
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Leading ASCII bytes of the next block of bytes; 0 when fewer than 8 bytes are left.
+[[gnu::always_inline]] inline std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t available)
+{
+#if defined(__SSE2__)
+    if (available >= 16)
+    {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+        return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    if (available >= 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        word &= kHighBits;
+        return word == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    }
+    return 0;
+}
+
+// As AsciiPrefix, also widening the block into units at out; the whole block is written, so
+// out needs room for as many units as the block has bytes.
+[[gnu::always_inline]] inline std::size_t WidenAsciiPrefix(const unsigned char* bytes, std::size_t available,
+                                                           char16_t* out)
+{
+#if defined(__SSE2__)
+    if (available >= 16)
+    {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, _mm_setzero_si128()));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(block));
+        return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    if (available >= 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        for (std::size_t k = 0; k < 8; ++k)
+            out[k] = static_cast<char16_t>((word >> (8 * k)) & 0xFF);
+        word &= kHighBits;
+        return word == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    }
+    return 0;
+}
+
+// Leading ASCII units of the next block of units (16, else 4; 0 when fewer than 4 are left),
+// narrowed into bytes at out; the whole block is written, so out needs room for as many bytes as
+// the block has units.
+[[gnu::always_inline]] inline std::size_t NarrowAsciiPrefix(const char16_t* units, std::size_t available,
+                                                            char* out)
+{
+#if defined(__SSE2__)
+    if (available >= 16)
+    {
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+        // 0xFFFF where a unit is ASCII, one byte per unit after packing.
+        __m128i asciiLow = _mm_cmpeq_epi16(_mm_srli_epi16(low, 7), _mm_setzero_si128());
+        __m128i asciiHigh = _mm_cmpeq_epi16(_mm_srli_epi16(high, 7), _mm_setzero_si128());
+        auto mask = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiLow, asciiHigh))) & 0xFFFF;
+        return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    if (available >= 4)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, units, sizeof word);
+        // Little-endian: unit k sits in bits 16k..16k+15.
+        auto packed = static_cast<std::uint32_t>((word & 0xFF) | ((word >> 8) & 0xFF00) |
+                                                 ((word >> 16) & 0xFF0000) | ((word >> 24) & 0xFF000000));
+        std::memcpy(out, &packed, sizeof packed);
+        word &= 0xFF80FF80FF80FF80ull;
+        return word == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(word)) / 16;
+    }
+    return 0;
+}
+
+// Writes one unit as UTF-8 and returns the byte count. Surrogates are encoded one by one, so a
+// pair becomes two three-byte sequences.
+[[gnu::always_inline]] inline std::size_t EncodeUnit(char16_t unit, char* out)
+{
+    if (unit < 0x80)
+    {
+        out[0] = static_cast<char>(unit);
+        return 1;
+    }
+    if (unit < 0x800)
+    {
+        out[0] = static_cast<char>(0xC0 | (unit >> 6));
+        out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (unit >> 12));
+    out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    return 3;
+}
+
+// Decodes the sequence at data[i] into *out and moves past both. Returns false where lenient
+// decoding ends the text; throws where strict decoding fails. Continuation bytes are not
+// checked, overlong forms throw in both modes, and four-byte forms are refused.
+[[gnu::always_inline]] inline bool DecodeSequence(const unsigned char* data, std::size_t count,
+                                                  std::size_t& i, char16_t*& out, bool lenient)
+{
+    unsigned lead = data[i];
+    if (lead < 0x80)
+    {
+        *out++ = static_cast<char16_t>(lead);
+        i += 1;
+        return true;
+    }
+    if ((lead & 0xE0) == 0xC0)
+    {
+        if (i + 1 >= count)
+        {
+            if (lenient)
+                return false;
+            throw UnicodeException("Incomplete UTF-8 code sequence.");
+        }
+        unsigned unit = ((lead & 0x1F) << 6) | (data[i + 1] & 0x3F);
+        if (unit < 0x80)
+            throw UnicodeException("Unsupported UTF-8 code sequence.");
+        *out++ = static_cast<char16_t>(unit);
+        i += 2;
+        return true;
+    }
+    if ((lead & 0xF0) == 0xE0)
+    {
+        if (i + 2 >= count)
+        {
+            if (lenient)
+                return false;
+            throw UnicodeException("Incomplete UTF-8 code sequence.");
+        }
+        unsigned unit = ((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F);
+        if (unit < 0x800)
+            throw UnicodeException("Unsupported UTF-8 code sequence.");
+        *out++ = static_cast<char16_t>(unit);
+        i += 3;
+        return true;
+    }
+    if ((lead & 0xF8) == 0xF0 && i + 3 >= count)
+        throw UnicodeException("Incomplete UTF-8 code sequence.");
+    if (lenient)
+        return false;
+    throw UnicodeException("Unsupported UTF-8 code sequence.");
+}
 
 // Wide text handed to the C conversions: units above ASCII can never be part of a number.
 std::string NarrowForParsing(std::u16string_view text)
@@ -330,6 +496,30 @@ bool IsValidUtf8(const unsigned char* bytes, std::size_t count)
     if (!bytes)
         ThrowNullPointerException("bytes");
     unsigned state = 0;
+    std::size_t i = 0;
+    while (i < count)
+    {
+        // ASCII bytes keep the automaton in its start state: skip them a block at a time.
+        if (state == 0 && bytes[i] < 0x80)
+        {
+            std::size_t ascii = AsciiPrefix(bytes + i, count - i);
+            i += ascii;
+            if (ascii != 0)
+                continue;
+        }
+        state = kUtf8Automaton[256 + state + kUtf8Automaton[bytes[i]]];
+        if (state == kUtf8Reject)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool IsValidUtf8Plain(const unsigned char* bytes, std::size_t count)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    unsigned state = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         state = kUtf8Automaton[256 + state + kUtf8Automaton[bytes[i]]];
@@ -378,27 +568,53 @@ std::string ToUtf8(std::u16string_view text)
 
 void ToUtf8Into(std::u16string_view text, std::string& out)
 {
+    const char16_t* src = text.data();
+    const std::size_t count = text.size();
     out.clear();
-    out.reserve(text.size() * 3);
-    for (char16_t unit : text)
+    out.resize(count * 3 + 1);
+    char* dst = out.data();
+    std::size_t i = 0;
+    while (i < count)
     {
-        if (unit < 0x80)
+        char16_t unit = src[i++];
+        if (unit >= 0x80)
         {
-            out.push_back(static_cast<char>(unit));
+            // Two or three bytes, stored as one word without a branch on the length (mixed text
+            // alternates them); the spare byte at the end of the buffer covers the last unit.
+            auto two = static_cast<std::uint32_t>((0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3Fu)) << 8));
+            auto three =
+                static_cast<std::uint32_t>((0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3Fu)) << 8) |
+                                           ((0x80u | (unit & 0x3Fu)) << 16));
+            bool isThree = unit >= 0x800;
+            std::uint32_t bytes = isThree ? three : two;
+            std::memcpy(dst, &bytes, sizeof bytes);
+            dst += isThree ? 3 : 2;
+            continue;
         }
-        else if (unit < 0x800)
+        *dst++ = static_cast<char>(unit);
+        // After an ASCII unit, try the next ones a block at a time.
+        if (i < count && src[i] < 0x80)
         {
-            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-        else
-        {
-            // Surrogates are encoded one by one, so a pair becomes two three-byte sequences.
-            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            std::size_t ascii;
+            do
+            {
+                ascii = NarrowAsciiPrefix(src + i, count - i, dst);
+                i += ascii;
+                dst += ascii;
+            } while (ascii >= 4);
         }
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+std::string ToUtf8Plain(std::u16string_view text)
+{
+    std::string out(text.size() * 3, '\0');
+    char* dst = out.data();
+    for (char16_t unit : text)
+        dst += EncodeUnit(unit, dst);
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
 }
 
 std::u16string FromUtf8(std::string_view bytes)
@@ -416,60 +632,64 @@ std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient)
     if (!bytes)
         ThrowNullPointerException("bytes");
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    std::u16string out;
-    out.reserve(count);
+    // Every sequence yields one unit from at least one byte, so count units always suffice.
+    std::u16string out(count, u'\0');
+    char16_t* dst = out.data();
     std::size_t i = 0;
     while (i < count)
     {
         unsigned lead = data[i];
-        if (lead < 0x80)
+        if (lead >= 0x80)
         {
-            out.push_back(static_cast<char16_t>(lead));
-            i += 1;
-        }
-        else if ((lead & 0xE0) == 0xC0)
-        {
-            if (i + 1 >= count)
+            // Well-formed two- and three-byte forms away from the end, without a branch on
+            // their length (mixed text alternates them); everything else takes the full step.
+            if (lead >= 0xC2 && lead < 0xF0 && count - i > 2)
             {
-                if (lenient)
-                    return out;
-                throw UnicodeException("Incomplete UTF-8 code sequence.");
+                unsigned second = data[i + 1] & 0x3Fu;
+                unsigned third = data[i + 2] & 0x3Fu;
+                bool three = lead >= 0xE0;
+                unsigned unit =
+                    three ? ((lead & 0x0Fu) << 12) | (second << 6) | third : ((lead & 0x1Fu) << 6) | second;
+                if (!three || unit >= 0x800)
+                {
+                    *dst++ = static_cast<char16_t>(unit);
+                    i += three ? 3 : 2;
+                    continue;
+                }
             }
-            unsigned unit = ((lead & 0x1F) << 6) | (data[i + 1] & 0x3F);
-            if (unit < 0x80)
-                throw UnicodeException("Unsupported UTF-8 code sequence.");
-            out.push_back(static_cast<char16_t>(unit));
-            i += 2;
+            if (!DecodeSequence(data, count, i, dst, lenient))
+                break;
+            continue;
         }
-        else if ((lead & 0xF0) == 0xE0)
+        // A single ASCII byte (a space between words) is not worth a block load.
+        *dst++ = data[i++];
+        if (i < count && data[i] < 0x80)
         {
-            if (i + 2 >= count)
+            std::size_t ascii;
+            do
             {
-                if (lenient)
-                    return out;
-                throw UnicodeException("Incomplete UTF-8 code sequence.");
-            }
-            unsigned unit = ((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F);
-            if (unit < 0x800)
-                throw UnicodeException("Unsupported UTF-8 code sequence.");
-            out.push_back(static_cast<char16_t>(unit));
-            i += 3;
-        }
-        else if ((lead & 0xF8) == 0xF0)
-        {
-            if (i + 3 >= count)
-                throw UnicodeException("Incomplete UTF-8 code sequence.");
-            if (lenient)
-                return out;
-            throw UnicodeException("Unsupported UTF-8 code sequence.");
-        }
-        else
-        {
-            if (lenient)
-                return out;
-            throw UnicodeException("Unsupported UTF-8 code sequence.");
+                ascii = WidenAsciiPrefix(data + i, count - i, dst);
+                i += ascii;
+                dst += ascii;
+            } while (ascii >= 8);
         }
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
+}
+
+std::u16string DecodeUtf8Plain(const char* bytes, std::size_t count, bool lenient)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    std::u16string out(count, u'\0');
+    char16_t* dst = out.data();
+    std::size_t i = 0;
+    while (i < count && DecodeSequence(data, count, i, dst, lenient))
+    {
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }
 

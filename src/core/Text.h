@@ -38,6 +38,11 @@ std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient);
 std::string ToLatin1(std::u16string_view text);
 void ToLatin1Into(std::u16string_view text, std::string& out);
 std::u16string FromLatin1(std::string_view bytes);
+// The same UTF-8 conversions one byte or unit at a time, without the ASCII block loops: the
+// reference the fast ones are checked against (tests, differential fuzzer). Same results.
+std::string ToUtf8Plain(std::u16string_view text);
+std::u16string DecodeUtf8Plain(const char* bytes, std::size_t count, bool lenient);
+bool IsValidUtf8Plain(const unsigned char* bytes, std::size_t count);
 
 // Cleaning, case and splitting.
 std::u16string Trim(std::u16string_view text);
