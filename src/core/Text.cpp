@@ -619,7 +619,7 @@ std::string ToUtf8Plain(std::u16string_view text)
 
 std::u16string FromUtf8(std::string_view bytes)
 {
-    return DecodeUtf8(bytes.data() ? bytes.data() : "", bytes.size(), false);
+    return FromUtf8Lenient(bytes, false);
 }
 
 std::u16string FromUtf8Lenient(std::string_view bytes, bool lenient)

@@ -1,5 +1,6 @@
 #include "core/Text.h"
 
+#include "TextTestSupport.h"
 #include "core/Exceptions.h"
 
 #include <clocale>
@@ -11,13 +12,7 @@ using namespace Corvanth;
 namespace
 {
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string bytes;
-    for (int v : values)
-        bytes.push_back(static_cast<char>(v));
-    return bytes;
-}
+using Testing::Bytes;
 
 struct DecodeCase
 {

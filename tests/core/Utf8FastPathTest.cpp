@@ -1,6 +1,7 @@
 // The block-at-a-time UTF-8 conversions against the plain ones, on tricky sequences placed after
 // and before ASCII runs of every length from 0 to 17, so that each sequence falls at every offset
 // of a 16-byte block and of an 8-byte word.
+#include "TextTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/Text.h"
 
@@ -13,13 +14,7 @@ using namespace Corvanth;
 namespace
 {
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string bytes;
-    for (int v : values)
-        bytes.push_back(static_cast<char>(v));
-    return bytes;
-}
+using Testing::Bytes;
 
 // A decoding's whole outcome: the text, or the exception's message.
 struct Decoded
