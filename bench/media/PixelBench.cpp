@@ -2,10 +2,10 @@
 // place, conversion between "rgba32" and "rgb16-565" into an existing image, and the linear-light
 // downsampler at shift 1 and 2. Throughput counts the bytes of the 32-bit image.
 
-#include "media/BufferImage.h"
+#include "platform/BufferImage.h"
 #include "media/HighResDownsampler.h"
-#include "media/ImageLock.h"
-#include "media/PixelFormat.h"
+#include "platform/ImageLock.h"
+#include "platform/PixelFormat.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "media/FormattedImage.h"
+#include "platform/FormattedImage.h"
 
 #include "core/Exceptions.h"
-#include "media/BufferImage.h"
-#include "media/ImageAlphaHitTest.h"
-#include "media/ImageLock.h"
-#include "media/MemoryImageBuffer.h"
-#include "media/PixelFormat.h"
+#include "platform/BufferImage.h"
+#include "platform/ImageAlphaHitTest.h"
+#include "platform/ImageLock.h"
+#include "platform/MemoryImageBuffer.h"
+#include "platform/PixelFormat.h"
 
 #include <algorithm>
 #ifdef __SSE2__

@@ -1,6 +1,6 @@
-#include "media/PixelFormat.h"
+#include "platform/PixelFormat.h"
 
-#include "MediaTestSupport.h"
+#include "platform/ImageTestSupport.h"
 #include "core/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "media/BufferImage.h"
+#include "platform/BufferImage.h"
 
-#include "MediaTestSupport.h"
+#include "platform/ImageTestSupport.h"
 #include "core/Exceptions.h"
-#include "media/ImageAlphaHitTest.h"
-#include "media/ImageLock.h"
-#include "media/MemoryImageBuffer.h"
-#include "media/PixelFormat.h"
+#include "platform/ImageAlphaHitTest.h"
+#include "platform/ImageLock.h"
+#include "platform/MemoryImageBuffer.h"
+#include "platform/PixelFormat.h"
 
 #include <gtest/gtest.h>
 #include <random>

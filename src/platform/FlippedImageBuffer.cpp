@@ -1,7 +1,7 @@
-#include "media/FlippedImageBuffer.h"
+#include "platform/FlippedImageBuffer.h"
 
 #include "core/Exceptions.h"
-#include "media/MemoryImageBuffer.h"
+#include "platform/MemoryImageBuffer.h"
 
 namespace Corvanth
 {

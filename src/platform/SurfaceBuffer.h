@@ -2,7 +2,7 @@
 // Base of the image buffers whose pixels exist only while mapped from somewhere else (an SDL
 // surface, an OpenGL texture or window); the owner thread is whichever thread locks them.
 
-#include "media/ImageBuffer.h"
+#include "platform/ImageBuffer.h"
 
 namespace Corvanth
 {

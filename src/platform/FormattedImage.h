@@ -4,7 +4,7 @@
 // image locked through an ImageLock by the calling thread.
 
 #include "core/WeakRefCounted.h"
-#include "media/ImageBuffer.h"
+#include "platform/ImageBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "media/ImageBufferLock.h"
+#include "platform/ImageBufferLock.h"
 
 #include "core/Exceptions.h"
-#include "media/ImageBuffer.h"
+#include "platform/ImageBuffer.h"
 
 #include <string>
 

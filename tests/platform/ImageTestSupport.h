@@ -1,8 +1,8 @@
 #pragma once
-// Helpers shared by the media tests: exception-text checks and a buffer that maps like a
+// Helpers shared by the image tests: exception-text checks and a buffer that maps like a
 // texture (its contents exist only while mapped, and a write-only map skips fetching them).
 
-#include "media/SurfaceBuffer.h"
+#include "platform/SurfaceBuffer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // An image buffer whose pixels live in one block of memory, rows packed with no padding. Mapping
 // never fails and copies nothing. Locked by any thread through ImageBuffer::Lock.
 
-#include "media/ImageBuffer.h"
+#include "platform/ImageBuffer.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "MediaTestSupport.h"
+#include "platform/ImageTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/MemoryBuffer.h"
 #include "data/MemoryStream.h"
-#include "media/FlippedImageBuffer.h"
-#include "media/ImageBufferLock.h"
-#include "media/MemoryImageBuffer.h"
+#include "platform/FlippedImageBuffer.h"
+#include "platform/ImageBufferLock.h"
+#include "platform/MemoryImageBuffer.h"
 
 #include <atomic>
 #include <chrono>

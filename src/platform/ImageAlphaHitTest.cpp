@@ -1,4 +1,4 @@
-#include "media/ImageAlphaHitTest.h"
+#include "platform/ImageAlphaHitTest.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "media/BufferImage.h"
+#include "platform/BufferImage.h"
 
 #include "core/Exceptions.h"
-#include "media/ImageAlphaHitTest.h"
+#include "platform/ImageAlphaHitTest.h"
 
 #include <cstring>
 #ifdef __SSE2__

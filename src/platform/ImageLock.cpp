@@ -1,7 +1,7 @@
-#include "media/ImageLock.h"
+#include "platform/ImageLock.h"
 
 #include "core/Exceptions.h"
-#include "media/FormattedImage.h"
+#include "platform/FormattedImage.h"
 
 #include <string>
 

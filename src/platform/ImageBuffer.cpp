@@ -1,9 +1,9 @@
-#include "media/ImageBuffer.h"
+#include "platform/ImageBuffer.h"
 
 #include "core/Exceptions.h"
 #include "data/Stream.h"
-#include "media/ImageBufferLock.h"
-#include "media/MemoryImageBuffer.h"
+#include "platform/ImageBufferLock.h"
+#include "platform/MemoryImageBuffer.h"
 
 #include <algorithm>
 #include <cstring>

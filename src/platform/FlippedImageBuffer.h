@@ -2,7 +2,7 @@
 // Presents another image buffer upside down (row 0 is the source's last row, the pitch negated),
 // which is how bottom-up bitmap files are read and written. Locking it locks the source.
 
-#include "media/ImageBuffer.h"
+#include "platform/ImageBuffer.h"
 
 namespace Corvanth
 {

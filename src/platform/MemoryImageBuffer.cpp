@@ -1,7 +1,7 @@
-#include "media/MemoryImageBuffer.h"
+#include "platform/MemoryImageBuffer.h"
 
 #include "core/Exceptions.h"
-#include "media/PixelFormat.h"
+#include "platform/PixelFormat.h"
 
 #include <new>
 

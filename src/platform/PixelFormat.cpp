@@ -1,4 +1,4 @@
-#include "media/PixelFormat.h"
+#include "platform/PixelFormat.h"
 
 #include "core/Exceptions.h"
 

@@ -3,8 +3,8 @@
 // common formats have their own row loops; any other masks take the general loop. Used by the
 // thread that holds its lock.
 
-#include "media/FormattedImage.h"
-#include "media/PixelFormat.h"
+#include "platform/FormattedImage.h"
+#include "platform/PixelFormat.h"
 
 namespace Corvanth
 {
