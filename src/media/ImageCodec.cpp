@@ -148,6 +148,10 @@ void ImageCodec::SaveFile(const RefPtr<Path>& path, const RefPtr<BufferImage>& i
         throw FileException("Image file name leaves the data folder: '" + name + "'.");
     CurrentStream current(m_stream, path->Open(access));
     Save(*image);
+    // Files are replaced whole: the new contents take the name only once closed without error.
+    m_stream->Close();
+    if (m_stream->HasError())
+        throw FileException("Failed to finish writing the image file.");
 }
 
 } // namespace Corvanth

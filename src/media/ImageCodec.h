@@ -63,6 +63,8 @@ public:
                   std::int32_t& alphaMode);
     // A name that leaves the file system's root ("..", a leading "/" or "\", ":") is refused with
     // FileException "Image file name leaves the data folder: '<name>'." unless the target is trusted.
+    // The file is replaced only when the whole save succeeded ("Failed to finish writing the image
+    // file." when the close fails); a failed save leaves the old file.
     void SaveFile(const RefPtr<Path>& path, const RefPtr<BufferImage>& image,
                   SaveTarget target = SaveTarget::InsideRoot);
 
