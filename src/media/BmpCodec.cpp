@@ -81,8 +81,8 @@ void BmpCodec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions&, std::in
     if (rows != 0 && rowLength > available / rows)
         throw BadImageFormatException("Bitmap is incomplete.");
 
-    RefPtr<MemoryImageBuffer> buffer =
-        MemoryImageBuffer::CreateUncleared(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), bitsPerPixel);
+    RefPtr<MemoryImageBuffer> buffer = MemoryImageBuffer::CreateUncleared(
+        static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), bitsPerPixel);
     ImageBuffer::Unflatten(data + dataOffset, available, ByteOrder::LittleEndian, 4, *buffer);
     RefPtr<ImageBuffer> topDown = buffer;
     if (height > 0)

@@ -38,10 +38,13 @@ constexpr std::array kCodecs{
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y)
+                      {
+                          const auto lower = [](char c)
+                          { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                          return lower(x) == lower(y);
+                      });
 }
 
 // Drops the codec's stream reference on every way out of a load or save.
@@ -118,15 +121,16 @@ void ImageCodec::ReadWholeFile(const std::uint8_t*& data, std::size_t& size)
         m_fileData = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
         m_fileCapacity = wanted;
     }
-    const std::uint32_t read = wanted == 0 ? 0 : stream.Read(m_fileData.get(), static_cast<std::uint32_t>(wanted));
+    const std::uint32_t read =
+        wanted == 0 ? 0 : stream.Read(m_fileData.get(), static_cast<std::uint32_t>(wanted));
     if (read != wanted || stream.HasError())
         throw FileException("Failed while trying to read the full image file.");
     data = m_fileData.get();
     size = wanted;
 }
 
-void ImageCodec::LoadFile(const RefPtr<Path>& path, RefPtr<BufferImage>& image, const ImageLoadOptions& options,
-                          std::int32_t& alphaMode)
+void ImageCodec::LoadFile(const RefPtr<Path>& path, RefPtr<BufferImage>& image,
+                          const ImageLoadOptions& options, std::int32_t& alphaMode)
 {
     if (!path)
         ThrowNullPointerException("##variable");

@@ -49,7 +49,8 @@ public:
     ~ImageCodec() override;
 
     // Decodes the current stream into a new image.
-    virtual void Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options, std::int32_t& alphaMode) = 0;
+    virtual void Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options,
+                      std::int32_t& alphaMode) = 0;
     // Encodes the image to the current stream; the image itself is never changed.
     virtual void Save(BufferImage& image) = 0;
     virtual bool IsVideo() const;

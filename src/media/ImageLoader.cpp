@@ -20,7 +20,8 @@ ImageLoader::ImageLoader(const RefPtr<VirtualFileSystem>& fileSystem) : ImageLoa
 
 ImageLoader::~ImageLoader() = default;
 
-void ImageLoader::SetFileSystem(const RefPtr<VirtualFileSystem>& fileSystem, ArtArchiveManager* artArchiveManager)
+void ImageLoader::SetFileSystem(const RefPtr<VirtualFileSystem>& fileSystem,
+                                ArtArchiveManager* artArchiveManager)
 {
     if (!fileSystem)
         ThrowNullPointerException("##variable");
@@ -28,8 +29,8 @@ void ImageLoader::SetFileSystem(const RefPtr<VirtualFileSystem>& fileSystem, Art
     m_artArchiveManager = artArchiveManager;
 }
 
-void ImageLoader::LoadImage(const std::string& name, RefPtr<BufferImage>& image, const ImageLoadOptions& options,
-                            std::int32_t& alphaMode)
+void ImageLoader::LoadImage(const std::string& name, RefPtr<BufferImage>& image,
+                            const ImageLoadOptions& options, std::int32_t& alphaMode)
 {
     const auto path = MakeRef<Path>(m_fileSystem, name);
     ImageCodec::ForExtension(name)->LoadFile(path, image, options, alphaMode);

@@ -99,8 +99,8 @@ HeaderResult ReadHeader(png_structp png, png_infop info, MemoryReader* reader, P
     png_set_read_fn(png, reader, ReadFromMemory);
     png_read_info(png, info);
     int interlace = 0;
-    if (png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colorType, &interlace,
-                     nullptr, nullptr) == 0)
+    if (png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colorType,
+                     &interlace, nullptr, nullptr) == 0)
         return HeaderResult::NoHeader;
     header->channels = png_get_channels(png, info);
     return HeaderResult::Ok;
@@ -260,12 +260,15 @@ void PngCodec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions&, std::in
     // A header may claim far more pixels than its data can hold; such a file is refused before
     // the pixel buffer is made, as it would fail once the data ran out.
     const std::uint32_t bytesPerPixel = rgba ? 4 : 3;
-    const std::uint64_t rawBytes = std::uint64_t(header.height) * (std::uint64_t(header.width) * bytesPerPixel + 1);
+    const std::uint64_t rawBytes =
+        std::uint64_t(header.height) * (std::uint64_t(header.width) * bytesPerPixel + 1);
     if (CountImageDataBytes(data, size) * kMaxInflateRatio + kInflateSlack < rawBytes)
         throw BadImageFormatException("Unable to read PNG file.");
 
-    alphaMode = rgba ? (m_premultiplied ? kAlphaPremultipliedColoredTransparent : kAlphaPremultiplied) : kAlphaOpaque;
-    RefPtr<MemoryImageBuffer> buffer = MemoryImageBuffer::CreateUncleared(header.width, header.height, bytesPerPixel * 8);
+    alphaMode =
+        rgba ? (m_premultiplied ? kAlphaPremultipliedColoredTransparent : kAlphaPremultiplied) : kAlphaOpaque;
+    RefPtr<MemoryImageBuffer> buffer =
+        MemoryImageBuffer::CreateUncleared(header.width, header.height, bytesPerPixel * 8);
     {
         ImageBufferLock lock(*buffer, "PNG PerformLoad", LockMode::WriteOnly);
         std::vector<png_bytep> rows(header.height);
@@ -274,7 +277,8 @@ void PngCodec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions&, std::in
         if (!ReadRows(structs.Png(), rows.data()))
             throw BadImageFormatException("Unable to read PNG file.");
     }
-    RefPtr<BufferImage> result = BufferImage::Create(buffer, PixelFormat::FromName(rgba ? "rgba32" : "rgb24"));
+    RefPtr<BufferImage> result =
+        BufferImage::Create(buffer, PixelFormat::FromName(rgba ? "rgba32" : "rgb24"));
     if (!m_premultiplied)
         result->Premultiply();
     image = std::move(result);
@@ -307,7 +311,8 @@ void PngCodec::Save(BufferImage& image)
     const MemoryWriter& written = structs.Writer();
     Stream& stream = GetStream();
     if (written.size > 0xFFFFFFFFu ||
-        stream.Write(written.data, static_cast<std::uint32_t>(written.size)) != written.size || stream.HasError())
+        stream.Write(written.data, static_cast<std::uint32_t>(written.size)) != written.size ||
+        stream.HasError())
         throw FileException("Failed writing the PNG out to disk.");
 }
 

@@ -1,7 +1,7 @@
-#include "MediaTestSupport.h"
-
-#include "core/Exceptions.h"
 #include "media/BmpCodec.h"
+
+#include "MediaTestSupport.h"
+#include "core/Exceptions.h"
 #include "platform/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,8 @@ std::string MakeBmp(const BmpFields& f)
                        Le32(static_cast<std::uint32_t>(f.height)) + Le16(f.planes) + Le16(f.bitsPerPixel) +
                        Le32(f.compression) + std::string(20, '\0');
     const std::size_t length = 14 + info.size() + f.pixels.size();
-    const auto fileSize = f.fileSize < 0 ? static_cast<std::uint32_t>(length) : static_cast<std::uint32_t>(f.fileSize);
+    const auto fileSize =
+        f.fileSize < 0 ? static_cast<std::uint32_t>(length) : static_cast<std::uint32_t>(f.fileSize);
     return f.signature + Le32(fileSize) + Le32(0) + Le32(f.dataOffset) + info + f.pixels;
 }
 
@@ -79,9 +80,10 @@ TEST(BmpCodecTest, FilesWrittenByFfmpegLoadTopRowFirst)
     const Loaded loaded = Load(folder, "rgb.bmp");
     EXPECT_EQ(loaded.alphaMode, ImageCodec::kAlphaOpaque);
     EXPECT_TRUE(loaded.image->GetFormat()->Equals(*PixelFormat::FromName("bgr24")));
-    EXPECT_EQ(ReadColors(*loaded.image),
-              (std::vector<std::uint32_t>{Rgba(1, 2, 3, 255), Rgba(4, 5, 6, 255), Rgba(7, 8, 9, 255),
-                                          Rgba(10, 11, 12, 255), Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)}));
+    EXPECT_EQ(
+        ReadColors(*loaded.image),
+        (std::vector<std::uint32_t>{Rgba(1, 2, 3, 255), Rgba(4, 5, 6, 255), Rgba(7, 8, 9, 255),
+                                    Rgba(10, 11, 12, 255), Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)}));
 
     // In 32 bits the fourth byte is not alpha: black reads as transparent, every other colour opaque.
     EncodeWithFfmpeg(folder.dir, "rgba", 2, 1, Bytes({0, 0, 0, 0, 9, 8, 7, 0}), "bgra.bmp", "bgra");
@@ -103,8 +105,10 @@ TEST(BmpCodecTest, HeightSignChoosesTheRowOrder)
     folder.dir.WriteFile("up.bmp", MakeBmp(bottomUp));
     folder.dir.WriteFile("down.bmp", MakeBmp(topDown));
     const std::uint32_t first = Rgba(0, 0, 1, 255), second = Rgba(0, 0, 2, 255), black = 0;
-    EXPECT_EQ(ReadColors(*Load(folder, "up.bmp").image), (std::vector<std::uint32_t>{second, black, first, black}));
-    EXPECT_EQ(ReadColors(*Load(folder, "down.bmp").image), (std::vector<std::uint32_t>{first, black, second, black}));
+    EXPECT_EQ(ReadColors(*Load(folder, "up.bmp").image),
+              (std::vector<std::uint32_t>{second, black, first, black}));
+    EXPECT_EQ(ReadColors(*Load(folder, "down.bmp").image),
+              (std::vector<std::uint32_t>{first, black, second, black}));
 }
 
 TEST(BmpCodecTest, LargerInformationHeadersAreSkippedByTheDataOffset)
@@ -122,7 +126,8 @@ TEST(BmpCodecTest, LargerInformationHeadersAreSkippedByTheDataOffset)
 
 TEST(BmpCodecTest, HeaderFaultsAreReportedInOrder)
 {
-    const auto with = [](auto change) {
+    const auto with = [](auto change)
+    {
         BmpFields fields;
         change(fields);
         return MakeBmp(fields);
@@ -136,25 +141,59 @@ TEST(BmpCodecTest, HeaderFaultsAreReportedInOrder)
     } cases[] = {
         {"short", valid.substr(0, 53), "Bitmap is too small to have any proper data."},
         {"signature", with([](BmpFields& f) { f.signature = "MB"; }), "Bitmap is invalid."},
-        {"size plus one", with([](BmpFields& f) { f.fileSize = 54 + 16 + 1; }), "Bitmap has a bad file header."},
-        {"size minus one", with([](BmpFields& f) { f.fileSize = 54 + 16 - 1; }), "Bitmap has a bad file header."},
-        {"offset past end", with([](BmpFields& f) { f.dataOffset = 54 + 17; }), "Bitmap has a bad file header."},
-        {"info header", with([](BmpFields& f) { f.infoSize = 12; }), "Bitmap has a bad or unsupported header."},
-        {"negative width", with([](BmpFields& f) { f.width = -2; }), "Bitmap requires unsupported/strange features."},
+        {"size plus one", with([](BmpFields& f) { f.fileSize = 54 + 16 + 1; }),
+         "Bitmap has a bad file header."},
+        {"size minus one", with([](BmpFields& f) { f.fileSize = 54 + 16 - 1; }),
+         "Bitmap has a bad file header."},
+        {"offset past end", with([](BmpFields& f) { f.dataOffset = 54 + 17; }),
+         "Bitmap has a bad file header."},
+        {"info header", with([](BmpFields& f) { f.infoSize = 12; }),
+         "Bitmap has a bad or unsupported header."},
+        {"negative width", with([](BmpFields& f) { f.width = -2; }),
+         "Bitmap requires unsupported/strange features."},
         {"planes", with([](BmpFields& f) { f.planes = 2; }), "Bitmap requires unsupported/strange features."},
-        {"compressed", with([](BmpFields& f) { f.compression = 1; }), "Bitmap requires unsupported/strange features."},
-        {"16 bits", with([](BmpFields& f) { f.bitsPerPixel = 16; }), "Only 24 and 32 bit modes are implemented."},
-        {"palette", with([](BmpFields& f) { f.bitsPerPixel = 8; }), "Only 24 and 32 bit modes are implemented."},
+        {"compressed", with([](BmpFields& f) { f.compression = 1; }),
+         "Bitmap requires unsupported/strange features."},
+        {"16 bits", with([](BmpFields& f) { f.bitsPerPixel = 16; }),
+         "Only 24 and 32 bit modes are implemented."},
+        {"palette", with([](BmpFields& f) { f.bitsPerPixel = 8; }),
+         "Only 24 and 32 bit modes are implemented."},
         {"rows missing", with([](BmpFields& f) { f.height = 3; }), "Bitmap is incomplete."},
-        {"32 bits short", with([](BmpFields& f) { f.width = 3; f.bitsPerPixel = 32; }), "Bitmap is incomplete."},
+        {"32 bits short",
+         with(
+             [](BmpFields& f)
+             {
+                 f.width = 3;
+                 f.bitsPerPixel = 32;
+             }),
+         "Bitmap is incomplete."},
         // Sizes that ask for far more than the file holds, and more than 4 GiB, are refused from the
         // header alone, before any pixel memory is asked for.
-        {"huge", with([](BmpFields& f) { f.width = f.height = 0x7FFFFFFF; f.bitsPerPixel = 32; }),
+        {"huge",
+         with(
+             [](BmpFields& f)
+             {
+                 f.width = f.height = 0x7FFFFFFF;
+                 f.bitsPerPixel = 32;
+             }),
          "Bitmap is incomplete."},
-        {"huge top-down", with([](BmpFields& f) { f.width = 0x7FFFFFFF; f.height = INT32_MIN; }),
+        {"huge top-down",
+         with(
+             [](BmpFields& f)
+             {
+                 f.width = 0x7FFFFFFF;
+                 f.height = INT32_MIN;
+             }),
          "Bitmap is incomplete."},
         // A row of 2^32 bytes, which 32-bit arithmetic would count as none.
-        {"row wraps", with([](BmpFields& f) { f.width = 0x40000000; f.height = 1; f.bitsPerPixel = 32; }),
+        {"row wraps",
+         with(
+             [](BmpFields& f)
+             {
+                 f.width = 0x40000000;
+                 f.height = 1;
+                 f.bitsPerPixel = 32;
+             }),
          "Bitmap is incomplete."},
     };
     DataFolder folder;
@@ -169,18 +208,21 @@ TEST(BmpCodecTest, HeaderFaultsAreReportedInOrder)
 TEST(BmpCodecTest, SavedBitmapsAreBottomUpTwentyFourBitFilesThatFfmpegReads)
 {
     DataFolder folder;
-    ImageCodec::ForExtension("one.bmp")->SaveFile(folder.PathOf("one.bmp"), MakeImage("rgba32", 1, 1, {Rgba(1, 2, 3, 255)}));
-    const std::string header = Bytes({'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
-                                      1,   0,   0,  0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x0B, 0, 0,
-                                      0x12, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ImageCodec::ForExtension("one.bmp")->SaveFile(folder.PathOf("one.bmp"),
+                                                  MakeImage("rgba32", 1, 1, {Rgba(1, 2, 3, 255)}));
+    const std::string header = Bytes({'B',  'M',  58, 0, 0,    0,    0, 0, 0, 0,  54, 0, 0, 0, 40, 0, 0, 0, 1,
+                                      0,    0,    0,  1, 0,    0,    0, 1, 0, 24, 0,  0, 0, 0, 0,  0, 0, 0, 0,
+                                      0x12, 0x0B, 0,  0, 0x12, 0x0B, 0, 0, 0, 0,  0,  0, 0, 0, 0,  0});
     EXPECT_EQ(TempDir::ReadFile(folder.dir / "one.bmp"), header + Bytes({3, 2, 1, 0}));
 
-    const std::vector<std::uint32_t> colors{Rgba(1, 2, 3, 255),    Rgba(4, 5, 6, 255),    Rgba(7, 8, 9, 255),
-                                            Rgba(10, 11, 12, 255), Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)};
+    const std::vector<std::uint32_t> colors{Rgba(1, 2, 3, 255),    Rgba(4, 5, 6, 255),
+                                            Rgba(7, 8, 9, 255),    Rgba(10, 11, 12, 255),
+                                            Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)};
     for (const char* format : {"rgba32", "rgb24", "bgr24"})
     {
         SCOPED_TRACE(format);
-        ImageCodec::ForExtension("three.bmp")->SaveFile(folder.PathOf("three.bmp"), MakeImage(format, 3, 2, colors));
+        ImageCodec::ForExtension("three.bmp")
+            ->SaveFile(folder.PathOf("three.bmp"), MakeImage(format, 3, 2, colors));
         EXPECT_EQ(TempDir::ReadFile(folder.dir / "three.bmp").size(), 54u + 2 * 12);
         EXPECT_EQ(DecodeWithFfmpeg(folder.dir, "three.bmp", "rgb24"),
                   Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));

@@ -1,7 +1,7 @@
-#include "MediaTestSupport.h"
-
-#include "core/Exceptions.h"
 #include "media/FsaCodec.h"
+
+#include "MediaTestSupport.h"
+#include "core/Exceptions.h"
 #include "platform/ImageTestSupport.h"
 
 #include <filesystem>
@@ -27,7 +27,8 @@ std::string FsaHeader(const std::string& magic, int version, std::uint16_t width
     return header;
 }
 
-void Load(const DataFolder& folder, const std::string& name, RefPtr<BufferImage>& image, std::int32_t& alphaMode)
+void Load(const DataFolder& folder, const std::string& name, RefPtr<BufferImage>& image,
+          std::int32_t& alphaMode)
 {
     ImageCodec::ForExtension(name)->LoadFile(folder.PathOf(name), image, {}, alphaMode);
 }
@@ -35,8 +36,9 @@ void Load(const DataFolder& folder, const std::string& name, RefPtr<BufferImage>
 TEST(FsaCodecTest, SavedScreenshotsHoldTheHeaderAndRowsTopFirst)
 {
     DataFolder folder;
-    const std::vector<std::uint32_t> colors{Rgba(1, 2, 3, 255), Rgba(4, 5, 6, 255), Rgba(7, 8, 9, 255),
-                                            Rgba(10, 11, 12, 255), Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)};
+    const std::vector<std::uint32_t> colors{Rgba(1, 2, 3, 255),    Rgba(4, 5, 6, 255),
+                                            Rgba(7, 8, 9, 255),    Rgba(10, 11, 12, 255),
+                                            Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)};
     ImageCodec::ForExtension("s.fsa")->SaveFile(folder.PathOf("s.fsa"), MakeImage("rgba32", 3, 2, colors));
     const std::string file = TempDir::ReadFile(folder.dir / "s.fsa");
     ASSERT_EQ(file.size(), 128u + 3 * 3 * 2);
@@ -84,12 +86,15 @@ TEST(FsaCodecTest, ImagesTooWideForTheSixteenBitHeaderAreNotSaved)
     DataFolder folder;
     const std::vector<std::uint32_t> row(65536, Rgba(1, 1, 1, 255));
     ExpectThrowText<FileException>(
-        [&] { ImageCodec::ForExtension("w.fsa")->SaveFile(folder.PathOf("w.fsa"), MakeImage("rgb24", 65536, 1, row)); },
+        [&] {
+            ImageCodec::ForExtension("w.fsa")->SaveFile(folder.PathOf("w.fsa"),
+                                                        MakeImage("rgb24", 65536, 1, row));
+        },
         "Image is too large for a screenshot file.");
     EXPECT_FALSE(std::filesystem::exists(folder.dir / "w.fsa"));
 
-    ImageCodec::ForExtension("w.fsa")->SaveFile(folder.PathOf("w.fsa"),
-                                                MakeImage("rgb24", 65535, 1, std::vector<std::uint32_t>(65535, 0)));
+    ImageCodec::ForExtension("w.fsa")->SaveFile(
+        folder.PathOf("w.fsa"), MakeImage("rgb24", 65535, 1, std::vector<std::uint32_t>(65535, 0)));
     EXPECT_EQ(std::filesystem::file_size(folder.dir / "w.fsa"), 128u + 3 * 65535);
 }
 

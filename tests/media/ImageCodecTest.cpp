@@ -1,9 +1,9 @@
-#include "MediaTestSupport.h"
+#include "media/ImageCodec.h"
 
+#include "MediaTestSupport.h"
 #include "core/Exceptions.h"
 #include "media/BmpCodec.h"
 #include "media/FsaCodec.h"
-#include "media/ImageCodec.h"
 #include "media/PngCodec.h"
 #include "platform/ImageTestSupport.h"
 
@@ -49,10 +49,18 @@ TEST(ImageCodecTest, ForExtensionPicksTheCodecWithoutRegardToCase)
         const char* name;
         Kind kind;
     } cases[] = {
-        {"Gui/Art/a.bmp", Kind::Bmp},   {"shot.FSA", Kind::Fsa},   {"x.png", Kind::Png},
-        {"dir.v2/x.PnG", Kind::Png},    {"x.pngp", Kind::PngPremultiplied}, {"X.PNGP", Kind::PngPremultiplied},
-        {"x", Kind::None},              {"x.", Kind::None},        {"x.jpg", Kind::None},
-        {"x.png.txt", Kind::None},      {"art.pc1", Kind::None},   {"movie.avi", Kind::None},
+        {"Gui/Art/a.bmp", Kind::Bmp},
+        {"shot.FSA", Kind::Fsa},
+        {"x.png", Kind::Png},
+        {"dir.v2/x.PnG", Kind::Png},
+        {"x.pngp", Kind::PngPremultiplied},
+        {"X.PNGP", Kind::PngPremultiplied},
+        {"x", Kind::None},
+        {"x.", Kind::None},
+        {"x.jpg", Kind::None},
+        {"x.png.txt", Kind::None},
+        {"art.pc1", Kind::None},
+        {"movie.avi", Kind::None},
         {"archive.pc3", Kind::None},
     };
     for (const auto& c : cases)
@@ -80,9 +88,13 @@ TEST(ImageCodecTest, ExtensionIsTheTextAfterTheLastDotAndOnlyLowerCaseAviIsVideo
         const char* extension;
         bool video;
     } cases[] = {
-        {"a.b.c", "c", false},          {"noext", "", false},           {"trailing.", "", false},
-        {"dir.d/file", "d/file", false}, {"Gui/Art/Login Wallpaper.avi", "avi", true},
-        {"LOGIN.AVI", "AVI", false},     {"x.Avi", "Avi", false},
+        {"a.b.c", "c", false},
+        {"noext", "", false},
+        {"trailing.", "", false},
+        {"dir.d/file", "d/file", false},
+        {"Gui/Art/Login Wallpaper.avi", "avi", true},
+        {"LOGIN.AVI", "AVI", false},
+        {"x.Avi", "Avi", false},
     };
     for (const auto& c : cases)
     {
@@ -100,7 +112,8 @@ TEST(ImageCodecTest, LoadFileReportsMissingFilesAndNullPaths)
     ExpectThrowText<FileNotFoundException>(
         [&] { ImageCodec::ForExtension("a.png")->LoadFile(folder.PathOf("missing.png"), image, {}, alpha); },
         "File 'missing.png' was not found.");
-    EXPECT_THROW(ImageCodec::ForExtension("a.png")->LoadFile(nullptr, image, {}, alpha), NullPointerException);
+    EXPECT_THROW(ImageCodec::ForExtension("a.png")->LoadFile(nullptr, image, {}, alpha),
+                 NullPointerException);
 }
 
 TEST(ImageCodecTest, FailedLoadLeavesNoImage)
@@ -137,8 +150,8 @@ TEST(ImageCodecTest, SaveFileKeepsUntrustedNamesInsideTheRoot)
     const RefPtr<BufferImage> image = MakeImage("rgba32", 2, 2, {Rgba(1, 2, 3, 255), 0, 0, 0});
     const std::string outside = (folder.dir / "outside.png").string();
     for (const std::string& name :
-         {std::string("../outside.png"), outside, std::string("sub/../../outside.png"), std::string("c:outside.png"),
-          std::string("..\\outside.png")})
+         {std::string("../outside.png"), outside, std::string("sub/../../outside.png"),
+          std::string("c:outside.png"), std::string("..\\outside.png")})
     {
         SCOPED_TRACE(name);
         ExpectThrowText<FileException>(
@@ -151,7 +164,8 @@ TEST(ImageCodecTest, SaveFileKeepsUntrustedNamesInsideTheRoot)
     EXPECT_TRUE(std::filesystem::exists(folder.dir / "root" / "in.png"));
 
     // The screenshot folder is chosen by the program itself and may lie anywhere.
-    ImageCodec::ForExtension(outside)->SaveFile(MakeRef<Path>(fileSystem, outside), image, SaveTarget::Trusted);
+    ImageCodec::ForExtension(outside)->SaveFile(MakeRef<Path>(fileSystem, outside), image,
+                                                SaveTarget::Trusted);
     RefPtr<BufferImage> loaded;
     std::int32_t alpha = -1;
     ImageCodec::ForExtension(outside)->LoadFile(folder.PathOf("outside.png"), loaded, {}, alpha);
@@ -163,7 +177,8 @@ TEST(ImageCodecTest, SaveFileRefusesNullArguments)
     DataFolder folder;
     const RefPtr<BufferImage> image = MakeImage("rgba32", 1, 1, {0});
     EXPECT_THROW(ImageCodec::ForExtension("a.png")->SaveFile(nullptr, image), NullPointerException);
-    EXPECT_THROW(ImageCodec::ForExtension("a.png")->SaveFile(folder.PathOf("a.png"), nullptr), NullPointerException);
+    EXPECT_THROW(ImageCodec::ForExtension("a.png")->SaveFile(folder.PathOf("a.png"), nullptr),
+                 NullPointerException);
     EXPECT_FALSE(std::filesystem::exists(folder.dir / "a.png"));
 }
 

@@ -1,11 +1,11 @@
-#include "MediaTestSupport.h"
+#include "media/ImageLoader.h"
 
+#include "MediaTestSupport.h"
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "media/ArtArchiveManager.h"
 #include "media/ArtHooks.h"
-#include "media/ImageLoader.h"
 #include "platform/ImageTestSupport.h"
 
 #include <filesystem>
@@ -91,7 +91,7 @@ TEST(ArtScaleReductionTest, HalvingsFollowFactorScaleAndCreatureArt)
         int plain;
         int creature;
     } cases[] = {
-        {4, 1.0f, 2, 1}, {4, 2.0f, 1, 0}, {4, 1.5f, 0, 0}, {4, 3.0f, 0, 0}, {2, 1.0f, 1, 0},
+        {4, 1.0f, 2, 1}, {4, 2.0f, 1, 0},  {4, 1.5f, 0, 0}, {4, 3.0f, 0, 0}, {2, 1.0f, 1, 0},
         {2, 2.0f, 0, 0}, {2, 1.25f, 0, 0}, {1, 1.0f, 0, 0}, {3, 1.0f, 0, 0}, {8, 1.0f, 0, 0},
     };
     for (const auto& c : cases)

@@ -90,8 +90,8 @@ public:
 inline RefPtr<BufferImage> MakeImage(const char* format, std::uint32_t width, std::uint32_t height,
                                      const std::vector<std::uint32_t>& colors)
 {
-    RefPtr<BufferImage> image = BufferImage::Create(MemoryImageBuffer::Create(width, height, 32),
-                                                    PixelFormat::FromName("rgba32"));
+    RefPtr<BufferImage> image =
+        BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
     {
         ImageLock lock(*image, "test", 0);
         for (std::uint32_t y = 0; y < height; ++y)
@@ -106,7 +106,8 @@ inline std::vector<std::uint32_t> ReadColors(BufferImage& image)
     std::vector<std::uint32_t> colors(static_cast<std::size_t>(image.GetWidth()) * image.GetHeight());
     ImageLock lock(image, "test", 1);
     for (std::uint32_t y = 0; y < image.GetHeight(); ++y)
-        image.ReadPixels(0, y, colors.data() + static_cast<std::size_t>(y) * image.GetWidth(), image.GetWidth());
+        image.ReadPixels(0, y, colors.data() + static_cast<std::size_t>(y) * image.GetWidth(),
+                         image.GetWidth());
     return colors;
 }
 

@@ -1,8 +1,8 @@
-#include "MediaTestSupport.h"
+#include "media/PngCodec.h"
 
+#include "MediaTestSupport.h"
 #include "core/Exceptions.h"
 #include "media/ImageLoader.h"
-#include "media/PngCodec.h"
 #include "platform/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +60,12 @@ std::string HandMadePng(std::uint32_t width, std::uint32_t height, int colorType
 {
     std::string compressed(compressBound(static_cast<uLong>(rawRows.size())), '\0');
     uLongf length = static_cast<uLongf>(compressed.size());
-    compress(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(rawRows.data()),
-             static_cast<uLong>(rawRows.size()));
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &length,
+             reinterpret_cast<const Bytef*>(rawRows.data()), static_cast<uLong>(rawRows.size()));
     compressed.resize(length);
     const std::string header = BigEndian32(width) + BigEndian32(height) + Bytes({8, colorType, 0, 0, 0});
-    return Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}) + Chunk("IHDR", header) + Chunk("IDAT", compressed) +
-           Chunk("IEND", "");
+    return Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}) + Chunk("IHDR", header) +
+           Chunk("IDAT", compressed) + Chunk("IEND", "");
 }
 
 TEST(PngCodecTest, StraightColoursArePremultipliedOnLoadAndPremultipliedFilesKeptAsStored)
@@ -83,14 +83,16 @@ TEST(PngCodecTest, StraightColoursArePremultipliedOnLoadAndPremultipliedFilesKep
 
     const Loaded stored = Load(folder, "a.pngp");
     EXPECT_EQ(stored.alphaMode, ImageCodec::kAlphaPremultipliedColoredTransparent);
-    EXPECT_EQ(ReadColors(*stored.image), (std::vector<std::uint32_t>{Rgba(255, 0, 0, 128), Rgba(0, 255, 0, 0)}));
+    EXPECT_EQ(ReadColors(*stored.image),
+              (std::vector<std::uint32_t>{Rgba(255, 0, 0, 128), Rgba(0, 255, 0, 0)}));
 }
 
 TEST(PngCodecTest, RgbFilesAreOpaqueWithThreeBytesPerPixel)
 {
     DataFolder folder;
-    EncodeWithFfmpeg(folder.dir, "rgb24", 3, 2, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
-                     "rgb.png", "rgb24");
+    EncodeWithFfmpeg(folder.dir, "rgb24", 3, 2,
+                     Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}), "rgb.png",
+                     "rgb24");
     for (const char* name : {"rgb.png", "rgb.pngp"})
     {
         SCOPED_TRACE(name);
@@ -100,7 +102,8 @@ TEST(PngCodecTest, RgbFilesAreOpaqueWithThreeBytesPerPixel)
         EXPECT_TRUE(loaded.image->GetFormat()->Equals(*PixelFormat::FromName("rgb24")));
         EXPECT_EQ(ReadColors(*loaded.image),
                   (std::vector<std::uint32_t>{Rgba(1, 2, 3, 255), Rgba(4, 5, 6, 255), Rgba(7, 8, 9, 255),
-                                              Rgba(10, 11, 12, 255), Rgba(13, 14, 15, 255), Rgba(16, 17, 18, 255)}));
+                                              Rgba(10, 11, 12, 255), Rgba(13, 14, 15, 255),
+                                              Rgba(16, 17, 18, 255)}));
     }
 }
 
@@ -117,8 +120,8 @@ TEST(PngCodecTest, ImagesAreAcceptedUpToSixteenThousandPixelsASide)
     {
         const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
         SCOPED_TRACE(name);
-        EncodeWithFfmpeg(folder.dir, "rgb24", c.width, c.height, std::string(std::size_t(c.width) * c.height * 3, 'r'),
-                         name, "rgb24");
+        EncodeWithFfmpeg(folder.dir, "rgb24", c.width, c.height,
+                         std::string(std::size_t(c.width) * c.height * 3, 'r'), name, "rgb24");
         if (c.accepted)
         {
             const Loaded loaded = Load(folder, name);
@@ -126,7 +129,8 @@ TEST(PngCodecTest, ImagesAreAcceptedUpToSixteenThousandPixelsASide)
             EXPECT_EQ(loaded.image->GetHeight(), c.height);
         }
         else
-            ExpectThrowText<BadImageFormatException>([&] { Load(folder, name); }, "PNG file uses unsupported features.");
+            ExpectThrowText<BadImageFormatException>([&] { Load(folder, name); },
+                                                     "PNG file uses unsupported features.");
     }
 }
 
@@ -138,7 +142,8 @@ TEST(PngCodecTest, PaletteGreyAndSixteenBitFilesAreRefused)
         SCOPED_TRACE(format);
         const std::string name = std::string(format) + ".png";
         EncodeWithFfmpeg(folder.dir, "rgb24", 2, 2, std::string(12, 'p'), name, format);
-        ExpectThrowText<BadImageFormatException>([&] { Load(folder, name); }, "PNG file uses unsupported features.");
+        ExpectThrowText<BadImageFormatException>([&] { Load(folder, name); },
+                                                 "PNG file uses unsupported features.");
     }
 }
 
@@ -174,8 +179,8 @@ TEST(PngCodecTest, DamagedFilesFailWithTheirOwnTexts)
 TEST(PngCodecTest, SavedFilesHoldStraightColoursAndTheSourceStaysPremultiplied)
 {
     DataFolder folder;
-    const std::vector<std::uint32_t> premultiplied{Rgba(128, 0, 0, 128), Rgba(0, 0, 0, 0), Rgba(10, 20, 30, 255),
-                                                   Rgba(0, 64, 0, 64)};
+    const std::vector<std::uint32_t> premultiplied{Rgba(128, 0, 0, 128), Rgba(0, 0, 0, 0),
+                                                   Rgba(10, 20, 30, 255), Rgba(0, 64, 0, 64)};
     const RefPtr<BufferImage> image = MakeImage("rgba32", 2, 2, premultiplied);
 
     Save(folder, "straight.png", image);
@@ -214,8 +219,8 @@ TEST(PngCodecTest, ImagesWithoutAlphaAreSavedAsRgb)
 TEST(PngCodecTest, EmptyImageCannotBeWritten)
 {
     DataFolder folder;
-    ExpectThrowText<BadImageFormatException>([&] { Save(folder, "empty.png", MakeImage("rgba32", 0, 0, {})); },
-                                             "Unable to write PNG file.");
+    ExpectThrowText<BadImageFormatException>(
+        [&] { Save(folder, "empty.png", MakeImage("rgba32", 0, 0, {})); }, "Unable to write PNG file.");
 }
 
 // A header may claim a gibibyte of pixels over a few bytes of data. The decoder must refuse such
@@ -256,7 +261,8 @@ TEST(PngCodecTest, HandMadeFilesDecodeThroughTheSameReader)
 {
     DataFolder folder;
     // Two rows of two RGB pixels, each row with filter byte 0.
-    folder.dir.WriteFile("hand.png", HandMadePng(2, 2, 2, Bytes({0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12})));
+    folder.dir.WriteFile("hand.png",
+                         HandMadePng(2, 2, 2, Bytes({0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12})));
     EXPECT_EQ(ReadColors(*Load(folder, "hand.png").image),
               (std::vector<std::uint32_t>{Rgba(1, 2, 3, 255), Rgba(4, 5, 6, 255), Rgba(7, 8, 9, 255),
                                           Rgba(10, 11, 12, 255)}));

@@ -49,17 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try
     {
         auto fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<InputFileSystem>(MakeRef<MemoryBuffer>(data + 1, static_cast<std::uint32_t>(size - 1))));
+        fileSystem->Mount(
+            MakeRef<InputFileSystem>(MakeRef<MemoryBuffer>(data + 1, static_cast<std::uint32_t>(size - 1))));
         RefPtr<BufferImage> image;
         std::int32_t alphaMode = -1;
         ImageCodec::ForExtension(name)->LoadFile(MakeRef<Path>(fileSystem, name), image, {}, alphaMode);
         if (!image || alphaMode < 0 || alphaMode > 2)
             __builtin_trap();
+        // A bitmap may be zero rows high and any width: nothing to read.
+        if (image->GetWidth() == 0 || image->GetHeight() == 0)
+            return 0;
         // Every pixel is read, so a row the decoder did not fill shows up under the sanitizers.
         std::vector<std::uint32_t> row(image->GetWidth());
         std::uint32_t sum = 0;
         ImageLock lock(*image, "fuzz", 1);
-        for (std::uint32_t y = 0; y < image->GetHeight() && !row.empty(); ++y)
+        for (std::uint32_t y = 0; y < image->GetHeight(); ++y)
         {
             image->ReadPixels(0, y, row.data(), row.size());
             for (const std::uint32_t color : row)
