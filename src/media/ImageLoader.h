@@ -1,0 +1,52 @@
+#pragma once
+// Loads and saves image files by name through one file system, with the codec the name's
+// extension picks; knows the art archive manager (if any) whose scale high-resolution art is shown
+// at. Used by the thread that asks (the main thread for GUI images, the art worker for art).
+
+#include "core/GCObject.h"
+#include "core/RefCounted.h"
+#include "media/ImageCodec.h"
+
+#include <string>
+
+namespace Corvanth
+{
+
+class ArtArchiveManager;
+class BufferImage;
+class VirtualFileSystem;
+
+class ImageLoader : public virtual GCObject
+{
+public:
+    // A null file system throws the argument-null error; the manager may be null.
+    ImageLoader(const RefPtr<VirtualFileSystem>& fileSystem, ArtArchiveManager* artArchiveManager);
+    explicit ImageLoader(const RefPtr<VirtualFileSystem>& fileSystem);
+
+    // Replaces both; a null file system throws the argument-null error.
+    void SetFileSystem(const RefPtr<VirtualFileSystem>& fileSystem, ArtArchiveManager* artArchiveManager);
+    const RefPtr<VirtualFileSystem>& GetFileSystem() const { return m_fileSystem; }
+    ArtArchiveManager* GetArtArchiveManager() const { return m_artArchiveManager; }
+
+    // Decodes the named file; the file system's FileNotFoundException when it is missing,
+    // NotSupportedException "Image format not supported." for an extension without a codec.
+    void LoadImage(const std::string& name, RefPtr<BufferImage>& image, const ImageLoadOptions& options,
+                   std::int32_t& alphaMode);
+    // Encodes the image into the named file. Only a trusted target (the screenshot folder) may lie
+    // outside the file system's root.
+    void SaveImage(const std::string& name, const RefPtr<BufferImage>& image,
+                   SaveTarget target = SaveTarget::InsideRoot);
+
+    void Trace() override;
+    std::string_view GetTypeName() const override { return "image loader"; }
+    std::size_t GetSize() const override { return sizeof(ImageLoader); }
+
+protected:
+    ~ImageLoader() override;
+
+private:
+    RefPtr<VirtualFileSystem> m_fileSystem;
+    ArtArchiveManager* m_artArchiveManager;
+};
+
+} // namespace Corvanth
