@@ -53,7 +53,8 @@ TEST(GLContextTest, InstanceWithoutContextThrows)
 TEST(GLContextTest, ReportListsSortedExtensionsThenSevenCapabilityLines)
 {
     testing::internal::CaptureStderr();
-    GLTestWindow window(64, 64, GLCapabilityMask{{"GL_EXT_framebuffer_sRGB", "GL_ARB_framebuffer_sRGB"}, {}});
+    GLTestWindow window(64, 64, GLCapabilityMask{{"GL_EXT_framebuffer_sRGB", "GL_ARB_framebuffer_sRGB"}, {}},
+                        false);
     const std::vector<std::string> lines = SplitLines(testing::internal::GetCapturedStderr());
     const std::set<std::string>& extensions = window.Context().GetExtensions();
     ASSERT_EQ(lines.size(), extensions.size() + 7);
@@ -92,9 +93,7 @@ TEST(GLContextTest, EachHiddenExtensionTurnsOffOnlyItsCapability)
     for (const Case& hidden : cases)
     {
         SCOPED_TRACE(hidden.extension);
-        testing::internal::CaptureStderr();
         GLTestWindow window(16, 16, GLCapabilityMask{{hidden.extension}, {}});
-        testing::internal::GetCapturedStderr();
         EXPECT_FALSE(window.Context().HasExtension(hidden.extension));
         for (const Case& other : cases)
             EXPECT_EQ((window.Context().*other.capability)(), &other != &hidden) << other.extension;
@@ -103,9 +102,7 @@ TEST(GLContextTest, EachHiddenExtensionTurnsOffOnlyItsCapability)
 
 TEST(GLContextTest, WithoutFramebufferObjectsNothingIsGeneratedOrBound)
 {
-    testing::internal::CaptureStderr();
     GLTestWindow window(32, 32, GLCapabilityMask{{"GL_EXT_framebuffer_object"}, {}});
-    testing::internal::GetCapturedStderr();
     GLContext& context = window.Context();
     EXPECT_EQ(context.GetFramebufferObject(), 0u);
     EXPECT_EQ(gl::BindFramebufferEXT, nullptr);
@@ -117,34 +114,18 @@ TEST(GLContextTest, WithoutFramebufferObjectsNothingIsGeneratedOrBound)
 
 TEST(GLContextTest, MissingEntryPointFailsCreationNamingIt)
 {
-    testing::internal::CaptureStderr();
-    ExpectThrowText<RuntimeException>(
-        [] {
-            GLTestWindow window(16, 16, GLCapabilityMask{{}, {"glViewport"}});
-        },
-        "OpenGL entry point glViewport not found.");
-    testing::internal::GetCapturedStderr();
+    ExpectThrowText<RuntimeException>([] { GLTestWindow window(16, 16, GLCapabilityMask{{}, {"glViewport"}}); },
+                                      "OpenGL entry point glViewport not found.");
     EXPECT_EQ(GLContext::Current(), nullptr);
     // The next context finds it again.
-    testing::internal::CaptureStderr();
     GLTestWindow window(16, 16);
-    testing::internal::GetCapturedStderr();
     EXPECT_NE(gl::Viewport, nullptr);
 }
 
-class GLContextWindowTest : public testing::Test
+class GLContextWindowTest : public GLWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        testing::internal::CaptureStderr();
-        window = std::make_unique<GLTestWindow>(200, 200);
-        testing::internal::GetCapturedStderr();
-    }
-    void TearDown() override { window.reset(); }
-
     GLContext& Context() { return window->Context(); }
-    std::unique_ptr<GLTestWindow> window;
 };
 
 TEST_F(GLContextWindowTest, PushedViewportsConvertToBottomLeftOrigin)

@@ -60,7 +60,7 @@ void SetInitialState(GLContext& context, std::int32_t width, std::int32_t height
 
 } // namespace
 
-GLTestWindow::GLTestWindow(std::int32_t width, std::int32_t height, GLCapabilityMask mask)
+GLTestWindow::GLTestWindow(std::int32_t width, std::int32_t height, GLCapabilityMask mask, bool quiet)
     : m_width(width), m_height(height)
 {
     StartSdl();
@@ -86,7 +86,20 @@ GLTestWindow::GLTestWindow(std::int32_t width, std::int32_t height, GLCapability
         LookUp(s_finish, "glFinish");
         LookUp(s_getFloatv, "glGetFloatv");
         GLContext::SetCapabilityMaskForTesting(std::move(mask));
-        m_context = &GLContext::GetOrCreate();
+        if (quiet)
+            testing::internal::CaptureStderr();
+        try
+        {
+            m_context = &GLContext::GetOrCreate();
+        }
+        catch (...)
+        {
+            if (quiet)
+                testing::internal::GetCapturedStderr();
+            throw;
+        }
+        if (quiet)
+            testing::internal::GetCapturedStderr();
         GLContext::SetCapabilityMaskForTesting({});
         SetInitialState(*m_context, width, height);
     }

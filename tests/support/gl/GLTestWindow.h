@@ -20,7 +20,8 @@ namespace Corvanth::Testing
 class GLTestWindow
 {
 public:
-    GLTestWindow(std::int32_t width, std::int32_t height, GLCapabilityMask mask = {});
+    // quiet keeps the context's capability report off the test output.
+    GLTestWindow(std::int32_t width, std::int32_t height, GLCapabilityMask mask = {}, bool quiet = true);
     GLTestWindow(const GLTestWindow&) = delete;
     GLTestWindow& operator=(const GLTestWindow&) = delete;
     ~GLTestWindow();
