@@ -32,7 +32,8 @@ TEST(SdlBufferTest, ClearRectangleClearsOnlyNonEmptyRectangles)
     RefPtr<SdlBuffer> buffer = MakeRef<SdlBuffer>(10u, 10u, PixelFormat::FromName("rgba32"));
     SDL_Surface* surface = buffer->GetSurface();
     std::memset(surface->pixels, 0xAB, static_cast<std::size_t>(surface->pitch) * surface->h);
-    auto pixel = [&](int x, int y) {
+    auto pixel = [&](int x, int y)
+    {
         std::uint32_t value;
         std::memcpy(&value, static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + 4 * x, 4);
         return value;

@@ -36,8 +36,8 @@ TEST(SrgbAlphaCorrectionTest, PixelsThatPassAndRoundTrips)
         bool changes;
     };
     const Case cases[] = {
-        {0x00000000u, false}, {0xFF102030u, false}, {0x80404040u, true}, {0x10080402u, true},
-        {0x80000000u, false},
+        {0x00000000u, false}, {0xFF102030u, false}, {0x80404040u, true},
+        {0x10080402u, true},  {0x80000000u, false},
     };
     for (const Case& c : cases)
     {

@@ -41,7 +41,8 @@ std::uint32_t ReadPixel(const std::uint8_t* pixels, std::ptrdiff_t pitch, std::u
     return value;
 }
 
-void WritePixel(std::uint8_t* pixels, std::ptrdiff_t pitch, std::uint32_t x, std::uint32_t y, std::uint32_t value)
+void WritePixel(std::uint8_t* pixels, std::ptrdiff_t pitch, std::uint32_t x, std::uint32_t y,
+                std::uint32_t value)
 {
     std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch + 4 * x, &value, 4);
 }
@@ -90,12 +91,13 @@ TEST_F(GLWindowTest, OnlyTheThreeOpenGLFormatsMakeGLBuffers)
 TEST_F(GLWindowTest, WindowBufferLockReadsTheFrameTopRowFirst)
 {
     window->PushPixelProjection();
-    window->Context().Clear(0x000000FFu); // opaque black (alpha is the low byte)
-    GLTestWindow::DrawFilledQuad(0, 0, 200, 10, 0xFF0000FFu);   // red band at the top
+    window->Context().Clear(0x000000FFu);                        // opaque black (alpha is the low byte)
+    GLTestWindow::DrawFilledQuad(0, 0, 200, 10, 0xFF0000FFu);    // red band at the top
     GLTestWindow::DrawFilledQuad(0, 190, 200, 200, 0xFF00FF00u); // green band at the bottom
     const std::vector<std::uint32_t> bottomUp = window->ReadPixels(0, 0, 200, 200);
 
-    const RefPtr<GLWindowBuffer> buffer = MakeRef<GLWindowBuffer>(200u, 200u, PixelFormat::FromName("gl-rgba8"));
+    const RefPtr<GLWindowBuffer> buffer =
+        MakeRef<GLWindowBuffer>(200u, 200u, PixelFormat::FromName("gl-rgba8"));
     std::uint8_t* pixels;
     std::ptrdiff_t pitch;
     ASSERT_TRUE(buffer->Lock(pixels, pitch, LockMode::ReadWrite));
@@ -142,7 +144,8 @@ TEST_F(GLWindowTest, TextureBufferUploadsWhatWasWrittenAndDraws)
 TEST(GLTextureBufferTest, WithoutNonPowerOfTwoTexturesArePaddedAndStillReadBack)
 {
     GLTestWindow window(64, 64, GLCapabilityMask{{"GL_ARB_texture_non_power_of_two"}, {}});
-    const RefPtr<GLTextureBuffer> buffer = GLTextureBuffer::Create(100, 30, PixelFormat::FromName("gl-rgba8"));
+    const RefPtr<GLTextureBuffer> buffer =
+        GLTextureBuffer::Create(100, 30, PixelFormat::FromName("gl-rgba8"));
     EXPECT_EQ(buffer->GetTextureWidth(), 128u);
     EXPECT_EQ(buffer->GetTextureHeight(), 32u);
     EXPECT_EQ(buffer->GetUScale(), 1.0f / 128.0f);
@@ -185,8 +188,9 @@ TEST_F(GLWindowTest, SrgbDecidesTextureFormatAndAlphaCorrection)
     {
         SCOPED_TRACE(c.format);
         const RefPtr<GLTextureBuffer> buffer = GLTextureBuffer::Create(4, 1, PixelFormat::FromName(c.format));
-        EXPECT_EQ(GLTestWindow::GetTextureLevelParameter(buffer->GetTextureName(), GL_TEXTURE_INTERNAL_FORMAT),
-                  c.internalFormat);
+        EXPECT_EQ(
+            GLTestWindow::GetTextureLevelParameter(buffer->GetTextureName(), GL_TEXTURE_INTERNAL_FORMAT),
+            c.internalFormat);
         EXPECT_EQ(buffer->IsAlphaCorrected(), c.corrected);
         const std::uint32_t written[4] = {0x00000000u, 0xFF203040u, 0x80404040u, 0x40102030u};
         std::uint8_t* pixels;
@@ -213,7 +217,8 @@ TEST_F(GLWindowTest, CorrectedColoursNeverDriftOverLockCycles)
     for (std::uint32_t extra : {0u, LockMode::Dynamic})
     {
         SCOPED_TRACE(extra);
-        const RefPtr<GLTextureBuffer> buffer = GLTextureBuffer::Create(32, 4, PixelFormat::FromName("gl-rgba8"));
+        const RefPtr<GLTextureBuffer> buffer =
+            GLTextureBuffer::Create(32, 4, PixelFormat::FromName("gl-rgba8"));
         ASSERT_TRUE(buffer->IsAlphaCorrected());
         FillPattern(*buffer, 96);
         const std::vector<std::uint32_t> first = ReadTexture(*buffer);
@@ -258,18 +263,20 @@ TEST_F(GLWindowTest, TextureLockFromAnotherThreadIsRefused)
 {
     const RefPtr<GLTextureBuffer> buffer = GLTextureBuffer::Create(4, 4, PixelFormat::FromName("gl-rgba8"));
     std::string message;
-    std::thread other([&] {
-        std::uint8_t* pixels;
-        std::ptrdiff_t pitch;
-        try
+    std::thread other(
+        [&]
         {
-            buffer->Lock(pixels, pitch, LockMode::ReadWrite);
-        }
-        catch (const InvalidOperationException& error)
-        {
-            message = error.what();
-        }
-    });
+            std::uint8_t* pixels;
+            std::ptrdiff_t pitch;
+            try
+            {
+                buffer->Lock(pixels, pitch, LockMode::ReadWrite);
+            }
+            catch (const InvalidOperationException& error)
+            {
+                message = error.what();
+            }
+        });
     other.join();
     EXPECT_EQ(message, "OpenGL calls must be made on the thread that created the OpenGL context.");
     EXPECT_FALSE(buffer->IsLocked());

@@ -114,8 +114,11 @@ TEST(GLContextTest, WithoutFramebufferObjectsNothingIsGeneratedOrBound)
 
 TEST(GLContextTest, MissingEntryPointFailsCreationNamingIt)
 {
-    ExpectThrowText<RuntimeException>([] { GLTestWindow window(16, 16, GLCapabilityMask{{}, {"glViewport"}}); },
-                                      "OpenGL entry point glViewport not found.");
+    ExpectThrowText<RuntimeException>(
+        [] {
+            GLTestWindow window(16, 16, GLCapabilityMask{{}, {"glViewport"}});
+        },
+        "OpenGL entry point glViewport not found.");
     EXPECT_EQ(GLContext::Current(), nullptr);
     // The next context finds it again.
     GLTestWindow window(16, 16);
