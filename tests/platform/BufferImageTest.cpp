@@ -1,9 +1,9 @@
 #include "platform/BufferImage.h"
 
+#include "platform/ImageTestSupport.h"
 #include "core/Exceptions.h"
 #include "platform/ImageAlphaHitTest.h"
 #include "platform/ImageLock.h"
-#include "platform/ImageTestSupport.h"
 #include "platform/MemoryImageBuffer.h"
 #include "platform/PixelFormat.h"
 

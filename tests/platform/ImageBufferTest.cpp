@@ -1,9 +1,9 @@
+#include "platform/ImageTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/MemoryBuffer.h"
 #include "data/MemoryStream.h"
 #include "platform/FlippedImageBuffer.h"
 #include "platform/ImageBufferLock.h"
-#include "platform/ImageTestSupport.h"
 #include "platform/MemoryImageBuffer.h"
 
 #include <atomic>

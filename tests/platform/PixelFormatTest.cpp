@@ -1,7 +1,7 @@
 #include "platform/PixelFormat.h"
 
-#include "core/Exceptions.h"
 #include "platform/ImageTestSupport.h"
+#include "core/Exceptions.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
