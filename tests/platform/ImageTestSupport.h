@@ -3,6 +3,7 @@
 // texture (its contents exist only while mapped, and a write-only map skips fetching them).
 
 #include "platform/SurfaceBuffer.h"
+#include "support/ExpectThrowText.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,20 +12,6 @@
 
 namespace Corvanth::Testing
 {
-
-template <typename Exception, typename F>
-void ExpectThrowText(F&& action, const std::string& text)
-{
-    try
-    {
-        action();
-        ADD_FAILURE() << "no exception, expected " << text;
-    }
-    catch (const Exception& error)
-    {
-        EXPECT_EQ(error.what(), text);
-    }
-}
 
 // Keeps its pixels in a store that a map copies out and an unmap copies back, like a texture
 // read back and uploaded. A write-only map hands out zeroed memory, as an unread texture copy is.

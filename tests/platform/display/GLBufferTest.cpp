@@ -5,6 +5,7 @@
 #include "platform/GLWindowBuffer.h"
 #include "platform/PixelFormat.h"
 #include "platform/SrgbAlphaCorrection.h"
+#include "support/ExpectThrowText.h"
 #include "support/gl/GLTestWindow.h"
 
 #include <cstring>
@@ -17,22 +18,9 @@ namespace Corvanth
 namespace
 {
 
+using Testing::ExpectThrowText;
 using Testing::GLTestWindow;
 using Testing::GLWindowTest;
-
-template <typename Exception, typename F>
-void ExpectThrowText(F&& action, const std::string& text)
-{
-    try
-    {
-        action();
-        ADD_FAILURE() << "no exception, expected " << text;
-    }
-    catch (const Exception& error)
-    {
-        EXPECT_EQ(error.what(), text);
-    }
-}
 
 std::uint32_t ReadPixel(const std::uint8_t* pixels, std::ptrdiff_t pitch, std::uint32_t x, std::uint32_t y)
 {

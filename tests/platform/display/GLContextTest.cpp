@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "platform/GLFunctions.h"
+#include "support/ExpectThrowText.h"
 #include "support/gl/GLTestWindow.h"
 
 #include <algorithm>
@@ -17,22 +18,9 @@ namespace Corvanth
 namespace
 {
 
+using Testing::ExpectThrowText;
 using Testing::GLTestWindow;
 using Testing::GLWindowTest;
-
-template <typename Exception, typename F>
-void ExpectThrowText(F&& action, const std::string& text)
-{
-    try
-    {
-        action();
-        ADD_FAILURE() << "no exception, expected " << text;
-    }
-    catch (const Exception& error)
-    {
-        EXPECT_EQ(error.what(), text);
-    }
-}
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
