@@ -31,6 +31,7 @@ protected:
     MapFileTest() : m_fileSystem(MakeRef<VirtualFileSystem>())
     {
         m_fileSystem->Mount(MakeRef<NativeFileSystem>(m_folder.Path().string()));
+        std::filesystem::create_directories(m_folder / "Maps");
     }
 
     void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
@@ -213,10 +214,24 @@ TEST_F(MapFileTest, WriterMatchesTheCodecOnCellsTheFormatCannotHold)
     random.FillAny(grid, 30, 30);
     const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 30, 30, 0, 0);
     const std::vector<std::uint8_t> bytes(image.bytes->GetData(), image.bytes->GetData() + image.bytes->GetLength());
-    EXPECT_EQ(bytes, EncodeMapBytes(ReadWindow(grid, 30, 30, 0, 0)));
+    const std::vector<std::uint8_t> theirs = EncodeMapBytes(ReadWindow(grid, 30, 30, 0, 0));
+    ASSERT_EQ(bytes.size(), theirs.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_EQ(bytes[i], theirs[i]) << "byte " << i;
     EXPECT_GT(image.droppedItems, 0u);
+    EXPECT_THROW(MapFile::EncodeCells(3, nullptr, grid, 1, 1, 0, 0), NullPointerException);
+}
 
-    // A file the writer made is stable: read and written again, it gives the same bytes.
+// A file the writer made is stable: read and written again, it gives the same bytes (codes that
+// look like a ground or wall word aside: they read back as that word).
+TEST_F(MapFileTest, WriterMadeFilesReencodeIdentically)
+{
+    RandomCells random(78);
+    MapGrid grid;
+    grid.Reset(0, 0, 30, 30);
+    random.FillAny(grid, 30, 30, false);
+    const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 30, 30, 0, 0);
+    const std::vector<std::uint8_t> bytes(image.bytes->GetData(), image.bytes->GetData() + image.bytes->GetLength());
     MapGrid read;
     read.Reset(0, 0, 30, 30);
     MapFile::DecodeCells(read, 0, bytes.data(), bytes.size(), 30, 30, 0, 0);
@@ -224,7 +239,6 @@ TEST_F(MapFileTest, WriterMatchesTheCodecOnCellsTheFormatCannotHold)
     EXPECT_EQ(std::vector<std::uint8_t>(again.bytes->GetData(), again.bytes->GetData() + again.bytes->GetLength()),
               bytes);
     EXPECT_EQ(again.droppedItems, 0u);
-    EXPECT_THROW(MapFile::EncodeCells(3, nullptr, grid, 1, 1, 0, 0), NullPointerException);
 }
 
 TEST_F(MapFileTest, EncodingCountsWhatTheFormatDrops)

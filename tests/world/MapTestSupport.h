@@ -104,23 +104,23 @@ public:
     {
         ReferenceWindow window(width, height);
         for (ReferenceCell& cell : window.cells)
-            cell = representable ? RepresentableCell() : AnyCell();
+            cell = representable ? RepresentableCell() : AnyCell(true);
         return window;
     }
 
     // Up to 12 levels with any words and up to three codes each, stored straight into the grid.
-    void FillAny(MapGrid& grid, int width, int height)
+    void FillAny(MapGrid& grid, int width, int height, bool wordLikeCodes = true)
     {
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < height; ++y)
             {
-                const ReferenceCell cell = AnyCell();
+                const ReferenceCell cell = AnyCell(wordLikeCodes);
                 for (std::size_t z = 0; z < cell.size(); ++z)
                 {
                     MapCellLevel level = LevelOf(cell[z]);
                     std::vector<std::string> codes;
                     for (int n = Pick(0, 3); n > 0; --n)
-                        codes.push_back(Code(false));
+                        codes.push_back(Code(false, wordLikeCodes));
                     if (!codes.empty())
                         level.codes = CodesOf(codes);
                     grid.SetLevel(level, x, y, static_cast<std::int32_t>(z));
@@ -133,12 +133,15 @@ private:
     std::uint16_t Word(bool bit15) { return static_cast<std::uint16_t>(Pick(0, bit15 ? 0xFFFF : 0x7FFF)); }
     std::uint16_t MaybeWord(bool bit15, int percent) { return Pick(0, 99) < percent ? Word(bit15) : 0; }
 
-    std::string Code(bool representable)
+    // Codes that begin with "!" or "&" read back as words, not as codes.
+    std::string Code(bool representable, bool wordLike = true)
     {
         std::string code;
         const int length = Pick(1, representable ? 15 : 20);
         for (int i = 0; i < length; ++i)
             code += static_cast<char>(Pick(0, 255));
+        if (!wordLike && (code[0] == '!' || code[0] == '&'))
+            code[0] = 'H';
         if (representable)
         {
             if (code[0] == '!' || code[0] == '&' || code[0] == 0)
@@ -176,7 +179,7 @@ private:
         return cell;
     }
 
-    ReferenceCell AnyCell()
+    ReferenceCell AnyCell(bool wordLikeCodes = true)
     {
         const int count = Pick(0, 100) < 50 ? Pick(0, 1) : Pick(2, 12);
         ReferenceCell cell(static_cast<std::size_t>(count));
@@ -187,7 +190,7 @@ private:
             for (std::uint16_t& word : level.wall)
                 word = MaybeWord(true, 30);
             if (Pick(0, 3) == 0)
-                level.code = Code(false);
+                level.code = Code(false, wordLikeCodes);
         }
         return cell;
     }
