@@ -18,10 +18,11 @@ struct GameMonth
 };
 
 constexpr GameMonth kMonths[10] = {
-    {"Martius", 31, 15, "Martiae"},      {"Aprilis", 30, 13, "Aprilis"},     {"Maius", 31, 15, "Maiae"},
-    {"Iunius", 30, 13, "Iuniae"},        {"Quintilis", 31, 15, "Quintilis"}, {"Sextilis", 30, 13, "Sextilis"},
-    {"September", 30, 13, "Septembres"}, {"October", 31, 15, "Octobres"},    {"November", 30, 13, "Novembres"},
-    {"December", 30, 13, "Decembres"},
+    {"Martius", 31, 15, "Martiae"},      {"Aprilis", 30, 13, "Aprilis"},
+    {"Maius", 31, 15, "Maiae"},          {"Iunius", 30, 13, "Iuniae"},
+    {"Quintilis", 31, 15, "Quintilis"},  {"Sextilis", 30, 13, "Sextilis"},
+    {"September", 30, 13, "Septembres"}, {"October", 31, 15, "Octobres"},
+    {"November", 30, 13, "Novembres"},   {"December", 30, 13, "Decembres"},
 };
 
 constexpr std::uint32_t kMinutesPerDay = 1440;
@@ -117,7 +118,10 @@ std::string Calendar::FormatRomanDate(const GameDate& date)
     if (month < 10)
     {
         const GameMonth& entry = kMonths[month];
-        const char* special = day == entry.ides ? "Idus" : day == entry.ides - 8 ? "Nonae" : day == 1 ? "Kalendae" : nullptr;
+        const char* special = day == entry.ides       ? "Idus"
+                              : day == entry.ides - 8 ? "Nonae"
+                              : day == 1              ? "Kalendae"
+                                                      : nullptr;
         if (special)
         {
             std::u16string text = u"{S} {M}";

@@ -41,7 +41,8 @@ std::uint64_t Map::SaveNMMap(const MapGrid& grid, VirtualFileSystem& fileSystem,
     return MapFile::Write(grid, fileSystem, path, 0, 0);
 }
 
-RefPtr<MemoryBuffer> Map::EncodeNMSectorAsMPTPatch(std::int32_t sector, const MapGrid& grid, std::int32_t mapNumber)
+RefPtr<MemoryBuffer> Map::EncodeNMSectorAsMPTPatch(std::int32_t sector, const MapGrid& grid,
+                                                   std::int32_t mapNumber)
 {
     TimedOperation timing("Map::EncodeNMSectorAsMPTPatch");
     if (mapNumber < 0 || mapNumber > 255)

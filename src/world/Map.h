@@ -26,7 +26,8 @@ public:
     static void LoadNMMap(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path);
     // Writes the 512 x 512 cells from (0, 0), replacing the file atomically; returns how many
     // items the file format could not hold.
-    static std::uint64_t SaveNMMap(const MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path);
+    static std::uint64_t SaveNMMap(const MapGrid& grid, VirtualFileSystem& fileSystem,
+                                   const std::string& path);
 
     // The header (map number, sector number) and the map-file form of the sector's 16 x 16 cells.
     // A map number outside 0 to 255 throws "mapNumber: Value out of range." (its low byte would

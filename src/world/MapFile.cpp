@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Corvanth
@@ -53,7 +54,8 @@ public:
         const std::uint32_t codeCount = TileCodeList::GetCount(level.codes);
         if (k > MapFile::kMaxEntries)
         {
-            for (std::uint16_t word : {level.ground[0], level.ground[1], level.ground[2], level.wall[0], level.wall[1]})
+            for (std::uint16_t word :
+                 {level.ground[0], level.ground[1], level.ground[2], level.wall[0], level.wall[1]})
                 m_count += word != 0;
             m_count += codeCount;
             return;
@@ -168,15 +170,17 @@ void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,
     levels.SetCount(count);
 }
 
-void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::uint8_t* bytes, std::uint64_t length,
-                          std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0)
+void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::uint8_t* bytes,
+                          std::uint64_t length, std::int32_t width, std::int32_t height, std::int32_t x0,
+                          std::int32_t y0)
 {
     if (width < 0 || height < 0)
         ThrowArgumentOutOfRangeException(width < 0 ? "width" : "height");
-    const std::uint64_t indexEnd =
-        headerSize + std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t indexEnd = headerSize + std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) *
+                                                    static_cast<std::uint64_t>(height);
     if (length < indexEnd)
-        throw BadImageFormatException(length == 0 ? "Map file is empty!" : "Map file is too short. Corrupt file?");
+        throw BadImageFormatException(length == 0 ? "Map file is empty!"
+                                                  : "Map file is too short. Corrupt file?");
     if (!bytes)
         ThrowNullPointerException("bytes");
 
@@ -286,7 +290,8 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
             out = buffer.GetData() + first;
             for (std::uint32_t k = 0; k < written; ++k, out += kEntrySize)
             {
-                const std::uint32_t next = k + 1 < written ? static_cast<std::uint32_t>(first + (k + 1) * kEntrySize) : 0;
+                const std::uint32_t next =
+                    k + 1 < written ? static_cast<std::uint32_t>(first + (k + 1) * kEntrySize) : 0;
                 Store32(entries[k], next);
                 std::memcpy(out, entries[k], kEntrySize);
             }
@@ -299,8 +304,9 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
     return image;
 }
 
-void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path, std::uint32_t headerSize,
-                   std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0)
+void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
+                   std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::int32_t x0,
+                   std::int32_t y0)
 {
     RefPtr<MemoryBuffer> buffer = ReadAllBytes(fileSystem, path);
     DecodeCells(grid, headerSize, buffer->GetData(), buffer->GetLength(), width, height, x0, y0);
@@ -356,7 +362,8 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
         slot = previous;
     }
 
-    std::vector<Cell> cells(kCells);
+    // Only the entries that are read are filled.
+    const std::unique_ptr<Cell[]> cells(new Cell[kCells]);
     std::uint8_t last[kEntrySize] = {};
     bool lastHasNext = false;
     for (std::uint32_t pass = 0; pass < kMaxEntries; ++pass)
@@ -364,8 +371,8 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
         for (std::uint32_t c = 0; c < kCells; ++c)
         {
             Cell& cell = cells[c];
-            const bool takesPart = pass == 0 ? slots[c].hasEntries
-                                             : cell.count == pass && cell.hasNext[pass - 1];
+            const bool takesPart =
+                pass == 0 ? slots[c].hasEntries : cell.count == pass && cell.hasNext[pass - 1];
             if (!takesPart)
                 continue;
             const std::uint8_t flags = reader.ReadByte();
@@ -387,7 +394,8 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
                         textLength = 14;
                     const std::uint32_t kind = lengthByte >> 4;
                     std::uint8_t* payload = last + kPayloadOffset;
-                    payload[0] = kind >= 7 ? static_cast<std::uint8_t>(kPayloadKinds[kind - 7]) : reader.ReadByte();
+                    payload[0] =
+                        kind >= 7 ? static_cast<std::uint8_t>(kPayloadKinds[kind - 7]) : reader.ReadByte();
                     reader.Read(payload + 1, textLength);
                 }
                 lastHasNext = (flags & 4) != 0;

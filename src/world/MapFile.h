@@ -45,9 +45,11 @@ public:
     // The image of the window; a header size above 0 without header bytes throws
     // NullPointerException.
     static MapFileImage EncodeCells(std::uint32_t headerSize, const std::uint8_t* header, const MapGrid& grid,
-                                    std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0);
-    static void Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path, std::uint32_t headerSize,
-                     std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0);
+                                    std::int32_t width, std::int32_t height, std::int32_t x0,
+                                    std::int32_t y0);
+    static void Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
+                     std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::int32_t x0,
+                     std::int32_t y0);
     // The 512 x 512 window at (x0, y0), replacing the file atomically; a failure throws and leaves
     // the old file. Returns the dropped-item count of the encoding.
     static std::uint64_t Write(const MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
@@ -60,8 +62,8 @@ public:
 
     // Builds a cell's levels from its slot's two ground words (stored form) and its entries; at
     // least level 0, up to the highest non-empty one.
-    static void DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1, const std::uint8_t* entries,
-                             std::uint32_t entryCount, LevelChain& levels);
+    static void DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,
+                             const std::uint8_t* entries, std::uint32_t entryCount, LevelChain& levels);
 };
 
 } // namespace Corvanth

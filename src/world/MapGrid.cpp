@@ -3,6 +3,7 @@
 #include "world/LevelChain.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Corvanth
 {
@@ -15,15 +16,39 @@ std::int32_t SectorOf(std::int32_t coordinate)
     return coordinate >> 4;
 }
 
+MapCellLevel* AllocateRecords(std::size_t count)
+{
+    return static_cast<MapCellLevel*>(
+        ::operator new (count * sizeof(MapCellLevel), std::align_val_t{alignof(MapCellLevel)}));
+}
+
 } // namespace
+
+void MapGrid::PoolDeleter::operator()(MapCellLevel* records) const
+{
+    ::operator delete (records, std::align_val_t{alignof(MapCellLevel)});
+}
+
+void MapGrid::FreePool()
+{
+    MapCellLevel* records = m_pool.get();
+    for (std::size_t i = 0; i < m_poolUsed; ++i)
+        records[i].~MapCellLevel();
+    m_pool.reset();
+    m_poolCapacity = 0;
+    m_poolUsed = 0;
+}
+
+MapGrid::~MapGrid()
+{
+    FreePool();
+}
 
 void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
     m_heads.clear();
     m_heads.shrink_to_fit();
-    m_pool.reset();
-    m_poolCapacity = 0;
-    m_poolUsed = 0;
+    FreePool();
     m_sectors.clear();
     m_sectors.shrink_to_fit();
 
@@ -48,7 +73,8 @@ void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std
 
 bool MapGrid::Contains(std::int32_t x, std::int32_t y) const
 {
-    return x >= m_left && y >= m_top && std::int64_t{x} - m_left < m_width && std::int64_t{y} - m_top < m_height;
+    return x >= m_left && y >= m_top && std::int64_t{x} - m_left < m_width &&
+           std::int64_t{y} - m_top < m_height;
 }
 
 std::size_t MapGrid::GetCellIndex(std::int32_t x, std::int32_t y) const
@@ -99,26 +125,28 @@ std::size_t MapGrid::CountReachable() const
 
 void MapGrid::Grow(std::size_t capacity)
 {
-    auto pool = std::make_unique<MapCellLevel[]>(capacity);
+    std::unique_ptr<MapCellLevel, PoolDeleter> pool(AllocateRecords(capacity));
+    MapCellLevel* records = pool.get();
     std::size_t used = 0;
     for (MapCellLevel*& head : m_heads)
     {
         MapCellLevel* level = head;
         if (!level)
             continue;
-        head = &pool[used];
+        head = &records[used];
         for (; level; level = level->next)
         {
-            MapCellLevel& record = pool[used++];
-            record.ground[0] = level->ground[0];
-            record.ground[1] = level->ground[1];
-            record.ground[2] = level->ground[2];
-            record.wall[0] = level->wall[0];
-            record.wall[1] = level->wall[1];
-            record.codes = std::move(level->codes);
-            record.next = level->next ? &pool[used] : nullptr;
+            MapCellLevel* record = new (&records[used++]) MapCellLevel;
+            record->ground[0] = level->ground[0];
+            record->ground[1] = level->ground[1];
+            record->ground[2] = level->ground[2];
+            record->wall[0] = level->wall[0];
+            record->wall[1] = level->wall[1];
+            record->codes = std::move(level->codes);
+            record->next = level->next ? &records[used] : nullptr;
         }
     }
+    FreePool();
     m_pool = std::move(pool);
     m_poolCapacity = capacity;
     m_poolUsed = used;
@@ -132,12 +160,13 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
     for (const MapCellLevel* level = chain; level && count < LevelChain::kMaxLevels; level = level->next)
         ++count;
 
-    LevelChain source;
+    std::unique_ptr<LevelChain> source;
     if (m_poolUsed + count > m_poolCapacity)
     {
         // The chain may lie in the pool that is about to move.
-        source.CopyToArray(chain);
-        chain = source.Relink();
+        source = std::make_unique<LevelChain>();
+        source->CopyToArray(chain);
+        chain = source->Relink();
         const std::size_t cells = m_heads.size();
         const std::size_t needed = CountReachable() + count;
         std::size_t capacity = cells * 3 / 2;
@@ -156,13 +185,13 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
             level->Empty();
         return;
     }
-    MapCellLevel* first = &m_pool[m_poolUsed];
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
     const MapCellLevel* level = chain;
     for (std::size_t i = 0; i < count; ++i, level = level->next)
     {
-        MapCellLevel& record = m_pool[m_poolUsed + i];
-        record.Copy(*level);
-        record.next = i + 1 < count ? &record + 1 : nullptr;
+        MapCellLevel* record = new (first + i) MapCellLevel;
+        record->Copy(*level);
+        record->next = i + 1 < count ? record + 1 : nullptr;
     }
     m_poolUsed += count;
     head = first;

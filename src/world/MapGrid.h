@@ -27,6 +27,7 @@ public:
     static constexpr std::int32_t kMaxCoordinate = 2048;
 
     MapGrid() = default;
+    ~MapGrid();
     MapGrid(const MapGrid&) = delete;
     MapGrid& operator=(const MapGrid&) = delete;
 
@@ -76,7 +77,15 @@ private:
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     std::vector<MapCellLevel*> m_heads;
-    std::unique_ptr<MapCellLevel[]> m_pool;
+    // Raw storage: only the records in use are constructed, so a large pool costs no more than
+    // the records it holds.
+    struct PoolDeleter
+    {
+        void operator()(MapCellLevel* records) const;
+    };
+    void FreePool();
+
+    std::unique_ptr<MapCellLevel, PoolDeleter> m_pool;
     std::size_t m_poolCapacity = 0;
     std::size_t m_poolUsed = 0;
     std::int32_t m_firstSectorColumn = 0;

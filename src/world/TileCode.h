@@ -63,10 +63,7 @@ public:
     const std::uint8_t* GetBytes() const { return m_length > kInlineCapacity ? m_heap : m_inline; }
     // The byte at the index, 0 beyond the end.
     std::uint8_t GetByte(std::uint32_t index) const { return index < m_length ? GetBytes()[index] : 0; }
-    std::string_view GetView() const
-    {
-        return {reinterpret_cast<const char*>(GetBytes()), m_length};
-    }
+    std::string_view GetView() const { return {reinterpret_cast<const char*>(GetBytes()), m_length}; }
 
     // Null bytes with a positive count throw NullPointerException; bytes inside this code's own
     // storage throw "Requirement not met.". The code is unchanged when either is thrown.

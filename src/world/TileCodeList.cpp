@@ -143,9 +143,7 @@ bool operator==(const TileCodeArray& a, const TileCodeArray& b)
     return true;
 }
 
-TileCodeList::TileCodeList(const TileCodeArray& codes, std::uint32_t hash) : m_codes(codes), m_hash(hash)
-{
-}
+TileCodeList::TileCodeList(const TileCodeArray& codes, std::uint32_t hash) : m_codes(codes), m_hash(hash) {}
 
 TileCodeList::~TileCodeList()
 {

@@ -19,10 +19,10 @@ TEST(CalendarTest, GameDaysReadAsRomanDates)
         std::uint32_t year;
     };
     const Case cases[] = {
-        {0, "Kalendae Martiae", 0},  {14, "Idus Martiae", 0},     {6, "Nonae Martiae", 0},
-        {35, "Nonae Aprilis", 0},    {2, "Martius 3", 0},         {31, "Kalendae Aprilis", 0},
-        {227, "Idus Octobres", 0},   {304, "winter 1", 0},        {364, "winter 61", 0},
-        {365, "Kalendae Martiae", 1}, {1460, "winter 62", 3},     {1461, "Kalendae Martiae", 4},
+        {0, "Kalendae Martiae", 0},       {14, "Idus Martiae", 0}, {6, "Nonae Martiae", 0},
+        {35, "Nonae Aprilis", 0},         {2, "Martius 3", 0},     {31, "Kalendae Aprilis", 0},
+        {227, "Idus Octobres", 0},        {304, "winter 1", 0},    {364, "winter 61", 0},
+        {365, "Kalendae Martiae", 1},     {1460, "winter 62", 3},  {1461, "Kalendae Martiae", 4},
         {1461 * 5 + 100, "Iunius 9", 20},
     };
     for (const Case& item : cases)
@@ -38,7 +38,8 @@ TEST(CalendarTest, GameDaysReadAsRomanDates)
 
 TEST(CalendarTest, TimesAgesAndMoons)
 {
-    const std::pair<std::uint32_t, const char*> times[] = {{605, "10:05"}, {59, "0:59"}, {0, "0:00"}, {1500, "25:00"}};
+    const std::pair<std::uint32_t, const char*> times[] = {
+        {605, "10:05"}, {59, "0:59"}, {0, "0:00"}, {1500, "25:00"}};
     for (const auto& [minutes, text] : times)
         EXPECT_EQ(Calendar::FormatTime(minutes), text);
 
@@ -133,7 +134,8 @@ TEST(CalendarTest, FeastsFollowEasterInEveryTimeZone)
         ZoneScope scope(zone);
         for (const Case& item : cases)
             EXPECT_EQ(item.feast(item.date), item.expected)
-                << zone << " " << item.date.tm_year + 1900 << "-" << item.date.tm_mon + 1 << "-" << item.date.tm_mday;
+                << zone << " " << item.date.tm_year + 1900 << "-" << item.date.tm_mon + 1 << "-"
+                << item.date.tm_mday;
     }
 }
 

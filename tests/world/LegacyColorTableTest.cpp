@@ -9,7 +9,7 @@ namespace
 
 TEST(LegacyColorTableTest, BytesBecomeSignedLevelsOf255)
 {
-    const std::pair<std::uint8_t, std::int32_t> cases[] = {{0, 0},    {128, 3},    {255, 510}, {127, -4},
+    const std::pair<std::uint8_t, std::int32_t> cases[] = {{0, 0},     {128, 3},  {255, 510}, {127, -4},
                                                            {64, -257}, {1, -510}, {191, 255}};
     for (const auto& [byte, level] : cases)
     {
@@ -38,7 +38,8 @@ TEST(LegacyColorTableTest, MatrixTakesTheTableAndBothOffsets)
     Matrix4 expected = Matrix4::Identity();
     expected[12] = static_cast<float>(102 / 255.0);
     expected[14] = -1.0f;
-    EXPECT_TRUE(Matrix4Equals(MakeLegacyColorMatrix(table, second), expected)) << FormatMatrix4(MakeLegacyColorMatrix(table, second));
+    EXPECT_TRUE(Matrix4Equals(MakeLegacyColorMatrix(table, second), expected))
+        << FormatMatrix4(MakeLegacyColorMatrix(table, second));
 
     table.At(1, 0) = 510;
     const Matrix4 matrix = MakeLegacyColorMatrix(table, LegacyColorTable());

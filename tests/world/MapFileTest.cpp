@@ -1,3 +1,5 @@
+#include "world/MapFile.h"
+
 #include "MapTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/FileSystem.h"
@@ -6,7 +8,6 @@
 #include "support/TempDir.h"
 #include "support/map/SampleMap.h"
 #include "world/Map.h"
-#include "world/MapFile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -116,7 +117,9 @@ TEST_F(MapFileTest, ZeroIndexGivesOneEmptyLevelPerCell)
 TEST_F(MapFileTest, OffsetsFollowTheirLowTwentyEightBits)
 {
     // A 1 x 1 window: index 8 bytes, then entries from byte 8.
-    auto entryAt = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t next, std::uint16_t wall) {
+    auto entryAt =
+        [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t next, std::uint16_t wall)
+    {
         if (bytes.size() < at + 24)
             bytes.resize(at + 24, 0);
         Put32(bytes, at, next);
@@ -131,10 +134,8 @@ TEST_F(MapFileTest, OffsetsFollowTheirLowTwentyEightBits)
         int expectLevels;
     };
     const Case cases[] = {
-        {"offset inside the index", 4, 1, 1},
-        {"bit 28 set", 8 | 0x10000000u, 1, 2},
-        {"high bits set", 8 | 0xF0000000u, 2, 3},
-        {"nine chained entries", 8, 9, 9},
+        {"offset inside the index", 4, 1, 1},     {"bit 28 set", 8 | 0x10000000u, 1, 2},
+        {"high bits set", 8 | 0xF0000000u, 2, 3}, {"nine chained entries", 8, 9, 9},
         {"entry pointing to itself", 8, -1, 9},
     };
     for (const Case& item : cases)
@@ -193,9 +194,11 @@ TEST_F(MapFileTest, WriterAndIndependentCodecAgreeBothWays)
         const std::vector<std::uint8_t> header = {0xAB, 0xCD};
         const MapFileImage image = MapFile::EncodeCells(2, header.data(), grid, cells.width, 9, -5, 3);
         EXPECT_EQ(image.droppedItems, 0u) << seed;
-        const std::vector<std::uint8_t> bytes(image.bytes->GetData(), image.bytes->GetData() + image.bytes->GetLength());
+        const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                              image.bytes->GetData() + image.bytes->GetLength());
         EXPECT_EQ(bytes, EncodeMapBytes(cells, header)) << seed;
-        ExpectSameWindow(DecodeMapBytes(bytes.data(), bytes.size(), 2, cells.width, 9), cells, "codec reads writer");
+        ExpectSameWindow(DecodeMapBytes(bytes.data(), bytes.size(), 2, cells.width, 9), cells,
+                         "codec reads writer");
 
         const std::vector<std::uint8_t> theirs = EncodeMapBytes(cells, header);
         MapGrid read;
@@ -213,7 +216,8 @@ TEST_F(MapFileTest, WriterMatchesTheCodecOnCellsTheFormatCannotHold)
     grid.Reset(0, 0, 30, 30);
     random.FillAny(grid, 30, 30);
     const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 30, 30, 0, 0);
-    const std::vector<std::uint8_t> bytes(image.bytes->GetData(), image.bytes->GetData() + image.bytes->GetLength());
+    const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                          image.bytes->GetData() + image.bytes->GetLength());
     const std::vector<std::uint8_t> theirs = EncodeMapBytes(ReadWindow(grid, 30, 30, 0, 0));
     ASSERT_EQ(bytes.size(), theirs.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -231,13 +235,15 @@ TEST_F(MapFileTest, WriterMadeFilesReencodeIdentically)
     grid.Reset(0, 0, 30, 30);
     random.FillAny(grid, 30, 30, false);
     const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 30, 30, 0, 0);
-    const std::vector<std::uint8_t> bytes(image.bytes->GetData(), image.bytes->GetData() + image.bytes->GetLength());
+    const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                          image.bytes->GetData() + image.bytes->GetLength());
     MapGrid read;
     read.Reset(0, 0, 30, 30);
     MapFile::DecodeCells(read, 0, bytes.data(), bytes.size(), 30, 30, 0, 0);
     const MapFileImage again = MapFile::EncodeCells(0, nullptr, read, 30, 30, 0, 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(again.bytes->GetData(), again.bytes->GetData() + again.bytes->GetLength()),
-              bytes);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(again.bytes->GetData(), again.bytes->GetData() + again.bytes->GetLength()),
+        bytes);
     EXPECT_EQ(again.droppedItems, 0u);
 }
 
@@ -250,7 +256,8 @@ TEST_F(MapFileTest, EncodingCountsWhatTheFormatDrops)
         std::vector<std::string> extraCodes;
         std::uint64_t dropped;
     };
-    auto ground = [](std::uint16_t g0, std::uint16_t g1 = 0, std::uint16_t g2 = 0) {
+    auto ground = [](std::uint16_t g0, std::uint16_t g1 = 0, std::uint16_t g2 = 0)
+    {
         ReferenceLevel level;
         level.ground[0] = g0;
         level.ground[1] = g1;
@@ -266,9 +273,11 @@ TEST_F(MapFileTest, EncodingCountsWhatTheFormatDrops)
     const Case cases[] = {
         {"representable levels", {ground(1, 2, 3), ground(4, 5)}, {}, 0},
         {"twelve levels", std::vector<ReferenceLevel>(12, ground(5)), {}, 3},
-        {"ninth level beyond its ground", {ground(1), ground(1), ground(1), ground(1), ground(1), ground(1), ground(1),
-                                           ground(1), ground(1, 2, 3)},
-         {}, 2},
+        {"ninth level beyond its ground",
+         {ground(1), ground(1), ground(1), ground(1), ground(1), ground(1), ground(1), ground(1),
+          ground(1, 2, 3)},
+         {},
+         2},
         {"ground 2 above level 0", {ground(1), ground(1, 0, 9)}, {}, 1},
         {"level 0 keeps its code only", {everything}, {}, 2},
         {"codes after the first", {everything}, {"H\x01", "x\x01"}, 4},
@@ -292,7 +301,8 @@ TEST_F(MapFileTest, EncodingCountsWhatTheFormatDrops)
         }
         const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 1, 1, 0, 0);
         EXPECT_EQ(image.droppedItems, item.dropped) << item.what;
-        const std::vector<std::uint8_t> bytes(image.bytes->GetData(), image.bytes->GetData() + image.bytes->GetLength());
+        const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                              image.bytes->GetData() + image.bytes->GetLength());
         EXPECT_EQ(bytes, EncodeMapBytes(ReadWindow(grid, 1, 1, 0, 0))) << item.what;
     }
 }
@@ -396,15 +406,16 @@ TEST_F(MapFileTest, SampleMapLoadsWithEveryFeature)
     const std::vector<std::string>& codes = SampleMapCodes();
     for (std::size_t n = 0; n < codes.size(); ++n)
     {
-        const TileCode& code = TileCodeList::GetCode(grid.GetLevel(P::kCodeX + static_cast<int>(n), P::kCodeY, 0)->codes, 0);
+        const TileCode& code =
+            TileCodeList::GetCode(grid.GetLevel(P::kCodeX + static_cast<int>(n), P::kCodeY, 0)->codes, 0);
         std::string expected = codes[n];
         while (!expected.empty() && expected.back() == '\0')
             expected.pop_back();
         EXPECT_EQ(std::string(code.GetView()), expected) << n;
     }
     const std::vector<std::uint8_t> bytes = ReadFile("Maps/nm1.map");
-    ExpectSameWindow(ReadWindow(grid, 512, 512, 0, 0), DecodeMapBytes(bytes.data(), bytes.size(), 0, 512, 512),
-                     "sample");
+    ExpectSameWindow(ReadWindow(grid, 512, 512, 0, 0),
+                     DecodeMapBytes(bytes.data(), bytes.size(), 0, 512, 512), "sample");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+#include "world/MapGrid.h"
+
 #include "MapTestSupport.h"
 #include "world/LevelChain.h"
-#include "world/MapGrid.h"
 
 #include <gtest/gtest.h>
 

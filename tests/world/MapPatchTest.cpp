@@ -139,7 +139,8 @@ TEST(MapPatchTest, SectorPatchStreamsDecodeByTheirFlags)
     };
     const PayloadCase payloads[] = {
         {{0x35, 'A', 'b', 'c', 'd', 'e', 'f'}, "Abcdef"},
-        {{0xEF, 'X', 'P', 'Z', 'A', 'A', 'A', 'A', '1', '0', 'x', 'y', 'z', 'w', 'v', 'u'}, "sXPZAAAA10xyzwv"},
+        {{0xEF, 'X', 'P', 'Z', 'A', 'A', 'A', 'A', '1', '0', 'x', 'y', 'z', 'w', 'v', 'u'},
+         "sXPZAAAA10xyzwv"},
         {{0xD1, 0x00}, "G"},
         {{0xF6, 0x2C, 0x01, 0xC8, 0x00, 0x01, 0x07}, std::string("W\x2C\x01\xC8\x00\x01\x07", 7)},
     };
@@ -175,7 +176,8 @@ TEST(MapPatchTest, ShortSectorPatchLeavesTheGridAlone)
     before.wall[0] = 77;
     grid.SetLevel(before, 20, 20, 0);
     const ReferenceWindow unchanged = ReadWindow(grid, 64, 64, 0, 0);
-    for (std::size_t cut : {patch.size() - 1, patch.size() * 3 / 4, patch.size() / 2, std::size_t{10}, std::size_t{0}})
+    for (std::size_t cut :
+         {patch.size() - 1, patch.size() * 3 / 4, patch.size() / 2, std::size_t{10}, std::size_t{0}})
     {
         EXPECT_FALSE(MapFile::DecodeSector(grid, patch.data(), cut, 16, 16)) << cut;
         ExpectSameWindow(ReadWindow(grid, 64, 64, 0, 0), unchanged, "after a short patch");

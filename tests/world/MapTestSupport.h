@@ -72,7 +72,8 @@ inline std::string Describe(const ReferenceCell& cell)
     {
         text += "[" + std::to_string(level.ground[0]) + " " + std::to_string(level.ground[1]) + " " +
                 std::to_string(level.ground[2]) + " | " + std::to_string(level.wall[0]) + " " +
-                std::to_string(level.wall[1]) + " | " + std::to_string(level.code.size()) + ":" + level.code + "]";
+                std::to_string(level.wall[1]) + " | " + std::to_string(level.code.size()) + ":" + level.code +
+                "]";
     }
     return text;
 }
@@ -168,10 +169,18 @@ private:
             level.wall[0] = Pick(0, 99) < 30 ? static_cast<std::uint16_t>(wallTile | (Pick(0, 7) << 13)) : 0;
             switch (Pick(0, 3))
             {
-            case 1: level.ground[k == 0 ? 2 : 1] = static_cast<std::uint16_t>(Pick(1, 0x1FFF) | (Pick(0, 3) << 13)); break;
-            case 2: level.wall[1] = static_cast<std::uint16_t>(Pick(1, 0x1FFF) | (Pick(0, 7) << 13)); break;
-            case 3: level.code = Code(true); break;
-            default: break;
+            case 1:
+                level.ground[k == 0 ? 2 : 1] =
+                    static_cast<std::uint16_t>(Pick(1, 0x1FFF) | (Pick(0, 3) << 13));
+                break;
+            case 2:
+                level.wall[1] = static_cast<std::uint16_t>(Pick(1, 0x1FFF) | (Pick(0, 7) << 13));
+                break;
+            case 3:
+                level.code = Code(true);
+                break;
+            default:
+                break;
             }
         }
         if (count > 1 && cell.back().IsEmpty())

@@ -160,25 +160,28 @@ TEST(TileCodeTableTest, EightThreadsShareAndReleaseListsSafely)
 {
     std::vector<TileCodeArray> arrays;
     for (int n = 0; n < 6; ++n)
-        arrays.push_back(ArrayOf({"sPS" + std::to_string(n), "G" + std::string(1, static_cast<char>(n + 1))}));
+        arrays.push_back(
+            ArrayOf({"sPS" + std::to_string(n), "G" + std::string(1, static_cast<char>(n + 1))}));
     const std::uint64_t nestedBefore = TileCodeTable::GetNestedLockCount();
     std::atomic<int> faults{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
     {
-        threads.emplace_back([&, t] {
-            TileCodeRef held[3];
-            for (int round = 0; round < 4000; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                const TileCodeArray& array = arrays[static_cast<std::size_t>((round * 7 + t) % 6)];
-                TileCodeRef& reference = held[round % 3];
-                TileCodeTable::Store(reference, array);
-                if (!reference || reference->GetRefCount() < 1 || !(reference->GetCodes() == array))
-                    faults.fetch_add(1);
-                if (round % 5 == 0)
-                    reference.Reset();
-            }
-        });
+                TileCodeRef held[3];
+                for (int round = 0; round < 4000; ++round)
+                {
+                    const TileCodeArray& array = arrays[static_cast<std::size_t>((round * 7 + t) % 6)];
+                    TileCodeRef& reference = held[round % 3];
+                    TileCodeTable::Store(reference, array);
+                    if (!reference || reference->GetRefCount() < 1 || !(reference->GetCodes() == array))
+                        faults.fetch_add(1);
+                    if (round % 5 == 0)
+                        reference.Reset();
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -1,5 +1,6 @@
-#include "core/Exceptions.h"
 #include "world/TileCode.h"
+
+#include "core/Exceptions.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -19,7 +19,8 @@ std::uint16_t Stored(std::uint16_t word)
 
 std::uint16_t Memory(std::uint16_t stored)
 {
-    return static_cast<std::uint16_t>((stored & 0x1FFF) | ((stored & 0x4000) >> 1) | ((stored & 0x8000) >> 1));
+    return static_cast<std::uint16_t>((stored & 0x1FFF) | ((stored & 0x4000) >> 1) |
+                                      ((stored & 0x8000) >> 1));
 }
 
 void Put16(std::uint8_t* at, unsigned value)
@@ -81,7 +82,8 @@ StoredCell StoreCell(const ReferenceCell& cell)
         Put16(&entry[20], level.wall[0] & 0x1FFF);
         if (k + 1 < levels)
             Put16(&entry[22], Stored(cell[k + 1].ground[0]));
-        const bool payloadEmpty = std::all_of(entry.begin() + 4, entry.begin() + 19, [](std::uint8_t b) { return b == 0; });
+        const bool payloadEmpty =
+            std::all_of(entry.begin() + 4, entry.begin() + 19, [](std::uint8_t b) { return b == 0; });
         const bool empty = payloadEmpty && Get16(&entry[20]) == 0 && Get16(&entry[22]) == 0;
         if (!empty && k < 8)
             keep = k + 1;
@@ -91,7 +93,8 @@ StoredCell StoreCell(const ReferenceCell& cell)
     return stored;
 }
 
-ReferenceCell ReadCell(std::uint16_t slotGround0, std::uint16_t slotGround1, const std::vector<Entry>& entries)
+ReferenceCell ReadCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
+                       const std::vector<Entry>& entries)
 {
     ReferenceCell cell(entries.size() + 1);
     cell[0].ground[0] = Memory(slotGround0);
@@ -128,7 +131,8 @@ bool ReferenceLevel::IsEmpty() const
 
 bool operator==(const ReferenceLevel& a, const ReferenceLevel& b)
 {
-    return std::equal(a.ground, a.ground + 3, b.ground) && std::equal(a.wall, a.wall + 2, b.wall) && a.code == b.code;
+    return std::equal(a.ground, a.ground + 3, b.ground) && std::equal(a.wall, a.wall + 2, b.wall) &&
+           a.code == b.code;
 }
 
 ReferenceWindow::ReferenceWindow(int width, int height)
@@ -136,7 +140,8 @@ ReferenceWindow::ReferenceWindow(int width, int height)
 {
 }
 
-std::vector<std::uint8_t> EncodeMapBytes(const ReferenceWindow& window, const std::vector<std::uint8_t>& header)
+std::vector<std::uint8_t> EncodeMapBytes(const ReferenceWindow& window,
+                                         const std::vector<std::uint8_t>& header)
 {
     std::vector<std::uint8_t> bytes(header);
     const std::size_t indexAt = bytes.size();
@@ -169,8 +174,8 @@ std::vector<std::uint8_t> EncodeMapBytes(const ReferenceWindow& window, const st
     return bytes;
 }
 
-ReferenceWindow DecodeMapBytes(const std::uint8_t* bytes, std::size_t length, std::size_t headerSize, int width,
-                               int height)
+ReferenceWindow DecodeMapBytes(const std::uint8_t* bytes, std::size_t length, std::size_t headerSize,
+                               int width, int height)
 {
     const std::size_t indexEnd = headerSize + 8 * static_cast<std::size_t>(width) * height;
     if (length == 0 && indexEnd != 0)
@@ -192,8 +197,8 @@ ReferenceWindow DecodeMapBytes(const std::uint8_t* bytes, std::size_t length, st
             entries.push_back(entry);
             at = Get32(bytes + at) & 0x0FFFFFFF;
         }
-        window.cells[c] = ReadCell(static_cast<std::uint16_t>(Get16(slot + 4)), static_cast<std::uint16_t>(Get16(slot + 6)),
-                                   entries);
+        window.cells[c] = ReadCell(static_cast<std::uint16_t>(Get16(slot + 4)),
+                                   static_cast<std::uint16_t>(Get16(slot + 6)), entries);
     }
     return window;
 }
@@ -211,7 +216,8 @@ std::vector<std::uint8_t> EncodeSectorPatch(const ReferenceWindow& sector)
     for (const StoredCell& cell : cells)
     {
         const bool hasEntries = !cell.entries.empty();
-        if (cell.slotGround[0] == previous[0] && cell.slotGround[1] == previous[1] && hasEntries == previousHasEntries)
+        if (cell.slotGround[0] == previous[0] && cell.slotGround[1] == previous[1] &&
+            hasEntries == previousHasEntries)
         {
             out.push_back(1);
             continue;
@@ -275,7 +281,8 @@ std::vector<std::uint8_t> EncodeSectorPatch(const ReferenceWindow& sector)
                     fields.push_back(static_cast<std::uint8_t>(((kind + 7) << 4) | textLength));
                 else
                     fields.insert(fields.end(), {static_cast<std::uint8_t>(textLength), entry[4]});
-                fields.insert(fields.end(), entry.begin() + 5, entry.begin() + 5 + static_cast<std::ptrdiff_t>(textLength));
+                fields.insert(fields.end(), entry.begin() + 5,
+                              entry.begin() + 5 + static_cast<std::ptrdiff_t>(textLength));
             }
             out.push_back(flags);
             out.insert(out.end(), fields.begin(), fields.end());

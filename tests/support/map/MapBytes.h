@@ -46,10 +46,11 @@ struct MapBytesError : std::runtime_error
 };
 
 // The file form of the window after the header bytes.
-std::vector<std::uint8_t> EncodeMapBytes(const ReferenceWindow& window, const std::vector<std::uint8_t>& header = {});
+std::vector<std::uint8_t> EncodeMapBytes(const ReferenceWindow& window,
+                                         const std::vector<std::uint8_t>& header = {});
 // Cells as stored: levels up to the highest non-empty one, at least level 0 for every cell.
-ReferenceWindow DecodeMapBytes(const std::uint8_t* bytes, std::size_t length, std::size_t headerSize, int width,
-                               int height);
+ReferenceWindow DecodeMapBytes(const std::uint8_t* bytes, std::size_t length, std::size_t headerSize,
+                               int width, int height);
 // The sector-patch stream of a 16 x 16 window, repeating slots and entries where it can.
 std::vector<std::uint8_t> EncodeSectorPatch(const ReferenceWindow& sector);
 

@@ -6,10 +6,10 @@ namespace Corvanth::Testing
 const std::vector<std::string>& SampleMapCodes()
 {
     using namespace std::string_literals;
-    static const std::vector<std::string> codes = {
-        "G\x01"s, "H\x01"s, "x\x01"s, "y\x00"s, "sPS12"s, "sXPZAAAA10"s, "s%3"s,
-        // A warp to (300, 200) on level 0 of map 1.
-        "W\x2C\x01\xC8\x00\x01\x00"s, "B\x00"s};
+    static const std::vector<std::string> codes = {"G\x01"s, "H\x01"s, "x\x01"s, "y\x00"s, "sPS12"s,
+                                                   "sXPZAAAA10"s, "s%3"s,
+                                                   // A warp to (300, 200) on level 0 of map 1.
+                                                   "W\x2C\x01\xC8\x00\x01\x00"s, "B\x00"s};
     return codes;
 }
 
@@ -40,8 +40,8 @@ ReferenceWindow MakeSampleMap()
         {
             ReferenceCell& cell = map.At(x, y);
             cell[0].ground[0] = 40;
-            const bool edge = x == P::kHouseLeft || y == P::kHouseTop || x == P::kHouseLeft + P::kHouseSize - 1 ||
-                              y == P::kHouseTop + P::kHouseSize - 1;
+            const bool edge = x == P::kHouseLeft || y == P::kHouseTop ||
+                              x == P::kHouseLeft + P::kHouseSize - 1 || y == P::kHouseTop + P::kHouseSize - 1;
             if (edge)
                 cell[0].wall[0] = P::kWallTile | (edge && x == P::kHouseLeft ? 1 << 13 : 0);
             ReferenceLevel upper;

@@ -63,12 +63,13 @@ int main(int argc, char** argv)
         for (int j = 0; j < 16; ++j)
             codes.At(i, j) = map.At(192 + i, 48 + j);
     const std::vector<std::uint8_t> patch = EncodeSectorPatch(house);
-    const bool written = WriteAtomically(folder / "empty.map", std::vector<std::uint8_t>(2097152, 0)) &&
-                         WriteAtomically(folder / "nm1.map", EncodeMapBytes(map)) &&
-                         WriteAtomically(folder / "house.patch", patch) &&
-                         WriteAtomically(folder / "codes.patch", EncodeSectorPatch(codes)) &&
-                         WriteAtomically(folder / "short.patch",
-                                         std::vector<std::uint8_t>(patch.begin(), patch.begin() + patch.size() / 2));
+    const bool written =
+        WriteAtomically(folder / "empty.map", std::vector<std::uint8_t>(2097152, 0)) &&
+        WriteAtomically(folder / "nm1.map", EncodeMapBytes(map)) &&
+        WriteAtomically(folder / "house.patch", patch) &&
+        WriteAtomically(folder / "codes.patch", EncodeSectorPatch(codes)) &&
+        WriteAtomically(folder / "short.patch",
+                        std::vector<std::uint8_t>(patch.begin(), patch.begin() + patch.size() / 2));
     if (written)
         return 0;
     std::fprintf(stderr, "cannot write the seeds into %s\n", argv[2]);
