@@ -176,7 +176,7 @@ std::uint32_t TileCodeList::GetCount(const TileCodeRef& reference)
 
 const TileCode& TileCodeList::EmptyCode()
 {
-    static const TileCode empty;
+    static const TileCode empty{};
     return empty;
 }
 
