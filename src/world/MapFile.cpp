@@ -1,0 +1,426 @@
+#include "world/MapFile.h"
+
+#include "core/Exceptions.h"
+#include "data/FileOperations.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace Corvanth
+{
+namespace
+{
+
+constexpr std::uint32_t kOffsetMask = 0x0FFFFFFF;
+constexpr std::uint32_t kPayloadOffset = 4;
+constexpr std::uint8_t kGroundPayload = '!';
+constexpr std::uint8_t kWallPayload = '&';
+
+std::uint16_t Load16(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t Load32(const std::uint8_t* bytes)
+{
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
+}
+
+void Store16(std::uint8_t* bytes, std::uint32_t value)
+{
+    bytes[0] = static_cast<std::uint8_t>(value);
+    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Store32(std::uint8_t* bytes, std::uint32_t value)
+{
+    Store16(bytes, value);
+    Store16(bytes + 2, value >> 16);
+}
+
+std::uint16_t TileOf(std::uint16_t word)
+{
+    return word & MapCellLevel::kTileMask;
+}
+
+// Counts what the stored form of one level cannot hold (see MapFileImage).
+class DropCounter
+{
+public:
+    void CountLevel(const MapCellLevel& level, std::uint32_t k, bool entryWritten)
+    {
+        const std::uint32_t codeCount = TileCodeList::GetCount(level.codes);
+        if (k > MapFile::kMaxEntries)
+        {
+            for (std::uint16_t word :
+                 {level.ground[0], level.ground[1], level.ground[2], level.wall[0], level.wall[1]})
+                m_count += word != 0;
+            m_count += codeCount;
+            return;
+        }
+        CountGround(level.ground[0]);
+        if (k == MapFile::kMaxEntries)
+        {
+            for (std::uint16_t word : {level.ground[1], level.ground[2], level.wall[0], level.wall[1]})
+                m_count += word != 0;
+            m_count += codeCount;
+            return;
+        }
+        if (k == 0)
+            CountGround(level.ground[1]);
+        else
+            m_count += level.ground[2] != 0;
+
+        const std::uint16_t ground = k == 0 ? level.ground[2] : level.ground[1];
+        const bool groundStored = MapFile::GroundToStored(ground) != 0;
+        const bool keepCode = codeCount != 0;
+        const bool keepGround = !keepCode && groundStored;
+        const bool keepWall = !keepCode && !keepGround && TileOf(level.wall[1]) != 0;
+        if (keepGround)
+            CountGround(ground);
+        else
+            m_count += ground != 0;
+        m_count += level.wall[1] != 0 && !keepWall;
+        m_count += keepCode ? codeCount - 1 : 0;
+        m_count += !entryWritten && level.wall[0] != 0;
+    }
+
+    std::uint64_t GetCount() const { return m_count; }
+
+private:
+    // A ground word that is written loses its bit 15.
+    void CountGround(std::uint16_t word) { m_count += (word & 0x8000) != 0; }
+
+    std::uint64_t m_count = 0;
+};
+
+// Reads a byte stream, giving zeros past its end and remembering that it ran short.
+class PatchReader
+{
+public:
+    PatchReader(const std::uint8_t* bytes, std::uint64_t length) : m_bytes(bytes), m_length(length) {}
+
+    void Read(std::uint8_t* out, std::uint32_t count)
+    {
+        const std::uint64_t left = m_length - m_position;
+        const std::uint32_t available = left < count ? static_cast<std::uint32_t>(left) : count;
+        if (available != 0)
+            std::memcpy(out, m_bytes + m_position, available);
+        std::memset(out + available, 0, count - available);
+        m_position += available;
+        m_short = m_short || available < count;
+    }
+    std::uint8_t ReadByte()
+    {
+        std::uint8_t value;
+        Read(&value, 1);
+        return value;
+    }
+    bool IsShort() const { return m_short; }
+
+private:
+    const std::uint8_t* m_bytes;
+    std::uint64_t m_length;
+    std::uint64_t m_position = 0;
+    bool m_short = false;
+};
+
+// First characters of a sector-patch payload by the high nibble of its length byte (7 to 15).
+constexpr char kPayloadKinds[9] = {'*', 'L', 'z', 'y', 'x', 'H', 'G', 's', 'W'};
+
+} // namespace
+
+std::uint16_t MapFile::GroundToStored(std::uint16_t word)
+{
+    return static_cast<std::uint16_t>((((word & 0xE000) << 1) | (word & 0x1FFF)) & 0xFFFF);
+}
+
+std::uint16_t MapFile::GroundFromStored(std::uint16_t stored)
+{
+    return static_cast<std::uint16_t>(((stored >> 1) & 0x6000) | (stored & 0x1FFF));
+}
+
+void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1, const std::uint8_t* entries,
+                           std::uint32_t entryCount, LevelChain& levels)
+{
+    levels.SetCount(0);
+    levels.SetCount(std::min(entryCount + 1, LevelChain::kMaxLevels));
+    levels[0].ground[0] = GroundFromStored(slotGround0);
+    levels[0].ground[1] = GroundFromStored(slotGround1);
+    for (std::uint32_t k = 0; k < entryCount && k < LevelChain::kMaxLevels; ++k)
+    {
+        const std::uint8_t* entry = entries + k * kEntrySize;
+        const std::uint8_t* payload = entry + kPayloadOffset;
+        MapCellLevel& level = levels[k];
+        level.wall[0] = static_cast<std::uint16_t>((Load16(entry + 20) & 0x1FFF) | (entry[19] << 13));
+        if (payload[0] == kGroundPayload)
+            level.ground[k == 0 ? 2 : 1] = GroundFromStored(Load16(payload + 1));
+        else if (payload[0] == kWallPayload)
+            level.wall[1] = static_cast<std::uint16_t>((Load16(payload + 1) & 0x1FFF) | (payload[3] << 13));
+        else
+            level.codes = TileCodeList::FromField(payload);
+        if (k + 1 < LevelChain::kMaxLevels)
+            levels[k + 1].ground[0] = GroundFromStored(Load16(entry + 22));
+    }
+    std::uint32_t count = levels.GetCount();
+    while (count > 1 && levels[count - 1].IsEmpty())
+        --count;
+    levels.SetCount(count);
+}
+
+void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::uint8_t* bytes,
+                          std::uint64_t length, std::int32_t width, std::int32_t height, std::int32_t x0,
+                          std::int32_t y0)
+{
+    if (width < 0 || height < 0)
+        ThrowArgumentOutOfRangeException(width < 0 ? "width" : "height");
+    const std::uint64_t indexEnd = headerSize + std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) *
+                                                    static_cast<std::uint64_t>(height);
+    if (length < indexEnd)
+        throw BadImageFormatException(length == 0 ? "Map file is empty!"
+                                                  : "Map file is too short. Corrupt file?");
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+
+    std::uint8_t entries[kMaxEntries * kEntrySize];
+    LevelChain levels;
+    const std::uint8_t* slot = bytes + headerSize;
+    for (std::int32_t i = 0; i < width; ++i)
+    {
+        for (std::int32_t j = 0; j < height; ++j, slot += kSlotSize)
+        {
+            std::uint32_t count = 0;
+            std::uint64_t offset = Load32(slot) & kOffsetMask;
+            while (offset >= indexEnd && count < kMaxEntries)
+            {
+                if (length < kEntrySize || offset > length - kEntrySize)
+                    throw BadImageFormatException("Map layer reference out of range. Corrupt file?");
+                std::memcpy(entries + count * kEntrySize, bytes + offset, kEntrySize);
+                offset = Load32(bytes + offset) & kOffsetMask;
+                ++count;
+            }
+            MapFile::DecodeLevels(Load16(slot + 4), Load16(slot + 6), entries, count, levels);
+            grid.SetCellLevels(x0 + i, y0 + j, levels.Relink());
+        }
+    }
+}
+
+MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* header, const MapGrid& grid,
+                                  std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0)
+{
+    if (headerSize != 0 && !header)
+        ThrowNullPointerException("header");
+    if (width < 0 || height < 0)
+        ThrowArgumentOutOfRangeException(width < 0 ? "width" : "height");
+    const std::uint64_t indexSize =
+        std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t indexEnd = headerSize + indexSize;
+
+    MapFileImage image;
+    image.bytes = MakeRef<MemoryBuffer>();
+    MemoryBuffer& buffer = *image.bytes;
+    buffer.Reserve(indexEnd + indexEnd / 2);
+    buffer.SetLength(indexEnd);
+    std::uint8_t* out = buffer.GetData();
+    if (headerSize != 0)
+        std::memcpy(out, header, headerSize);
+    std::vector<std::uint8_t> index(indexSize, 0);
+
+    DropCounter dropped;
+    const MapCellLevel* levels[LevelChain::kMaxLevels];
+    std::uint8_t entries[LevelChain::kMaxLevels][kEntrySize];
+    std::uint8_t* slot = index.data();
+    for (std::int32_t i = 0; i < width; ++i)
+    {
+        for (std::int32_t j = 0; j < height; ++j, slot += kSlotSize)
+        {
+            std::uint32_t levelCount = 0;
+            for (const MapCellLevel* level = grid.GetHead(x0 + i, y0 + j);
+                 level && levelCount < LevelChain::kMaxLevels; level = level->next)
+                levels[levelCount++] = level;
+            if (levelCount == 0)
+                continue;
+
+            std::uint32_t written = 0;
+            for (std::uint32_t k = 0; k < levelCount; ++k)
+            {
+                const MapCellLevel& level = *levels[k];
+                std::uint8_t* entry = entries[k];
+                std::memset(entry, 0, kEntrySize);
+                if (k == 0)
+                {
+                    Store16(slot + 4, GroundToStored(level.ground[0]));
+                    Store16(slot + 6, GroundToStored(level.ground[1]));
+                }
+                std::uint8_t* payload = entry + kPayloadOffset;
+                const std::uint16_t ground = GroundToStored(k == 0 ? level.ground[2] : level.ground[1]);
+                if (ground != 0)
+                {
+                    payload[0] = kGroundPayload;
+                    Store16(payload + 1, ground);
+                }
+                else if (TileOf(level.wall[1]) != 0)
+                {
+                    payload[0] = kWallPayload;
+                    Store16(payload + 1, TileOf(level.wall[1]));
+                    payload[3] = static_cast<std::uint8_t>(level.wall[1] >> 13);
+                }
+                TileCodeList::ToField(level.codes, payload);
+                entry[19] = static_cast<std::uint8_t>(level.wall[0] >> 13);
+                Store16(entry + 20, TileOf(level.wall[0]));
+                if (k + 1 < levelCount)
+                    Store16(entry + 22, GroundToStored(levels[k + 1]->ground[0]));
+                bool empty = TileOf(level.wall[0]) == 0 && Load16(entry + 22) == 0;
+                for (std::uint32_t b = 0; empty && b < TileCode::kFieldSize; ++b)
+                    empty = payload[b] == 0;
+                if (!empty && k < kMaxEntries)
+                    written = k + 1;
+            }
+            for (std::uint32_t k = 0; k < levelCount; ++k)
+                dropped.CountLevel(*levels[k], k, k < written);
+            if (written == 0)
+                continue;
+
+            const std::uint64_t first = buffer.GetLength();
+            if (first + std::uint64_t{written} * kEntrySize > kOffsetMask + std::uint64_t{1})
+                throw std::length_error("Map file is too big for its offsets.");
+            buffer.SetLength(first + std::uint64_t{written} * kEntrySize);
+            out = buffer.GetData() + first;
+            for (std::uint32_t k = 0; k < written; ++k, out += kEntrySize)
+            {
+                const std::uint32_t next =
+                    k + 1 < written ? static_cast<std::uint32_t>(first + (k + 1) * kEntrySize) : 0;
+                Store32(entries[k], next);
+                std::memcpy(out, entries[k], kEntrySize);
+            }
+            Store32(slot, static_cast<std::uint32_t>(first));
+        }
+    }
+    if (indexSize != 0)
+        std::memcpy(buffer.GetData() + headerSize, index.data(), indexSize);
+    image.droppedItems = dropped.GetCount();
+    return image;
+}
+
+void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
+                   std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::int32_t x0,
+                   std::int32_t y0)
+{
+    RefPtr<MemoryBuffer> buffer = ReadAllBytes(fileSystem, path);
+    DecodeCells(grid, headerSize, buffer->GetData(), buffer->GetLength(), width, height, x0, y0);
+}
+
+std::uint64_t MapFile::Write(const MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
+                             std::int32_t x0, std::int32_t y0)
+{
+    const MapFileImage image = EncodeCells(0, nullptr, grid, kMapSize, kMapSize, x0, y0);
+    // The file system writes a temporary file beside the target and renames it over the target
+    // only after a complete, flushed write.
+    WriteAllBytes(image.bytes->GetData(), fileSystem, path, image.bytes->GetLength());
+    return image.droppedItems;
+}
+
+bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64_t length, std::int32_t x0,
+                           std::int32_t y0)
+{
+    if (!bytes)
+        ThrowNullPointerException("bytes");
+    constexpr std::uint32_t kCells = 256;
+    struct Slot
+    {
+        std::uint16_t ground0 = 0;
+        std::uint16_t ground1 = 0;
+        bool hasEntries = false;
+    };
+    struct Cell
+    {
+        std::uint8_t entries[kMaxEntries][kEntrySize];
+        bool hasNext[kMaxEntries];
+        std::uint32_t count = 0;
+    };
+    PatchReader reader(bytes, length);
+    std::array<Slot, kCells> slots;
+    Slot previous;
+    for (Slot& slot : slots)
+    {
+        const std::uint8_t flags = reader.ReadByte();
+        if (!(flags & 1))
+        {
+            std::uint8_t word[2];
+            reader.Read(word, 2);
+            previous.ground0 = Load16(word);
+            previous.ground1 = 0;
+            if (flags & 2)
+            {
+                reader.Read(word, 2);
+                previous.ground1 = Load16(word);
+            }
+            previous.hasEntries = (flags & 4) != 0;
+        }
+        slot = previous;
+    }
+
+    // Only the entries that are read are filled.
+    const std::unique_ptr<Cell[]> cells(new Cell[kCells]);
+    std::uint8_t last[kEntrySize] = {};
+    bool lastHasNext = false;
+    for (std::uint32_t pass = 0; pass < kMaxEntries; ++pass)
+    {
+        for (std::uint32_t c = 0; c < kCells; ++c)
+        {
+            Cell& cell = cells[c];
+            const bool takesPart =
+                pass == 0 ? slots[c].hasEntries : cell.count == pass && cell.hasNext[pass - 1];
+            if (!takesPart)
+                continue;
+            const std::uint8_t flags = reader.ReadByte();
+            if (!(flags & 1))
+            {
+                std::memset(last, 0, kEntrySize);
+                if (flags & 2)
+                    reader.Read(last + 22, 2);
+                if (flags & 16)
+                {
+                    reader.Read(last + 20, 2);
+                    last[19] = (flags & 32) ? reader.ReadByte() : static_cast<std::uint8_t>(flags >> 6);
+                }
+                if (flags & 8)
+                {
+                    const std::uint8_t lengthByte = reader.ReadByte();
+                    std::uint32_t textLength = lengthByte & 15;
+                    if (textLength == 15)
+                        textLength = 14;
+                    const std::uint32_t kind = lengthByte >> 4;
+                    std::uint8_t* payload = last + kPayloadOffset;
+                    payload[0] =
+                        kind >= 7 ? static_cast<std::uint8_t>(kPayloadKinds[kind - 7]) : reader.ReadByte();
+                    reader.Read(payload + 1, textLength);
+                }
+                lastHasNext = (flags & 4) != 0;
+            }
+            std::memcpy(cell.entries[pass], last, kEntrySize);
+            cell.hasNext[pass] = lastHasNext;
+            cell.count = pass + 1;
+        }
+    }
+    if (reader.IsShort())
+        return false;
+
+    LevelChain levels;
+    for (std::uint32_t c = 0; c < kCells; ++c)
+    {
+        const Cell& cell = cells[c];
+        std::uint32_t count = 0;
+        if (slots[c].hasEntries)
+            for (count = 1; count < kMaxEntries && count < cell.count && cell.hasNext[count - 1];)
+                ++count;
+        DecodeLevels(slots[c].ground0, slots[c].ground1, &cell.entries[0][0], count, levels);
+        grid.SetCellLevels(x0 + static_cast<std::int32_t>(c >> 4), y0 + static_cast<std::int32_t>(c & 15),
+                           levels.Relink());
+    }
+    return true;
+}
+
+} // namespace Corvanth

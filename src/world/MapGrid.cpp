@@ -1,0 +1,222 @@
+#include "world/MapGrid.h"
+
+#include "world/LevelChain.h"
+
+#include <algorithm>
+#include <new>
+
+namespace Corvanth
+{
+namespace
+{
+
+// Arithmetic shift, so -1 >> 4 = -1.
+std::int32_t SectorOf(std::int32_t coordinate)
+{
+    return coordinate >> 4;
+}
+
+MapCellLevel* AllocateRecords(std::size_t count)
+{
+    return static_cast<MapCellLevel*>(
+        ::operator new (count * sizeof(MapCellLevel), std::align_val_t{alignof(MapCellLevel)}));
+}
+
+} // namespace
+
+void MapGrid::PoolDeleter::operator()(MapCellLevel* records) const
+{
+    ::operator delete (records, std::align_val_t{alignof(MapCellLevel)});
+}
+
+void MapGrid::FreePool()
+{
+    MapCellLevel* records = m_pool.get();
+    for (std::size_t i = 0; i < m_poolUsed; ++i)
+        records[i].~MapCellLevel();
+    m_pool.reset();
+    m_poolCapacity = 0;
+    m_poolUsed = 0;
+}
+
+MapGrid::~MapGrid()
+{
+    FreePool();
+}
+
+void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+{
+    m_heads.clear();
+    m_heads.shrink_to_fit();
+    FreePool();
+    m_sectors.clear();
+    m_sectors.shrink_to_fit();
+
+    left = std::max(left, kMinCoordinate);
+    top = std::max(top, kMinCoordinate);
+    right = std::min(right, kMaxCoordinate);
+    bottom = std::min(bottom, kMaxCoordinate);
+    if (left >= right || top >= bottom)
+        left = top = right = bottom = 0;
+    m_left = left;
+    m_top = top;
+    m_width = right - left;
+    m_height = bottom - top;
+    m_heads.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), nullptr);
+
+    m_firstSectorColumn = SectorOf(m_left);
+    m_firstSectorRow = SectorOf(m_top);
+    m_sectorColumns = std::max(0, SectorOf(m_left + m_width + 15) - SectorOf(m_left));
+    m_sectorRows = std::max(0, SectorOf(m_top + m_height + 15) - SectorOf(m_top));
+    m_sectors.assign(static_cast<std::size_t>(m_sectorColumns) * static_cast<std::size_t>(m_sectorRows), {});
+}
+
+bool MapGrid::Contains(std::int32_t x, std::int32_t y) const
+{
+    return x >= m_left && y >= m_top && std::int64_t{x} - m_left < m_width &&
+           std::int64_t{y} - m_top < m_height;
+}
+
+std::size_t MapGrid::GetCellIndex(std::int32_t x, std::int32_t y) const
+{
+    return static_cast<std::size_t>(x - m_left) * static_cast<std::size_t>(m_height) +
+           static_cast<std::size_t>(y - m_top);
+}
+
+const MapCellLevel* MapGrid::GetHead(std::int32_t x, std::int32_t y) const
+{
+    return Contains(x, y) ? m_heads[GetCellIndex(x, y)] : nullptr;
+}
+
+const MapCellLevel* MapGrid::GetLevel(std::int32_t x, std::int32_t y, std::int32_t z) const
+{
+    if (z < 0)
+        return nullptr;
+    const MapCellLevel* level = GetHead(x, y);
+    for (; level && z > 0; --z)
+        level = level->next;
+    return level;
+}
+
+std::int32_t MapGrid::GetLevelCount(std::int32_t x, std::int32_t y) const
+{
+    std::int32_t count = 0;
+    for (const MapCellLevel* level = GetHead(x, y); level; level = level->next)
+        ++count;
+    return count;
+}
+
+MapCellLevel MapGrid::CopyLevel(std::int32_t x, std::int32_t y, std::int32_t z) const
+{
+    MapCellLevel copy;
+    if (const MapCellLevel* level = GetLevel(x, y, z))
+        copy.Copy(*level);
+    return copy;
+}
+
+std::size_t MapGrid::CountReachable() const
+{
+    std::size_t count = 0;
+    for (const MapCellLevel* head : m_heads)
+        for (const MapCellLevel* level = head; level; level = level->next)
+            ++count;
+    return count;
+}
+
+void MapGrid::Grow(std::size_t capacity)
+{
+    std::unique_ptr<MapCellLevel, PoolDeleter> pool(AllocateRecords(capacity));
+    MapCellLevel* records = pool.get();
+    std::size_t used = 0;
+    for (MapCellLevel*& head : m_heads)
+    {
+        MapCellLevel* level = head;
+        if (!level)
+            continue;
+        head = &records[used];
+        for (; level; level = level->next)
+        {
+            MapCellLevel* record = new (&records[used++]) MapCellLevel;
+            record->ground[0] = level->ground[0];
+            record->ground[1] = level->ground[1];
+            record->ground[2] = level->ground[2];
+            record->wall[0] = level->wall[0];
+            record->wall[1] = level->wall[1];
+            record->codes = std::move(level->codes);
+            record->next = level->next ? &records[used] : nullptr;
+        }
+    }
+    FreePool();
+    m_pool = std::move(pool);
+    m_poolCapacity = capacity;
+    m_poolUsed = used;
+}
+
+void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain)
+{
+    if (m_heads.empty())
+        return;
+    std::size_t count = 0;
+    for (const MapCellLevel* level = chain; level && count < LevelChain::kMaxLevels; level = level->next)
+        ++count;
+
+    std::unique_ptr<LevelChain> source;
+    if (m_poolUsed + count > m_poolCapacity)
+    {
+        // The chain may lie in the pool that is about to move.
+        source = std::make_unique<LevelChain>();
+        source->CopyToArray(chain);
+        chain = source->Relink();
+        const std::size_t cells = m_heads.size();
+        const std::size_t needed = CountReachable() + count;
+        std::size_t capacity = cells * 3 / 2;
+        if (capacity < needed)
+            for (capacity = cells; capacity < needed;)
+                capacity *= 2;
+        Grow(capacity);
+    }
+    if (!Contains(x, y))
+        return;
+
+    MapCellLevel*& head = m_heads[GetCellIndex(x, y)];
+    if (count == 0)
+    {
+        for (MapCellLevel* level = head; level; level = level->next)
+            level->Empty();
+        return;
+    }
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
+    const MapCellLevel* level = chain;
+    for (std::size_t i = 0; i < count; ++i, level = level->next)
+    {
+        MapCellLevel* record = new (first + i) MapCellLevel;
+        record->Copy(*level);
+        record->next = i + 1 < count ? record + 1 : nullptr;
+    }
+    m_poolUsed += count;
+    head = first;
+}
+
+void MapGrid::SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    if (z < 0 || z >= static_cast<std::int32_t>(LevelChain::kMaxLevels))
+        return;
+    LevelChain levels;
+    levels.CopyToArray(GetHead(x, y));
+    if (levels.GetCount() < static_cast<std::uint32_t>(z) + 1)
+        levels.SetCount(static_cast<std::uint32_t>(z) + 1);
+    MapCellLevel& target = levels[static_cast<std::uint32_t>(z)];
+    target.Copy(record);
+    SetCellLevels(x, y, levels.Relink());
+}
+
+MapSectorRecord* MapGrid::GetSectorRecord(std::int32_t column, std::int32_t row)
+{
+    const std::int64_t i = std::int64_t{column} - m_firstSectorColumn;
+    const std::int64_t j = std::int64_t{row} - m_firstSectorRow;
+    if (i < 0 || j < 0 || i >= m_sectorColumns || j >= m_sectorRows)
+        return nullptr;
+    return &m_sectors[static_cast<std::size_t>(i * m_sectorRows + j)];
+}
+
+} // namespace Corvanth

@@ -1,0 +1,98 @@
+#pragma once
+// The cells of one map in memory: per cell a chain of up to 16 levels, every record from one
+// pool, and one record per 16 x 16 sector for the map editor. Owned by its map; main thread.
+
+#include "world/MapCellLevel.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Corvanth
+{
+
+// Two numbers per sector, 0 after every reset; the map editor compares them to tell which
+// sectors it has changed.
+struct MapSectorRecord
+{
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+};
+
+class MapGrid
+{
+public:
+    // A grid covers at most the cells -2047 <= x < 2048 and -2047 <= y < 2048.
+    static constexpr std::int32_t kMinCoordinate = -2047;
+    static constexpr std::int32_t kMaxCoordinate = 2048;
+
+    MapGrid() = default;
+    ~MapGrid();
+    MapGrid(const MapGrid&) = delete;
+    MapGrid& operator=(const MapGrid&) = delete;
+
+    // Frees everything and covers the rectangle clipped to the limits (right and bottom
+    // exclusive); every cell without levels.
+    void Reset(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+
+    std::int32_t GetLeft() const { return m_left; }
+    std::int32_t GetTop() const { return m_top; }
+    std::int32_t GetWidth() const { return m_width; }
+    std::int32_t GetHeight() const { return m_height; }
+    bool Contains(std::int32_t x, std::int32_t y) const;
+
+    // The level-0 record of the cell, or none.
+    const MapCellLevel* GetHead(std::int32_t x, std::int32_t y) const;
+    // The level z of the cell, or none.
+    const MapCellLevel* GetLevel(std::int32_t x, std::int32_t y, std::int32_t z) const;
+    std::int32_t GetLevelCount(std::int32_t x, std::int32_t y) const;
+    // A copy with its own code reference, or an empty record.
+    MapCellLevel CopyLevel(std::int32_t x, std::int32_t y, std::int32_t z) const;
+
+    // Replaces the cell's levels by copies of the chain (at most 16 records); an empty chain
+    // empties the cell's levels but keeps them. A cell outside the grid is left alone.
+    void SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain);
+    // Replaces level z (0 to 15) of the cell, adding empty levels below it as needed.
+    void SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t y, std::int32_t z);
+
+    std::int32_t GetFirstSectorColumn() const { return m_firstSectorColumn; }
+    std::int32_t GetFirstSectorRow() const { return m_firstSectorRow; }
+    std::int32_t GetSectorColumns() const { return m_sectorColumns; }
+    std::int32_t GetSectorRows() const { return m_sectorRows; }
+    // The record of the sector at (column, row) in sector units, or none outside the grid.
+    MapSectorRecord* GetSectorRecord(std::int32_t column, std::int32_t row);
+
+    std::size_t GetPoolCapacity() const { return m_poolCapacity; }
+    std::size_t GetPoolUsed() const { return m_poolUsed; }
+
+private:
+    std::size_t GetCellIndex(std::int32_t x, std::int32_t y) const;
+    // Moves every reachable chain, cell by cell, into a new pool of the capacity and frees the
+    // old one (with the unreachable records).
+    void Grow(std::size_t capacity);
+    std::size_t CountReachable() const;
+
+    std::int32_t m_left = 0;
+    std::int32_t m_top = 0;
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    std::vector<MapCellLevel*> m_heads;
+    // Raw storage: only the records in use are constructed, so a large pool costs no more than
+    // the records it holds.
+    struct PoolDeleter
+    {
+        void operator()(MapCellLevel* records) const;
+    };
+    void FreePool();
+
+    std::unique_ptr<MapCellLevel, PoolDeleter> m_pool;
+    std::size_t m_poolCapacity = 0;
+    std::size_t m_poolUsed = 0;
+    std::int32_t m_firstSectorColumn = 0;
+    std::int32_t m_firstSectorRow = 0;
+    std::int32_t m_sectorColumns = 0;
+    std::int32_t m_sectorRows = 0;
+    std::vector<MapSectorRecord> m_sectors;
+};
+
+} // namespace Corvanth

@@ -1,0 +1,422 @@
+#include "world/MapFile.h"
+
+#include "MapTestSupport.h"
+#include "core/Exceptions.h"
+#include "data/FileSystem.h"
+#include "data/NativeFileSystem.h"
+#include "data/VirtualFileSystem.h"
+#include "support/TempDir.h"
+#include "support/map/SampleMap.h"
+#include "world/Map.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+constexpr std::uint64_t kIndexSize = 512 * 512 * 8;
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+class MapFileTest : public ::testing::Test
+{
+protected:
+    MapFileTest() : m_fileSystem(MakeRef<VirtualFileSystem>())
+    {
+        m_fileSystem->Mount(MakeRef<NativeFileSystem>(m_folder.Path().string()));
+        std::filesystem::create_directories(m_folder / "Maps");
+    }
+
+    void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        m_folder.WriteFile(name, std::string(bytes.begin(), bytes.end()));
+    }
+    std::vector<std::uint8_t> ReadFile(const std::string& name)
+    {
+        const std::string text = TempDir::ReadFile(m_folder / name);
+        return {text.begin(), text.end()};
+    }
+
+    TempDir m_folder;
+    RefPtr<VirtualFileSystem> m_fileSystem;
+};
+
+TEST_F(MapFileTest, ShortFilesAndOutOfRangeEntriesFail)
+{
+    struct Case
+    {
+        std::size_t length;
+        std::uint32_t firstOffset;
+        const char* message;
+    };
+    const std::uint32_t end = kIndexSize;
+    const Case cases[] = {
+        {0, 0, "Map file is empty!"},
+        {kIndexSize - 1, 0, "Map file is too short. Corrupt file?"},
+        {kIndexSize + 24, end + 1, "Map layer reference out of range. Corrupt file?"},
+        {kIndexSize + 24, end + 24, "Map layer reference out of range. Corrupt file?"},
+        {kIndexSize + 10, end, "Map layer reference out of range. Corrupt file?"},
+    };
+    for (const Case& item : cases)
+    {
+        std::vector<std::uint8_t> bytes(item.length, 0);
+        if (item.length > kIndexSize)
+        {
+            // Cell (0, 0) is read whole before cell (0, 1) fails.
+            bytes[4] = 7;
+            Put32(bytes, 8, item.firstOffset);
+        }
+        WriteFile("Maps/nm2.map", bytes);
+        MapGrid grid;
+        try
+        {
+            Map::LoadNMMap(grid, *m_fileSystem, "Maps/nm2.map");
+            ADD_FAILURE() << item.message;
+        }
+        catch (const BadImageFormatException& failure)
+        {
+            EXPECT_STREQ(failure.what(), item.message);
+            EXPECT_EQ(GetLastErrorMessage(), item.message);
+        }
+        EXPECT_EQ(grid.GetWidth(), 512);
+        EXPECT_EQ(grid.GetHeight(), 512);
+        if (item.length > kIndexSize)
+        {
+            EXPECT_EQ(grid.GetLevel(0, 0, 0)->ground[0], 7);
+        }
+        EXPECT_EQ(grid.GetHead(0, 1), nullptr);
+    }
+
+    MapGrid grid;
+    EXPECT_THROW(Map::LoadNMMap(grid, *m_fileSystem, "Maps/nm404.map"), FileNotFoundException);
+    EXPECT_EQ(grid.GetWidth(), 512);
+    EXPECT_EQ(grid.GetHead(0, 0), nullptr);
+}
+
+TEST_F(MapFileTest, ZeroIndexGivesOneEmptyLevelPerCell)
+{
+    std::vector<std::uint8_t> bytes(kIndexSize, 0);
+    MapGrid grid;
+    grid.Reset(0, 0, 512, 512);
+    MapFile::DecodeCells(grid, 0, bytes.data(), bytes.size(), 512, 512, 0, 0);
+    int cells = 0;
+    for (int x = 0; x < 512; ++x)
+        for (int y = 0; y < 512; ++y)
+            cells += grid.GetLevelCount(x, y) == 1 && grid.GetLevel(x, y, 0)->IsEmpty();
+    EXPECT_EQ(cells, 262144);
+}
+
+TEST_F(MapFileTest, OffsetsFollowTheirLowTwentyEightBits)
+{
+    // A 1 x 1 window: index 8 bytes, then entries from byte 8.
+    auto entryAt =
+        [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t next, std::uint16_t wall)
+    {
+        if (bytes.size() < at + 24)
+            bytes.resize(at + 24, 0);
+        Put32(bytes, at, next);
+        bytes[at + 20] = static_cast<std::uint8_t>(wall);
+        bytes[at + 22] = 1;
+    };
+    struct Case
+    {
+        const char* what;
+        std::uint32_t slotOffset;
+        int chained;
+        int expectLevels;
+    };
+    const Case cases[] = {
+        {"offset inside the index", 4, 1, 1},     {"bit 28 set", 8 | 0x10000000u, 1, 2},
+        {"high bits set", 8 | 0xF0000000u, 2, 3}, {"nine chained entries", 8, 9, 9},
+        {"entry pointing to itself", 8, -1, 9},
+    };
+    for (const Case& item : cases)
+    {
+        std::vector<std::uint8_t> bytes(8, 0);
+        Put32(bytes, 0, item.slotOffset);
+        if (item.chained < 0)
+            entryAt(bytes, 8, 8, 1);
+        for (int k = 0; k < item.chained; ++k)
+            entryAt(bytes, 8 + 24 * k, k + 1 < item.chained ? (8 + 24 * (k + 1)) | 0x10000000u : 0,
+                    static_cast<std::uint16_t>(k + 1));
+        MapGrid grid;
+        grid.Reset(0, 0, 1, 1);
+        MapFile::DecodeCells(grid, 0, bytes.data(), bytes.size(), 1, 1, 0, 0);
+        EXPECT_EQ(grid.GetLevelCount(0, 0), item.expectLevels) << item.what;
+        if (item.expectLevels == 9 && item.chained == 9)
+        {
+            EXPECT_EQ(grid.GetLevel(0, 0, 7)->wall[0], 8) << "the ninth entry is not read";
+        }
+    }
+}
+
+TEST_F(MapFileTest, GroundWordsKeepTwoVariantBits)
+{
+    struct Case
+    {
+        std::uint16_t memory;
+        std::uint16_t stored;
+        std::uint16_t readBack;
+    };
+    const Case cases[] = {
+        {0x0005, 0x0005, 0x0005}, {0x2005, 0x4005, 0x2005}, {0x7FFF, 0xDFFF, 0x7FFF},
+        {0x8005, 0x0005, 0x0005}, {0xFFFF, 0xDFFF, 0x7FFF},
+    };
+    for (const Case& item : cases)
+    {
+        EXPECT_EQ(MapFile::GroundToStored(item.memory), item.stored) << item.memory;
+        EXPECT_EQ(MapFile::GroundFromStored(item.stored), item.readBack) << item.memory;
+    }
+    // Bit 13 of a stored word is ignored.
+    EXPECT_EQ(MapFile::GroundFromStored(0x2005), 0x0005);
+    EXPECT_EQ(MapFile::GroundFromStored(0xFFFF), 0x7FFF);
+}
+
+// The client's writer and the independent codec of test support agree byte for byte, and each
+// reads what the other wrote.
+TEST_F(MapFileTest, WriterAndIndependentCodecAgreeBothWays)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed)
+    {
+        RandomCells random(seed);
+        const ReferenceWindow cells = random.Window(16 + seed, 9, true);
+        MapGrid grid;
+        grid.Reset(-5, 3, 40, 40);
+        StoreWindow(grid, cells, -5, 3);
+        const std::vector<std::uint8_t> header = {0xAB, 0xCD};
+        const MapFileImage image = MapFile::EncodeCells(2, header.data(), grid, cells.width, 9, -5, 3);
+        EXPECT_EQ(image.droppedItems, 0u) << seed;
+        const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                              image.bytes->GetData() + image.bytes->GetLength());
+        EXPECT_EQ(bytes, EncodeMapBytes(cells, header)) << seed;
+        ExpectSameWindow(DecodeMapBytes(bytes.data(), bytes.size(), 2, cells.width, 9), cells,
+                         "codec reads writer");
+
+        const std::vector<std::uint8_t> theirs = EncodeMapBytes(cells, header);
+        MapGrid read;
+        read.Reset(100, 100, 200, 200);
+        MapFile::DecodeCells(read, 2, theirs.data(), theirs.size(), cells.width, 9, 120, 150);
+        ExpectSameWindow(ReadWindow(read, cells.width, 9, 120, 150), cells, "reader reads codec");
+    }
+}
+
+// Whatever a grid holds, both writers drop the same parts: the bytes stay equal.
+TEST_F(MapFileTest, WriterMatchesTheCodecOnCellsTheFormatCannotHold)
+{
+    RandomCells random(77);
+    MapGrid grid;
+    grid.Reset(0, 0, 30, 30);
+    random.FillAny(grid, 30, 30);
+    const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 30, 30, 0, 0);
+    const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                          image.bytes->GetData() + image.bytes->GetLength());
+    const std::vector<std::uint8_t> theirs = EncodeMapBytes(ReadWindow(grid, 30, 30, 0, 0));
+    ASSERT_EQ(bytes.size(), theirs.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_EQ(bytes[i], theirs[i]) << "byte " << i;
+    EXPECT_GT(image.droppedItems, 0u);
+    EXPECT_THROW(MapFile::EncodeCells(3, nullptr, grid, 1, 1, 0, 0), NullPointerException);
+}
+
+// A file the writer made is stable: read and written again, it gives the same bytes (codes that
+// look like a ground or wall word aside: they read back as that word).
+TEST_F(MapFileTest, WriterMadeFilesReencodeIdentically)
+{
+    RandomCells random(78);
+    MapGrid grid;
+    grid.Reset(0, 0, 30, 30);
+    random.FillAny(grid, 30, 30, false);
+    const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 30, 30, 0, 0);
+    const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                          image.bytes->GetData() + image.bytes->GetLength());
+    MapGrid read;
+    read.Reset(0, 0, 30, 30);
+    MapFile::DecodeCells(read, 0, bytes.data(), bytes.size(), 30, 30, 0, 0);
+    const MapFileImage again = MapFile::EncodeCells(0, nullptr, read, 30, 30, 0, 0);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(again.bytes->GetData(), again.bytes->GetData() + again.bytes->GetLength()),
+        bytes);
+    EXPECT_EQ(again.droppedItems, 0u);
+}
+
+TEST_F(MapFileTest, EncodingCountsWhatTheFormatDrops)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<ReferenceLevel> levels;
+        std::vector<std::string> extraCodes;
+        std::uint64_t dropped;
+    };
+    auto ground = [](std::uint16_t g0, std::uint16_t g1 = 0, std::uint16_t g2 = 0)
+    {
+        ReferenceLevel level;
+        level.ground[0] = g0;
+        level.ground[1] = g1;
+        level.ground[2] = g2;
+        return level;
+    };
+    ReferenceLevel everything = ground(1, 2, 3);
+    everything.wall[0] = 4;
+    everything.wall[1] = 5;
+    everything.code = "G\x05";
+    ReferenceLevel variantOnly;
+    variantOnly.wall[0] = 3 << 13;
+    const Case cases[] = {
+        {"representable levels", {ground(1, 2, 3), ground(4, 5)}, {}, 0},
+        {"twelve levels", std::vector<ReferenceLevel>(12, ground(5)), {}, 3},
+        {"ninth level beyond its ground",
+         {ground(1), ground(1), ground(1), ground(1), ground(1), ground(1), ground(1), ground(1),
+          ground(1, 2, 3)},
+         {},
+         2},
+        {"ground 2 above level 0", {ground(1), ground(1, 0, 9)}, {}, 1},
+        {"level 0 keeps its code only", {everything}, {}, 2},
+        {"codes after the first", {everything}, {"H\x01", "x\x01"}, 4},
+        {"bit 15 of ground words", {ground(0x8001, 0x8002, 0x8003), ground(0x8004)}, {}, 4},
+        {"a lone wall variant", {ground(1), variantOnly}, {}, 1},
+    };
+    for (const Case& item : cases)
+    {
+        MapGrid grid;
+        grid.Reset(0, 0, 1, 1);
+        for (std::size_t z = 0; z < item.levels.size(); ++z)
+        {
+            MapCellLevel level = LevelOf(item.levels[z]);
+            if (!item.extraCodes.empty())
+            {
+                std::vector<std::string> codes = item.extraCodes;
+                codes.push_back(item.levels[z].code);
+                level.codes = CodesOf(codes);
+            }
+            grid.SetLevel(level, 0, 0, static_cast<std::int32_t>(z));
+        }
+        const MapFileImage image = MapFile::EncodeCells(0, nullptr, grid, 1, 1, 0, 0);
+        EXPECT_EQ(image.droppedItems, item.dropped) << item.what;
+        const std::vector<std::uint8_t> bytes(image.bytes->GetData(),
+                                              image.bytes->GetData() + image.bytes->GetLength());
+        EXPECT_EQ(bytes, EncodeMapBytes(ReadWindow(grid, 1, 1, 0, 0))) << item.what;
+    }
+}
+
+TEST_F(MapFileTest, TwelveLevelsKeepEightAndTheNinthGround)
+{
+    MapGrid grid;
+    grid.Reset(0, 0, 512, 512);
+    for (int z = 0; z < 12; ++z)
+    {
+        MapCellLevel level;
+        level.ground[0] = static_cast<std::uint16_t>(10 + z);
+        level.wall[0] = static_cast<std::uint16_t>(20 + z);
+        grid.SetLevel(level, 511, 511, z);
+    }
+    EXPECT_EQ(Map::SaveNMMap(grid, *m_fileSystem, "Maps/nm7.map"), 3u * 2 + 1);
+    EXPECT_EQ(ReadFile("Maps/nm7.map").size(), kIndexSize + 8 * 24);
+    MapGrid read;
+    Map::LoadNMMap(read, *m_fileSystem, "Maps/nm7.map");
+    ASSERT_EQ(read.GetLevelCount(511, 511), 9);
+    EXPECT_EQ(read.GetLevel(511, 511, 7)->wall[0], 27);
+    EXPECT_EQ(read.GetLevel(511, 511, 8)->ground[0], 18);
+    EXPECT_EQ(read.GetLevel(511, 511, 8)->wall[0], 0);
+}
+
+// Answers every write open of one path with a stream whose writes fail, the way a full disk does.
+class FullDiskFileSystem : public FileSystem
+{
+public:
+    explicit FullDiskFileSystem(std::string path) : m_path(std::move(path)) {}
+
+    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem&) override
+    {
+        if (path != m_path || (access & FileAccess::ModeMask) == FileAccess::Read)
+            return nullptr;
+        return MakeRef<FullDiskStream>();
+    }
+    void List(const std::string&, std::vector<std::string>&) override {}
+
+private:
+    class FullDiskStream : public Stream
+    {
+    public:
+        std::uint32_t Read(void*, std::uint32_t) override { return 0; }
+        std::uint32_t Write(const void*, std::uint32_t count) override
+        {
+            m_error = m_error || count != 0;
+            return count / 2;
+        }
+        std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+        std::uint32_t GetAccess() const override { return FileAccess::CreateOrTruncate; }
+        std::int64_t GetLength() override { return 0; }
+        std::int64_t GetPosition() override { return 0; }
+        void ClearError() override { m_error = false; }
+        bool HasError() const override { return m_error; }
+        bool HasMore() override { return false; }
+        void Close() override {}
+        void Flush() override {}
+
+    private:
+        bool m_error = false;
+    };
+
+    std::string m_path;
+};
+
+TEST_F(MapFileTest, SavingReplacesTheFileWholeOrNotAtAll)
+{
+    MapGrid grid;
+    grid.Reset(0, 0, 512, 512);
+    MapCellLevel level;
+    level.ground[0] = 42;
+    grid.SetLevel(level, 3, 4, 0);
+    Map::SaveNMMap(grid, *m_fileSystem, "Maps/nm1.map");
+    const std::vector<std::uint8_t> saved = ReadFile("Maps/nm1.map");
+    ASSERT_EQ(saved.size(), kIndexSize);
+    EXPECT_EQ(saved[(3 * 512 + 4) * 8 + 4], 42);
+
+    grid.SetLevel(level, 5, 5, 0);
+    m_fileSystem->Mount(MakeRef<FullDiskFileSystem>("Maps/nm1.map"));
+    EXPECT_THROW(Map::SaveNMMap(grid, *m_fileSystem, "Maps/nm1.map"), FileException);
+    EXPECT_EQ(ReadFile("Maps/nm1.map"), saved);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder / "Maps"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+// The sample map that the build makes for the data folder reads through the client's loader.
+TEST_F(MapFileTest, SampleMapLoadsWithEveryFeature)
+{
+    const ReferenceWindow sample = MakeSampleMap();
+    WriteFile("Maps/nm1.map", EncodeMapBytes(sample));
+    MapGrid grid;
+    Map::LoadNMMap(grid, *m_fileSystem, "Maps/nm1.map");
+    using P = SampleMapPlaces;
+    EXPECT_EQ(grid.GetLevel(P::kDoorX, P::kDoorY, 0)->wall[0], P::kDoorTile);
+    EXPECT_EQ(grid.GetLevel(P::kStairX, P::kStairY, 0)->wall[0], P::kStairTile);
+    EXPECT_EQ(grid.GetLevel(P::kHouseLeft + 1, P::kHouseTop + 1, 1)->ground[0], P::kUpperFloorTile);
+    EXPECT_EQ(grid.GetLevel(300, 300, 0)->ground[0], 999);
+    const std::vector<std::string>& codes = SampleMapCodes();
+    for (std::size_t n = 0; n < codes.size(); ++n)
+    {
+        const TileCode& code =
+            TileCodeList::GetCode(grid.GetLevel(P::kCodeX + static_cast<int>(n), P::kCodeY, 0)->codes, 0);
+        std::string expected = codes[n];
+        while (!expected.empty() && expected.back() == '\0')
+            expected.pop_back();
+        EXPECT_EQ(std::string(code.GetView()), expected) << n;
+    }
+    const std::vector<std::uint8_t> bytes = ReadFile("Maps/nm1.map");
+    ExpectSameWindow(ReadWindow(grid, 512, 512, 0, 0),
+                     DecodeMapBytes(bytes.data(), bytes.size(), 0, 512, 512), "sample");
+}
+
+} // namespace
+} // namespace Corvanth::Testing

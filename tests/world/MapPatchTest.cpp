@@ -1,0 +1,223 @@
+#include "MapTestSupport.h"
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "data/NativeFileSystem.h"
+#include "data/ObjectStorage.h"
+#include "data/StorageObject.h"
+#include "data/VirtualFileSystem.h"
+#include "support/TempDir.h"
+#include "world/Map.h"
+#include "world/MapFile.h"
+#include "world/MapSector.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+std::vector<std::uint8_t> BytesOf(const RefPtr<MemoryBuffer>& buffer)
+{
+    return {buffer->GetData(), buffer->GetData() + buffer->GetLength()};
+}
+
+TEST(MapPatchTest, SectorsRunColumnByColumn)
+{
+    struct Case
+    {
+        int sector, left, top;
+    };
+    const Case cases[] = {{0, 0, 0}, {33, 16, 16}, {1023, 496, 496}, {517, 256, 80}};
+    for (const Case& item : cases)
+    {
+        EXPECT_EQ(MapSector::GetLeft(item.sector), item.left) << item.sector;
+        EXPECT_EQ(MapSector::GetTop(item.sector), item.top) << item.sector;
+        EXPECT_EQ(MapSector::FromCell(item.left + 15, item.top + 15), item.sector);
+    }
+    EXPECT_EQ(Map::FormatSectorKey(3, 517), "3:517");
+    EXPECT_EQ(Map::FormatSectorKey(12345, 1000), "12345:1000");
+}
+
+TEST(MapPatchTest, MptPatchIsTheHeaderAndTheSectorsMapFileForm)
+{
+    MapGrid grid;
+    grid.Reset(0, 0, 512, 512);
+    const RefPtr<MemoryBuffer> empty = Map::EncodeNMSectorAsMPTPatch(517, grid, 4);
+    const std::vector<std::uint8_t> bytes = BytesOf(empty);
+    ASSERT_EQ(bytes.size(), 3u + 2048u);
+    EXPECT_EQ(bytes[0], 4);
+    EXPECT_EQ(bytes[1], 5);
+    EXPECT_EQ(bytes[2], 2);
+
+    RandomCells random(5);
+    const ReferenceWindow sector = random.Window(16, 16, true);
+    StoreWindow(grid, sector, 256, 80);
+    const std::vector<std::uint8_t> patch = BytesOf(Map::EncodeNMSectorAsMPTPatch(517, grid, 255));
+    EXPECT_EQ(patch, EncodeMapBytes(sector, {255, 5, 2}));
+}
+
+TEST(MapPatchTest, MptPatchRefusesMapsAndSectorsItsHeaderCannotName)
+{
+    MapGrid grid;
+    grid.Reset(0, 0, 512, 512);
+    struct Case
+    {
+        int sector, map;
+        const char* message;
+    };
+    const Case cases[] = {
+        {517, 260, "mapNumber: Value out of range."},
+        {517, -1, "mapNumber: Value out of range."},
+        {1024, 4, "sector: Value out of range."},
+        {-1, 4, "sector: Value out of range."},
+    };
+    for (const Case& item : cases)
+    {
+        try
+        {
+            Map::EncodeNMSectorAsMPTPatch(item.sector, grid, item.map);
+            ADD_FAILURE() << item.message;
+        }
+        catch (const ArgumentOutOfRangeException& failure)
+        {
+            EXPECT_STREQ(failure.what(), item.message);
+        }
+    }
+}
+
+TEST(MapPatchTest, SectorPatchesMatchTheIndependentEncoder)
+{
+    for (unsigned seed = 11; seed <= 14; ++seed)
+    {
+        RandomCells random(seed);
+        const ReferenceWindow sector = random.Window(16, 16, true);
+        const std::vector<std::uint8_t> patch = EncodeSectorPatch(sector);
+        MapGrid grid;
+        grid.Reset(0, 0, 512, 512);
+        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 16, 32));
+        ExpectSameWindow(ReadWindow(grid, 16, 16, 16, 32), sector, "sector patch");
+        EXPECT_EQ(grid.GetHead(15, 32), nullptr);
+        EXPECT_EQ(grid.GetHead(32, 32), nullptr);
+    }
+}
+
+TEST(MapPatchTest, SectorPatchStreamsDecodeByTheirFlags)
+{
+    using Stream = std::vector<std::uint8_t>;
+    MapGrid grid;
+    grid.Reset(0, 0, 32, 32);
+
+    // 256 repeated empty slots: every cell becomes one empty level.
+    Stream repeats(256, 0x01);
+    MapCellLevel old;
+    old.ground[0] = 5;
+    grid.SetLevel(old, 3, 3, 2);
+    ASSERT_TRUE(MapFile::DecodeSector(grid, repeats.data(), repeats.size(), 0, 0));
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 16; ++y)
+            ASSERT_TRUE(grid.GetLevelCount(x, y) == 1 && grid.GetLevel(x, y, 0)->IsEmpty());
+
+    // Cell 0 has entries, the other 255 repeat its slot (entries included); the 256 entries of
+    // pass 0 are given once and repeated, with payload 0xB1 0x01 ("x" and the byte 1).
+    Stream stream = {0x06, 0x07, 0x00, 0x08, 0x00};
+    stream.insert(stream.end(), 255, 0x01);
+    stream.insert(stream.end(), {0x08 | 0x10 | (2 << 6), 0x09, 0x00, 0xB1, 0x01});
+    stream.insert(stream.end(), 255, 0x01);
+    ASSERT_TRUE(MapFile::DecodeSector(grid, stream.data(), stream.size(), 16, 0));
+    const MapCellLevel* level = grid.GetLevel(31, 15, 0);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->ground[0], 7);
+    EXPECT_EQ(level->ground[1], 8);
+    EXPECT_EQ(level->wall[0], 9 | (2 << 13));
+    EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), "x\x01");
+
+    struct PayloadCase
+    {
+        Stream payload;
+        std::string code;
+    };
+    const PayloadCase payloads[] = {
+        {{0x35, 'A', 'b', 'c', 'd', 'e', 'f'}, "Abcdef"},
+        {{0xEF, 'X', 'P', 'Z', 'A', 'A', 'A', 'A', '1', '0', 'x', 'y', 'z', 'w', 'v', 'u'},
+         "sXPZAAAA10xyzwv"},
+        {{0xD1, 0x00}, "G"},
+        {{0xF6, 0x2C, 0x01, 0xC8, 0x00, 0x01, 0x07}, std::string("W\x2C\x01\xC8\x00\x01\x07", 7)},
+    };
+    for (const PayloadCase& item : payloads)
+    {
+        Stream cells = {0x04, 0x00, 0x00};
+        for (int c = 1; c < 256; ++c)
+            cells.insert(cells.end(), {0x00, 0x00, 0x00});
+        cells.push_back(0x08);
+        cells.insert(cells.end(), item.payload.begin(), item.payload.end());
+        ASSERT_TRUE(MapFile::DecodeSector(grid, cells.data(), cells.size(), 0, 16));
+        const TileCode& code = TileCodeList::GetCode(grid.GetLevel(0, 16, 0)->codes, 0);
+        EXPECT_EQ(std::string(code.GetView()), item.code);
+        EXPECT_EQ(grid.GetLevelCount(0, 17), 1);
+    }
+    EXPECT_THROW(MapFile::DecodeSector(grid, nullptr, 0, 0, 0), NullPointerException);
+}
+
+TEST(MapPatchTest, ShortSectorPatchLeavesTheGridAlone)
+{
+    RandomCells random(21);
+    ReferenceWindow sector = random.Window(16, 16, true);
+    // Every cell climbs to level 5, so the stream has entries up to pass 4.
+    for (ReferenceCell& cell : sector.cells)
+    {
+        cell.resize(6);
+        cell[5].ground[0] = 3;
+    }
+    const std::vector<std::uint8_t> patch = EncodeSectorPatch(sector);
+    MapGrid grid;
+    grid.Reset(0, 0, 512, 512);
+    MapCellLevel before;
+    before.wall[0] = 77;
+    grid.SetLevel(before, 20, 20, 0);
+    const ReferenceWindow unchanged = ReadWindow(grid, 64, 64, 0, 0);
+    for (std::size_t cut :
+         {patch.size() - 1, patch.size() * 3 / 4, patch.size() / 2, std::size_t{10}, std::size_t{0}})
+    {
+        EXPECT_FALSE(MapFile::DecodeSector(grid, patch.data(), cut, 16, 16)) << cut;
+        ExpectSameWindow(ReadWindow(grid, 64, 64, 0, 0), unchanged, "after a short patch");
+    }
+    EXPECT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 16, 16));
+    EXPECT_EQ(grid.GetLevel(20, 20, 0)->wall[0], sector.At(4, 4)[0].wall[0]);
+}
+
+class VersionStoreTest : public ::testing::Test
+{
+protected:
+    VersionStoreTest() : m_fileSystem(MakeRef<VirtualFileSystem>())
+    {
+        m_fileSystem->Mount(MakeRef<NativeFileSystem>(m_folder.Path().string()));
+        m_storage = GC::New<ObjectStorage>(m_fileSystem);
+    }
+
+    TempDir m_folder;
+    RefPtr<VirtualFileSystem> m_fileSystem;
+    ObjectStorage* m_storage;
+};
+
+TEST_F(VersionStoreTest, ClearingAMapRemovesEveryOneOfItsSectors)
+{
+    StorageObject* versions = Map::LoadPatchVersioning(m_storage);
+    ASSERT_NE(versions, nullptr);
+    EXPECT_EQ(versions, m_storage->Get("Maps/Patching/Versioning.Velmor.xml"));
+    for (int sector = 0; sector < 1024; ++sector)
+        versions->SetInteger(Map::FormatSectorKey(3, sector), sector + 1);
+    versions->SetInteger("4:0", 9);
+    versions->SetInteger("33:0", 8);
+
+    Map::ClearSectorVersions(m_storage, -1);
+    EXPECT_EQ(versions->GetIntegerCount(), 1026u);
+    Map::ClearSectorVersions(m_storage, 3);
+    EXPECT_EQ(versions->GetIntegerCount(), 2u);
+    EXPECT_EQ(versions->GetInteger("4:0"), 9);
+    EXPECT_EQ(versions->GetInteger("33:0"), 8);
+    EXPECT_THROW(Map::LoadPatchVersioning(nullptr), NullPointerException);
+}
+
+} // namespace
+} // namespace Corvanth::Testing
