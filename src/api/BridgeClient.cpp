@@ -113,16 +113,15 @@ int BridgeClient::GetEvent(int timeoutMs, const BridgeEvent*& event) noexcept
 {
     if (timeoutMs < -1)
         return -1;
-    SigPipeBlock block;
     for (;;)
     {
-        m_currentEvent.reset();
-        if (!m_queue.IsEmpty())
+        if (const BridgeEvent* oldest = m_queue.Pop())
         {
-            m_currentEvent = m_queue.Pop();
-            event = m_currentEvent.get();
+            event = oldest;
             return 0;
         }
+        // Only the pump reaches the transport: handing out a queued event needs no guard.
+        SigPipeBlock block;
         if (NetHost::Pump(m_host, timeoutMs, timeoutMs > 0 ? 1 : 0) != 0)
             return -2;
         if (m_queue.IsEmpty())
@@ -165,16 +164,17 @@ int BridgeClient::SendPayload(const std::uint8_t* payload, std::uint32_t length)
     return NetHost::Send(m_host, 0, kChatChannel, payload, static_cast<int>(length), 0);
 }
 
-bool BridgeClient::PushEvent(std::unique_ptr<BridgeEvent>&& event) noexcept
+BridgeEvent* BridgeClient::AppendEvent() noexcept
 {
     NetHost::Interrupt(m_host);
-    return event && m_queue.Push(std::move(event));
+    return m_queue.Append();
 }
 
 void BridgeClient::OnConnect(void* owner, int, std::uint32_t, const char*, int outcome)
 {
     if (auto* client = static_cast<BridgeClient*>(owner))
-        client->PushEvent(BridgeEvent::MakeConnect((outcome & 1) != 0));
+        if (BridgeEvent* event = client->AppendEvent())
+            event->SetConnect((outcome & 1) != 0);
 }
 
 void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* payload, int length)
@@ -203,18 +203,22 @@ void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int le
     case kChatChannel:
     {
         const std::uint8_t chatType = packet.ReadByte();
-        const std::string message = packet.ReadPrefixedString();
-        const std::string sender = packet.ReadPrefixedString();
+        const std::string_view message = packet.ReadPrefixedStringView();
+        const std::string_view sender = packet.ReadPrefixedStringView();
         const std::uint16_t flags = packet.ReadShort(PacketForm::Compact);
-        PushEvent(BridgeEvent::MakeChat(chatType, message, sender, flags));
+        BridgeEvent* event = AppendEvent();
+        if (event && !event->SetChat(chatType, message, sender, flags))
+            m_queue.RemoveNewest();
         break;
     }
     case kPlayerChannel:
     {
         const std::uint8_t playerType = packet.ReadByte();
-        const std::string name = packet.ReadPrefixedString();
+        const std::string_view name = packet.ReadPrefixedStringView();
         const std::uint16_t flags = packet.ReadShort(PacketForm::Compact);
-        PushEvent(BridgeEvent::MakePlayer(playerType, name, flags));
+        BridgeEvent* event = AppendEvent();
+        if (event && !event->SetPlayer(playerType, name, flags))
+            m_queue.RemoveNewest();
         break;
     }
     default:
@@ -227,7 +231,8 @@ void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int le
 void BridgeClient::OnDisconnect(void* owner, int)
 {
     if (auto* client = static_cast<BridgeClient*>(owner))
-        client->PushEvent(BridgeEvent::MakeDisconnect());
+        if (BridgeEvent* event = client->AppendEvent())
+            event->SetDisconnect();
 }
 
 void BridgeClient::SendKeepAlive(void* owner)

@@ -37,8 +37,9 @@ public:
     int RequestConnect() noexcept;
     // Starts connecting and waits for the outcome: 0 up, -11 failed, -10 no connect event came.
     int Connect() noexcept;
-    // Frees the current event and hands out the oldest queued one, pumping the network while
-    // none is queued: 0 with event set, -1 none (or a time-out below -1), -2 the pump failed.
+    // Gives up the current event and hands out the oldest queued one, pumping the network
+    // while none is queued: 0 with event set, -1 none (or a time-out below -1), -2 the pump
+    // failed. The event stays valid until the next call (Connect included) or destruction.
     int GetEvent(int timeoutMs, const BridgeEvent*& event) noexcept;
     // The two sends: the transport's result (-5 without a connection).
     int SendChat(std::uint8_t chatType, std::string_view text) noexcept;
@@ -47,9 +48,9 @@ public:
 private:
     BridgeClient() = default;
 
-    // Appends an event and ends the running pump once its callbacks are done; false (the
-    // event is dropped) when the queue cannot grow.
-    bool PushEvent(std::unique_ptr<BridgeEvent>&& event) noexcept;
+    // Ends the running pump once its callbacks are done and appends a record for the caller to
+    // fill; null (the event is dropped) when the queue cannot grow.
+    BridgeEvent* AppendEvent() noexcept;
     int SendPayload(const std::uint8_t* payload, std::uint32_t length) noexcept;
     // Turns one received frame into a queued event, or prints the unknown-packet line.
     void DecodePacket(int channel, const std::uint8_t* payload, int length);
@@ -60,7 +61,8 @@ private:
     static void SendKeepAlive(void* owner);
 
     NetHost* m_host = nullptr;
-    std::unique_ptr<BridgeEvent> m_currentEvent;
+    // The record of the current event stays in the queue's ring: events are appended only
+    // while the network is pumped, and GetEvent gives the current one up before it pumps.
     BridgeEventQueue m_queue;
 };
 

@@ -8,15 +8,6 @@ namespace Corvanth
 namespace
 {
 
-std::unique_ptr<BridgeEvent> MakeEvent(BridgeEventKind kind) noexcept
-{
-    std::unique_ptr<BridgeEvent> event(new (std::nothrow) BridgeEvent());
-    if (event)
-        event->kind = kind;
-    return event;
-}
-
-// The texts are copied up to their first zero byte: callers read them as C strings.
 bool CopyText(std::string& target, std::string_view text) noexcept
 {
     try
@@ -32,40 +23,39 @@ bool CopyText(std::string& target, std::string_view text) noexcept
 
 } // namespace
 
-std::unique_ptr<BridgeEvent> BridgeEvent::MakeConnect(bool failed) noexcept
+void BridgeEvent::SetConnect(bool connectFailed) noexcept
 {
-    auto event = MakeEvent(BridgeEventKind::Connect);
-    if (event)
-        event->failed = failed ? 1 : 0;
-    return event;
+    kind = BridgeEventKind::Connect;
+    failed = connectFailed ? 1 : 0;
+    type = 0;
+    flags = 0;
+    text.clear();
+    sender.clear();
 }
 
-std::unique_ptr<BridgeEvent> BridgeEvent::MakeDisconnect() noexcept
+void BridgeEvent::SetDisconnect() noexcept
 {
-    return MakeEvent(BridgeEventKind::Disconnect);
+    SetConnect(false);
+    kind = BridgeEventKind::Disconnect;
 }
 
-std::unique_ptr<BridgeEvent> BridgeEvent::MakeChat(std::uint8_t chatType, std::string_view message,
-                                                   std::string_view sender,
-                                                   std::uint16_t senderFlags) noexcept
+bool BridgeEvent::SetChat(std::uint8_t chatType, std::string_view message, std::string_view senderName,
+                          std::uint16_t senderFlags) noexcept
 {
-    auto event = MakeEvent(BridgeEventKind::Chat);
-    if (!event || !CopyText(event->text, message) || !CopyText(event->sender, sender))
-        return nullptr;
-    event->type = chatType;
-    event->flags = senderFlags;
-    return event;
+    SetConnect(false);
+    kind = BridgeEventKind::Chat;
+    type = chatType;
+    flags = senderFlags;
+    return CopyText(text, message) && CopyText(sender, senderName);
 }
 
-std::unique_ptr<BridgeEvent> BridgeEvent::MakePlayer(std::uint8_t playerType, std::string_view name,
-                                                     std::uint16_t nameFlags) noexcept
+bool BridgeEvent::SetPlayer(std::uint8_t playerType, std::string_view name, std::uint16_t nameFlags) noexcept
 {
-    auto event = MakeEvent(BridgeEventKind::Player);
-    if (!event || !CopyText(event->text, name))
-        return nullptr;
-    event->type = playerType;
-    event->flags = nameFlags;
-    return event;
+    SetConnect(false);
+    kind = BridgeEventKind::Player;
+    type = playerType;
+    flags = nameFlags;
+    return CopyText(text, name);
 }
 
 } // namespace Corvanth

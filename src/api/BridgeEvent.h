@@ -1,9 +1,10 @@
 #pragma once
 // One event of the chat bridge (a connect outcome, a lost connection, a chat line or a player
-// entering or leaving), owned by the context that queued it; used on the context's thread.
+// entering or leaving), held in its context's queue and used on the context's thread. Records
+// are reused: filling one keeps the storage its texts had, so a steady flow of events allocates
+// nothing.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,14 @@ enum class BridgeEventKind : std::int32_t
 
 struct BridgeEvent
 {
-    // Each returns null when memory runs out.
-    static std::unique_ptr<BridgeEvent> MakeConnect(bool failed) noexcept;
-    static std::unique_ptr<BridgeEvent> MakeDisconnect() noexcept;
-    static std::unique_ptr<BridgeEvent> MakeChat(std::uint8_t chatType, std::string_view message,
-                                                 std::string_view sender, std::uint16_t senderFlags) noexcept;
-    static std::unique_ptr<BridgeEvent> MakePlayer(std::uint8_t playerType, std::string_view name,
-                                                   std::uint16_t nameFlags) noexcept;
+    // Each makes the record that kind, with every field of other kinds cleared. The texts are
+    // copied up to their first zero byte (callers read them as C strings); false when memory
+    // for them runs out.
+    void SetConnect(bool connectFailed) noexcept;
+    void SetDisconnect() noexcept;
+    bool SetChat(std::uint8_t chatType, std::string_view message, std::string_view senderName,
+                 std::uint16_t senderFlags) noexcept;
+    bool SetPlayer(std::uint8_t playerType, std::string_view name, std::uint16_t nameFlags) noexcept;
 
     BridgeEventKind kind = BridgeEventKind::Connect;
     // Connect: 1 when the attempt failed.

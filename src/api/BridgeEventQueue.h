@@ -1,11 +1,12 @@
 #pragma once
-// First-in-first-out queue of bridge events: a ring buffer that doubles when full, so appending
-// and removing cost O(1) however long the backlog grows. Owned by one context's thread.
+// First-in-first-out queue of bridge events: a ring of event records that doubles when full, so
+// appending and removing cost O(1) however long the backlog grows, and records (with the
+// storage of their texts) are reused instead of allocated per event. Owned by one context's
+// thread.
 
 #include "api/BridgeEvent.h"
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace Corvanth
@@ -14,11 +15,14 @@ namespace Corvanth
 class BridgeEventQueue
 {
 public:
-    // Appends the event and takes it over; false (the event stays with the caller) when the
-    // queue cannot grow.
-    bool Push(std::unique_ptr<BridgeEvent>&& event) noexcept;
-    // Removes and returns the oldest event; null when the queue is empty.
-    std::unique_ptr<BridgeEvent> Pop() noexcept;
+    // Appends a record for the caller to fill and returns it; null when the queue cannot grow.
+    // The record is a reused one: the caller sets every field through one of its Set calls.
+    BridgeEvent* Append() noexcept;
+    // Takes back the record just appended (the caller could not fill it).
+    void RemoveNewest() noexcept;
+    // Removes the oldest event and returns it; null when the queue is empty. The record and its
+    // texts stay as they are until the next Append or Clear.
+    const BridgeEvent* Pop() noexcept;
     void Clear() noexcept;
 
     std::size_t GetCount() const { return m_count; }
@@ -29,7 +33,7 @@ private:
     bool Grow() noexcept;
 
     // Size is zero or a power of two; the events occupy m_count slots from m_head, wrapping.
-    std::vector<std::unique_ptr<BridgeEvent>> m_slots;
+    std::vector<BridgeEvent> m_slots;
     std::size_t m_head = 0;
     std::size_t m_count = 0;
 };

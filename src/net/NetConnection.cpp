@@ -3,6 +3,7 @@
 #include "net/NetHost.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <event2/buffer.h>
@@ -10,6 +11,7 @@
 #include <event2/dns.h>
 #include <event2/event.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace Corvanth
 {
@@ -18,12 +20,15 @@ namespace
 {
 constexpr int kHandshakeTickLimit = 45;
 constexpr long kIdleSeconds = 90;
+// Bytes one read event takes from the socket beyond what libevent buffered: a peer that keeps
+// sending cannot hold the loop (the other connections, the timers, an interrupt) for long.
+constexpr std::size_t kDirectReadLimit = 4 * NetConnection::kReceiveBufferSize;
 
-std::uint32_t ElapsedMicroseconds(std::chrono::steady_clock::time_point start)
+std::uint32_t ElapsedMicroseconds(std::chrono::steady_clock::time_point start,
+                                  std::chrono::steady_clock::time_point end)
 {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    // A clock step or a callback that ran a minute or more is not counted.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(end - start);
+    // A clock step or callbacks that ran a minute or more are not counted.
     if (elapsed.count() < 0 || elapsed >= std::chrono::seconds(60))
         return 0;
     return static_cast<std::uint32_t>(elapsed.count());
@@ -55,6 +60,8 @@ void NetConnection::SetUp()
     const timeval idle{kIdleSeconds, 0};
     bufferevent_set_timeouts(m_socket, &idle, &idle);
     bufferevent_setwatermark(m_socket, EV_READ, 0, kReceiveBufferSize);
+    // One read can take a whole largest frame (libevent reads 16 KiB at a time otherwise).
+    bufferevent_set_max_single_read(m_socket, kReceiveBufferSize);
     bufferevent_enable(m_socket, EV_READ | EV_WRITE);
 }
 
@@ -87,6 +94,74 @@ void NetConnection::OnConnected()
         m_host.m_connectCallback(m_host.m_owner, m_slot, m_peerAddress, m_peerAddressText, 0);
 }
 
+namespace
+{
+void CopyPayload(std::uint8_t* target, const std::uint8_t* payload, int length, bool scramble)
+{
+    if (!scramble)
+    {
+        std::memcpy(target, payload, static_cast<std::size_t>(length));
+        return;
+    }
+    for (int i = 0; i < length; ++i)
+        target[i] = static_cast<std::uint8_t>(payload[i] ^ ((i + 1) & 0xFF));
+}
+} // namespace
+
+void NetConnection::SendFrame(const std::uint8_t* head, int headSize, const std::uint8_t* payload, int length,
+                              bool scramble)
+{
+    std::uint8_t frame[kMaxQueuedFrame + NetSecurity::kTagSize];
+    const std::size_t size = static_cast<std::size_t>(headSize + length);
+    std::memcpy(frame, head, static_cast<std::size_t>(headSize));
+    CopyPayload(frame + headSize, payload, length, scramble);
+    if (m_socket != nullptr && m_pending != nullptr && m_ready && evbuffer_get_length(m_pending) == 0)
+    {
+        WriteSealed(frame, size);
+        return;
+    }
+    QueueFrame(frame, static_cast<int>(size));
+    FlushQueue();
+}
+
+void NetConnection::WriteSealed(std::uint8_t* frame, std::size_t size)
+{
+    if (m_encrypted)
+    {
+        m_security.SealFrame(frame, size);
+        size += NetSecurity::kTagSize;
+    }
+    const std::uint8_t* bytes = frame;
+    evbuffer* output = bufferevent_get_output(m_socket);
+    // While nothing waits in the output, the frame goes to the socket at once: only the kernel
+    // copies it, and the output buffer allocates nothing. What the socket does not take waits
+    // there for the event loop, behind which every later frame queues.
+    if (evbuffer_get_length(output) == 0)
+    {
+        const int socket = bufferevent_getfd(m_socket);
+        while (size > 0 && socket >= 0)
+        {
+            const ssize_t sent = ::send(socket, bytes, size, MSG_NOSIGNAL);
+            if (sent > 0)
+            {
+                bytes += sent;
+                size -= static_cast<std::size_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            {
+                MarkClosed();
+                return;
+            }
+            break;
+        }
+    }
+    if (size > 0)
+        bufferevent_write(m_socket, bytes, size);
+}
+
 void NetConnection::QueueFrame(const std::uint8_t* frame, int length)
 {
     // Room for the whole entry first, so that a failed append leaves no half entry behind.
@@ -112,12 +187,9 @@ void NetConnection::FlushQueue()
             return;
         evbuffer_drain(m_pending, 4);
         evbuffer_remove(m_pending, frame, size);
-        if (m_encrypted)
-        {
-            m_security.SealFrame(frame, size);
-            size += NetSecurity::kTagSize;
-        }
-        bufferevent_write(m_socket, frame, size);
+        WriteSealed(frame, size);
+        if (m_closed)
+            return;
     }
 }
 
@@ -130,7 +202,7 @@ void NetConnection::CompactReceiveBuffer()
     m_consumed = 0;
 }
 
-int NetConnection::ParseFrame()
+int NetConnection::ParseFrame(ReceivedFrame& parsed)
 {
     const int available = m_fill - m_consumed;
     if (available < 2)
@@ -152,10 +224,7 @@ int NetConnection::ParseFrame()
     {
         // A zero length can never complete here; waiting for it would stall the connection.
         if (length == 0)
-        {
-            MarkClosed();
             return -1;
-        }
         --length;
     }
     const int tag = m_encrypted ? static_cast<int>(NetSecurity::kTagSize) : 0;
@@ -164,26 +233,68 @@ int NetConnection::ParseFrame()
         return 0;
     if (m_encrypted && !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length),
                                                  frame + header + 1 + length))
-    {
-        MarkClosed();
         return -1;
-    }
-    const int channel = frame[header];
-    const std::uint8_t* payload = frame + header + 1;
+    parsed.channel = frame[header];
+    parsed.payloadOffset = static_cast<std::uint16_t>(m_consumed + header + 1);
+    parsed.length = static_cast<std::uint16_t>(length);
+    parsed.totalSize = static_cast<std::uint16_t>(total);
     m_consumed += total;
-
-    NetStats& channelStats = m_host.m_channelStats[channel].current;
-    m_current.bytesReceived += static_cast<std::uint32_t>(total);
-    m_current.packetsReceived += 1;
-    channelStats.bytesReceived += static_cast<std::uint32_t>(total);
-    channelStats.packetsReceived += 1;
-    const auto start = std::chrono::steady_clock::now();
-    if (m_host.m_packetCallback != nullptr)
-        m_host.m_packetCallback(m_host.m_owner, m_slot, channel, payload, length);
-    const std::uint32_t spent = ElapsedMicroseconds(start);
-    m_current.callbackMicroseconds += spent;
-    channelStats.callbackMicroseconds += spent;
     return 1;
+}
+
+int NetConnection::DeliverFrames()
+{
+    int parsed = 0;
+    bool refused = false;
+    while (parsed < kDeliveryBatch)
+    {
+        const int result = ParseFrame(m_batch[parsed]);
+        if (result == 0)
+            break;
+        if (result < 0)
+        {
+            refused = true;
+            break;
+        }
+        ++parsed;
+    }
+    // The clock is read once per run of frames on one channel rather than per frame: the time
+    // of a run is charged to its channel and to the connection.
+    int delivered = 0;
+    if (parsed > 0)
+    {
+        auto runStart = std::chrono::steady_clock::now();
+        int runChannel = m_batch[0].channel;
+        const auto chargeRun = [&](std::chrono::steady_clock::time_point end)
+        {
+            const std::uint32_t spent = ElapsedMicroseconds(runStart, end);
+            m_current.callbackMicroseconds += spent;
+            m_host.m_channelStats[runChannel].current.callbackMicroseconds += spent;
+        };
+        for (; delivered < parsed && !m_closed; ++delivered)
+        {
+            const ReceivedFrame& frame = m_batch[delivered];
+            if (frame.channel != runChannel)
+            {
+                const auto now = std::chrono::steady_clock::now();
+                chargeRun(now);
+                runStart = now;
+                runChannel = frame.channel;
+            }
+            NetStats& channelStats = m_host.m_channelStats[frame.channel].current;
+            m_current.bytesReceived += frame.totalSize;
+            m_current.packetsReceived += 1;
+            channelStats.bytesReceived += frame.totalSize;
+            channelStats.packetsReceived += 1;
+            if (m_host.m_packetCallback != nullptr)
+                m_host.m_packetCallback(m_host.m_owner, m_slot, frame.channel,
+                                        m_receive + frame.payloadOffset, frame.length);
+        }
+        chargeRun(std::chrono::steady_clock::now());
+    }
+    if (refused && !m_closed)
+        MarkClosed();
+    return m_closed ? -1 : delivered;
 }
 
 bool NetConnection::ParseHandshake()
@@ -209,12 +320,13 @@ void NetConnection::OnRead()
     if (m_closed)
         return;
     OnConnected();
+    bool socketDrained = false;
+    std::size_t directBytes = 0;
     while (!m_closed)
     {
         if (m_ready)
         {
-            const int parsed = ParseFrame();
-            if (parsed != 0)
+            if (DeliverFrames() != 0)
                 continue;
         }
         else if (ParseHandshake())
@@ -225,13 +337,39 @@ void NetConnection::OnRead()
         if (m_closed)
             break;
         CompactReceiveBuffer();
-        const std::size_t read = bufferevent_read(m_socket, m_receive + m_fill,
-                                                  static_cast<std::size_t>(kReceiveBufferSize - m_fill));
+        const std::size_t room = static_cast<std::size_t>(kReceiveBufferSize - m_fill);
+        std::size_t read = bufferevent_read(m_socket, m_receive + m_fill, room);
+        if (read == 0 && !socketDrained && directBytes < kDirectReadLimit)
+        {
+            read = ReadSocket(m_receive + m_fill, room);
+            directBytes += read;
+            // A short read took everything the socket had; asking again would only be refused.
+            socketDrained = read < room;
+        }
         if (read == 0)
             break;
         if (m_encrypted && m_ready)
             m_security.DecryptReceived(m_receive + m_fill, read);
         m_fill += static_cast<int>(read);
+    }
+}
+
+std::size_t NetConnection::ReadSocket(std::uint8_t* bytes, std::size_t room)
+{
+    const int socket = bufferevent_getfd(m_socket);
+    if (socket < 0 || room == 0)
+        return 0;
+    for (;;)
+    {
+        const ssize_t received = ::recv(socket, bytes, room, 0);
+        if (received > 0)
+            return static_cast<std::size_t>(received);
+        if (received < 0 && errno == EINTR)
+            continue;
+        // The end of the stream or a failure, as libevent would report them.
+        if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            MarkClosed();
+        return 0;
     }
 }
 

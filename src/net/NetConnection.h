@@ -6,6 +6,7 @@
 #include "net/NetSecurity.h"
 #include "net/NetStats.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct bufferevent;
@@ -53,6 +54,11 @@ public:
     void SetOpen() { m_open = true; }
     // Runs once: sends the handshake (or becomes ready), flushes, raises the connect callback.
     void OnConnected();
+    // Sends one frame of `head` (length field and channel) and the payload, scrambled first
+    // when asked: straight into the socket's output once the session is ready and nothing
+    // waits before it, else through the pending-frame queue.
+    void SendFrame(const std::uint8_t* head, int headSize, const std::uint8_t* payload, int length,
+                   bool scramble);
     void QueueFrame(const std::uint8_t* frame, int length);
     void FlushQueue();
     void OnRead();
@@ -71,10 +77,32 @@ private:
     static void EventCallback(bufferevent* socket, short what, void* context);
     static void NameCallback(int result, char type, int count, int ttl, void* addresses, void* context);
 
-    // 1: a frame was delivered; 0: incomplete; -1: the connection was closed.
-    int ParseFrame();
+    // A complete frame found in the receive buffer, waiting for its packet callback.
+    struct ReceivedFrame
+    {
+        std::uint16_t payloadOffset;
+        std::uint16_t length;
+        std::uint8_t channel;
+        std::uint16_t totalSize;
+    };
+    // Frames parsed before their callbacks run, so that one clock reading serves them all.
+    static constexpr int kDeliveryBatch = 256;
+
+    // 1: a frame was parsed into `frame`; 0: incomplete; -1: the frame is refused (a zero
+    // length from a server, a tag that does not match) and the connection must close.
+    int ParseFrame(ReceivedFrame& frame);
+    // Parses up to a batch of frames and raises their callbacks; the number delivered, or -1
+    // when the connection was closed.
+    int DeliverFrames();
     bool ParseHandshake();
+    // Seals a frame of `size` bytes in place when encrypted (its buffer has room for the tag)
+    // and writes it to the socket.
+    void WriteSealed(std::uint8_t* frame, std::size_t size);
     void CompactReceiveBuffer();
+    // Reads from the socket itself, once libevent's input buffer is empty, straight into the
+    // receive buffer: one copy fewer and several frames per wake-up. 0 when nothing was there
+    // (the connection is marked closed at the end of the stream or on an error).
+    std::size_t ReadSocket(std::uint8_t* bytes, std::size_t room);
 
     NetHost& m_host;
     NetRole m_role;
@@ -95,6 +123,7 @@ private:
     NetSecurity m_security;
     int m_fill = 0;
     int m_consumed = 0;
+    ReceivedFrame m_batch[kDeliveryBatch];
     std::uint8_t m_receive[kReceiveBufferSize];
 };
 

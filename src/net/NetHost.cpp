@@ -296,27 +296,22 @@ int NetHost::Send(NetHost* host, int slot, int channel, const void* payload, int
     if (connection == nullptr || connection->IsClosed())
         return -5;
 
-    std::uint8_t frame[NetConnection::kMaxQueuedFrame];
     // The server's length also counts the channel byte.
     const int wireLength = host->m_mode == NetMode::Client ? length : length + 1;
+    std::uint8_t head[3];
     int header;
     if (wireLength <= 127)
     {
-        frame[0] = static_cast<std::uint8_t>(0x80 | wireLength);
+        head[0] = static_cast<std::uint8_t>(0x80 | wireLength);
         header = 1;
     }
     else
     {
-        frame[0] = static_cast<std::uint8_t>(wireLength >> 8);
-        frame[1] = static_cast<std::uint8_t>(wireLength & 0xFF);
+        head[0] = static_cast<std::uint8_t>(wireLength >> 8);
+        head[1] = static_cast<std::uint8_t>(wireLength & 0xFF);
         header = 2;
     }
-    frame[header] = static_cast<std::uint8_t>(channel);
-    std::uint8_t* body = frame + header + 1;
-    std::memcpy(body, payload, static_cast<std::size_t>(length));
-    if (flags & 1)
-        for (int i = 0; i < length; ++i)
-            body[i] ^= static_cast<std::uint8_t>((i + 1) & 0xFF);
+    head[header] = static_cast<std::uint8_t>(channel);
     const int size = header + 1 + length;
     const std::uint32_t counted =
         static_cast<std::uint32_t>(size) + (connection->GetSecurity().HasKeys() ? NetSecurity::kTagSize : 0);
@@ -325,8 +320,8 @@ int NetHost::Send(NetHost* host, int slot, int channel, const void* payload, int
     connection->CurrentStats().packetsSent += 1;
     channelStats.bytesSent += counted;
     channelStats.packetsSent += 1;
-    connection->QueueFrame(frame, size);
-    connection->FlushQueue();
+    connection->SendFrame(head, header + 1, static_cast<const std::uint8_t*>(payload), length,
+                          (flags & 1) != 0);
     return 0;
 }
 

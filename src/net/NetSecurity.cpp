@@ -1,12 +1,12 @@
 #include "net/NetSecurity.h"
 
 #include "core/system/HexText.h"
-
 #include "net/ProtocolConstants.h"
 
 #include <algorithm>
 #include <cstring>
 #include <event2/util.h>
+#include <openssl/evp.h>
 #include <sodium.h>
 
 namespace Corvanth
@@ -14,90 +14,75 @@ namespace Corvanth
 
 namespace
 {
-static_assert(sizeof(NetTagState::storage) >= sizeof(crypto_hash_sha256_state));
-static_assert(alignof(NetTagState) >= alignof(crypto_hash_sha256_state));
+// ChaCha20 and SHA-256 come from OpenSSL, whose implementations use the processor's vector
+// and SHA instructions; X25519 and Ed25519 stay with libsodium.
 
-crypto_hash_sha256_state* State(NetTagState& tag)
+void FreeTag(NetTagState& tag)
 {
-    return reinterpret_cast<crypto_hash_sha256_state*>(tag.storage);
+    // Freeing cleanses the states.
+    EVP_MD_CTX_free(tag.running);
+    EVP_MD_CTX_free(tag.copy);
+    tag = NetTagState();
 }
 
-void DigestSoFar(NetTagState& tag, std::uint8_t* digest)
+void FreeCipher(NetCipherState& cipher)
 {
-    crypto_hash_sha256_state copy = *State(tag);
-    crypto_hash_sha256_final(&copy, digest);
-    sodium_memzero(&copy, sizeof(copy));
+    EVP_CIPHER_CTX_free(cipher.stream);
+    cipher = NetCipherState();
 }
 
-void AdvanceCounter(NetCipherState& cipher, std::uint64_t blocks)
+bool Absorb(NetTagState& tag, const std::uint8_t* bytes, std::size_t count)
 {
-    const std::uint64_t total = cipher.counter + blocks;
-    cipher.counter = static_cast<std::uint32_t>(total);
-    if (total >> 32)
-    {
-        // The block counter carries into the first nonce word (little-endian).
-        std::uint32_t word = static_cast<std::uint32_t>(cipher.nonce[0]) |
-                             (static_cast<std::uint32_t>(cipher.nonce[1]) << 8) |
-                             (static_cast<std::uint32_t>(cipher.nonce[2]) << 16) |
-                             (static_cast<std::uint32_t>(cipher.nonce[3]) << 24);
-        ++word;
-        for (int i = 0; i < 4; ++i)
-            cipher.nonce[i] = static_cast<std::uint8_t>(word >> (8 * i));
-    }
+    return EVP_DigestUpdate(tag.running, bytes, count) == 1;
+}
+
+// The digest of everything absorbed so far, taken from a copy so that the running state goes on.
+bool DigestSoFar(NetTagState& tag, std::uint8_t* digest)
+{
+    return EVP_MD_CTX_copy_ex(tag.copy, tag.running) == 1 &&
+           EVP_DigestFinal_ex(tag.copy, digest, nullptr) == 1;
 }
 
 void XorKeyStream(NetCipherState& cipher, std::uint8_t* bytes, std::size_t count)
 {
-    while (count > 0 && cipher.position < 64)
-    {
-        *bytes++ ^= cipher.block[cipher.position++];
-        --count;
-    }
-    while (count >= 64)
-    {
-        const std::uint64_t untilWrap = (std::uint64_t{1} << 32) - cipher.counter;
-        const std::uint64_t blocks = std::min<std::uint64_t>(count / 64, untilWrap);
-        crypto_stream_chacha20_ietf_xor_ic(bytes, bytes, blocks * 64, cipher.nonce, cipher.counter,
-                                           cipher.key);
-        AdvanceCounter(cipher, blocks);
-        bytes += blocks * 64;
-        count -= blocks * 64;
-    }
-    if (count > 0)
-    {
-        std::memset(cipher.block, 0, sizeof(cipher.block));
-        crypto_stream_chacha20_ietf_xor_ic(cipher.block, cipher.block, 64, cipher.nonce, cipher.counter,
-                                           cipher.key);
-        AdvanceCounter(cipher, 1);
-        for (std::size_t i = 0; i < count; ++i)
-            bytes[i] ^= cipher.block[i];
-        cipher.position = static_cast<std::uint32_t>(count);
-    }
+    // OpenSSL keeps the position within the 64-byte block across calls and carries the block
+    // counter into the first nonce word when it wraps, as the session requires.
+    int written = 0;
+    EVP_EncryptUpdate(cipher.stream, bytes, &written, bytes, static_cast<int>(count));
 }
 
 // One direction: the tag state absorbs the secret and the two randoms (first the receiving
 // end's), gives the key, then the direction byte for the nonce and once more to continue.
-void DeriveDirection(const std::uint8_t* secret, const std::uint8_t* first, const std::uint8_t* second,
+bool DeriveDirection(const std::uint8_t* secret, const std::uint8_t* first, const std::uint8_t* second,
                      std::uint8_t direction, bool setNonceBit, NetTagState& tag, NetCipherState& cipher)
 {
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_init(State(tag));
-    crypto_hash_sha256_update(State(tag), secret, 32);
-    crypto_hash_sha256_update(State(tag), first, 32);
-    crypto_hash_sha256_update(State(tag), second, 32);
-    DigestSoFar(tag, digest);
-    std::memcpy(cipher.key, digest, 32);
-    crypto_hash_sha256_update(State(tag), &direction, 1);
-    DigestSoFar(tag, digest);
-    std::memcpy(cipher.nonce, digest, 12);
-    if (setNonceBit)
-        cipher.nonce[3] |= 0x80;
-    else
-        cipher.nonce[3] &= 0x7F;
-    crypto_hash_sha256_update(State(tag), &direction, 1);
-    cipher.counter = 0;
-    cipher.position = 64;
+    tag.running = EVP_MD_CTX_new();
+    tag.copy = EVP_MD_CTX_new();
+    cipher.stream = EVP_CIPHER_CTX_new();
+    if (tag.running == nullptr || tag.copy == nullptr || cipher.stream == nullptr ||
+        EVP_DigestInit_ex(tag.running, EVP_sha256(), nullptr) != 1)
+        return false;
+    std::uint8_t key[32];
+    std::uint8_t digest[32];
+    // OpenSSL's ChaCha20 takes the 32-bit block counter (little-endian, starting at 0) before the
+    // 96-bit nonce.
+    std::uint8_t counterAndNonce[16] = {};
+    bool derived = Absorb(tag, secret, 32) && Absorb(tag, first, 32) && Absorb(tag, second, 32) &&
+                   DigestSoFar(tag, key) && Absorb(tag, &direction, 1) && DigestSoFar(tag, digest);
+    if (derived)
+    {
+        std::memcpy(counterAndNonce + 4, digest, 12);
+        if (setNonceBit)
+            counterAndNonce[4 + 3] |= 0x80;
+        else
+            counterAndNonce[4 + 3] &= 0x7F;
+        derived = Absorb(tag, &direction, 1) &&
+                  EVP_EncryptInit_ex(cipher.stream, EVP_chacha20(), nullptr, key, counterAndNonce) == 1;
+    }
+    sodium_memzero(key, sizeof(key));
     sodium_memzero(digest, sizeof(digest));
+    sodium_memzero(counterAndNonce, sizeof(counterAndNonce));
+    return derived;
 }
 
 int HexValue(char c)
@@ -178,18 +163,18 @@ bool NetSecurity::AcceptHandshake(const std::uint8_t* message, bool outgoing)
     NetCipherState& toListenerCipher = outgoing ? m_sendCipher : m_receiveCipher;
     NetTagState& toConnectorTag = outgoing ? m_receiveTag : m_sendTag;
     NetCipherState& toConnectorCipher = outgoing ? m_receiveCipher : m_sendCipher;
-    DeriveDirection(m_sharedSecret, listenerRandom, connectorRandom, kDirectionToListener, false,
-                    toListenerTag, toListenerCipher);
-    DeriveDirection(m_sharedSecret, connectorRandom, listenerRandom, kDirectionToConnector, true,
-                    toConnectorTag, toConnectorCipher);
+    const bool derived = DeriveDirection(m_sharedSecret, listenerRandom, connectorRandom,
+                                         kDirectionToListener, false, toListenerTag, toListenerCipher) &&
+                         DeriveDirection(m_sharedSecret, connectorRandom, listenerRandom,
+                                         kDirectionToConnector, true, toConnectorTag, toConnectorCipher);
     WipeHandshakeSecrets();
-    return true;
+    return derived;
 }
 
 void NetSecurity::SealFrame(std::uint8_t* frame, std::size_t length)
 {
-    crypto_hash_sha256_update(State(m_sendTag), frame, length);
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
+    std::uint8_t digest[32] = {};
+    Absorb(m_sendTag, frame, length);
     DigestSoFar(m_sendTag, digest);
     std::memcpy(frame + length, digest, kTagSize);
     XorKeyStream(m_sendCipher, frame, length + kTagSize);
@@ -202,9 +187,9 @@ void NetSecurity::DecryptReceived(std::uint8_t* bytes, std::size_t count)
 
 bool NetSecurity::CheckFrameTag(const std::uint8_t* frame, std::size_t length, const std::uint8_t* tag)
 {
-    crypto_hash_sha256_update(State(m_receiveTag), frame, length);
-    std::uint8_t digest[crypto_hash_sha256_BYTES];
-    DigestSoFar(m_receiveTag, digest);
+    std::uint8_t digest[32];
+    if (!Absorb(m_receiveTag, frame, length) || !DigestSoFar(m_receiveTag, digest))
+        return false;
     return digest[0] == tag[0] && digest[1] == tag[1];
 }
 
@@ -220,12 +205,10 @@ void NetSecurity::WipeHandshakeSecrets()
 void NetSecurity::Wipe()
 {
     WipeHandshakeSecrets();
-    sodium_memzero(&m_receiveTag, sizeof(m_receiveTag));
-    sodium_memzero(&m_sendTag, sizeof(m_sendTag));
-    sodium_memzero(&m_receiveCipher, sizeof(m_receiveCipher));
-    sodium_memzero(&m_sendCipher, sizeof(m_sendCipher));
-    m_receiveCipher.position = 64;
-    m_sendCipher.position = 64;
+    FreeTag(m_receiveTag);
+    FreeTag(m_sendTag);
+    FreeCipher(m_receiveCipher);
+    FreeCipher(m_sendCipher);
 }
 
 void NetHexEncode(const std::uint8_t* bytes, std::size_t count, char* text)

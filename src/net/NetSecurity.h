@@ -6,23 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+// OpenSSL's state records, created when a session's keys are derived.
+struct evp_cipher_ctx_st;
+struct evp_md_ctx_st;
+
 namespace Corvanth
 {
 
 // One direction's ChaCha20 key stream, continuous across frames.
 struct NetCipherState
 {
-    std::uint8_t key[32];
-    std::uint8_t nonce[12];
-    std::uint32_t counter;
-    std::uint8_t block[64];
-    std::uint32_t position; // 64: no unused key-stream bytes buffered
+    evp_cipher_ctx_st* stream = nullptr;
 };
 
-// One direction's running SHA-256 state (storage for the library's state record).
+// One direction's running SHA-256 state, and the copy that gives the digest so far.
 struct NetTagState
 {
-    alignas(8) std::uint8_t storage[104];
+    evp_md_ctx_st* running = nullptr;
+    evp_md_ctx_st* copy = nullptr;
 };
 
 class NetSecurity

@@ -215,12 +215,17 @@ std::uint32_t ipacket::ReadInt32Form(PacketForm form)
 
 std::string ipacket::ReadString(std::uint32_t count)
 {
+    return std::string(ReadStringView(count));
+}
+
+std::string_view ipacket::ReadStringView(std::uint32_t count)
+{
     const std::uint8_t* start = nullptr;
     std::uint32_t taken = Take(count, start);
     // The zero padding of a short field would be cut again with the trailing NULs.
     while (taken > 0 && start[taken - 1] == 0)
         --taken;
-    return std::string(reinterpret_cast<const char*>(start), taken);
+    return std::string_view(reinterpret_cast<const char*>(start), taken);
 }
 
 std::string ipacket::ReadRestAsString()
@@ -257,8 +262,13 @@ ipacket ipacket::ReadSubpacket(std::uint32_t length)
 
 std::string ipacket::ReadLengthString()
 {
+    return std::string(ReadLengthStringView());
+}
+
+std::string_view ipacket::ReadLengthStringView()
+{
     // Same result as reading the rest of the subpacket, without copying one.
-    return ReadString(ReadShortCode(PacketForm::Compact));
+    return ReadStringView(ReadShortCode(PacketForm::Compact));
 }
 
 std::u16string ipacket::ReadUtf8String()

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Corvanth
 {
@@ -54,6 +55,10 @@ public:
     std::uint32_t ReadInt32Form(PacketForm form = PacketForm::Plain);
 
     std::string ReadString(std::uint32_t count);
+    // The same fields as views into this packet's payload, valid until it is loaded again or
+    // destroyed.
+    std::string_view ReadStringView(std::uint32_t count);
+    std::string_view ReadLengthStringView();
     std::string ReadRestAsString();
     std::u16string ReadWideChars(std::uint32_t count);
     ipacket ReadSubpacket();
@@ -61,6 +66,7 @@ public:
     std::string ReadLengthString();
     // The chat bridge's name for the same field.
     std::string ReadPrefixedString() { return ReadLengthString(); }
+    std::string_view ReadPrefixedStringView() { return ReadLengthStringView(); }
     std::u16string ReadUtf8String();
     std::u16string ReadChatValue();
 
