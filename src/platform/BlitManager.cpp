@@ -1,0 +1,73 @@
+#include "platform/BlitManager.h"
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "platform/ImageBuffer.h"
+#include "platform/PixelFormat.h"
+#include "platform/RenderOperation.h"
+
+#include <cmath>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+BlitManager* g_instance = nullptr;
+
+} // namespace
+
+BlitManager::BlitManager() = default;
+
+BlitManager::~BlitManager()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+BlitManager& BlitManager::Instance()
+{
+    if (!g_instance)
+        throw InvalidOperationException("BlitManager instance not created.");
+    return *g_instance;
+}
+
+BlitManager* BlitManager::Current()
+{
+    return g_instance;
+}
+
+void BlitManager::SetInstance(BlitManager* manager)
+{
+    g_instance = manager;
+}
+
+RefPtr<PixelFormat> BlitManager::GetPixelFormat() const
+{
+    return m_pixelFormat;
+}
+
+void BlitManager::Initialize(const RefPtr<ImageBuffer>& windowBuffer, const RefPtr<PixelFormat>& format)
+{
+    if (!windowBuffer || !format)
+        ThrowNullPointerException("##variable");
+    if (!format->IsOpenGl())
+        throw NotSupportedException("Format not supported.");
+    m_windowBuffer = windowBuffer;
+    m_pixelFormat = format;
+    OnInitialize();
+}
+
+void BlitManager::AdvancePulse(float seconds)
+{
+    m_pulsePhase = std::fmod(m_pulsePhase + seconds * 0.25f, 1.0f);
+    m_pulse = (std::sin(m_pulsePhase * 6.2832f) + 1.0f) * 0.5f;
+}
+
+void BlitManager::Trace()
+{
+    GC::AddRoot(m_defaultOperation);
+}
+
+} // namespace Corvanth
