@@ -52,15 +52,17 @@ RefPtr<BufferImage> SolidImage(std::uint32_t width, std::uint32_t height, std::u
 class UntexturedImage : public Image
 {
 public:
-    explicit UntexturedImage(const RefPtr<BufferImage>& pixels) : m_pixels(pixels)
+    explicit UntexturedImage(const RefPtr<BufferImage>& pixels, int alphaMode = AlphaMode::Premultiplied)
+        : m_pixels(pixels), m_alphaMode(alphaMode)
     {
         SetWholeGeometry(pixels->GetWidth(), pixels->GetHeight());
     }
-    int GetAlphaMode() const override { return AlphaMode::Premultiplied; }
+    int GetAlphaMode() const override { return m_alphaMode; }
     BufferImage* GetBufferImage() override { return m_pixels.Get(); }
 
 private:
     RefPtr<BufferImage> m_pixels;
+    int m_alphaMode;
 };
 
 // A window with the OpenGL blit manager, optionally on a driver without some extensions.
@@ -161,6 +163,40 @@ TEST(BlitManagerFactory, DefaultOperationAnswersOnlyTheEmptyIdentityStyle)
     EXPECT_EQ(TypeOf(shadowed), "tinted operation");
     EXPECT_NE(scene.manager->GetColorMatrixOperation(ColorMatrix::Shadow(0.5f)),
               scene.manager->GetColorMatrixOperation(ColorMatrix::Shadow(0.5f)));
+}
+
+TEST(BlitManagerFactory, DepthWritesAndAlphaTestsFollowTheImageAndTheOperation)
+{
+    Scene scene;
+    const RefPtr<BufferImage> pixels = SolidImage(2, 2, 0xFFFFFFFFu);
+    struct Case
+    {
+        const char* style;
+        int alphaMode; // -1: no image (fills)
+        bool writesDepth;
+        bool alphaTests;
+    };
+    const Case cases[] = {
+        {"", AlphaMode::Premultiplied, true, true},
+        {"", AlphaMode::PremultipliedAdditive, false, false},
+        {"", AlphaMode::Opaque, true, false},
+        {"", -1, true, false},
+        {"Shadow: 0.5", AlphaMode::Premultiplied, true, true},
+        {"Colorize: 1, 0.5, 0.5", AlphaMode::Premultiplied, true, true},
+        {"Black", -1, true, false},
+        {"Additive: 0.5", AlphaMode::Premultiplied, false, false},
+        {"Modulate", AlphaMode::Premultiplied, false, true},
+        {"Modulate", AlphaMode::Opaque, false, false},
+        {"Sepia", AlphaMode::PremultipliedAdditive, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        auto* operation = dynamic_cast<TexturedOperation*>(scene.Style(c.style));
+        ASSERT_NE(operation, nullptr) << c.style;
+        Image* image = c.alphaMode < 0 ? nullptr : GC::New<UntexturedImage>(pixels, c.alphaMode);
+        EXPECT_EQ(operation->CanWriteDepth(image), c.writesDepth) << c.style << " mode " << c.alphaMode;
+        EXPECT_EQ(operation->CanAlphaTest(image), c.alphaTests) << c.style << " mode " << c.alphaMode;
+    }
 }
 
 TEST(BlitStyleParse, MaskTermsLoadThroughTheInstalledLoader)
