@@ -4,6 +4,9 @@
 #include "core/SharedFunctions.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -23,21 +26,43 @@ inline bool Passes(std::uint32_t pixel)
     return pixel == 0 || (pixel >> 24) == 0xFF;
 }
 
+inline void MapPixel(const std::uint8_t* source, std::uint8_t* destination, const std::uint8_t* table)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel, source, 4);
+    if (!Passes(pixel))
+    {
+        const std::uint8_t* row = table + (pixel >> 24) * 256;
+        pixel = row[pixel & 0xFF] | (std::uint32_t(row[(pixel >> 8) & 0xFF]) << 8) |
+                (std::uint32_t(row[(pixel >> 16) & 0xFF]) << 16) | (pixel & 0xFF000000u);
+    }
+    std::memcpy(destination, &pixel, 4);
+}
+
 inline void MapRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t count,
                    const std::uint8_t* table)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Runs of opaque or empty pixels, the bulk of most pictures, are copied four at a time.
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
     {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, source + 4 * i, 4);
-        if (!Passes(pixel))
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(pixels, alphaMask), alphaMask);
+        const __m128i empty = _mm_cmpeq_epi32(pixels, zero);
+        if (_mm_movemask_epi8(_mm_or_si128(opaque, empty)) == 0xFFFF)
         {
-            const std::uint8_t* row = table + (pixel >> 24) * 256;
-            pixel = row[pixel & 0xFF] | (std::uint32_t(row[(pixel >> 8) & 0xFF]) << 8) |
-                    (std::uint32_t(row[(pixel >> 16) & 0xFF]) << 16) | (pixel & 0xFF000000u);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), pixels);
+            continue;
         }
-        std::memcpy(destination + 4 * i, &pixel, 4);
+        for (std::size_t j = i; j < i + 4; ++j)
+            MapPixel(source + 4 * j, destination + 4 * j, table);
     }
+#endif
+    for (; i < count; ++i)
+        MapPixel(source + 4 * i, destination + 4 * i, table);
 }
 
 Table BuildForward()

@@ -134,7 +134,8 @@ TEST_F(GLWindowTest, IncompleteFramebufferKeepsThePreviousBinding)
     }
     catch (const InvalidOperationException& error)
     {
-        EXPECT_EQ(std::string(error.what()).rfind("glCheckFramebufferStatusEXT failed: ", 0), 0u) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("glCheckFramebufferStatusEXT failed: ", 0), 0u)
+            << error.what();
     }
     EXPECT_EQ(context.GetBoundTarget(), good);
     // Drawing still reaches the good target, and popping goes back to the window.
