@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "platform/BlitStyle.h"
 #include "platform/ImageBuffer.h"
 #include "platform/PixelFormat.h"
 #include "platform/RenderOperation.h"
@@ -68,6 +69,30 @@ void BlitManager::AdvancePulse(float seconds)
 void BlitManager::Trace()
 {
     GC::AddRoot(m_defaultOperation);
+}
+
+} // namespace Corvanth
+
+namespace Corvanth
+{
+
+RenderOperation* BlitManager::GetColorMatrixOperation(const Matrix4& matrix)
+{
+    if (Matrix4Equals(matrix, Matrix4::Identity()))
+        return m_defaultOperation;
+    return CreateOperation(BlitStyle(matrix));
+}
+
+RenderOperation* BlitManager::GetStyleOperation(FileSystem* fileSystem, const Matrix4& matrix,
+                                                std::string_view text)
+{
+    if (text.empty() && Matrix4Equals(matrix, Matrix4::Identity()))
+        return m_defaultOperation;
+    BlitStyle style = BlitStyle::Parse(fileSystem, text);
+    Matrix4 combined;
+    Matrix4Multiply(combined, style.GetColorMatrix(), matrix);
+    style.SetColorMatrix(combined);
+    return CreateOperation(style);
 }
 
 } // namespace Corvanth

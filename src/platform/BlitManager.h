@@ -6,11 +6,15 @@
 #include "core/GCObject.h"
 #include "core/RefCounted.h"
 
+#include <string_view>
+
 namespace Corvanth
 {
 
 class BlitStyle;
+class FileSystem;
 class ImageBuffer;
+struct Matrix4;
 class PixelFormat;
 class RenderOperation;
 
@@ -22,8 +26,17 @@ public:
     // The instance or null; never throws.
     static BlitManager* Current();
 
+    // Builds the OpenGL manager for the window buffer, initialises it with its default operation
+    // and makes it the instance.
+    static BlitManager* Create(const RefPtr<ImageBuffer>& windowBuffer, const RefPtr<PixelFormat>& format);
+
     // A new operation for the style.
     virtual RenderOperation* CreateOperation(const BlitStyle& style) = 0;
+    // The default operation for the exact identity, otherwise a new one.
+    RenderOperation* GetColorMatrixOperation(const Matrix4& matrix);
+    // The parsed style with matrix x its colour matrix; the default operation for an empty text
+    // and the exact identity.
+    RenderOperation* GetStyleOperation(FileSystem* fileSystem, const Matrix4& matrix, std::string_view text);
 
     RefPtr<PixelFormat> GetPixelFormat() const;
     const RefPtr<ImageBuffer>& GetWindowBuffer() const { return m_windowBuffer; }
