@@ -8,6 +8,7 @@
 #include "data/StorageHandle.h"
 #include "data/Stream.h"
 #include "data/ZgfFileSystem.h"
+#include "support/FullDiskFileSystem.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -266,54 +267,13 @@ TEST_F(StorageXmlTest, StructuralFailuresFollowTheDocumentRules)
     EXPECT_THROW(m_storage->Get("self.xml"), std::invalid_argument);
 }
 
-// Answers every write open of one path with a stream whose writes fail, the way a full disk does.
-class FullDiskFileSystem : public FileSystem
-{
-public:
-    explicit FullDiskFileSystem(std::string path) : m_path(std::move(path)) {}
-
-    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem&) override
-    {
-        if (path != m_path || (access & FileAccess::ModeMask) == FileAccess::Read)
-            return nullptr;
-        return MakeRef<FullDiskStream>();
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    class FullDiskStream : public Stream
-    {
-    public:
-        std::uint32_t Read(void*, std::uint32_t) override { return 0; }
-        std::uint32_t Write(const void*, std::uint32_t count) override
-        {
-            m_error = m_error || count != 0;
-            return 0;
-        }
-        std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-        std::uint32_t GetAccess() const override { return FileAccess::CreateOrTruncate; }
-        std::int64_t GetLength() override { return 0; }
-        std::int64_t GetPosition() override { return 0; }
-        void ClearError() override { m_error = false; }
-        bool HasError() const override { return m_error; }
-        bool HasMore() override { return false; }
-        void Close() override {}
-        void Flush() override {}
-
-    private:
-        bool m_error = false;
-    };
-
-    std::string m_path;
-};
-
 TEST_F(StorageXmlTest, FailedSaveKeepsOldFileAndObjectModified)
 {
     const std::string original = Document("<Integers><Integer Key=\"a\" Value=\"1\"/></Integers>");
     Write("keep.xml", original);
     StorageObject* object = m_storage->Get("keep.xml");
     object->SetInteger("a", 2);
-    m_fileSystem->Mount(MakeRef<FullDiskFileSystem>("keep.xml"));
+    m_fileSystem->Mount(MakeRef<Testing::FullDiskFileSystem>("keep.xml"));
     try
     {
         m_storage->SaveAll();

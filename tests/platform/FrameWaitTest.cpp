@@ -12,15 +12,7 @@ namespace Corvanth
 namespace
 {
 
-class FakeTicks final : public TickClock
-{
-public:
-    explicit FakeTicks(Testing::FakeClock& clock) : m_clock(clock) {}
-    std::uint64_t NowTicks() const override { return m_clock.NowMilliseconds(); }
-
-private:
-    Testing::FakeClock& m_clock;
-};
+using Testing::FakeTicks;
 
 class FrameWaitTest : public Testing::SdlTest
 {

@@ -4,12 +4,25 @@
 
 #include "core/CollectTestSupport.h"
 #include "platform/SdlDriver.h"
+#include "platform/Timer.h"
+#include "support/FakeClock.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace Corvanth::Testing
 {
+
+// A timer's clock that follows the test's millisecond clock.
+class FakeTicks final : public TickClock
+{
+public:
+    explicit FakeTicks(FakeClock& clock) : m_clock(clock) {}
+    std::uint64_t NowTicks() const override { return m_clock.NowMilliseconds(); }
+
+private:
+    FakeClock& m_clock;
+};
 
 inline void StopSdlDriver()
 {

@@ -14,16 +14,7 @@ namespace Corvanth
 namespace
 {
 
-// A timer's clock that follows the test's millisecond clock.
-class FakeTicks final : public TickClock
-{
-public:
-    explicit FakeTicks(Testing::FakeClock& clock) : m_clock(clock) {}
-    std::uint64_t NowTicks() const override { return m_clock.NowMilliseconds(); }
-
-private:
-    Testing::FakeClock& m_clock;
-};
+using Testing::FakeTicks;
 
 class TimerTest : public Testing::SdlTest
 {

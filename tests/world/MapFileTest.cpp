@@ -5,6 +5,7 @@
 #include "data/FileSystem.h"
 #include "data/NativeFileSystem.h"
 #include "data/VirtualFileSystem.h"
+#include "support/FullDiskFileSystem.h"
 #include "support/TempDir.h"
 #include "support/map/SampleMap.h"
 #include "world/Map.h"
@@ -328,47 +329,6 @@ TEST_F(MapFileTest, TwelveLevelsKeepEightAndTheNinthGround)
     EXPECT_EQ(read.GetLevel(511, 511, 8)->wall[0], 0);
 }
 
-// Answers every write open of one path with a stream whose writes fail, the way a full disk does.
-class FullDiskFileSystem : public FileSystem
-{
-public:
-    explicit FullDiskFileSystem(std::string path) : m_path(std::move(path)) {}
-
-    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem&) override
-    {
-        if (path != m_path || (access & FileAccess::ModeMask) == FileAccess::Read)
-            return nullptr;
-        return MakeRef<FullDiskStream>();
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    class FullDiskStream : public Stream
-    {
-    public:
-        std::uint32_t Read(void*, std::uint32_t) override { return 0; }
-        std::uint32_t Write(const void*, std::uint32_t count) override
-        {
-            m_error = m_error || count != 0;
-            return count / 2;
-        }
-        std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
-        std::uint32_t GetAccess() const override { return FileAccess::CreateOrTruncate; }
-        std::int64_t GetLength() override { return 0; }
-        std::int64_t GetPosition() override { return 0; }
-        void ClearError() override { m_error = false; }
-        bool HasError() const override { return m_error; }
-        bool HasMore() override { return false; }
-        void Close() override {}
-        void Flush() override {}
-
-    private:
-        bool m_error = false;
-    };
-
-    std::string m_path;
-};
-
 TEST_F(MapFileTest, SavingReplacesTheFileWholeOrNotAtAll)
 {
     MapGrid grid;
@@ -382,7 +342,7 @@ TEST_F(MapFileTest, SavingReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(saved[(3 * 512 + 4) * 8 + 4], 42);
 
     grid.SetLevel(level, 5, 5, 0);
-    m_fileSystem->Mount(MakeRef<FullDiskFileSystem>("Maps/nm1.map"));
+    m_fileSystem->Mount(MakeRef<Testing::FullDiskFileSystem>("Maps/nm1.map", true));
     EXPECT_THROW(Map::SaveNMMap(grid, *m_fileSystem, "Maps/nm1.map"), FileException);
     EXPECT_EQ(ReadFile("Maps/nm1.map"), saved);
     std::size_t files = 0;
