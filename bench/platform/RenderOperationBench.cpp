@@ -98,6 +98,10 @@ void BM_RawImmediateModeFrame(benchmark::State& state)
             const RectI place = frame.Place(i);
             const auto l = float(place.left), r = float(place.right), t = float(place.top),
                        b = float(place.bottom);
+            // The depth state a draw sets and restores.
+            gl::Disable(GL_DEPTH_TEST);
+            gl::DepthMask(GL_FALSE);
+            gl::Disable(GL_ALPHA_TEST);
             gl::Enable(target);
             gl::BindTexture(target, name);
             gl::Color4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -113,6 +117,9 @@ void BM_RawImmediateModeFrame(benchmark::State& state)
             gl::End();
             gl::BindTexture(target, 0);
             gl::Disable(target);
+            gl::Disable(GL_DEPTH_TEST);
+            gl::DepthMask(GL_FALSE);
+            gl::Disable(GL_ALPHA_TEST);
         }
         Testing::GLTestWindow::Finish();
     }

@@ -227,8 +227,8 @@ TEST(PngCodecTest, EmptyImageCannotBeWritten)
 // a file without making the pixel buffer, so it fails the same way with little address space.
 TEST(PngCodecTest, HugeHeaderOverTinyDataIsRefusedBeforeThePixelsAreAllocated)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
     DataFolder folder;
     folder.dir.WriteFile("huge.png", HandMadePng(16384, 16384, 6, std::string(4096, '\0')));
