@@ -6,8 +6,10 @@
 #include "media/ArtArchiveManager.h"
 #include "media/ImageLoader.h"
 #include "platform/BlitStyle.h"
+#include "platform/GLContext.h"
 #include "platform/GLTextureBuffer.h"
 #include "platform/GLWindowBuffer.h"
+#include "platform/SrgbAlphaCorrection.h"
 #include "support/gl/GLTestWindow.h"
 #include "support/gl/TestBlitManager.h"
 
@@ -222,6 +224,35 @@ TEST_F(LoadedImageTest, NamesThatCannotBecomeImagesFail)
     EXPECT_THROW(GC::New<LoadedImage>(nullptr, "present.png", ImageLoadOptions{}, nullptr),
                  NullPointerException);
     EXPECT_EQ(ImageLoader::LoadNamedImageFor(Loader(1.0f), "present.png")->GetWidth(), 4);
+}
+
+TEST_F(LoadedImageTest, AnSrgbContextGetsSrgbTexturesWithCorrectedColours)
+{
+    const std::vector<std::uint32_t> colors = {Rgba(255, 128, 0, 255), Rgba(200, 100, 50, 128), 0,
+                                               Rgba(90, 90, 90, 64)};
+    GC::New<ImageLoader>(data.fileSystem)->SaveImage("glass.png", Testing::MakeImage("rgba32", 2, 2, colors));
+    ImageLoader* loader = Loader(1.0f);
+    const std::vector<std::uint32_t> plain =
+        ReadColors(*loader->LoadNamedImage(ImageLoadOptions{}, "glass.png")->GetBufferImage());
+
+    if (!window->Context().SupportsSrgb())
+        GTEST_SKIP() << "no sRGB frame buffers on this driver";
+    window->Context().SetSrgb(true);
+    BufferImage* texture = loader->LoadNamedImage(ImageLoadOptions{}, "glass.png")->GetBufferImage();
+    window->Context().SetSrgb(false);
+    EXPECT_EQ(texture->GetFormat(), PixelFormat::FromName("gl-srgba8"));
+    const std::vector<std::uint32_t> corrected = ReadColors(*texture);
+    ASSERT_EQ(corrected.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+    {
+        std::uint32_t expected = plain[i];
+        SrgbAlphaCorrection::CorrectPixel(reinterpret_cast<std::uint8_t*>(&expected));
+        EXPECT_EQ(corrected[i], expected) << "pixel " << i;
+    }
+    // Opaque and empty pixels stay; the translucent ones are corrected.
+    EXPECT_EQ(corrected[0], plain[0]);
+    EXPECT_EQ(corrected[2], 0u);
+    EXPECT_NE(corrected[1], plain[1]);
 }
 
 TEST_F(LoadedImageTest, MaskTermsOfDrawStylesLoadTheirImages)
