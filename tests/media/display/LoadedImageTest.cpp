@@ -255,6 +255,27 @@ TEST_F(LoadedImageTest, AnSrgbContextGetsSrgbTexturesWithCorrectedColours)
     EXPECT_NE(corrected[1], plain[1]);
 }
 
+TEST_F(LoadedImageTest, TheTextureDrawsOnTheWindow)
+{
+    WriteBlocks("shown@2x.png", 20, 10, 2);
+    Image* image = Loader(2.0f)->LoadNamedImage(ImageLoadOptions{}, "shown@2x.png");
+    auto* texture = dynamic_cast<GLTextureBuffer*>(image->GetBufferImage()->GetBuffer().Get());
+    ASSERT_NE(texture, nullptr);
+
+    // Enlarged eight times: each two-pixel block becomes 16 x 16 window pixels.
+    window->PushPixelProjection();
+    window->Context().ClearTransparent();
+    texture->BindTexture();
+    Testing::GLTestWindow::DrawTexturedQuad(0, 0, 160, 80, 1.0f, 1.0f);
+    texture->UnbindTexture();
+    window->DumpFrame();
+    for (std::uint32_t blockY = 0; blockY < 5; ++blockY)
+        for (std::uint32_t blockX = 0; blockX < 10; ++blockX)
+            EXPECT_EQ(window->ReadPixelFromTop(blockX * 16 + 8, blockY * 16 + 8),
+                      BlockColor(blockX, blockY, 10))
+                << blockX << "," << blockY;
+}
+
 TEST_F(LoadedImageTest, MaskTermsOfDrawStylesLoadTheirImages)
 {
     WriteBlocks("edge@2x.png", 8, 4, 2);
