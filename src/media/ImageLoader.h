@@ -14,6 +14,7 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class BufferImage;
+class Image;
 class VirtualFileSystem;
 
 class ImageLoader : public virtual GCObject
@@ -37,6 +38,13 @@ public:
     void SaveImage(const std::string& name, const RefPtr<BufferImage>& image,
                    SaveTarget target = SaveTarget::InsideRoot);
 
+    // A drawable image for the name: a movie ("avi") follows its codec's frames, any other file
+    // is put into a texture at the art scale. Art references ("pc3" names while there is an art
+    // archive manager) throw FileException "Failed to load image.".
+    Image* LoadNamedImage(const ImageLoadOptions& options, const std::string& name);
+    // LoadNamedImage without options: the lookup the GUI hands out.
+    static Image* LoadNamedImageFor(ImageLoader* loader, const std::string& name);
+
     void Trace() override;
     std::string_view GetTypeName() const override { return "image loader"; }
     std::size_t GetSize() const override { return sizeof(ImageLoader); }
@@ -48,5 +56,8 @@ private:
     RefPtr<VirtualFileSystem> m_fileSystem;
     ArtArchiveManager* m_artArchiveManager;
 };
+
+// Lets the draw styles below media load their mask images through an image loader.
+void InstallMediaHooks();
 
 } // namespace Corvanth
