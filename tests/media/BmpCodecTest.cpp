@@ -16,23 +16,12 @@ using Testing::DataFolder;
 using Testing::DecodeWithFfmpeg;
 using Testing::EncodeWithFfmpeg;
 using Testing::ExpectThrowText;
+using Testing::Load;
+using Testing::Loaded;
 using Testing::MakeImage;
 using Testing::ReadColors;
 using Testing::Rgba;
 using Testing::TempDir;
-
-struct Loaded
-{
-    RefPtr<BufferImage> image;
-    std::int32_t alphaMode = -1;
-};
-
-Loaded Load(const DataFolder& folder, const std::string& name)
-{
-    Loaded loaded;
-    ImageCodec::ForExtension(name)->LoadFile(folder.PathOf(name), loaded.image, {}, loaded.alphaMode);
-    return loaded;
-}
 
 std::string Le32(std::uint32_t value)
 {

@@ -5,6 +5,7 @@
 #include "data/NativeFileSystem.h"
 #include "data/Path.h"
 #include "data/VirtualFileSystem.h"
+#include "media/ImageCodec.h"
 #include "platform/BufferImage.h"
 #include "platform/ImageLock.h"
 #include "platform/MemoryImageBuffer.h"
@@ -122,6 +123,20 @@ inline std::string Bytes(std::initializer_list<int> values)
     for (const int value : values)
         bytes.push_back(static_cast<char>(value));
     return bytes;
+}
+
+// A file of the folder decoded by the codec its name chooses, with the alpha mode it reported.
+struct Loaded
+{
+    RefPtr<BufferImage> image;
+    std::int32_t alphaMode = -1;
+};
+
+inline Loaded Load(const DataFolder& folder, const std::string& name)
+{
+    Loaded loaded;
+    ImageCodec::ForExtension(name)->LoadFile(folder.PathOf(name), loaded.image, {}, loaded.alphaMode);
+    return loaded;
 }
 
 } // namespace Corvanth::Testing
