@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -801,6 +802,28 @@ std::string ToLowerAscii(std::string_view text)
             c = static_cast<char>(c + 32);
     }
     return out;
+}
+
+namespace
+{
+
+unsigned char FoldAscii(char c)
+{
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
+
+} // namespace
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+bool LessIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
 }
 
 std::string ToUpperAscii(std::string_view text)

@@ -57,6 +57,9 @@ std::u16string ToLowerAscii(std::u16string_view text);
 std::u16string ToUpperAscii(std::u16string_view text);
 std::string ToLowerAscii(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
+// Byte comparisons that fold only A-Z, so names compare the same whatever the locale.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+bool LessIgnoreAsciiCase(std::string_view a, std::string_view b);
 std::u16string ToTitleCase(std::u16string_view text);
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 bool StripPrefix(std::u16string& text, std::u16string_view prefix);

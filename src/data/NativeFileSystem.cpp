@@ -1,6 +1,7 @@
 #include "data/NativeFileSystem.h"
 
 #include "core/Exceptions.h"
+#include "core/Text.h"
 #include "data/DataDirectory.h"
 #include "data/NativeFileStream.h"
 
@@ -13,18 +14,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y)
-                      {
-                          auto lower = [](char c)
-                          { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-                          return lower(x) == lower(y);
-                      });
-}
 
 // Finds the entry of a directory whose name matches regardless of ASCII case.
 bool FindIgnoringCase(const fs::path& directory, const fs::path& name, fs::path& found)

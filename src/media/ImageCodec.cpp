@@ -1,6 +1,7 @@
 #include "media/ImageCodec.h"
 
 #include "core/Exceptions.h"
+#include "core/Text.h"
 #include "data/NativeFileSystem.h"
 #include "data/Path.h"
 #include "data/Stream.h"
@@ -35,17 +36,6 @@ constexpr std::array kCodecs{
     CodecEntry{"png", [] { return RefPtr<ImageCodec>(MakeRef<PngCodec>(false)); }},
     CodecEntry{"pngp", [] { return RefPtr<ImageCodec>(MakeRef<PngCodec>(true)); }},
 };
-
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y)
-                      {
-                          const auto lower = [](char c)
-                          { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-                          return lower(x) == lower(y);
-                      });
-}
 
 // Drops the codec's stream reference on every way out of a load or save.
 class CurrentStream

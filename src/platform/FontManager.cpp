@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "core/Text.h"
 #include "data/Path.h"
 #include "data/VirtualFileSystem.h"
 #include "platform/FontFace.h"
@@ -11,23 +12,9 @@
 
 namespace Corvanth
 {
-namespace
-{
-
-char ToAsciiLower(char character)
-{
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
-}
-
-} // namespace
-
 bool FontManager::AsciiCaseLess::operator()(std::string_view left, std::string_view right) const
 {
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                        [](char a, char b) {
-                                            return static_cast<unsigned char>(ToAsciiLower(a)) <
-                                                   static_cast<unsigned char>(ToAsciiLower(b));
-                                        });
+    return LessIgnoreAsciiCase(left, right);
 }
 
 FontManager::FontManager(const RefPtr<VirtualFileSystem>& fileSystem, float scale) : m_fileSystem(fileSystem)
