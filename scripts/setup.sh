@@ -14,7 +14,7 @@ packages=(
   libopenal-dev libvorbis-dev libogg-dev libflac-dev libfluidsynth-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg sox
   libboost-dev libboost-program-options-dev libboost-regex-dev
-  libgtk-3-dev xvfb xauth locales
+  libgtk-3-dev xvfb xauth locales python3
 )
 
 # Tests pin comma-decimal and space-grouping locales to prove number texts ignore them.
@@ -24,6 +24,11 @@ ensure_locales() {
   done
 }
 
+# The generated sample data (art, sounds, font links) under data/; quick when present.
+ensure_sample_data() {
+  "$(dirname "$0")/make-gui-data.sh"
+}
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -31,6 +36,7 @@ for p in "${packages[@]}"; do
 done
 if [[ ${#missing[@]} -eq 0 ]]; then
   ensure_locales
+  ensure_sample_data
   exit 0
 fi
 
@@ -41,3 +47,4 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 ensure_locales
+ensure_sample_data
