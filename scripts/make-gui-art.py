@@ -482,7 +482,8 @@ def write_if_changed(path, data):
     except FileNotFoundError:
         pass
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    temporary = path + ".tmp"
+    # A name of its own per process: two builds may make the same data at once.
+    temporary = "%s.%d.tmp" % (path, os.getpid())
     with open(temporary, "wb") as out:
         out.write(data)
     os.replace(temporary, path)

@@ -9,20 +9,21 @@ data=${1:-$here/../data}
 
 python3 "$here/make-gui-art.py" "$data"
 
-# Each tool writes a temporary name first, so an interrupted run leaves no half file behind.
+# Each tool writes a temporary name of its own first, so neither an interrupted run nor two runs
+# at once leave a half file behind.
 sound=$data/Sounds/Click.wav
 if [[ ! -s "$sound" ]]; then
   mkdir -p "$(dirname "$sound")"
-  sox -q -n -r 22050 -c 1 -b 16 "$sound.tmp.wav" synth 0.06 sine 1200 fade 0 0.06 0.04
-  mv "$sound.tmp.wav" "$sound"
+  sox -q -n -r 22050 -c 1 -b 16 "$sound.$$.wav" synth 0.06 sine 1200 fade 0 0.06 0.04
+  mv "$sound.$$.wav" "$sound"
 fi
 
 wallpaper="$data/Gui/Art/Login Wallpaper.avi"
 if [[ ! -s "$wallpaper" ]]; then
   mkdir -p "$(dirname "$wallpaper")"
   ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=3:size=320x240:rate=15 \
-    -c:v mpeg4 -q:v 6 -f avi "$wallpaper.tmp"
-  mv "$wallpaper.tmp" "$wallpaper"
+    -c:v mpeg4 -q:v 6 -f avi "$wallpaper.$$.tmp"
+  mv "$wallpaper.$$.tmp" "$wallpaper"
 fi
 
 fonts=/usr/share/fonts/truetype/dejavu
