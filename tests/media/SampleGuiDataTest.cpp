@@ -571,6 +571,20 @@ TEST_F(SampleGuiDataTest, SampleFormUsesEveryControlKindWithUniqueKeys)
         EXPECT_EQ(keys.count(target), 1u) << "script target " << target;
     for (const char* key : {"Form", "Button", "Slide", "PageA", "PageB", "Title", "Note"})
         EXPECT_EQ(keys.count(key), 1u) << key;
+
+    // The pictures that the form names decode like the skins.
+    int pictures = 0;
+    for (const std::string picture : {" ImageSource=\"", " Icon=\""})
+    {
+        for (std::size_t at = layout.find(picture); at != std::string::npos;
+             at = layout.find(picture, at + 1))
+        {
+            const std::size_t start = at + picture.size();
+            DecodePng(layout.substr(start, layout.find('"', start) - start));
+            ++pictures;
+        }
+    }
+    EXPECT_GE(pictures, 2);
 }
 
 // The directory tree below a folder: relative path to the file's bytes.
