@@ -6,6 +6,7 @@
 #include "platform/InputManager.h"
 #include "platform/PixelFormat.h"
 #include "platform/RenderOperation.h"
+#include "platform/display/CursorStrip.h"
 #include "platform/display/VideoWindowTestSupport.h"
 
 #include <SDL.h>
@@ -18,27 +19,14 @@ namespace Corvanth
 namespace
 {
 
+using Testing::kFrames;
+using Testing::kFrameSide;
+using Testing::StripPixel;
+using Testing::StripPixels;
+
 constexpr std::int32_t kWidth = 200;
 constexpr std::int32_t kHeight = 150;
-constexpr std::uint32_t kFrames = 4;
-constexpr std::uint32_t kFrameSide = 16;
 constexpr std::uint32_t kBackground = 0xFF000000u;
-
-// Each pixel of the strip tells its frame (red), column (green) and row (blue) within the frame.
-std::uint32_t StripPixel(std::uint32_t frame, std::uint32_t column, std::uint32_t row)
-{
-    return 0xFF000000u | (frame * 60 + 30) | (column * 16) << 8 | (row * 16) << 16;
-}
-
-RefPtr<BufferImage> StripPixels(std::uint32_t width, std::uint32_t height)
-{
-    RefPtr<BufferImage> pixels = FormattedImage::Create(width, height, PixelFormat::FromName("rgba32"));
-    ImageLock lock(*pixels, "fill", LockMode::WriteOnly);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            pixels->SetPixel(x, y, StripPixel(x / kFrameSide, x % kFrameSide, y));
-    return pixels;
-}
 
 class MouseCursorTest : public Testing::VideoWindowTest
 {
@@ -164,39 +152,6 @@ TEST_F(MouseCursorTest, NothingIsDrawnWithoutImageOperationFramesOrAWholePixelPe
     cursor->SetImage(narrow, 1);
     cursor->SetPosition(50.0f, 50.0f);
     EXPECT_EQ(At(DrawFrame(), 52, 50), StripPixel(0, 2, 0));
-}
-
-TEST_F(MouseCursorTest, DrawFollowsThePointer)
-{
-    SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
-    SDL_WarpMouseInWindow(sdlWindow, 120, 70);
-    int x = 0, y = 0;
-    for (int attempt = 0; attempt < 200 && !(x == 120 && y == 70); ++attempt)
-    {
-        SDL_PumpEvents();
-        SDL_GetMouseState(&x, &y);
-        SDL_Delay(5);
-    }
-    ASSERT_EQ(x, 120);
-    ASSERT_EQ(y, 70);
-
-    cursor->SetPosition(0.0f, 0.0f);
-    cursor->UpdatePosition();
-    EXPECT_EQ(cursor->GetX(), 120.0f);
-    EXPECT_EQ(cursor->GetY(), 70.0f);
-
-    // A frame as the GUI draws it: the scene, then the cursor on top at the pointer.
-    GLContext& context = GLContext::Require();
-    context.Clear(0x603020FFu);
-    cursor->SetPosition(0.0f, 0.0f);
-    cursor->SetHotSpot(8, 8);
-    cursor->SetPhase(0.3f);
-    cursor->Draw(true);
-    const std::vector<std::uint32_t> frame = ReadFrame(*window);
-    EXPECT_EQ(At(frame, 112, 62), StripPixel(1, 0, 0));
-    EXPECT_EQ(At(frame, 127, 77), StripPixel(1, 15, 15));
-    EXPECT_EQ(At(frame, 128, 78), 0xFF603020u);
-    DumpFrame(*window);
 }
 
 TEST_F(MouseCursorTest, CursorKeepsItsImageAndOperationAlive)

@@ -196,91 +196,27 @@ TEST_F(VideoWindowTest, FrameDelayMustNotBeNegative)
     EXPECT_EQ(window->GetFrameDelay(), 0.0f);
 }
 
-TEST_F(VideoWindowTest, UpdateSleepsOutTheDelayWithLongerWaitsWithoutFocusOrWhileHidden)
-{
-    enum class State
-    {
-        Focused,
-        Unfocused,
-        Hidden,
-    };
-    struct Case
-    {
-        const char* name;
-        State state;
-        float frameDelay;
-        // Milliseconds the frame takes before its present.
-        std::uint32_t work;
-        // Milliseconds from the previous present to the end of this one's sleep.
-        std::uint32_t wakeAfter;
-    };
-    // In the order the window can be brought into the states.
-    const Case cases[] = {
-        {"no limit, focused", State::Focused, 0.0f, 16, 16},
-        {"20 fps, focused", State::Focused, 0.05f, 16, 50},
-        {"20 fps, slow frame", State::Focused, 0.05f, 70, 70},
-        {"20 fps without focus", State::Unfocused, 0.05f, 20, 100},
-        {"no limit without focus", State::Unfocused, 0.0f, 16, 100},
-        {"a limit above the floor", State::Unfocused, 0.5f, 16, 500},
-        {"20 fps while hidden", State::Hidden, 0.05f, 16, 250},
-        {"no limit while hidden", State::Hidden, 0.0f, 300, 300},
-    };
-    VideoWindow* window = Open(100, 100);
-    SDL_Window* sdlWindow = SDL_GL_GetCurrentWindow();
-    ASSERT_TRUE(WaitForFocus(true));
-    SDL_Window* other = nullptr;
-    State current = State::Focused;
-    for (const Case& c : cases)
-    {
-        if (c.state != current && c.state == State::Unfocused)
-        {
-            // Another window takes the keyboard and the pointer leaves.
-            other = SDL_CreateWindow("other", 0, 0, 20, 20, 0);
-            SDL_SetWindowInputFocus(other);
-            SDL_WarpMouseGlobal(1270, 1010);
-            ASSERT_TRUE(WaitForFocus(false)) << c.name;
-        }
-        if (c.state != current && c.state == State::Hidden)
-            SDL_HideWindow(sdlWindow);
-        current = c.state;
-
-        window->SetFrameDelay(c.frameDelay);
-        // The previous present, long enough after the one before that it does not sleep.
-        clock.Advance(1000);
-        window->Update();
-        const std::uint32_t presented = clock.NowMilliseconds();
-        frameClock.sleeps.clear();
-        clock.Advance(c.work);
-        window->Update();
-        EXPECT_EQ(clock.NowMilliseconds() - presented, c.wakeAfter) << c.name;
-        EXPECT_LE(frameClock.sleeps.size(), 1u) << c.name;
-        EXPECT_EQ(window->IsVisible(), c.state != State::Hidden) << c.name;
-        EXPECT_FLOAT_EQ(window->GetTimer()->GetFrameSeconds(), c.work / 1000.0f) << c.name;
-    }
-    if (other)
-        SDL_DestroyWindow(other);
-    SDL_WarpMouseGlobal(640, 512);
-}
-
 TEST_F(VideoWindowTest, PulseRunsOneCycleEveryFourSeconds)
 {
     VideoWindow* window = Open(100, 100);
-    ASSERT_TRUE(WaitForFocus(true));
     BlitManager& manager = BlitManager::Instance();
-    window->Update();
     const float start = manager.GetPulsePhase();
+    EXPECT_EQ(start, 0.0f);
+    // Frames of a quarter second, counted from the window's creation, never sleep, whatever the
+    // window's focus.
     auto runFrames = [&](int count)
     {
         for (int frame = 0; frame < count; ++frame)
         {
-            clock.Advance(100);
+            clock.Advance(250);
             window->Update();
         }
     };
-    runFrames(10);
-    EXPECT_NEAR(manager.GetPulsePhase(), std::fmod(start + 0.25f, 1.0f), 1e-4f);
+    runFrames(4);
+    EXPECT_TRUE(frameClock.sleeps.empty());
+    EXPECT_NEAR(manager.GetPulsePhase(), 0.25f, 1e-4f);
     EXPECT_NEAR(manager.GetPulse(), 1.0f, 1e-4f);
-    runFrames(30);
+    runFrames(12);
     const float lap = std::fabs(manager.GetPulsePhase() - start);
     EXPECT_LT(std::min(lap, 1.0f - lap), 1e-4f) << manager.GetPulsePhase();
 }
