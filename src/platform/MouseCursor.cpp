@@ -62,10 +62,10 @@ void MouseCursor::Draw(bool updatePosition)
 {
     if (updatePosition)
         UpdatePosition();
-    Draw(RectF::FromRectI(VideoWindow::Instance()->GetBoundsRectangle()));
+    DrawClipped(RectF::FromRectI(VideoWindow::Instance()->GetBoundsRectangle()));
 }
 
-void MouseCursor::Draw(const RectF& clip)
+void MouseCursor::DrawClipped(const RectF& clip)
 {
     if (!m_image || !m_operation || m_frameCount == 0)
         return;

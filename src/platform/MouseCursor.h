@@ -35,11 +35,9 @@ public:
     // Moves the cursor to the pointer; InvalidOperationException once the driver's shutdown has
     // invalidated the input manager it reads through.
     void UpdatePosition();
-    // Draws the frame inside the video window's bounds.
+    // Draws the frame inside the video window's bounds: nothing without an image, an operation and
+    // a frame count, or when the frames are narrower than a pixel or lie wholly outside.
     void Draw(bool updatePosition);
-    // Nothing without an image, an operation and a frame count, or when the frames are narrower
-    // than a pixel or lie wholly outside the clip.
-    void Draw(const RectF& clip);
 
     void Trace() override;
     std::string_view GetTypeName() const override { return "Corvanth.MouseCursor"; }
@@ -49,6 +47,8 @@ protected:
     ~MouseCursor() override = default;
 
 private:
+    void DrawClipped(const RectF& clip);
+
     InputManager* m_input;
     Image* m_image = nullptr;
     RenderOperation* m_operation = nullptr;

@@ -35,11 +35,8 @@ public:
     void Sleep(std::uint32_t milliseconds) const override { SDL_Delay(milliseconds); }
 };
 
-const FrameClock& CheckedClock()
+const FrameClock& NextClock()
 {
-    if (!SdlDriver::IsInitialized())
-        throw InvalidOperationException(
-            "VideoWindow cannot be created because SDLDriver has not been initialized.");
     return s_nextClock ? *s_nextClock : FrameClock::Sdl();
 }
 
@@ -76,7 +73,7 @@ const FrameClock& FrameClock::Sdl()
 }
 
 VideoWindow::VideoWindow()
-    : m_clock(&CheckedClock()), m_timer(GC::New<Timer>(*m_clock)), m_lastPresentTick(m_timer->GetTicks())
+    : m_clock(&NextClock()), m_timer(GC::New<Timer>(*m_clock)), m_lastPresentTick(m_timer->GetTicks())
 {
 }
 
@@ -92,7 +89,12 @@ VideoWindow::~VideoWindow()
 VideoWindow* VideoWindow::Instance()
 {
     if (!s_instance)
+    {
+        if (!SdlDriver::IsInitialized())
+            throw InvalidOperationException(
+                "VideoWindow cannot be created because SDLDriver has not been initialized.");
         s_instance = GC::New<VideoWindow>();
+    }
     return s_instance;
 }
 
