@@ -51,11 +51,11 @@ if(VELMOR_TESTS)
     include(GoogleTest)
 endif()
 
-# velmor_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...])
+# velmor_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...] [PROPERTIES ...])
 # LABELS: "display", "network" or "audio" for tests that need those, so they can be run or
-# skipped as a group with ctest -L / -LE.
+# skipped as a group with ctest -L / -LE. PROPERTIES: further test properties (RUN_SERIAL TRUE).
 function(velmor_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -67,7 +67,7 @@ function(velmor_test name)
         list(GET ARG_LABELS 0 label)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label} TIMEOUT 120)
+        PROPERTIES LABELS ${label} TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 
 # velmor_benchmark(<name> SOURCES ... [DEPENDS ...])

@@ -3,11 +3,14 @@
 // (a rectangle or a quad of texture-space corners) moves in proportion with each cut edge. Pure
 // functions; any thread.
 
-#include "platform/Quad.h"
 #include "platform/RectF.h"
 
 namespace Corvanth
 {
+
+// Declared only, so that drawing code can include this beside the render operations, which
+// name their own corner arrays QuadI as well.
+struct QuadF;
 
 // Cuts target to clip and moves source's edges in proportion. False, with both left as they
 // were, when either rectangle is empty or target and clip do not overlap.

@@ -1,5 +1,7 @@
 #include "platform/RectangleClip.h"
 
+#include "platform/Quad.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 

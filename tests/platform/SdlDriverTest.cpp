@@ -4,6 +4,7 @@
 #include "platform/InputManager.h"
 #include "platform/SdlTestSupport.h"
 #include "platform/Timer.h"
+#include "platform/VideoWindow.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -220,6 +221,8 @@ TEST_F(SdlDriverTest, InstancesBeforeTheDriverAreRefused)
         {"Timer cannot be created because SDLDriver has not been initialized.", [] { GC::New<Timer>(); }},
         {"InputManager cannot be created because SDLDriver has not been initialized.",
          [] { InputManager::Instance(); }},
+        {"VideoWindow cannot be created because SDLDriver has not been initialized.",
+         [] { VideoWindow::Instance(); }},
     };
     for (const Case& c : cases)
     {
@@ -234,6 +237,7 @@ TEST_F(SdlDriverTest, InstancesBeforeTheDriverAreRefused)
         }
     }
     EXPECT_FALSE(InputManager::Exists());
+    EXPECT_FALSE(VideoWindow::Exists());
 }
 
 TEST_F(SdlDriverTest, ForeignWindowGoesToTheEnvironmentOnlyBeforeTheStart)
