@@ -45,7 +45,8 @@ public:
     // Reads both tables once. A failure ("Bad zoom level.", "Bad season number.", a truncated
     // member) keeps what was read and is thrown again to every later caller.
     void Load() override;
-    bool IsLoaded() const override { return m_loadGuard.IsDone(); }
+    // A failed load does not count, so asynchronous opens go on reporting the failure.
+    bool IsLoaded() const override { return m_loadGuard.IsDone() && !m_loadGuard.HasFailed(); }
     std::uint32_t GetDirectionCount() const override { return m_directionCount; }
     std::uint32_t GetFrameGroupCount() const override { return m_frameGroupCount; }
     std::uint32_t GetSeasonCount() const override { return m_seasonCount; }

@@ -7,6 +7,7 @@
 #include "core/TaskQueue.h"
 #include "media/ArtArchive.h"
 #include "media/ArtArchiveManager.h"
+#include "media/ImageChain.h"
 #include "support/art/PC3Writer.h"
 
 #include <chrono>
