@@ -8,6 +8,7 @@
 #include "platform/ImageAlphaHitTest.h"
 #include "platform/SrgbAlphaCorrection.h"
 
+#include <cstring>
 #include <optional>
 
 namespace Corvanth
@@ -22,6 +23,35 @@ std::uint32_t Pixel(const std::uint8_t* color, std::uint32_t alpha)
 {
     return std::uint32_t{color[0]} | std::uint32_t{color[1]} << 8 | std::uint32_t{color[2]} << 16 |
            alpha << 24;
+}
+
+// Opaque pixels from packed colour bytes; the last one is read bytewise so that no read passes
+// the end of the colour section.
+void WriteSolid(std::uint32_t* target, const std::uint8_t* source, std::uint32_t count)
+{
+    std::uint32_t i = 0;
+    for (; i + 1 < count; ++i, source += 3)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, source, 4);
+        target[i] = word | kOpaque;
+    }
+    target[i] = Pixel(source, 0) | kOpaque;
+}
+
+// Sets bits [first, end) of one mask row.
+void SetBitRange(ImageAlphaHitTest& mask, std::uint32_t row, std::uint32_t first, std::uint32_t end)
+{
+    std::uint8_t* bits = mask.GetBits() + static_cast<std::size_t>(row) * mask.GetBytesPerRow();
+    while (first < end && (first & 7) != 0)
+        mask.SetBit(first++, row);
+    if (end - first >= 8)
+    {
+        std::memset(bits + first / 8, 0xFF, (end - first) / 8);
+        first += (end - first) & ~7u;
+    }
+    while (first < end)
+        mask.SetBit(first++, row);
 }
 
 } // namespace
@@ -99,12 +129,12 @@ void PC3Image::Decode(MemoryStream& stream, const PC3FrameHeader& header, std::u
 
     auto flush = [&](std::uint32_t outputRow)
     {
+        // At full resolution the runs marked the mask as they were written.
+        if (direct)
+            return;
         std::uint32_t* target = surfaceRow(outputRow);
-        if (!direct)
-        {
-            downsampler->Downsample(correction, reinterpret_cast<std::uint8_t*>(target), pitch);
-            downsampler->ClearSourceBlock();
-        }
+        downsampler->Downsample(correction, reinterpret_cast<std::uint8_t*>(target), pitch);
+        downsampler->ClearSourceBlock();
         const std::uint32_t maskRow = m_surfaceY + outputRow;
         for (std::uint32_t column = 0; column < outputWidth; ++column)
             if (target[column] != 0)
@@ -151,6 +181,8 @@ void PC3Image::Decode(MemoryStream& stream, const PC3FrameHeader& header, std::u
                 if (a == 0 && (source[0] | source[1] | source[2]) != 0)
                     m_alphaMode = AlphaMode::PremultipliedAdditive;
                 target[i] = Pixel(source, a);
+                if (direct && target[i] != 0)
+                    m_mask->SetBit(m_surfaceX + static_cast<std::uint32_t>(x) + i, m_surfaceY + rowsDone);
             }
             color += 3 * count;
             alpha += count;
@@ -166,10 +198,10 @@ void PC3Image::Decode(MemoryStream& stream, const PC3FrameHeader& header, std::u
                 throw FileException("Color past the end (S).");
             if (x + count > width)
                 throw FileException("Pixels out of range (S).");
-            const std::uint8_t* source = colors + color;
-            std::uint32_t* target = row + x;
-            for (std::uint32_t i = 0; i < count; ++i, source += 3)
-                target[i] = Pixel(source, 0) | kOpaque;
+            WriteSolid(row + x, colors + color, count);
+            if (direct)
+                SetBitRange(*m_mask, m_surfaceY + rowsDone, m_surfaceX + static_cast<std::uint32_t>(x),
+                            m_surfaceX + static_cast<std::uint32_t>(x) + count);
             color += 3 * count;
             x += count;
             break;
