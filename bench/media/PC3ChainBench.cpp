@@ -91,14 +91,6 @@ struct Chain
         archive = static_cast<PC3Archive*>(manager->OpenArchive("Art/bench.pc3"));
     }
 
-    void Collect() const
-    {
-        GC::RequestPause(false);
-        GC::AddRoot(manager);
-        GC::AddRoot(archive);
-        GC::Collect();
-    }
-
     std::vector<PC3FrameSections> sections;
     ArtArchiveManager* manager;
     PC3Archive* archive;
@@ -109,6 +101,20 @@ Chain& ChainAt(std::uint32_t shift)
     static Chain full(1);
     static Chain halved(4);
     return shift == 0 ? full : halved;
+}
+
+// Frees the chains loaded so far; both archives stay.
+void CollectChains()
+{
+    Chain& full = ChainAt(0);
+    Chain& halved = ChainAt(2);
+    GC::RequestPause(false);
+    for (const Chain* chain : {&full, &halved})
+    {
+        GC::AddRoot(chain->manager);
+        GC::AddRoot(chain->archive);
+    }
+    GC::Collect();
 }
 
 void BM_DecodeChain(benchmark::State& state)
@@ -125,7 +131,7 @@ void BM_DecodeChain(benchmark::State& state)
         if (++loads % 16 == 0)
         {
             state.PauseTiming();
-            chain.Collect();
+            CollectChains();
             state.ResumeTiming();
         }
     }

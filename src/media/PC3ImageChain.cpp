@@ -18,6 +18,7 @@
 #include "platform/MemoryImageBuffer.h"
 #include "platform/PixelFormat.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -50,10 +51,12 @@ std::string ProfileLabel(const PC3ImageChain& chain, std::uint32_t width, std::u
            std::to_string(chain.GetDirection()) + " " + std::to_string(width) + "x" + std::to_string(height);
 }
 
+std::atomic<std::uint32_t> g_maxSide{GLTextureBuffer::kMaxSide};
+
 // Sides are checked against the texture limit before the surface is allocated.
 std::uint32_t CheckedSide(std::uint64_t side)
 {
-    if (side > GLTextureBuffer::kMaxSide)
+    if (side > g_maxSide.load(std::memory_order_relaxed))
         throw FileException("Image chain is larger than the texture limit.");
     return static_cast<std::uint32_t>(side);
 }
@@ -72,6 +75,11 @@ PC3ImageChain::PC3ImageChain(const std::string& name, const RefPtr<Stream>& memb
 }
 
 PC3ImageChain::~PC3ImageChain() = default;
+
+void PC3ImageChain::SetSurfaceLimitForTesting(std::uint32_t side)
+{
+    g_maxSide.store(side == 0 ? GLTextureBuffer::kMaxSide : side, std::memory_order_relaxed);
+}
 
 void PC3ImageChain::LoadFrames()
 {
@@ -98,6 +106,10 @@ void PC3ImageChain::Decode()
         const std::uint32_t height = header.IsEmpty() ? 0u : header.bottom - header.top;
         CheckedSide((std::uint64_t{width} + 2) * scale);
         CheckedSide((std::uint64_t{height} + 2) * scale);
+        // Every stored row ends with a command: a frame with fewer cannot decode, so it is refused
+        // before its surface is allocated.
+        if (std::uint64_t{height} * scale << shift > std::uint64_t{header.commandLength} * 4)
+            throw FileException("No more commands.");
         PackedRect rect;
         rect.SetBounds(0, 0, width + 2, height + 2);
         packer.AddRect(rect);

@@ -37,6 +37,10 @@ public:
     // loaded, failed or already finished) it does nothing.
     void FinishLoad();
 
+    // Test-only: a smaller limit for surface sides than the texture limit (0 restores it), so
+    // that fuzzing does not spend its time clearing legal but huge surfaces.
+    static void SetSurfaceLimitForTesting(std::uint32_t side);
+
     // Between loading and finishing: the decoded frames; null otherwise.
     BufferImage* GetSurface() const { return m_surface.Get(); }
     const RefPtr<ImageAlphaHitTest>& GetHitMask() const { return m_hitMask; }

@@ -131,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
+    PC3ImageChain::SetSurfaceLimitForTesting(2048);
     const std::uint8_t flags = data[0];
     ++data;
     --size;
