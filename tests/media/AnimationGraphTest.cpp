@@ -1,5 +1,6 @@
 #include "media/AnimationGraph.h"
 
+#include "../core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 
@@ -140,8 +141,8 @@ TEST(AnimationGraphTest, ConnectLinksBothEndsInOrderAndNamesAreFoundFirstInList)
     EXPECT_EQ(empty->GetEntryState(), nullptr);
     EXPECT_EQ(empty->FindStateByName("idle"), nullptr);
     EXPECT_EQ(empty->GetStates()->GetCount(), 0u);
-    GC::RequestPause(false);
-    GC::Collect();
+    // Frees the graphs; the process-wide queues stay.
+    Testing::CollectWithRoots();
 }
 
 } // namespace
