@@ -4,13 +4,34 @@
 #include "core/GC.h"
 #include "data/Path.h"
 #include "data/VirtualFileSystem.h"
+#include "media/ArtArchive.h"
 #include "media/ArtArchiveManager.h"
+#include "media/ImageChain.h"
 #include "media/LoadedImage.h"
 #include "platform/BlitStyle.h"
 #include "platform/BufferImage.h"
 
+#include <charconv>
+#include <vector>
+
 namespace Corvanth
 {
+
+namespace
+{
+
+// A plain decimal field of an art reference; anything else is a conversion error.
+std::int32_t ParseArtField(const std::string& field)
+{
+    std::int32_t value = 0;
+    const char* end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, value);
+    if (field.empty() || error != std::errc() || stop != end)
+        throw std::invalid_argument("Failed to convert '" + field + "' to an integer.");
+    return value;
+}
+
+} // namespace
 
 ImageLoader::ImageLoader(const RefPtr<VirtualFileSystem>& fileSystem, ArtArchiveManager* artArchiveManager)
     : m_fileSystem(fileSystem), m_artArchiveManager(artArchiveManager)
@@ -49,10 +70,8 @@ void ImageLoader::SaveImage(const std::string& name, const RefPtr<BufferImage>& 
 
 Image* ImageLoader::LoadNamedImage(const ImageLoadOptions& options, const std::string& name)
 {
-    // Frames of art archives come once the archives can be opened; until then no art reference
-    // resolves.
     if (m_artArchiveManager && ImageCodec::GetFileExtension(name) == "pc3")
-        throw FileException("Failed to load image.");
+        return LoadArtReference(name);
     if (ImageCodec::IsVideoFile(name))
     {
         RefPtr<BufferImage> image;
@@ -61,6 +80,34 @@ Image* ImageLoader::LoadNamedImage(const ImageLoadOptions& options, const std::s
         return GC::New<LiveImage>(image, alphaMode);
     }
     return GC::New<LoadedImage>(this, name, options, m_artArchiveManager);
+}
+
+Image* ImageLoader::LoadArtReference(const std::string& name)
+{
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;)
+    {
+        const std::size_t end = name.find(';', start);
+        fields.push_back(name.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    const std::size_t count = fields.size();
+    const std::int32_t row = count >= 2 ? ParseArtField(fields[0]) : 0;
+    const std::int32_t column = count >= 3 ? ParseArtField(fields[1]) : 0;
+    const std::int32_t direction = count >= 4 ? ParseArtField(fields[2]) : 0;
+    std::string chainName = count >= 5 ? fields[3] : std::string();
+    const std::int32_t season = count >= 6 ? ParseArtField(fields[4]) : 0;
+
+    ArtArchive* archive = m_artArchiveManager->OpenArchive(fields.back());
+    if (chainName.empty())
+        chainName = archive->GetFirstImageChainName();
+    ImageChain* chain = archive->GetImageChain(chainName, direction, season);
+    Image* frame = chain->GetFrame(column, row);
+    if (!frame)
+        throw FileException("Failed to load image.");
+    return frame;
 }
 
 Image* ImageLoader::LoadNamedImageFor(ImageLoader* loader, const std::string& name)

@@ -39,8 +39,10 @@ public:
                    SaveTarget target = SaveTarget::InsideRoot);
 
     // A drawable image for the name: a movie ("avi") follows its codec's frames, any other file
-    // is put into a texture at the art scale. Art references ("pc3" names while there is an art
-    // archive manager) throw FileException "Failed to load image.".
+    // is put into a texture at the art scale. An art reference ("pc3" names while there is an art
+    // archive manager: "[row;[column;[direction;[chain;[season;]]]]]archive") gives a frame of a
+    // chain, with FileException "Failed to load image." for a cell outside the grid or empty, and
+    // the archive's own errors otherwise.
     Image* LoadNamedImage(const ImageLoadOptions& options, const std::string& name);
     // LoadNamedImage without options: the lookup the GUI hands out.
     static Image* LoadNamedImageFor(ImageLoader* loader, const std::string& name);
@@ -53,6 +55,8 @@ protected:
     ~ImageLoader() override;
 
 private:
+    Image* LoadArtReference(const std::string& name);
+
     RefPtr<VirtualFileSystem> m_fileSystem;
     ArtArchiveManager* m_artArchiveManager;
 };

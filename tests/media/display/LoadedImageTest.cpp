@@ -203,8 +203,9 @@ TEST_F(LoadedImageTest, NamesThatCannotBecomeImagesFail)
         {"clip.avi", 1.0f, "Image format not supported."},
         // Without a manager an art name is a plain file name.
         {"art.pc3", 0.0f, "Image format not supported."},
-        {"art.pc3", 1.0f, "Failed to load image."},
-        {"2;3;0;walk;1;art.pc3", 2.0f, "Failed to load image."},
+        // Not a container: an archive without chains.
+        {"art.pc3", 1.0f, "Requested image chain '' not found in 'art.pc3'."},
+        {"2;3;0;walk;1;art.pc3", 2.0f, "Requested image chain 'walk' not found in 'art.pc3'."},
     };
     for (const Case& c : cases)
     {
@@ -218,7 +219,7 @@ TEST_F(LoadedImageTest, NamesThatCannotBecomeImagesFail)
             EXPECT_STREQ(error.what(), c.message) << c.name;
         }
     }
-    EXPECT_THROW(Loader(1.0f)->LoadNamedImage(ImageLoadOptions{}, "art.pc3"), FileException);
+    EXPECT_THROW(Loader(1.0f)->LoadNamedImage(ImageLoadOptions{}, "art.pc3"), InvalidOperationException);
     EXPECT_THROW(Loader(1.0f)->LoadNamedImage(ImageLoadOptions{}, "missing.png"), FileNotFoundException);
     EXPECT_THROW(ImageLoader::LoadNamedImageFor(nullptr, "present.png"), NullPointerException);
     EXPECT_THROW(GC::New<LoadedImage>(nullptr, "present.png", ImageLoadOptions{}, nullptr),
