@@ -1,5 +1,7 @@
 // Decoding a synthetic PC3 chain of 64 frames of 64 x 64 output pixels each: at full resolution
-// (stored at zoom 1, shift 0) and stored four times larger and halved twice (zoom 4, shift 2).
+// (stored at zoom 1, shift 0) and stored four times larger and halved twice (zoom 4, shift 2);
+// the larger chain is also decoded whole at an art scale of 4 (shift 0), which is what halving
+// twice is weighed against.
 // Each iteration loads a fresh chain whole (member copy, packing, decoding into the surface and
 // the hit mask). Beside it, in the same run: memcpy of the output bytes and a bare run-length
 // expansion of the same shift-0 commands without any checks. Rates are output pixels per second.
@@ -70,7 +72,7 @@ std::vector<std::uint32_t> FramePixels(std::uint32_t frame, std::uint32_t zoom)
 
 struct Chain
 {
-    explicit Chain(std::uint8_t zoom)
+    Chain(std::uint8_t zoom, float artScale)
     {
         PC3Index index;
         index.version = 5;
@@ -87,7 +89,7 @@ struct Chain
         auto files = MakeRef<VirtualFileSystem>();
         files->Mount(MakeRef<ContainerFileSystem>(
             BuildContainer({{"index.pc3i", WriteIndex(index)}, {"Walk.d0.pc3", member}})));
-        manager = GC::New<ArtArchiveManager>(files, 1.0f);
+        manager = GC::New<ArtArchiveManager>(files, artScale);
         archive = static_cast<PC3Archive*>(manager->OpenArchive("Art/bench.pc3"));
     }
 
@@ -96,20 +98,26 @@ struct Chain
     PC3Archive* archive;
 };
 
-Chain& ChainAt(std::uint32_t shift)
+enum ChainCase
 {
-    static Chain full(1);
-    static Chain halved(4);
-    return shift == 0 ? full : halved;
+    kFull = 0,
+    kHalvedTwice = 2,
+    kLargeWhole = 4
+};
+
+Chain& ChainAt(std::int64_t which)
+{
+    static Chain full(1, 1.0f);
+    static Chain halved(4, 1.0f);
+    static Chain large(4, 4.0f);
+    return which == kFull ? full : which == kHalvedTwice ? halved : large;
 }
 
 // Frees the chains loaded so far; both archives stay.
 void CollectChains()
 {
-    Chain& full = ChainAt(0);
-    Chain& halved = ChainAt(2);
     GC::RequestPause(false);
-    for (const Chain* chain : {&full, &halved})
+    for (const Chain* chain : {&ChainAt(kFull), &ChainAt(kHalvedTwice), &ChainAt(kLargeWhole)})
     {
         GC::AddRoot(chain->manager);
         GC::AddRoot(chain->archive);
@@ -119,8 +127,8 @@ void CollectChains()
 
 void BM_DecodeChain(benchmark::State& state)
 {
-    Chain& chain = ChainAt(static_cast<std::uint32_t>(state.range(0)));
-    if (chain.archive->GetShift() != state.range(0))
+    Chain& chain = ChainAt(state.range(0));
+    if (chain.archive->GetShift() != (state.range(0) == kHalvedTwice ? 2u : 0u))
         state.SkipWithError("unexpected shift");
     std::uint32_t loads = 0;
     for (auto _ : state)
@@ -135,9 +143,10 @@ void BM_DecodeChain(benchmark::State& state)
             state.ResumeTiming();
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kOutputPixels));
+    const std::uint64_t pixels = state.range(0) == kLargeWhole ? kOutputPixels * 16 : kOutputPixels;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
 }
-BENCHMARK(BM_DecodeChain)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeChain)->Arg(kFull)->Arg(kHalvedTwice)->Arg(kLargeWhole)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyOutput(benchmark::State& state)
 {
@@ -154,7 +163,7 @@ BENCHMARK(BM_MemcpyOutput)->Unit(benchmark::kMicrosecond);
 // The shift-0 commands expanded into a cleared frame-sized buffer, trusting every length.
 void BM_BareRunLengthLoop(benchmark::State& state)
 {
-    const std::vector<PC3FrameSections>& frames = ChainAt(0).sections;
+    const std::vector<PC3FrameSections>& frames = ChainAt(kFull).sections;
     std::vector<std::uint32_t> output(std::size_t{kSide} * kSide);
     for (auto _ : state)
     {
