@@ -210,6 +210,40 @@ FontSizeMetrics FreeTypeLibrary::LookupSize(std::uint64_t faceId, int pixelSize)
     return FontSizeMetrics{size->metrics.ascender, size->metrics.descender, size->metrics.height};
 }
 
+bool FreeTypeLibrary::LookupGlyph(std::uint64_t faceId, int charMapIndex, int pixelSize, char16_t character,
+                                  GlyphBitmap& glyph)
+{
+    if (!m_cacheManager)
+        throw RuntimeException("SBitCache lookup failed. Probably a bug.");
+    FTC_FaceID cacheId = ToCacheId(faceId);
+    FT_UInt index =
+        FTC_CMapCache_Lookup(m_cmapCache, cacheId, charMapIndex, static_cast<FT_UInt32>(character));
+    if (index == 0)
+        return false;
+
+    // Load flags 0: hinted outlines, embedded bitmaps where the font has them, anti-aliased.
+    FTC_ImageTypeRec type{};
+    type.face_id = cacheId;
+    type.width = 0;
+    type.height = static_cast<FT_UInt>(pixelSize);
+    type.flags = 0;
+    FTC_SBit bitmap = nullptr;
+    if (FTC_SBitCache_Lookup(m_sbitCache, &type, index, &bitmap, nullptr) != 0 || !bitmap)
+        throw RuntimeException("SBitCache lookup failed. Probably a bug.");
+    // Width 255 marks a glyph the cache could not keep as a small bitmap.
+    if (bitmap->width == 255)
+        return false;
+    glyph.width = bitmap->width;
+    glyph.height = bitmap->height;
+    glyph.left = bitmap->left;
+    glyph.top = bitmap->top;
+    glyph.format = bitmap->format;
+    glyph.pitch = bitmap->pitch;
+    glyph.xAdvance = bitmap->xadvance;
+    glyph.pixels = bitmap->buffer;
+    return true;
+}
+
 void FreeTypeLibrary::Trace()
 {
     GC::AddRoot(m_owner);
