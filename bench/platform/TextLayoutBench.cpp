@@ -21,12 +21,14 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdlib>
 #include <ft2build.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 
 namespace Corvanth
 {
@@ -157,9 +159,18 @@ void BM_LayoutAndRasterChat(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-// FreeType's caches opened directly on the same font file and size.
+// FreeType's caches opened directly on the same font file and size, over cleared memory as the
+// engine's are (this FreeType's cache manager starts from an uninitialised weight otherwise, and
+// then flushes and rasterises again on most lookups).
 struct BareCache
 {
+    static void* Allocate(FT_Memory, long size) { return std::calloc(1, static_cast<std::size_t>(size)); }
+    static void Free(FT_Memory, void* block) { std::free(block); }
+    static void* Reallocate(FT_Memory, long, long size, void* block)
+    {
+        return std::realloc(block, static_cast<std::size_t>(size));
+    }
+
     static FT_Error Request(FTC_FaceID, FT_Library library, FT_Pointer, FT_Face* face)
     {
         return FT_New_Face(library, kFontPath, 0, face);
@@ -167,7 +178,11 @@ struct BareCache
 
     BareCache()
     {
-        if (FT_Init_FreeType(&library) || FTC_Manager_New(library, 0, 0, 0, &Request, nullptr, &manager) ||
+        if (FT_New_Library(&memory, &library))
+            throw std::runtime_error("FreeType set-up failed");
+        FT_Add_Default_Modules(library);
+        FT_Set_Default_Properties(library);
+        if (FTC_Manager_New(library, 0, 0, 0, &Request, nullptr, &manager) ||
             FTC_SBitCache_New(manager, &sbits) || FTC_CMapCache_New(manager, &cmaps))
             throw std::runtime_error("FreeType set-up failed");
         type.face_id = faceId;
@@ -178,7 +193,7 @@ struct BareCache
     ~BareCache()
     {
         FTC_Manager_Done(manager);
-        FT_Done_FreeType(library);
+        FT_Done_Library(library);
     }
 
     FT_UInt Index(char16_t character) { return FTC_CMapCache_Lookup(cmaps, faceId, -1, character); }
@@ -190,6 +205,7 @@ struct BareCache
         return sbit;
     }
 
+    FT_MemoryRec_ memory{nullptr, &Allocate, &Free, &Reallocate};
     FT_Library library = nullptr;
     FTC_Manager manager = nullptr;
     FTC_SBitCache sbits = nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <ft2build.h>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <string>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 
 namespace Corvanth
 {
@@ -118,6 +120,26 @@ struct FontStreamAccess
 namespace
 {
 
+// FreeType's memory with every block cleared: this FreeType's cache manager leaves its running
+// weight uninitialised, and a non-zero start made the glyph cache flush itself on every lookup
+// (each glyph rasterised again each time).
+void* AllocateCleared(FT_Memory, long size)
+{
+    return std::calloc(1, static_cast<std::size_t>(size));
+}
+
+void FreeBlock(FT_Memory, void* block)
+{
+    std::free(block);
+}
+
+void* ReallocateBlock(FT_Memory, long, long newSize, void* block)
+{
+    return std::realloc(block, static_cast<std::size_t>(newSize));
+}
+
+FT_MemoryRec_ g_clearedMemory{nullptr, &AllocateCleared, &FreeBlock, &ReallocateBlock};
+
 FTC_FaceID ToCacheId(std::uint64_t faceId)
 {
     return reinterpret_cast<FTC_FaceID>(static_cast<std::uintptr_t>(faceId + 1));
@@ -128,8 +150,11 @@ FTC_FaceID ToCacheId(std::uint64_t faceId)
 FreeTypeLibrary::FreeTypeLibrary(FontManager* owner) : m_owner(owner)
 {
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    if (FT_New_Library(&g_clearedMemory, &library) != 0)
         throw RuntimeException("Could not initialize FreeType.");
+    // What FT_Init_FreeType does, over the cleared memory.
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
     m_library = library;
 
     // FreeType's default limits: 2 faces, 4 sizes, 200,000 bytes.
@@ -177,7 +202,8 @@ void FreeTypeLibrary::Release()
     }
     if (m_library)
     {
-        FT_Done_FreeType(m_library);
+        // Not FT_Done_FreeType: the memory record is ours.
+        FT_Done_Library(m_library);
         m_library = nullptr;
     }
 }

@@ -1,12 +1,17 @@
 #include "TextTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/Text.h"
+#include "data/FileSystem.h"
+#include "data/Stream.h"
 #include "platform/Color.h"
 #include "platform/ColorSpans.h"
 #include "platform/FontSize.h"
 #include "platform/FreeTypeLibrary.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -394,6 +399,84 @@ TEST_F(FontGlyphTest, FontsUsedInTurnDrawTheSameAfterTheCacheReopensThem)
             EXPECT_LE(m_manager->GetLibrary()->GetOpenStreamCount(), 2u);
         }
     }
+}
+
+// Counts the reads of every stream it opens through the file system it wraps.
+class CountingFileSystem : public FileSystem
+{
+public:
+    explicit CountingFileSystem(RefPtr<FileSystem> inner) : m_inner(std::move(inner)) {}
+
+    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem& fileSystem) override
+    {
+        RefPtr<Stream> stream = m_inner->Open(path, access, fileSystem);
+        return stream ? RefPtr<Stream>(MakeRef<CountingStream>(stream, reads)) : stream;
+    }
+    void List(const std::string& directory, std::vector<std::string>& names) override
+    {
+        m_inner->List(directory, names);
+    }
+
+    std::size_t reads = 0;
+
+private:
+    class CountingStream : public Stream
+    {
+    public:
+        CountingStream(RefPtr<Stream> inner, std::size_t& reads) : m_inner(std::move(inner)), m_reads(reads)
+        {
+        }
+        std::uint32_t Read(void* destination, std::uint32_t count) override
+        {
+            ++m_reads;
+            return m_inner->Read(destination, count);
+        }
+        std::uint32_t Write(const void* source, std::uint32_t count) override
+        {
+            return m_inner->Write(source, count);
+        }
+        std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override
+        {
+            return m_inner->Seek(offset, origin);
+        }
+        std::uint32_t GetAccess() const override { return m_inner->GetAccess(); }
+        std::int64_t GetLength() override { return m_inner->GetLength(); }
+        std::int64_t GetPosition() override { return m_inner->GetPosition(); }
+        void ClearError() override { m_inner->ClearError(); }
+        bool HasError() const override { return m_inner->HasError(); }
+        bool HasMore() override { return m_inner->HasMore(); }
+        void Close() override { m_inner->Close(); }
+        void Flush() override { m_inner->Flush(); }
+
+    private:
+        RefPtr<Stream> m_inner;
+        std::size_t& m_reads;
+    };
+
+    RefPtr<FileSystem> m_inner;
+};
+
+// Once the glyphs of a text are cached, measuring it again reads nothing from the font file, also
+// when the memory the caches are made in held other data before.
+TEST(FontGlyphCacheTest, CachedGlyphsAreNotLoadedAgain)
+{
+    Testing::FontFolder fonts;
+    auto counting = MakeRef<CountingFileSystem>(MakeRef<NativeFileSystem>(fonts.folder.Path().string()));
+    auto fileSystem = MakeRef<VirtualFileSystem>();
+    fileSystem->Mount(counting);
+    // Every block the C library hands out now starts full of non-zero bytes, as reused memory
+    // does.
+    mallopt(M_PERTURB, 0x55);
+    FontManager* manager = GC::New<FontManager>(fileSystem, 1.0f);
+    FontSize* font = manager->GetFace("DejaVuSans.ttf")->GetSize(16);
+    const std::u16string text = u"The quick brown fox jumps over the lazy dog 0123456789 PACK MY BOX";
+    const RectI measured = font->MeasureText(text.c_str(), text.size());
+    mallopt(M_PERTURB, 0);
+    counting->reads = 0;
+    for (int round = 0; round < 20; ++round)
+        ASSERT_EQ(font->MeasureText(text.c_str(), text.size()), measured);
+    EXPECT_EQ(counting->reads, 0u);
+    CollectText(nullptr);
 }
 
 } // namespace
