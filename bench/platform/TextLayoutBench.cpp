@@ -103,6 +103,7 @@ struct TextScene
     {
         GC::RequestPause(false);
         TaskQueue::AddSharedQueuesAsRoots();
+        GC::AddRoot(&window.Context());
         GC::AddRoot(manager);
         GC::AddRoot(fonts);
         GC::AddRoot(bounds);

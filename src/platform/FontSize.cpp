@@ -42,6 +42,19 @@ std::size_t TerminatedLength(const char16_t* text)
     return std::char_traits<char16_t>::length(CheckText(text));
 }
 
+// x / 255 rounded down, exact for every x up to 255 x 255.
+inline unsigned DivideBy255(unsigned x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// One channel of a premultiplied source over a premultiplied pixel, clamped as PremultipliedOver is.
+inline std::uint8_t Over(unsigned top, unsigned bottom, unsigned remaining)
+{
+    const unsigned value = top + DivideBy255(bottom * remaining);
+    return static_cast<std::uint8_t>(value > 255u ? 255u : value);
+}
+
 // One glyph onto "rgba32" pixels (R, G, B, A in memory), its top-left pixel at (x, y); only the
 // part inside width x height is written, so a glyph placed partly or wholly outside the image
 // never reaches memory beyond it.
@@ -82,18 +95,25 @@ void BlitGlyph(Color color, const GlyphBitmap& glyph, int x, int y, std::uint8_t
             // No coverage leaves the pixel as it is.
             if (coverage == 0)
                 continue;
-            const auto alpha = static_cast<std::uint8_t>(coverage * color.a / 255u);
-            const Color top{alpha, static_cast<std::uint8_t>(color.r * alpha / 255u),
-                            static_cast<std::uint8_t>(color.g * alpha / 255u),
-                            static_cast<std::uint8_t>(color.b * alpha / 255u)};
+            const unsigned alpha = DivideBy255(coverage * color.a);
             std::uint8_t* pixel = target + column * 4;
-            // Opaque coverage replaces the pixel, as the blend would.
-            const Color result =
-                alpha == 255 ? top : PremultipliedOver(top, Color{pixel[3], pixel[0], pixel[1], pixel[2]});
-            pixel[0] = result.r;
-            pixel[1] = result.g;
-            pixel[2] = result.b;
-            pixel[3] = result.a;
+            const unsigned red = DivideBy255(color.r * alpha);
+            const unsigned green = DivideBy255(color.g * alpha);
+            const unsigned blue = DivideBy255(color.b * alpha);
+            const unsigned remaining = 255u - alpha;
+            // Over transparent black, or with opaque coverage, the blend gives the source.
+            if (remaining == 0 || (pixel[0] | pixel[1] | pixel[2] | pixel[3]) == 0)
+            {
+                pixel[0] = static_cast<std::uint8_t>(red);
+                pixel[1] = static_cast<std::uint8_t>(green);
+                pixel[2] = static_cast<std::uint8_t>(blue);
+                pixel[3] = static_cast<std::uint8_t>(alpha);
+                continue;
+            }
+            pixel[0] = Over(red, pixel[0], remaining);
+            pixel[1] = Over(green, pixel[1], remaining);
+            pixel[2] = Over(blue, pixel[2], remaining);
+            pixel[3] = Over(alpha, pixel[3], remaining);
         }
     }
 }

@@ -252,17 +252,12 @@ TEST_F(FontGlyphTest, SpansColourTheirOwnLettersOnly)
                                                             Spans({{0, 5, kRed}, {0, 5, kBlue}}), false));
     for (std::size_t i = 0; i < over.colors.size(); ++i)
     {
+        // Each span's coverage c gives (c, c, 0, 0) red and (c, 0, 0, c) blue, blue laid over red.
         const std::uint8_t a = TextPixels::Alpha(white.colors[i]);
-        if (a == 255)
-        {
-            ASSERT_EQ(over.colors[i], 0xFFFF0000u) << "blue covers red where opaque";
-        }
-        else if (a > 0)
-        {
-            ASSERT_EQ(TextPixels::Red(over.colors[i]), a * (255u - a) / 255u)
-                << "red shows through the blue edge";
-            ASSERT_EQ(TextPixels::Blue(over.colors[i]), a);
-        }
+        const Color blended = PremultipliedOver(Color{a, 0, 0, a}, Color{a, a, 0, 0});
+        ASSERT_EQ(over.colors[i], std::uint32_t(blended.r) | std::uint32_t(blended.g) << 8 |
+                                      std::uint32_t(blended.b) << 16 | std::uint32_t(blended.a) << 24)
+            << i;
     }
 
     try

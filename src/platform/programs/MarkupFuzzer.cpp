@@ -105,8 +105,16 @@ void FuzzJson(const char* begin, const char* end)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(begin, end, &value, &errors))
+    // JsonCpp's reader throws, rather than failing, on nesting past its depth limit.
+    try
+    {
+        if (!reader->parse(begin, end, &value, &errors))
+            return;
+    }
+    catch (const Json::Exception&)
+    {
         return;
+    }
     ColorSpans spans;
     try
     {
