@@ -3,14 +3,28 @@
 // Main thread.
 
 #include "core/GCObject.h"
+#include "core/RefCounted.h"
 #include "platform/FreeTypeLibrary.h"
+#include "platform/RectI.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace Corvanth
 {
 
+class BufferImage;
+class ColorSpans;
 class FontFace;
+class GeneratedImage;
+
+// The whitespace of text layout: the wide-character space test, the same in every locale.
+bool IsLayoutSpace(char16_t character);
+// On a (count, text) pair: drop whitespace from the front, the back, or both.
+void TrimLeadingWhitespace(std::size_t& count, const char16_t*& text);
+void TrimTrailingWhitespace(std::size_t& count, const char16_t* text);
+void TrimWhitespace(std::size_t& count, const char16_t*& text);
 
 // Line metrics in pixels; the baseline of line i lies at i x lineAdvance + ascender.
 struct FontLineMetrics
@@ -50,6 +64,48 @@ public:
     // descender, otherwise lineAdvance x lines.
     int GetTextHeight(int lines, bool tight) const;
     float GetLogicalTextHeight(int lines, bool tight) const;
+
+    // Text is UTF-16, one character per code unit: no pairing, shaping or kerning. A null text
+    // throws NullPointerException. Measures are device pixels relative to the pen origin on the
+    // baseline, y growing downward.
+
+    // The character's glyph from the caches, or none for an unmapped character. Its bitmap is
+    // valid only until the next lookup. A cache failure throws RuntimeException.
+    std::optional<GlyphBitmap> GetGlyph(char16_t character) const;
+    // The ink of every glyph, reaching at least to the final pen position; {0, 0, 0, 0} without
+    // ink or advance.
+    RectI MeasureText(const char16_t* text, std::size_t count) const;
+    RectI MeasureText(const char16_t* text) const;
+    // Also gives what MeasureAdvance would, from the same walk.
+    RectI MeasureText(const char16_t* text, std::size_t count, int& advance) const;
+    // The sum of the advances, at least 0.
+    int MeasureAdvance(const char16_t* text, std::size_t count) const;
+    int MeasureAdvance(const char16_t* text) const;
+    // How many leading characters have advances that fit in maximum pixels.
+    std::size_t FitCharacters(int maximum, const char16_t* text, std::size_t count) const;
+    std::size_t FitCharacters(int maximum, const char16_t* text) const;
+    // Where a line of at most maximum pixels ends: before the last whitespace that lies within the
+    // fitting part (never at position 0), otherwise after the last character that fits.
+    std::size_t FindBreak(int maximum, const char16_t* text, std::size_t& fit,
+                          std::size_t& breakPosition) const;
+
+    // The text rasterised into a new image of the size of bounds (the rectangle MeasureText gave
+    // for it), each span's characters in its colour, later spans over earlier ones. A span that
+    // ends past count throws std::invalid_argument "coloring: A span exists which is out of
+    // range."; a glyph neither 1-bit nor 8-bit throws NotSupportedException. Needs the blit
+    // manager's OpenGL context.
+    GeneratedImage* DrawText(const char16_t* text, std::size_t count, const RectI& bounds,
+                             const ColorSpans& spans) const;
+    // In opaque white.
+    GeneratedImage* RenderText(std::size_t count, const char16_t* text, const RectI& bounds) const;
+    // Measured first.
+    GeneratedImage* RenderText(const char16_t* text, std::size_t count) const;
+    GeneratedImage* RenderText(const char16_t* text) const;
+    // What DrawText puts into the texture: "rgba32" pixels, premultiplied, with span colours made
+    // linear when usingSrgb. Glyph pixels outside the image are never written, whatever bounds
+    // are given.
+    RefPtr<BufferImage> RasterizeText(const char16_t* text, std::size_t count, const RectI& bounds,
+                                      const ColorSpans& spans, bool usingSrgb) const;
 
     FontFace* GetFace() const { return m_face; }
     std::uint64_t GetFaceId() const { return m_faceId; }

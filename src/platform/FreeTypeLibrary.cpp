@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <ft2build.h>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <string>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 
 namespace Corvanth
 {
@@ -118,6 +120,26 @@ struct FontStreamAccess
 namespace
 {
 
+// FreeType's memory with every block cleared: this FreeType's cache manager leaves its running
+// weight uninitialised, and a non-zero start made the glyph cache flush itself on every lookup
+// (each glyph rasterised again each time).
+void* AllocateCleared(FT_Memory, long size)
+{
+    return std::calloc(1, static_cast<std::size_t>(size));
+}
+
+void FreeBlock(FT_Memory, void* block)
+{
+    std::free(block);
+}
+
+void* ReallocateBlock(FT_Memory, long, long newSize, void* block)
+{
+    return std::realloc(block, static_cast<std::size_t>(newSize));
+}
+
+FT_MemoryRec_ g_clearedMemory{nullptr, &AllocateCleared, &FreeBlock, &ReallocateBlock};
+
 FTC_FaceID ToCacheId(std::uint64_t faceId)
 {
     return reinterpret_cast<FTC_FaceID>(static_cast<std::uintptr_t>(faceId + 1));
@@ -128,8 +150,11 @@ FTC_FaceID ToCacheId(std::uint64_t faceId)
 FreeTypeLibrary::FreeTypeLibrary(FontManager* owner) : m_owner(owner)
 {
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    if (FT_New_Library(&g_clearedMemory, &library) != 0)
         throw RuntimeException("Could not initialize FreeType.");
+    // What FT_Init_FreeType does, over the cleared memory.
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
     m_library = library;
 
     // FreeType's default limits: 2 faces, 4 sizes, 200,000 bytes.
@@ -177,7 +202,8 @@ void FreeTypeLibrary::Release()
     }
     if (m_library)
     {
-        FT_Done_FreeType(m_library);
+        // Not FT_Done_FreeType: the memory record is ours.
+        FT_Done_Library(m_library);
         m_library = nullptr;
     }
 }
@@ -208,6 +234,40 @@ FontSizeMetrics FreeTypeLibrary::LookupSize(std::uint64_t faceId, int pixelSize)
     if (!m_cacheManager || FTC_Manager_LookupSize(m_cacheManager, &scaler, &size) != 0 || !size)
         throw BadImageFormatException("Unable to load font size.");
     return FontSizeMetrics{size->metrics.ascender, size->metrics.descender, size->metrics.height};
+}
+
+bool FreeTypeLibrary::LookupGlyph(std::uint64_t faceId, int charMapIndex, int pixelSize, char16_t character,
+                                  GlyphBitmap& glyph)
+{
+    if (!m_cacheManager)
+        throw RuntimeException("SBitCache lookup failed. Probably a bug.");
+    FTC_FaceID cacheId = ToCacheId(faceId);
+    FT_UInt index =
+        FTC_CMapCache_Lookup(m_cmapCache, cacheId, charMapIndex, static_cast<FT_UInt32>(character));
+    if (index == 0)
+        return false;
+
+    // Load flags 0: hinted outlines, embedded bitmaps where the font has them, anti-aliased.
+    FTC_ImageTypeRec type{};
+    type.face_id = cacheId;
+    type.width = 0;
+    type.height = static_cast<FT_UInt>(pixelSize);
+    type.flags = 0;
+    FTC_SBit bitmap = nullptr;
+    if (FTC_SBitCache_Lookup(m_sbitCache, &type, index, &bitmap, nullptr) != 0 || !bitmap)
+        throw RuntimeException("SBitCache lookup failed. Probably a bug.");
+    // Width 255 marks a glyph the cache could not keep as a small bitmap.
+    if (bitmap->width == 255)
+        return false;
+    glyph.width = bitmap->width;
+    glyph.height = bitmap->height;
+    glyph.left = bitmap->left;
+    glyph.top = bitmap->top;
+    glyph.format = bitmap->format;
+    glyph.pitch = bitmap->pitch;
+    glyph.xAdvance = bitmap->xadvance;
+    glyph.pixels = bitmap->buffer;
+    return true;
 }
 
 void FreeTypeLibrary::Trace()

@@ -28,6 +28,22 @@ struct FontFaceInfo
     std::vector<int> strikeHeights;
 };
 
+// A glyph's small bitmap as the glyph cache holds it: valid only until the next cache lookup.
+struct GlyphBitmap
+{
+    int width = 0;
+    int height = 0;
+    // Offset of the first column from the pen, and distance from the baseline up to the first row.
+    int left = 0;
+    int top = 0;
+    // 1: one bit per pixel, most significant bit first; 2: 8-bit coverage.
+    int format = 0;
+    // Bytes per row.
+    int pitch = 0;
+    int xAdvance = 0;
+    const std::uint8_t* pixels = nullptr;
+};
+
 // FreeType's size metrics in 26.6 fixed point.
 struct FontSizeMetrics
 {
@@ -49,6 +65,12 @@ public:
     FontFaceInfo LookupFace(std::uint64_t faceId);
     // Throws BadImageFormatException "Unable to load font size.".
     FontSizeMetrics LookupSize(std::uint64_t faceId, int pixelSize);
+
+    // The glyph of a character at a pixel size through the char-map and small-bitmap caches;
+    // false for a character the face does not map and for a glyph too large for a small bitmap.
+    // A cache failure throws RuntimeException "SBitCache lookup failed. Probably a bug.".
+    bool LookupGlyph(std::uint64_t faceId, int charMapIndex, int pixelSize, char16_t character,
+                     GlyphBitmap& glyph);
 
     FTC_ManagerRec_* GetCacheManager() const { return m_cacheManager; }
     FTC_SBitCacheRec_* GetSBitCache() const { return m_sbitCache; }
