@@ -8,6 +8,7 @@
 #include "platform/FontManager.h"
 #include "platform/FontSize.h"
 #include "platform/Image.h"
+#include "platform/RectangleClip.h"
 #include "platform/RenderOperation.h"
 #include "platform/TextBounds.h"
 
@@ -16,10 +17,6 @@
 
 namespace Corvanth
 {
-
-// From RectangleClip.h, whose QuadI clashes with RenderOperation.h's, so the header cannot be
-// included beside it.
-bool MapRectangleClip(RectF& target, RectF& source, const RectF& clip);
 
 namespace
 {
