@@ -100,6 +100,9 @@ public:
     }
     void ClearRows(std::int64_t firstRow, std::int64_t endRow) const
     {
+        // A rectangle without columns may still claim four billion rows.
+        if (m_right <= m_left)
+            return;
         for (std::int64_t row = firstRow; row < endRow; ++row)
             ClearToRowEnd(row, m_left);
     }

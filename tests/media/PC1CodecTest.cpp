@@ -135,6 +135,7 @@ TEST(PC1CodecTest, HeaderVariantsThatLoad)
         {"version 1 reads like version 2", {2, 1, redThenEnd, 1}, 2, 1, {kRed, 0}},
         {"the block after the header is skipped", withBlock, 2, 1, {kRed, 0}},
         {"bytes after the tokens are ignored", trailing, 2, 1, {kRed, 0}},
+        {"no columns but four billion rows", {0, 0xFFFFFFFFu, Words({0x0000})}, 0, 0xFFFFFFFFu, {}},
     };
     for (const auto& c : cases)
     {
