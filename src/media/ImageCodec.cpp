@@ -7,6 +7,7 @@
 #include "data/Stream.h"
 #include "media/BmpCodec.h"
 #include "media/FsaCodec.h"
+#include "media/PC1Codec.h"
 #include "media/PngCodec.h"
 #include "platform/BufferImage.h"
 
@@ -28,11 +29,12 @@ struct CodecEntry
     CodecFactory create;
 };
 
-// The art codec ("pc1") and the movie codec ("avi") take their rows here once they exist; until
-// then those extensions are refused like any other unknown one.
+// The movie codec ("avi") takes its row here once it exists; until then that extension is refused
+// like any other unknown one.
 constexpr std::array kCodecs{
     CodecEntry{"bmp", [] { return RefPtr<ImageCodec>(MakeRef<BmpCodec>()); }},
     CodecEntry{"fsa", [] { return RefPtr<ImageCodec>(MakeRef<FsaCodec>()); }},
+    CodecEntry{"pc1", [] { return RefPtr<ImageCodec>(MakeRef<PC1Codec>()); }},
     CodecEntry{"png", [] { return RefPtr<ImageCodec>(MakeRef<PngCodec>(false)); }},
     CodecEntry{"pngp", [] { return RefPtr<ImageCodec>(MakeRef<PngCodec>(true)); }},
 };

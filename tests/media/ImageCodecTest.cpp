@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "media/BmpCodec.h"
 #include "media/FsaCodec.h"
+#include "media/PC1Codec.h"
 #include "media/PngCodec.h"
 #include "platform/ImageTestSupport.h"
 
@@ -26,6 +27,7 @@ enum class Kind
 {
     Bmp,
     Fsa,
+    PC1,
     Png,
     PngPremultiplied,
     None,
@@ -37,6 +39,8 @@ Kind KindOf(const RefPtr<ImageCodec>& codec)
         return Kind::Bmp;
     if (dynamic_cast<FsaCodec*>(codec.Get()))
         return Kind::Fsa;
+    if (dynamic_cast<PC1Codec*>(codec.Get()))
+        return Kind::PC1;
     if (auto* png = dynamic_cast<PngCodec*>(codec.Get()))
         return png->IsPremultiplied() ? Kind::PngPremultiplied : Kind::Png;
     return Kind::None;
@@ -59,7 +63,8 @@ TEST(ImageCodecTest, ForExtensionPicksTheCodecWithoutRegardToCase)
         {"x.", Kind::None},
         {"x.jpg", Kind::None},
         {"x.png.txt", Kind::None},
-        {"art.pc1", Kind::None},
+        {"ArtDir/3/5.pc1", Kind::PC1},
+        {"ART.PC1", Kind::PC1},
         {"movie.avi", Kind::None},
         {"archive.pc3", Kind::None},
     };
