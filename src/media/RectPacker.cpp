@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Corvanth
 {
@@ -61,11 +62,11 @@ float RectPacker::GetFillRatio() const
 
 bool RectPacker::TryPack(std::uint64_t width, std::uint64_t height, const std::vector<PackedRect*>& sorted)
 {
-    // The trial page is 64-bit so that doubling never wraps; a skyline too wide to allocate ends
-    // the packing with std::bad_alloc.
-    if (width > m_skyline.max_size())
+    // Positions are 32-bit: a trial page wider than that ends the packing as running out would.
+    if (width > (std::uint64_t{1} << 32))
         throw std::bad_alloc();
-    m_skyline.assign(static_cast<std::size_t>(width), 0);
+    // The skyline is kept as maximal runs of equal height, so each candidate is a run's start.
+    m_skyline.assign(1, SkylineRun{0, width, 0});
     for (PackedRect* rect : sorted)
     {
         const std::uint64_t w = rect->GetWidth();
@@ -73,15 +74,14 @@ bool RectPacker::TryPack(std::uint64_t width, std::uint64_t height, const std::v
         bool found = false;
         std::uint64_t bestX = 0;
         std::uint64_t bestY = 0;
-        for (std::uint64_t x = 0; x < width; ++x)
+        for (std::size_t i = 0; i < m_skyline.size(); ++i)
         {
-            if (x != 0 && m_skyline[x] == m_skyline[x - 1])
-                continue;
+            const std::uint64_t x = m_skyline[i].x;
             if (x + w > width)
                 break;
             std::uint64_t y = 0;
-            for (std::uint64_t column = x; column < x + w; ++column)
-                y = std::max(y, m_skyline[column]);
+            for (std::size_t j = i; j < m_skyline.size() && m_skyline[j].x < x + w; ++j)
+                y = std::max(y, m_skyline[j].y);
             if (y + h > height)
                 continue;
             // Ties go to the later candidate.
@@ -95,10 +95,48 @@ bool RectPacker::TryPack(std::uint64_t width, std::uint64_t height, const std::v
         if (!found)
             return false;
         rect->SetPosition(static_cast<std::uint32_t>(bestX), static_cast<std::uint32_t>(bestY));
-        std::fill(m_skyline.begin() + static_cast<std::ptrdiff_t>(bestX),
-                  m_skyline.begin() + static_cast<std::ptrdiff_t>(bestX + w), bestY + h);
+        Raise(bestX, bestX + w, bestY + h);
     }
     return true;
+}
+
+void RectPacker::Raise(std::uint64_t left, std::uint64_t right, std::uint64_t y)
+{
+    m_scratch.clear();
+    auto append = [this](std::uint64_t x, std::uint64_t runWidth, std::uint64_t runY)
+    {
+        if (runWidth == 0)
+            return;
+        if (!m_scratch.empty() && m_scratch.back().y == runY)
+            m_scratch.back().width += runWidth;
+        else
+            m_scratch.push_back(SkylineRun{x, runWidth, runY});
+    };
+    bool placed = false;
+    for (const SkylineRun& run : m_skyline)
+    {
+        const std::uint64_t end = run.x + run.width;
+        if (end <= left || run.x >= right)
+        {
+            if (run.x >= right && !placed)
+            {
+                append(left, right - left, y);
+                placed = true;
+            }
+            append(run.x, run.width, run.y);
+            continue;
+        }
+        if (run.x < left)
+            append(run.x, left - run.x, run.y);
+        if (!placed)
+        {
+            append(left, right - left, y);
+            placed = true;
+        }
+        if (end > right)
+            append(right, end - right, run.y);
+    }
+    m_skyline.swap(m_scratch);
 }
 
 void RectPacker::Pack()
@@ -146,6 +184,8 @@ void RectPacker::Pack()
     }
     m_skyline.clear();
     m_skyline.shrink_to_fit();
+    m_scratch.clear();
+    m_scratch.shrink_to_fit();
 
     std::uint64_t usedWidth = 1;
     std::uint64_t usedHeight = 1;

@@ -56,12 +56,22 @@ public:
     float GetFillRatio() const;
 
 private:
+    struct SkylineRun
+    {
+        std::uint64_t x;
+        std::uint64_t width;
+        std::uint64_t y;
+    };
+
     bool TryPack(std::uint64_t width, std::uint64_t height, const std::vector<PackedRect*>& sorted);
+    // Sets the skyline over [left, right) to y.
+    void Raise(std::uint64_t left, std::uint64_t right, std::uint64_t y);
 
     std::vector<PackedRect> m_rects;
     std::uint32_t m_pageWidth = 1;
     std::uint32_t m_pageHeight = 1;
-    std::vector<std::uint64_t> m_skyline;
+    std::vector<SkylineRun> m_skyline;
+    std::vector<SkylineRun> m_scratch;
 };
 
 } // namespace Corvanth
