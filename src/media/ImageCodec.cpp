@@ -8,6 +8,7 @@
 #include "media/BmpCodec.h"
 #include "media/FsaCodec.h"
 #include "media/PngCodec.h"
+#include "media/VideoCodec.h"
 #include "platform/BufferImage.h"
 
 #include <algorithm>
@@ -28,9 +29,10 @@ struct CodecEntry
     CodecFactory create;
 };
 
-// The art codec ("pc1") and the movie codec ("avi") take their rows here once they exist; until
-// then those extensions are refused like any other unknown one.
+// The art codec ("pc1") takes its row here once it exists; until then that extension is refused
+// like any other unknown one.
 constexpr std::array kCodecs{
+    CodecEntry{"avi", [] { return RefPtr<ImageCodec>(MakeRef<VideoCodec>()); }},
     CodecEntry{"bmp", [] { return RefPtr<ImageCodec>(MakeRef<BmpCodec>()); }},
     CodecEntry{"fsa", [] { return RefPtr<ImageCodec>(MakeRef<FsaCodec>()); }},
     CodecEntry{"png", [] { return RefPtr<ImageCodec>(MakeRef<PngCodec>(false)); }},

@@ -60,7 +60,6 @@ TEST(ImageCodecTest, ForExtensionPicksTheCodecWithoutRegardToCase)
         {"x.jpg", Kind::None},
         {"x.png.txt", Kind::None},
         {"art.pc1", Kind::None},
-        {"movie.avi", Kind::None},
         {"archive.pc3", Kind::None},
     };
     for (const auto& c : cases)
