@@ -39,6 +39,15 @@ std::mutex g_ffmpegLock;
 constexpr std::size_t kIoBufferPadding =
     std::max<std::size_t>(AVPROBE_PADDING_SIZE, AV_INPUT_BUFFER_PADDING_SIZE);
 
+// A movie is read only through its stream: a demuxer that would open another file or URL named
+// inside it (a playlist, a concatenation list) is refused, so no movie reaches past the file
+// system it came from. Demuxers open such names through this callback or, in an input of their
+// own, through a protocol, which the empty protocol list refuses.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
 bool IsUsableRate(AVRational rate)
 {
     return rate.num > 0 && rate.den > 0;
@@ -187,6 +196,12 @@ RefPtr<BufferImage> FFmpegThread::OpenLocked()
     if (!m_format)
         throw std::bad_alloc();
     m_format->pb = m_io;
+    // Also before the open succeeds: closing never frees the I/O context, which Close frees.
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    m_format->io_open = &RefuseNestedOpen;
+    m_format->protocol_whitelist = av_strdup("none");
+    if (!m_format->protocol_whitelist)
+        throw std::bad_alloc();
     // On failure FFmpeg frees the format context itself (not the caller's I/O context).
     if (avformat_open_input(&m_format, "", inputFormat, nullptr) < 0)
     {

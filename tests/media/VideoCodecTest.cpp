@@ -8,6 +8,7 @@
 #include "support/ExpectThrowText.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -108,6 +109,30 @@ TEST_F(VideoCodecTest, FilesFFmpegCannotPlayFailWithTheReasonOnStandardError)
         EXPECT_THAT(openLog, HasSubstr(c.reason));
         EXPECT_THAT(openLog, testing::Not(HasSubstr("Started movie.")));
     }
+}
+
+TEST_F(VideoCodecTest, AMovieNeverOpensOtherFilesItNames)
+{
+    // A concatenation list that names a playable clip in the working folder, padded past the
+    // probe minimum: FFmpeg would open it by itself, past the file system the movie came from.
+    Testing::TempDir elsewhere;
+    MakePatternClip(elsewhere, "secret.avi", "32x24", 25, 1);
+    data.dir.WriteFile("list.avi",
+                       "ffconcat version 1.0\n#" + std::string(3000, 'x') + "\nfile secret.avi\n");
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+    try
+    {
+        ExpectThrowText<FileException>([&] { Play("list.avi"); }, "Unable to interpret video.");
+    }
+    catch (...)
+    {
+        std::filesystem::current_path(working);
+        throw;
+    }
+    std::filesystem::current_path(working);
+    EXPECT_THAT(openLog, HasSubstr("FFmpeg open failed.\n"));
+    EXPECT_THAT(openLog, testing::Not(HasSubstr("Started movie.")));
 }
 
 TEST_F(VideoCodecTest, MoviesAdvanceTheirImageAtTheirFrameRate)
