@@ -9,6 +9,7 @@
 #include "media/FsaCodec.h"
 #include "media/PC1Codec.h"
 #include "media/PngCodec.h"
+#include "media/VideoCodec.h"
 #include "platform/BufferImage.h"
 
 #include <algorithm>
@@ -29,9 +30,9 @@ struct CodecEntry
     CodecFactory create;
 };
 
-// The movie codec ("avi") takes its row here once it exists; until then that extension is refused
-// like any other unknown one.
+// Sorted by extension; any extension not listed is refused.
 constexpr std::array kCodecs{
+    CodecEntry{"avi", [] { return RefPtr<ImageCodec>(MakeRef<VideoCodec>()); }},
     CodecEntry{"bmp", [] { return RefPtr<ImageCodec>(MakeRef<BmpCodec>()); }},
     CodecEntry{"fsa", [] { return RefPtr<ImageCodec>(MakeRef<FsaCodec>()); }},
     CodecEntry{"pc1", [] { return RefPtr<ImageCodec>(MakeRef<PC1Codec>()); }},

@@ -6,6 +6,7 @@
 #include "media/FsaCodec.h"
 #include "media/PC1Codec.h"
 #include "media/PngCodec.h"
+#include "media/VideoCodec.h"
 #include "platform/ImageTestSupport.h"
 
 #include <filesystem>
@@ -30,6 +31,7 @@ enum class Kind
     PC1,
     Png,
     PngPremultiplied,
+    Video,
     None,
 };
 
@@ -41,6 +43,8 @@ Kind KindOf(const RefPtr<ImageCodec>& codec)
         return Kind::Fsa;
     if (dynamic_cast<PC1Codec*>(codec.Get()))
         return Kind::PC1;
+    if (dynamic_cast<VideoCodec*>(codec.Get()))
+        return Kind::Video;
     if (auto* png = dynamic_cast<PngCodec*>(codec.Get()))
         return png->IsPremultiplied() ? Kind::PngPremultiplied : Kind::Png;
     return Kind::None;
@@ -65,7 +69,7 @@ TEST(ImageCodecTest, ForExtensionPicksTheCodecWithoutRegardToCase)
         {"x.png.txt", Kind::None},
         {"ArtDir/3/5.pc1", Kind::PC1},
         {"ART.PC1", Kind::PC1},
-        {"movie.avi", Kind::None},
+        {"Gui/Art/Login Wallpaper.AVI", Kind::Video},
         {"archive.pc3", Kind::None},
     };
     for (const auto& c : cases)

@@ -199,8 +199,8 @@ TEST_F(LoadedImageTest, NamesThatCannotBecomeImagesFail)
     const Case cases[] = {
         {"noextension", 1.0f, "Image format not supported."},
         {"present.png.", 1.0f, "Image format not supported."},
-        // The movie codec is not there yet.
-        {"clip.avi", 1.0f, "Image format not supported."},
+        // Far too short to be a movie.
+        {"clip.avi", 1.0f, "Unable to interpret video."},
         // Without a manager an art name is a plain file name.
         {"art.pc3", 0.0f, "Image format not supported."},
         // Not a container: an archive without chains.
