@@ -23,6 +23,9 @@ struct MidiStream::Synthesizer
     fluid_synth_t* synth = nullptr;
     int soundFont = -1;
     fluid_player_t* player = nullptr;
+    // Looping is switched on once the player has read the file: a player told to loop over a
+    // file it cannot read retries it forever inside the synthesizer's rendering.
+    bool loopWhenLoaded = false;
 
     ~Synthesizer()
     {
@@ -84,7 +87,8 @@ void MidiStream::Open(Stream* stream)
     s.player = new_fluid_player(s.synth);
     if (!s.player)
         throw FileException("Couldn't open MIDI file.");
-    fluid_player_set_loop(s.player, IsLooping() ? -1 : 0);
+    fluid_player_set_loop(s.player, 0);
+    s.loopWhenLoaded = IsLooping();
     if (fluid_player_add_mem(s.player, file->GetData(), file->GetLength()) != FLUID_OK)
     {
         fluid_synth_system_reset(s.synth);
@@ -104,6 +108,12 @@ void MidiStream::ReadData(EventArgs& args)
     std::int16_t* pcm = m_pcm.data();
     if (fluid_synth_write_s16(s.synth, kFramesPerBuffer, pcm, 0, 2, pcm, 1, 2) != FLUID_OK)
         return;
+    if (s.loopWhenLoaded && s.player)
+    {
+        s.loopWhenLoaded = false;
+        if (fluid_player_get_status(s.player) == FLUID_PLAYER_PLAYING)
+            fluid_player_set_loop(s.player, -1);
+    }
     QueueData(GetSampleRate(), static_cast<std::uint32_t>(m_pcm.size() * sizeof(std::int16_t)), pcm, 3);
 }
 

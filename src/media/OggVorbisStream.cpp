@@ -49,18 +49,26 @@ size_t ReadCallback(void* destination, size_t size, size_t count, void* source)
 
 int SeekCallback(void* source, ogg_int64_t offset, int whence)
 {
-    StdStreamAdapter& adapter = AdapterOf(source);
+    auto& decoder = *static_cast<OggVorbisStream::Decoder*>(source);
+    StdStreamAdapter& adapter = *decoder.adapter;
     const std::ios_base::seekdir direction = whence == SEEK_SET   ? std::ios_base::beg
                                              : whence == SEEK_CUR ? std::ios_base::cur
                                                                   : std::ios_base::end;
+    adapter.clear();
     adapter.seekg(static_cast<std::streamoff>(offset), direction);
-    // vorbisfile must hear of a failed seek, or it reads on from the wrong place.
-    if (adapter.fail())
+    const std::streamoff target = adapter.fail() ? -1 : static_cast<std::streamoff>(adapter.tellg());
+    // The adapter only moves its own position, so the stream itself is asked to go there:
+    // vorbisfile must hear of a failed seek (it then takes the file as unseekable or gives up)
+    // instead of decoding on from the wrong place.
+    bool reached = false;
+    if (target >= 0)
     {
-        adapter.clear();
-        return -1;
+        decoder.stream->ClearError();
+        reached = decoder.stream->Seek(target, SeekOrigin::Begin) == target && !decoder.stream->HasError();
+        decoder.stream->ClearError();
     }
-    return 0;
+    adapter.clear();
+    return reached ? 0 : -1;
 }
 
 long TellCallback(void* source)
