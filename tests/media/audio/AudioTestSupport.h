@@ -49,7 +49,8 @@ inline std::filesystem::path WaveOutputPath()
 }
 
 // Points OpenAL Soft at the wave-file back end. It reads its configuration once, at the first
-// OpenAL call of the process, so every test calls this first; extra settings are config lines.
+// OpenAL call of the process, so every test calls this first (over the null driver that the
+// test script chooses for everything else); extra settings are config lines.
 inline void UseWaveOutput(const std::string& extraSettings = "")
 {
     const std::filesystem::path config = AudioFolder() / "alsoft.conf";
@@ -57,7 +58,7 @@ inline void UseWaveOutput(const std::string& extraSettings = "")
                           << kOutputRate << "\n"
                           << extraSettings << "[wave]\nfile = " << WaveOutputPath().string() << "\n";
     setenv("ALSOFT_CONF", config.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 0);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
 }
 
 // Collects everything a test left (sounds, buffers) the way the frame loop does.
