@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libsqlite3-dev sqlite3 libtinyxml-dev libjsoncpp-dev
   libcurl4-openssl-dev libssl-dev openssl libtomcrypt-dev libtommath-dev libbz2-dev bzip2
   libevent-dev libsodium-dev
-  libopenal-dev libvorbis-dev libogg-dev libflac-dev libfluidsynth-dev
+  libopenal-dev libvorbis-dev libogg-dev libflac-dev libfluidsynth-dev fluid-soundfont-gm
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg sox
   libboost-dev libboost-program-options-dev libboost-regex-dev
   libgtk-3-dev xvfb xauth locales python3
@@ -29,6 +29,16 @@ ensure_sample_data() {
   "$(dirname "$0")/make-gui-data.sh"
 }
 
+# The music synthesizer reads "Music/SoundFonts/FluidR3_GM.sf2" below the data folder; the sample
+# data links Debian's General MIDI SoundFont there (git ignores the link).
+ensure_soundfont() {
+  local link="$(dirname "$0")/../data/Music/SoundFonts/FluidR3_GM.sf2"
+  if [[ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 && ! -e "$link" ]]; then
+    mkdir -p "$(dirname "$link")"
+    ln -sfn /usr/share/sounds/sf2/FluidR3_GM.sf2 "$link"
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -37,6 +47,7 @@ done
 if [[ ${#missing[@]} -eq 0 ]]; then
   ensure_locales
   ensure_sample_data
+  ensure_soundfont
   exit 0
 fi
 
@@ -48,3 +59,4 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 ensure_locales
 ensure_sample_data
+ensure_soundfont
