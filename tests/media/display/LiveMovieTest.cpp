@@ -108,7 +108,9 @@ TEST_F(LiveMovieTest, TheLiveImageTextureFollowsTheMovieFrames)
     {
         SCOPED_TRACE(shown);
         if (shown > 0)
+        {
             ASSERT_TRUE(RunUntilNextPicture(image));
+        }
         // Asking for the pixels brings the texture up to date with the picture last decoded:
         // every picture in order, the first again after the last.
         const std::vector<std::uint32_t> texture = ReadColors(*image->GetBufferImage());
