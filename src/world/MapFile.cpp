@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "data/FileOperations.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,17 @@ void Store32(std::uint8_t* bytes, std::uint32_t value)
 {
     Store16(bytes, value);
     Store16(bytes + 2, value >> 16);
+}
+
+// A code field of zeros holds no code (most levels have none).
+bool IsZeroField(const std::uint8_t* field)
+{
+    static_assert(TileCode::kFieldSize == 15);
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, field, 8);
+    std::memcpy(&high, field + 7, 8);
+    return (low | high) == 0;
 }
 
 std::uint16_t TileOf(std::uint16_t word)
@@ -145,8 +157,16 @@ std::uint16_t MapFile::GroundFromStored(std::uint16_t stored)
 void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1, const std::uint8_t* entries,
                            std::uint32_t entryCount, LevelChain& levels)
 {
-    levels.SetCount(0);
-    levels.SetCount(std::min(entryCount + 1, LevelChain::kMaxLevels));
+    const std::uint32_t count = std::min(entryCount + 1, LevelChain::kMaxLevels);
+    levels.SetCount(count);
+    // Every field of the records in use is written below, so none keeps what it held before.
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        MapCellLevel& level = levels[k];
+        level.ground[0] = level.ground[1] = level.ground[2] = 0;
+        level.wall[0] = level.wall[1] = 0;
+        level.codes.Reset();
+    }
     levels[0].ground[0] = GroundFromStored(slotGround0);
     levels[0].ground[1] = GroundFromStored(slotGround1);
     for (std::uint32_t k = 0; k < entryCount && k < LevelChain::kMaxLevels; ++k)
@@ -159,15 +179,15 @@ void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,
             level.ground[k == 0 ? 2 : 1] = GroundFromStored(Load16(payload + 1));
         else if (payload[0] == kWallPayload)
             level.wall[1] = static_cast<std::uint16_t>((Load16(payload + 1) & 0x1FFF) | (payload[3] << 13));
-        else
+        else if (!IsZeroField(payload))
             level.codes = TileCodeList::FromField(payload);
         if (k + 1 < LevelChain::kMaxLevels)
             levels[k + 1].ground[0] = GroundFromStored(Load16(entry + 22));
     }
-    std::uint32_t count = levels.GetCount();
-    while (count > 1 && levels[count - 1].IsEmpty())
-        --count;
-    levels.SetCount(count);
+    std::uint32_t used = count;
+    while (used > 1 && levels[used - 1].IsEmpty())
+        --used;
+    levels.SetCount(used);
 }
 
 void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::uint8_t* bytes,
@@ -183,6 +203,11 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
                                                   : "Map file is too short. Corrupt file?");
     if (!bytes)
         ThrowNullPointerException("bytes");
+
+    // Every cell has at most one level more than its entries, so the pool can be sized once.
+    const std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    grid.ReserveRecords(static_cast<std::size_t>(
+        std::min(cells * LevelChain::kMaxLevels, cells + (length - indexEnd) / kEntrySize)));
 
     std::uint8_t entries[kMaxEntries * kEntrySize];
     LevelChain levels;
