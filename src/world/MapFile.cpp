@@ -139,6 +139,15 @@ private:
     bool m_short = false;
 };
 
+// The bytes of the map file that this thread reads or writes. A map file is larger than the size
+// from which the allocator maps fresh pages for every block, so a new buffer per load or save would
+// cost a page fault per 4 KiB; each thread keeps its buffer for the next map.
+MemoryBuffer& FileImageBuffer()
+{
+    thread_local const RefPtr<MemoryBuffer> buffer = MakeRef<MemoryBuffer>();
+    return *buffer;
+}
+
 // First characters of a sector-patch payload by the high nibble of its length byte (7 to 15).
 constexpr char kPayloadKinds[9] = {'*', 'L', 'z', 'y', 'x', 'H', 'G', 's', 'W'};
 
@@ -235,6 +244,16 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
 MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* header, const MapGrid& grid,
                                   std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0)
 {
+    MapFileImage image;
+    image.bytes = MakeRef<MemoryBuffer>();
+    image.droppedItems = EncodeCellsInto(*image.bytes, headerSize, header, grid, width, height, x0, y0);
+    return image;
+}
+
+std::uint64_t MapFile::EncodeCellsInto(MemoryBuffer& buffer, std::uint32_t headerSize,
+                                       const std::uint8_t* header, const MapGrid& grid, std::int32_t width,
+                                       std::int32_t height, std::int32_t x0, std::int32_t y0)
+{
     if (headerSize != 0 && !header)
         ThrowNullPointerException("header");
     if (width < 0 || height < 0)
@@ -243,24 +262,30 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
         std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const std::uint64_t indexEnd = headerSize + indexSize;
 
-    MapFileImage image;
-    image.bytes = MakeRef<MemoryBuffer>();
-    MemoryBuffer& buffer = *image.bytes;
-    buffer.Reserve(indexEnd + indexEnd / 2);
+    buffer.SetLength(0);
+    // Room for every entry the window can have (a cell writes at most one per level, eight at
+    // most), so the image is never moved while it grows.
+    const std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    buffer.Reserve(
+        std::min(MemoryBuffer::kMaxCapacity,
+                 indexEnd + std::min<std::uint64_t>(grid.GetPoolUsed(), cells * kMaxEntries) * kEntrySize));
     buffer.SetLength(indexEnd);
     std::uint8_t* out = buffer.GetData();
     if (headerSize != 0)
         std::memcpy(out, header, headerSize);
-    std::vector<std::uint8_t> index(indexSize, 0);
+    if (indexSize != 0)
+        std::memset(out + headerSize, 0, indexSize);
 
     DropCounter dropped;
     const MapCellLevel* levels[LevelChain::kMaxLevels];
     std::uint8_t entries[LevelChain::kMaxLevels][kEntrySize];
-    std::uint8_t* slot = index.data();
+    // The index is written in place; the slot is found again after the image grows.
+    std::uint64_t slotOffset = headerSize;
     for (std::int32_t i = 0; i < width; ++i)
     {
-        for (std::int32_t j = 0; j < height; ++j, slot += kSlotSize)
+        for (std::int32_t j = 0; j < height; ++j, slotOffset += kSlotSize)
         {
+            std::uint8_t* slot = buffer.GetData() + slotOffset;
             std::uint32_t levelCount = 0;
             for (const MapCellLevel* level = grid.GetHead(x0 + i, y0 + j);
                  level && levelCount < LevelChain::kMaxLevels; level = level->next)
@@ -292,7 +317,8 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
                     Store16(payload + 1, TileOf(level.wall[1]));
                     payload[3] = static_cast<std::uint8_t>(level.wall[1] >> 13);
                 }
-                TileCodeList::ToField(level.codes, payload);
+                if (level.codes)
+                    TileCodeList::ToField(level.codes, payload);
                 entry[19] = static_cast<std::uint8_t>(level.wall[0] >> 13);
                 Store16(entry + 20, TileOf(level.wall[0]));
                 if (k + 1 < levelCount)
@@ -313,6 +339,7 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
                 throw std::length_error("Map file is too big for its offsets.");
             buffer.SetLength(first + std::uint64_t{written} * kEntrySize);
             out = buffer.GetData() + first;
+            slot = buffer.GetData() + slotOffset;
             for (std::uint32_t k = 0; k < written; ++k, out += kEntrySize)
             {
                 const std::uint32_t next =
@@ -323,28 +350,30 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
             Store32(slot, static_cast<std::uint32_t>(first));
         }
     }
-    if (indexSize != 0)
-        std::memcpy(buffer.GetData() + headerSize, index.data(), indexSize);
-    image.droppedItems = dropped.GetCount();
-    return image;
+    return dropped.GetCount();
 }
 
 void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
                    std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::int32_t x0,
                    std::int32_t y0)
 {
-    RefPtr<MemoryBuffer> buffer = ReadAllBytes(fileSystem, path);
-    DecodeCells(grid, headerSize, buffer->GetData(), buffer->GetLength(), width, height, x0, y0);
+    MemoryBuffer& buffer = FileImageBuffer();
+    {
+        RefPtr<Stream> stream = fileSystem.Open(path, FileAccess::Read | FileAccess::Sequential);
+        Stream::ReadAll(*stream, buffer);
+    }
+    DecodeCells(grid, headerSize, buffer.GetData(), buffer.GetLength(), width, height, x0, y0);
 }
 
 std::uint64_t MapFile::Write(const MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
                              std::int32_t x0, std::int32_t y0)
 {
-    const MapFileImage image = EncodeCells(0, nullptr, grid, kMapSize, kMapSize, x0, y0);
+    MemoryBuffer& buffer = FileImageBuffer();
+    const std::uint64_t dropped = EncodeCellsInto(buffer, 0, nullptr, grid, kMapSize, kMapSize, x0, y0);
     // The file system writes a temporary file beside the target and renames it over the target
     // only after a complete, flushed write.
-    WriteAllBytes(image.bytes->GetData(), fileSystem, path, image.bytes->GetLength());
-    return image.droppedItems;
+    WriteAllBytes(buffer.GetData(), fileSystem, path, buffer.GetLength());
+    return dropped;
 }
 
 bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64_t length, std::int32_t x0,
