@@ -126,9 +126,10 @@ public:
     }
     std::uint8_t ReadByte()
     {
-        std::uint8_t value;
-        Read(&value, 1);
-        return value;
+        if (m_position < m_length)
+            return m_bytes[m_position++];
+        m_short = true;
+        return 0;
     }
     bool IsShort() const { return m_short; }
 

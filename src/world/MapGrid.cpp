@@ -36,8 +36,7 @@ void MapGrid::DestroyRecords()
         records[i].~MapCellLevel();
     m_poolUsed = 0;
     m_poolCapacity = 0;
-    m_poolOrdered = true;
-    m_orderedCells = 0;
+    m_poolCompact = true;
 }
 
 void MapGrid::FreePool()
@@ -137,7 +136,7 @@ std::size_t MapGrid::CountReachable() const
 
 void MapGrid::Grow(std::size_t capacity)
 {
-    if (m_poolOrdered)
+    if (m_poolCompact)
     {
         m_poolCapacity = capacity;
         return;
@@ -145,15 +144,12 @@ void MapGrid::Grow(std::size_t capacity)
     std::unique_ptr<MapCellLevel, PoolDeleter> pool(AllocateRecords(capacity));
     MapCellLevel* records = pool.get();
     std::size_t used = 0;
-    std::size_t cells = 0;
-    for (std::size_t cell = 0; cell < m_heads.size(); ++cell)
+    for (MapCellLevel*& head : m_heads)
     {
-        MapCellLevel*& head = m_heads[cell];
         MapCellLevel* level = head;
         if (!level)
             continue;
         head = &records[used];
-        cells = cell + 1;
         for (; level; level = level->next)
         {
             MapCellLevel* record = new (&records[used++]) MapCellLevel;
@@ -171,7 +167,6 @@ void MapGrid::Grow(std::size_t capacity)
     m_poolBlockSize = capacity;
     m_poolCapacity = capacity;
     m_poolUsed = used;
-    m_orderedCells = cells;
 }
 
 void MapGrid::Relocate(std::size_t blockSize)
@@ -224,7 +219,7 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
     if (grows)
     {
         const std::size_t cells = m_heads.size();
-        const std::size_t needed = (m_poolOrdered ? m_poolUsed : CountReachable()) + count;
+        const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
         std::size_t capacity = cells * 3 / 2;
         if (capacity < needed)
             for (capacity = cells; capacity < needed;)
@@ -244,10 +239,8 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
     if (m_poolUsed + count > m_poolBlockSize)
         Relocate(m_poolCapacity);
     MapCellLevel*& head = m_heads[cell];
-    if (head || cell < m_orderedCells)
-        m_poolOrdered = false;
-    else
-        m_orderedCells = cell + 1;
+    if (head)
+        m_poolCompact = false;
     MapCellLevel* first = m_pool.get() + m_poolUsed;
     const MapCellLevel* level = chain;
     for (std::size_t i = 0; i < count; ++i, level = level->next)

@@ -72,8 +72,7 @@ public:
 private:
     std::size_t GetCellIndex(std::int32_t x, std::int32_t y) const;
     // Moves every reachable chain, cell by cell, into a pool of the capacity and drops the
-    // unreachable records. A pool that holds only reachable chains in cell order is already in
-    // that shape, so only its capacity changes.
+    // unreachable records; a pool without unreachable records only changes its capacity.
     void Grow(std::size_t capacity);
     std::size_t CountReachable() const;
     // Moves every record, reachable or not, in pool order into a block of the size.
@@ -100,11 +99,10 @@ private:
     std::size_t m_poolBlockSize = 0;
     std::size_t m_poolCapacity = 0;
     std::size_t m_poolUsed = 0;
-    // True while the records in use are exactly the reachable chains, cell by cell in head order
-    // (as after a growth or a reset, and while cells are stored once each in that order); cells
-    // below m_orderedCells have been passed.
-    bool m_poolOrdered = true;
-    std::size_t m_orderedCells = 0;
+    // True while every record in use is reachable (after a growth or a reset, and until a cell's
+    // levels are replaced): a growth then has nothing to drop, and since the order of chains in
+    // the pool is nobody's concern, it only changes the capacity.
+    bool m_poolCompact = true;
     std::int32_t m_firstSectorColumn = 0;
     std::int32_t m_firstSectorRow = 0;
     std::int32_t m_sectorColumns = 0;

@@ -209,7 +209,9 @@ TEST(MapGridTest, CapacityRuleHoldsForEveryStoreOrderAndReservation)
             const std::int32_t levels = grid.GetLevelCount(x, y);
             ASSERT_EQ(static_cast<std::size_t>(levels), model.reachable[cell]) << cell;
             if (levels != 0)
+            {
                 EXPECT_EQ(grid.GetLevel(x, y, levels - 1)->ground[0], marks[cell]) << cell;
+            }
         }
     }
 }
