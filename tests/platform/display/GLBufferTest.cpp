@@ -276,6 +276,15 @@ TEST(GLTextureBufferTest, CorrectedUploadsCoverEveryRowOfLargeAndPaddedTextures)
                     SrgbAlphaCorrection::CorrectPixel(reinterpret_cast<std::uint8_t*>(&expected));
                 ASSERT_EQ(texels[std::size_t(y) * textureWidth + x], expected) << x << "," << y;
             }
+        // The picture drawn over the whole window, to look at by eye.
+        window.PushPixelProjection();
+        window.Context().ClearTransparent();
+        buffer->BindTexture();
+        GLTestWindow::DrawTexturedQuad(0, 0, 64, 64, buffer->GetUScale() * static_cast<float>(c.width),
+                                       buffer->GetVScale() * static_cast<float>(c.height));
+        buffer->UnbindTexture();
+        if (!c.maskNonPowerOfTwo)
+            window.DumpFrame();
     }
 }
 
