@@ -37,6 +37,13 @@ void Stream::WriteExactly(Stream& stream, const void* source, std::uint32_t coun
 
 RefPtr<MemoryBuffer> Stream::ReadAll(Stream& stream)
 {
+    auto buffer = MakeRef<MemoryBuffer>();
+    ReadAll(stream, *buffer);
+    return buffer;
+}
+
+void Stream::ReadAll(Stream& stream, MemoryBuffer& buffer)
+{
     stream.Seek(0, SeekOrigin::Begin);
     if (stream.HasError())
         throw FileException("Error seeking to start for ReadAll.");
@@ -46,12 +53,10 @@ RefPtr<MemoryBuffer> Stream::ReadAll(Stream& stream)
         throw FileException("Unable to completely read.");
     if (static_cast<std::uint64_t>(length) > 0xFFFFFFFFu)
         throw FileException("File is too big to fit in memory on this platform.");
-    auto buffer = MakeRef<MemoryBuffer>();
     const auto count = static_cast<std::uint32_t>(length);
-    buffer->SetLength(count);
+    buffer.SetLength(count);
     if (count != 0)
-        ReadExactly(stream, buffer->GetData(), count);
-    return buffer;
+        ReadExactly(stream, buffer.GetData(), count);
 }
 
 std::int8_t Stream::ReadInt8(Stream& stream)

@@ -57,6 +57,8 @@ public:
     static void WriteExactly(Stream& stream, const void* source, std::uint32_t count);
     // The whole stream from its start as a new buffer.
     static RefPtr<MemoryBuffer> ReadAll(Stream& stream);
+    // The same into the given buffer, whose memory is reused when it is large enough.
+    static void ReadAll(Stream& stream, MemoryBuffer& buffer);
 
     // Little-endian fixed-width reads, each a ReadExactly of the value's width.
     static std::int8_t ReadInt8(Stream& stream);

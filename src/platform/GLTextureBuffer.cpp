@@ -6,6 +6,7 @@
 #include "platform/GLFunctions.h"
 #include "platform/SrgbAlphaCorrection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,8 @@ std::uint32_t NextPowerOfTwo(std::uint32_t value)
 
 // The corrected pixels go up from here, so the memory copy keeps the colours as written. One
 // block for every texture: uploads happen one at a time on the context's thread.
+constexpr std::size_t kUploadBandBytes = 256 * 1024;
+
 std::vector<std::uint8_t>& UploadScratch()
 {
     static std::vector<std::uint8_t> scratch;
@@ -143,35 +146,49 @@ void GLTextureBuffer::UnmapPixels()
     // A read-only lock changed nothing, so nothing goes up.
     if ((mode & LockMode::ReadOnly) == 0)
     {
-        const std::uint8_t* upload = m_pixelCopy.get();
+        const std::uint8_t* copy = m_pixelCopy.get();
+        const std::size_t pitch = std::size_t(4) * m_textureWidth;
         if (m_alphaCorrect)
         {
             const bool dynamic = (mode & LockMode::Dynamic) != 0;
             ProfileScope profile(dynamic ? "sRGB alpha correction (dynamic)" : "sRGB alpha correction",
                                  dynamic ? 0.1 : 0.01);
+            // The corrected rows go up a band at a time from a scratch block small enough to stay
+            // in the processor's cache, so the correction costs no extra trip through memory.
+            const std::uint32_t bandRows =
+                static_cast<std::uint32_t>(std::max<std::size_t>(1, kUploadBandBytes / pitch));
             std::vector<std::uint8_t>& scratch = UploadScratch();
-            const std::size_t size = static_cast<std::size_t>(GetCopySize());
-            if (scratch.size() < size)
-                scratch.resize(size);
-            const std::size_t pitch = std::size_t(4) * m_textureWidth;
+            const std::size_t bandSize = pitch * std::min(bandRows, m_textureHeight);
+            if (scratch.size() < bandSize)
+                scratch.resize(bandSize);
             const std::size_t rowLength = std::size_t(4) * GetWidth();
-            for (std::uint32_t y = 0; y < m_textureHeight; ++y)
+            const std::uint32_t height = std::min(GetHeight(), m_textureHeight);
+            for (std::uint32_t top = 0; top < height; top += bandRows)
             {
-                const std::uint8_t* from = upload + y * pitch;
-                std::uint8_t* to = scratch.data() + y * pitch;
-                if (y < GetHeight())
+                const std::uint32_t rows = std::min(bandRows, height - top);
+                for (std::uint32_t y = 0; y < rows; ++y)
                 {
+                    const std::uint8_t* from = copy + (top + y) * pitch;
+                    std::uint8_t* to = scratch.data() + y * pitch;
                     SrgbAlphaCorrection::CorrectRow(from, to, GetWidth());
-                    std::memcpy(to + rowLength, from + rowLength, pitch - rowLength);
+                    if (pitch != rowLength)
+                        std::memcpy(to + rowLength, from + rowLength, pitch - rowLength);
                 }
-                else
-                    std::memcpy(to, from, pitch);
+                gl::TexSubImage2D(m_target, 0, 0, static_cast<GLint>(top),
+                                  static_cast<GLsizei>(m_textureWidth), static_cast<GLsizei>(rows), GL_RGBA,
+                                  GL_UNSIGNED_BYTE, scratch.data());
             }
-            upload = scratch.data();
+            // Padding rows below the picture need no correction.
+            if (height < m_textureHeight)
+                gl::TexSubImage2D(m_target, 0, 0, static_cast<GLint>(height),
+                                  static_cast<GLsizei>(m_textureWidth),
+                                  static_cast<GLsizei>(m_textureHeight - height), GL_RGBA, GL_UNSIGNED_BYTE,
+                                  copy + height * pitch);
             profile.Report();
         }
-        gl::TexSubImage2D(m_target, 0, 0, 0, static_cast<GLsizei>(m_textureWidth),
-                          static_cast<GLsizei>(m_textureHeight), GL_RGBA, GL_UNSIGNED_BYTE, upload);
+        else
+            gl::TexSubImage2D(m_target, 0, 0, 0, static_cast<GLsizei>(m_textureWidth),
+                              static_cast<GLsizei>(m_textureHeight), GL_RGBA, GL_UNSIGNED_BYTE, copy);
     }
     if ((mode & LockMode::Dynamic) == 0)
         m_pixelCopy.reset();

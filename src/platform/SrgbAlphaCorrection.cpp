@@ -4,8 +4,9 @@
 #include "core/SharedFunctions.h"
 
 #include <algorithm>
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELMOR_X86_DISPATCH 1
 #endif
 #include <array>
 #include <cmath>
@@ -18,7 +19,8 @@ namespace Corvanth
 namespace
 {
 
-using Table = std::array<std::uint8_t, 256 * 256>;
+// Three bytes past the last entry, so a four-byte gather at any index stays inside.
+using Table = std::array<std::uint8_t, 256 * 256 + 4>;
 
 // Opaque pixels and all-zero pixels pass unchanged.
 inline bool Passes(std::uint32_t pixel)
@@ -39,8 +41,8 @@ inline void MapPixel(const std::uint8_t* source, std::uint8_t* destination, cons
     std::memcpy(destination, &pixel, 4);
 }
 
-inline void MapRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t count,
-                   const std::uint8_t* table)
+inline void MapRowPortable(const std::uint8_t* source, std::uint8_t* destination, std::size_t count,
+                           const std::uint8_t* table)
 {
     std::size_t i = 0;
 #ifdef __SSE2__
@@ -63,6 +65,63 @@ inline void MapRow(const std::uint8_t* source, std::uint8_t* destination, std::s
 #endif
     for (; i < count; ++i)
         MapPixel(source + 4 * i, destination + 4 * i, table);
+}
+
+#ifdef VELMOR_X86_DISPATCH
+// Eight pixels at a time: each colour byte is looked up with a gather of the table entry at
+// alpha x 256 + channel, and lanes that pass keep their pixel.
+__attribute__((target("avx2"))) void MapRowAvx2(const std::uint8_t* source, std::uint8_t* destination,
+                                                std::size_t count, const std::uint8_t* table)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i rowMask = _mm256_set1_epi32(0xFF00);
+    const __m256i zero = _mm256_setzero_si256();
+    const int* entries = reinterpret_cast<const int*>(table);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(pixels, alphaMask), alphaMask);
+        const __m256i passes = _mm256_or_si256(opaque, _mm256_cmpeq_epi32(pixels, zero));
+        if (_mm256_movemask_epi8(passes) == -1)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 4 * i), pixels);
+            continue;
+        }
+        const __m256i row = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), rowMask);
+        const __m256i red = _mm256_or_si256(row, _mm256_and_si256(pixels, byteMask));
+        const __m256i green = _mm256_or_si256(row, _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byteMask));
+        const __m256i blue = _mm256_or_si256(row, _mm256_and_si256(_mm256_srli_epi32(pixels, 16), byteMask));
+        const __m256i newRed = _mm256_and_si256(_mm256_i32gather_epi32(entries, red, 1), byteMask);
+        const __m256i newGreen = _mm256_and_si256(_mm256_i32gather_epi32(entries, green, 1), byteMask);
+        const __m256i newBlue = _mm256_and_si256(_mm256_i32gather_epi32(entries, blue, 1), byteMask);
+        __m256i mapped = _mm256_or_si256(_mm256_and_si256(pixels, alphaMask), newRed);
+        mapped = _mm256_or_si256(mapped, _mm256_slli_epi32(newGreen, 8));
+        mapped = _mm256_or_si256(mapped, _mm256_slli_epi32(newBlue, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 4 * i),
+                            _mm256_blendv_epi8(mapped, pixels, passes));
+    }
+    MapRowPortable(source + 4 * i, destination + 4 * i, count - i, table);
+}
+#endif
+
+using RowMapper = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const std::uint8_t*);
+
+RowMapper ChooseRowMapper()
+{
+#ifdef VELMOR_X86_DISPATCH
+    if (__builtin_cpu_supports("avx2"))
+        return MapRowAvx2;
+#endif
+    return MapRowPortable;
+}
+
+inline void MapRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t count,
+                   const std::uint8_t* table)
+{
+    static const RowMapper mapper = ChooseRowMapper();
+    mapper(source, destination, count, table);
 }
 
 Table BuildForward()
@@ -131,7 +190,7 @@ const std::uint8_t* SrgbAlphaCorrection::GetInverseTable()
 
 void SrgbAlphaCorrection::CorrectPixel(std::uint8_t* pixel)
 {
-    MapRow(pixel, pixel, 1, GetTable());
+    MapPixel(pixel, pixel, GetTable());
 }
 
 void SrgbAlphaCorrection::CorrectRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t count)

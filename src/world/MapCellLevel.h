@@ -20,11 +20,28 @@ struct MapCellLevel
     std::uint16_t wall[2] = {};
     TileCodeRef codes;
 
-    // The five words and a reference of its own to the codes; next is left alone.
-    void Copy(const MapCellLevel& other);
+    // The five words and a reference of its own to the codes; next is left alone. (Inline: maps
+    // copy and test hundreds of thousands of records per load.)
+    void Copy(const MapCellLevel& other)
+    {
+        ground[0] = other.ground[0];
+        ground[1] = other.ground[1];
+        ground[2] = other.ground[2];
+        wall[0] = other.wall[0];
+        wall[1] = other.wall[1];
+        codes = other.codes;
+    }
     // Five words 0, codes released.
-    void Empty();
-    bool IsEmpty() const;
+    void Empty()
+    {
+        ground[0] = ground[1] = ground[2] = 0;
+        wall[0] = wall[1] = 0;
+        codes.Reset();
+    }
+    bool IsEmpty() const
+    {
+        return ground[0] == 0 && ground[1] == 0 && ground[2] == 0 && wall[0] == 0 && wall[1] == 0 && !codes;
+    }
     // Equal words and the same shared code list (or both none).
     static bool Equals(const MapCellLevel& a, const MapCellLevel& b);
 };

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "data/FileOperations.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,17 @@ void Store32(std::uint8_t* bytes, std::uint32_t value)
 {
     Store16(bytes, value);
     Store16(bytes + 2, value >> 16);
+}
+
+// A code field of zeros holds no code (most levels have none).
+bool IsZeroField(const std::uint8_t* field)
+{
+    static_assert(TileCode::kFieldSize == 15);
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, field, 8);
+    std::memcpy(&high, field + 7, 8);
+    return (low | high) == 0;
 }
 
 std::uint16_t TileOf(std::uint16_t word)
@@ -114,9 +126,10 @@ public:
     }
     std::uint8_t ReadByte()
     {
-        std::uint8_t value;
-        Read(&value, 1);
-        return value;
+        if (m_position < m_length)
+            return m_bytes[m_position++];
+        m_short = true;
+        return 0;
     }
     bool IsShort() const { return m_short; }
 
@@ -126,6 +139,15 @@ private:
     std::uint64_t m_position = 0;
     bool m_short = false;
 };
+
+// The bytes of the map file that this thread reads or writes. A map file is larger than the size
+// from which the allocator maps fresh pages for every block, so a new buffer per load or save would
+// cost a page fault per 4 KiB; each thread keeps its buffer for the next map.
+MemoryBuffer& FileImageBuffer()
+{
+    thread_local const RefPtr<MemoryBuffer> buffer = MakeRef<MemoryBuffer>();
+    return *buffer;
+}
 
 // First characters of a sector-patch payload by the high nibble of its length byte (7 to 15).
 constexpr char kPayloadKinds[9] = {'*', 'L', 'z', 'y', 'x', 'H', 'G', 's', 'W'};
@@ -145,8 +167,16 @@ std::uint16_t MapFile::GroundFromStored(std::uint16_t stored)
 void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1, const std::uint8_t* entries,
                            std::uint32_t entryCount, LevelChain& levels)
 {
-    levels.SetCount(0);
-    levels.SetCount(std::min(entryCount + 1, LevelChain::kMaxLevels));
+    const std::uint32_t count = std::min(entryCount + 1, LevelChain::kMaxLevels);
+    levels.SetCount(count);
+    // Every field of the records in use is written below, so none keeps what it held before.
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        MapCellLevel& level = levels[k];
+        level.ground[0] = level.ground[1] = level.ground[2] = 0;
+        level.wall[0] = level.wall[1] = 0;
+        level.codes.Reset();
+    }
     levels[0].ground[0] = GroundFromStored(slotGround0);
     levels[0].ground[1] = GroundFromStored(slotGround1);
     for (std::uint32_t k = 0; k < entryCount && k < LevelChain::kMaxLevels; ++k)
@@ -159,15 +189,15 @@ void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,
             level.ground[k == 0 ? 2 : 1] = GroundFromStored(Load16(payload + 1));
         else if (payload[0] == kWallPayload)
             level.wall[1] = static_cast<std::uint16_t>((Load16(payload + 1) & 0x1FFF) | (payload[3] << 13));
-        else
+        else if (!IsZeroField(payload))
             level.codes = TileCodeList::FromField(payload);
         if (k + 1 < LevelChain::kMaxLevels)
             levels[k + 1].ground[0] = GroundFromStored(Load16(entry + 22));
     }
-    std::uint32_t count = levels.GetCount();
-    while (count > 1 && levels[count - 1].IsEmpty())
-        --count;
-    levels.SetCount(count);
+    std::uint32_t used = count;
+    while (used > 1 && levels[used - 1].IsEmpty())
+        --used;
+    levels.SetCount(used);
 }
 
 void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::uint8_t* bytes,
@@ -183,6 +213,11 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
                                                   : "Map file is too short. Corrupt file?");
     if (!bytes)
         ThrowNullPointerException("bytes");
+
+    // Every cell has at most one level more than its entries, so the pool can be sized once.
+    const std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    grid.ReserveRecords(static_cast<std::size_t>(
+        std::min(cells * LevelChain::kMaxLevels, cells + (length - indexEnd) / kEntrySize)));
 
     std::uint8_t entries[kMaxEntries * kEntrySize];
     LevelChain levels;
@@ -210,6 +245,16 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
 MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* header, const MapGrid& grid,
                                   std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0)
 {
+    MapFileImage image;
+    image.bytes = MakeRef<MemoryBuffer>();
+    image.droppedItems = EncodeCellsInto(*image.bytes, headerSize, header, grid, width, height, x0, y0);
+    return image;
+}
+
+std::uint64_t MapFile::EncodeCellsInto(MemoryBuffer& buffer, std::uint32_t headerSize,
+                                       const std::uint8_t* header, const MapGrid& grid, std::int32_t width,
+                                       std::int32_t height, std::int32_t x0, std::int32_t y0)
+{
     if (headerSize != 0 && !header)
         ThrowNullPointerException("header");
     if (width < 0 || height < 0)
@@ -218,24 +263,30 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
         std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const std::uint64_t indexEnd = headerSize + indexSize;
 
-    MapFileImage image;
-    image.bytes = MakeRef<MemoryBuffer>();
-    MemoryBuffer& buffer = *image.bytes;
-    buffer.Reserve(indexEnd + indexEnd / 2);
+    buffer.SetLength(0);
+    // Room for every entry the window can have (a cell writes at most one per level, eight at
+    // most), so the image is never moved while it grows.
+    const std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    buffer.Reserve(
+        std::min(MemoryBuffer::kMaxCapacity,
+                 indexEnd + std::min<std::uint64_t>(grid.GetPoolUsed(), cells * kMaxEntries) * kEntrySize));
     buffer.SetLength(indexEnd);
     std::uint8_t* out = buffer.GetData();
     if (headerSize != 0)
         std::memcpy(out, header, headerSize);
-    std::vector<std::uint8_t> index(indexSize, 0);
+    if (indexSize != 0)
+        std::memset(out + headerSize, 0, indexSize);
 
     DropCounter dropped;
     const MapCellLevel* levels[LevelChain::kMaxLevels];
     std::uint8_t entries[LevelChain::kMaxLevels][kEntrySize];
-    std::uint8_t* slot = index.data();
+    // The index is written in place; the slot is found again after the image grows.
+    std::uint64_t slotOffset = headerSize;
     for (std::int32_t i = 0; i < width; ++i)
     {
-        for (std::int32_t j = 0; j < height; ++j, slot += kSlotSize)
+        for (std::int32_t j = 0; j < height; ++j, slotOffset += kSlotSize)
         {
+            std::uint8_t* slot = buffer.GetData() + slotOffset;
             std::uint32_t levelCount = 0;
             for (const MapCellLevel* level = grid.GetHead(x0 + i, y0 + j);
                  level && levelCount < LevelChain::kMaxLevels; level = level->next)
@@ -267,7 +318,8 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
                     Store16(payload + 1, TileOf(level.wall[1]));
                     payload[3] = static_cast<std::uint8_t>(level.wall[1] >> 13);
                 }
-                TileCodeList::ToField(level.codes, payload);
+                if (level.codes)
+                    TileCodeList::ToField(level.codes, payload);
                 entry[19] = static_cast<std::uint8_t>(level.wall[0] >> 13);
                 Store16(entry + 20, TileOf(level.wall[0]));
                 if (k + 1 < levelCount)
@@ -288,6 +340,7 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
                 throw std::length_error("Map file is too big for its offsets.");
             buffer.SetLength(first + std::uint64_t{written} * kEntrySize);
             out = buffer.GetData() + first;
+            slot = buffer.GetData() + slotOffset;
             for (std::uint32_t k = 0; k < written; ++k, out += kEntrySize)
             {
                 const std::uint32_t next =
@@ -298,28 +351,30 @@ MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* 
             Store32(slot, static_cast<std::uint32_t>(first));
         }
     }
-    if (indexSize != 0)
-        std::memcpy(buffer.GetData() + headerSize, index.data(), indexSize);
-    image.droppedItems = dropped.GetCount();
-    return image;
+    return dropped.GetCount();
 }
 
 void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
                    std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::int32_t x0,
                    std::int32_t y0)
 {
-    RefPtr<MemoryBuffer> buffer = ReadAllBytes(fileSystem, path);
-    DecodeCells(grid, headerSize, buffer->GetData(), buffer->GetLength(), width, height, x0, y0);
+    MemoryBuffer& buffer = FileImageBuffer();
+    {
+        RefPtr<Stream> stream = fileSystem.Open(path, FileAccess::Read | FileAccess::Sequential);
+        Stream::ReadAll(*stream, buffer);
+    }
+    DecodeCells(grid, headerSize, buffer.GetData(), buffer.GetLength(), width, height, x0, y0);
 }
 
 std::uint64_t MapFile::Write(const MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
                              std::int32_t x0, std::int32_t y0)
 {
-    const MapFileImage image = EncodeCells(0, nullptr, grid, kMapSize, kMapSize, x0, y0);
+    MemoryBuffer& buffer = FileImageBuffer();
+    const std::uint64_t dropped = EncodeCellsInto(buffer, 0, nullptr, grid, kMapSize, kMapSize, x0, y0);
     // The file system writes a temporary file beside the target and renames it over the target
     // only after a complete, flushed write.
-    WriteAllBytes(image.bytes->GetData(), fileSystem, path, image.bytes->GetLength());
-    return image.droppedItems;
+    WriteAllBytes(buffer.GetData(), fileSystem, path, buffer.GetLength());
+    return dropped;
 }
 
 bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64_t length, std::int32_t x0,

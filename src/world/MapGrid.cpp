@@ -29,14 +29,21 @@ void MapGrid::PoolDeleter::operator()(MapCellLevel* records) const
     ::operator delete (records, std::align_val_t{alignof(MapCellLevel)});
 }
 
-void MapGrid::FreePool()
+void MapGrid::DestroyRecords()
 {
     MapCellLevel* records = m_pool.get();
     for (std::size_t i = 0; i < m_poolUsed; ++i)
         records[i].~MapCellLevel();
-    m_pool.reset();
-    m_poolCapacity = 0;
     m_poolUsed = 0;
+    m_poolCapacity = 0;
+    m_poolCompact = true;
+}
+
+void MapGrid::FreePool()
+{
+    DestroyRecords();
+    m_pool.reset();
+    m_poolBlockSize = 0;
 }
 
 MapGrid::~MapGrid()
@@ -47,11 +54,7 @@ MapGrid::~MapGrid()
 void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
 {
     m_heads.clear();
-    m_heads.shrink_to_fit();
-    FreePool();
-    m_sectors.clear();
-    m_sectors.shrink_to_fit();
-
+    DestroyRecords();
     left = std::max(left, kMinCoordinate);
     top = std::max(top, kMinCoordinate);
     right = std::min(right, kMaxCoordinate);
@@ -62,12 +65,20 @@ void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std
     m_top = top;
     m_width = right - left;
     m_height = bottom - top;
-    m_heads.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), nullptr);
+    const std::size_t cells = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    // A block larger than the new grid can ever need (every cell at 16 levels, plus as many
+    // unreachable) is given back.
+    if (m_poolBlockSize > cells * 2 * LevelChain::kMaxLevels)
+        FreePool();
+    if (m_heads.capacity() > 2 * cells)
+        std::vector<MapCellLevel*>().swap(m_heads);
+    m_heads.assign(cells, nullptr);
 
     m_firstSectorColumn = SectorOf(m_left);
     m_firstSectorRow = SectorOf(m_top);
     m_sectorColumns = std::max(0, SectorOf(m_left + m_width + 15) - SectorOf(m_left));
     m_sectorRows = std::max(0, SectorOf(m_top + m_height + 15) - SectorOf(m_top));
+    std::vector<MapSectorRecord>().swap(m_sectors);
     m_sectors.assign(static_cast<std::size_t>(m_sectorColumns) * static_cast<std::size_t>(m_sectorRows), {});
 }
 
@@ -125,6 +136,11 @@ std::size_t MapGrid::CountReachable() const
 
 void MapGrid::Grow(std::size_t capacity)
 {
+    if (m_poolCompact)
+    {
+        m_poolCapacity = capacity;
+        return;
+    }
     std::unique_ptr<MapCellLevel, PoolDeleter> pool(AllocateRecords(capacity));
     MapCellLevel* records = pool.get();
     std::size_t used = 0;
@@ -148,8 +164,39 @@ void MapGrid::Grow(std::size_t capacity)
     }
     FreePool();
     m_pool = std::move(pool);
+    m_poolBlockSize = capacity;
     m_poolCapacity = capacity;
     m_poolUsed = used;
+}
+
+void MapGrid::Relocate(std::size_t blockSize)
+{
+    std::unique_ptr<MapCellLevel, PoolDeleter> block(AllocateRecords(blockSize));
+    MapCellLevel* from = m_pool.get();
+    MapCellLevel* to = block.get();
+    auto moved = [from, to](MapCellLevel* record) { return record ? to + (record - from) : nullptr; };
+    for (std::size_t i = 0; i < m_poolUsed; ++i)
+    {
+        MapCellLevel* record = new (&to[i]) MapCellLevel;
+        record->ground[0] = from[i].ground[0];
+        record->ground[1] = from[i].ground[1];
+        record->ground[2] = from[i].ground[2];
+        record->wall[0] = from[i].wall[0];
+        record->wall[1] = from[i].wall[1];
+        record->codes = std::move(from[i].codes);
+        record->next = moved(from[i].next);
+        from[i].~MapCellLevel();
+    }
+    for (MapCellLevel*& head : m_heads)
+        head = moved(head);
+    m_pool = std::move(block);
+    m_poolBlockSize = blockSize;
+}
+
+void MapGrid::ReserveRecords(std::size_t count)
+{
+    if (!m_heads.empty() && m_poolUsed + count > m_poolBlockSize)
+        Relocate(m_poolUsed + count);
 }
 
 void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain)
@@ -161,14 +208,18 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
         ++count;
 
     std::unique_ptr<LevelChain> source;
-    if (m_poolUsed + count > m_poolCapacity)
+    const bool grows = m_poolUsed + count > m_poolCapacity;
+    if (grows || m_poolUsed + count > m_poolBlockSize)
     {
         // The chain may lie in the pool that is about to move.
         source = std::make_unique<LevelChain>();
         source->CopyToArray(chain);
         chain = source->Relink();
+    }
+    if (grows)
+    {
         const std::size_t cells = m_heads.size();
-        const std::size_t needed = CountReachable() + count;
+        const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
         std::size_t capacity = cells * 3 / 2;
         if (capacity < needed)
             for (capacity = cells; capacity < needed;)
@@ -178,13 +229,18 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
     if (!Contains(x, y))
         return;
 
-    MapCellLevel*& head = m_heads[GetCellIndex(x, y)];
+    const std::size_t cell = GetCellIndex(x, y);
     if (count == 0)
     {
-        for (MapCellLevel* level = head; level; level = level->next)
+        for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
             level->Empty();
         return;
     }
+    if (m_poolUsed + count > m_poolBlockSize)
+        Relocate(m_poolCapacity);
+    MapCellLevel*& head = m_heads[cell];
+    if (head)
+        m_poolCompact = false;
     MapCellLevel* first = m_pool.get() + m_poolUsed;
     const MapCellLevel* level = chain;
     for (std::size_t i = 0; i < count; ++i, level = level->next)

@@ -64,13 +64,19 @@ public:
 
     std::size_t GetPoolCapacity() const { return m_poolCapacity; }
     std::size_t GetPoolUsed() const { return m_poolUsed; }
+    // Makes room in memory for count more records, so that the pool growth of the stores that
+    // follow moves nothing; the capacity the grid reports is unchanged. A hint: stores beyond it
+    // still work.
+    void ReserveRecords(std::size_t count);
 
 private:
     std::size_t GetCellIndex(std::int32_t x, std::int32_t y) const;
-    // Moves every reachable chain, cell by cell, into a new pool of the capacity and frees the
-    // old one (with the unreachable records).
+    // Moves every reachable chain, cell by cell, into a pool of the capacity and drops the
+    // unreachable records; a pool without unreachable records only changes its capacity.
     void Grow(std::size_t capacity);
     std::size_t CountReachable() const;
+    // Moves every record, reachable or not, in pool order into a block of the size.
+    void Relocate(std::size_t blockSize);
 
     std::int32_t m_left = 0;
     std::int32_t m_top = 0;
@@ -78,16 +84,25 @@ private:
     std::int32_t m_height = 0;
     std::vector<MapCellLevel*> m_heads;
     // Raw storage: only the records in use are constructed, so a large pool costs no more than
-    // the records it holds.
+    // the records it holds. The block is kept across resets (its pages are already mapped, which
+    // makes the next map load several times faster) and may be smaller than the capacity until
+    // records are stored there.
     struct PoolDeleter
     {
         void operator()(MapCellLevel* records) const;
     };
+    // Ends every record in use and empties the pool; the block stays.
+    void DestroyRecords();
     void FreePool();
 
     std::unique_ptr<MapCellLevel, PoolDeleter> m_pool;
+    std::size_t m_poolBlockSize = 0;
     std::size_t m_poolCapacity = 0;
     std::size_t m_poolUsed = 0;
+    // True while every record in use is reachable (after a growth or a reset, and until a cell's
+    // levels are replaced): a growth then has nothing to drop, and since the order of chains in
+    // the pool is nobody's concern, it only changes the capacity.
+    bool m_poolCompact = true;
     std::int32_t m_firstSectorColumn = 0;
     std::int32_t m_firstSectorRow = 0;
     std::int32_t m_sectorColumns = 0;

@@ -60,6 +60,30 @@ private:
     std::lock_guard<std::recursive_mutex> m_lock;
 };
 
+// The listed list of the hash whose codes match, with a new reference, or none; the caller holds
+// the bucket's lock. A list whose last reference is going waits in its destructor for that lock:
+// it must not come back to life, so it counts as absent.
+template <typename Matches>
+TileCodeRef FindListedLocked(Bucket& bucket, std::uint32_t hash, Matches matches)
+{
+    for (TileCodeList* list : bucket.lists)
+        if (list->GetHash() == hash && matches(list->GetCodes()) && list->TryAddRef())
+        {
+            TileCodeRef result(list);
+            list->Release();
+            return result;
+        }
+    return {};
+}
+
+template <typename Matches>
+TileCodeRef FindListed(std::uint32_t hash, Matches matches)
+{
+    Bucket& bucket = GetBucket(hash);
+    BucketGuard guard(bucket);
+    return FindListedLocked(bucket, hash, matches);
+}
+
 } // namespace
 
 TileCodeArray::TileCodeArray(const TileCodeArray& other)
@@ -193,6 +217,15 @@ TileCodeRef TileCodeList::FromField(const std::uint8_t* field)
     const TileCode code = TileCode::FromField(field);
     if (code.IsEmpty())
         return reference;
+    // Map loads ask for the same few codes again and again: a list that exists is found without
+    // building an array first.
+    std::uint32_t hash = kFnvOffsetBasis;
+    for (std::uint32_t k = 0; k < code.GetLength(); ++k)
+        hash = (hash ^ code.GetBytes()[k]) * kFnvPrime;
+    reference = FindListed(hash, [&code](const TileCodeArray& codes)
+                           { return codes.GetCount() == 1 && codes[0] == code; });
+    if (reference)
+        return reference;
     TileCodeArray array;
     array.Insert(code);
     TileCodeTable::Store(reference, array);
@@ -220,17 +253,8 @@ void TileCodeTable::Store(TileCodeRef& reference, const TileCodeArray& array)
     TileCodeRef result;
     {
         BucketGuard guard(bucket);
-        for (TileCodeList* list : bucket.lists)
-        {
-            // A list whose last reference is going waits in its destructor for this lock: it
-            // must not come back to life, so it counts as absent.
-            if (list->m_hash == hash && list->m_codes == array && list->TryAddRef())
-            {
-                result = TileCodeRef(list);
-                list->Release();
-                break;
-            }
-        }
+        result =
+            FindListedLocked(bucket, hash, [&array](const TileCodeArray& codes) { return codes == array; });
         if (!result)
         {
             bucket.lists.reserve(bucket.lists.size() + 1);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace Corvanth
 {
@@ -52,6 +54,60 @@ TEST(SrgbAlphaCorrectionTest, PixelsThatPassAndRoundTrips)
                                         reinterpret_cast<std::uint8_t*>(&again), 1);
         EXPECT_EQ(again, pixel) << std::hex << c.pixel;
     }
+}
+
+// The row passes work several pixels at a time: every alpha and channel value in every byte
+// position, mixed with pixels that pass, at every length and start, must give what the table gives
+// pixel by pixel.
+TEST(SrgbAlphaCorrectionTest, RowsMapEveryPixelByTheTable)
+{
+    const std::uint8_t* table = SrgbAlphaCorrection::GetTable();
+    const std::uint8_t* inverse = SrgbAlphaCorrection::GetInverseTable();
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> pixels;
+    for (std::uint32_t a = 0; a < 256; ++a)
+        for (std::uint32_t c = 0; c < 256; ++c)
+        {
+            const std::uint32_t other = random() & 0xFF;
+            pixels.push_back((a << 24) | (c << (8 * (c % 3))) | (other << (8 * ((c + 1) % 3))));
+            if (random() % 4 == 0)
+                pixels.push_back(random() % 2 == 0 ? 0u : (0xFF000000u | (random() & 0xFFFFFF)));
+        }
+    auto expected = [](const std::uint8_t* lookUp, std::uint32_t pixel)
+    {
+        if (pixel == 0 || (pixel >> 24) == 0xFF)
+            return pixel;
+        const std::uint8_t* row = lookUp + (pixel >> 24) * 256;
+        return row[pixel & 0xFF] | (std::uint32_t{row[(pixel >> 8) & 0xFF]} << 8) |
+               (std::uint32_t{row[(pixel >> 16) & 0xFF]} << 16) | (pixel & 0xFF000000u);
+    };
+    for (const std::uint8_t* lookUp : {table, inverse})
+    {
+        std::vector<std::uint32_t> mapped(pixels.size());
+        if (lookUp == table)
+            SrgbAlphaCorrection::CorrectRow(reinterpret_cast<const std::uint8_t*>(pixels.data()),
+                                            reinterpret_cast<std::uint8_t*>(mapped.data()), pixels.size());
+        else
+        {
+            mapped = pixels;
+            SrgbAlphaCorrection::UncorrectRow(reinterpret_cast<std::uint8_t*>(mapped.data()), mapped.size());
+        }
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(mapped[i], expected(lookUp, pixels[i]))
+                << std::hex << pixels[i] << " at " << std::dec << i;
+    }
+    // Short rows and odd starts end in the pixel-at-a-time tail.
+    for (std::size_t start = 0; start < 9; ++start)
+        for (std::size_t count = 0; count < 40; ++count)
+        {
+            std::vector<std::uint32_t> row(pixels.begin() + 1000 + start,
+                                           pixels.begin() + 1000 + start + count);
+            const std::vector<std::uint32_t> before = row;
+            SrgbAlphaCorrection::CorrectRow(reinterpret_cast<const std::uint8_t*>(row.data()),
+                                            reinterpret_cast<std::uint8_t*>(row.data()), row.size());
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(row[i], expected(table, before[i])) << start << " " << count << " " << i;
+        }
 }
 
 TEST(SrgbAlphaCorrectionTest, CorrectingWhatWasReadBackNeverDrifts)

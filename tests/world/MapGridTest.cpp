@@ -4,6 +4,9 @@
 #include "world/LevelChain.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace Corvanth::Testing
 {
@@ -138,6 +141,79 @@ TEST(MapGridTest, PoolGrowsByTheCapacityRuleAndDropsUnreachableRecords)
     MapGrid empty;
     empty.SetCellLevels(0, 0, chain.Relink());
     EXPECT_EQ(empty.GetPoolCapacity(), 0u);
+}
+
+// The pool follows its capacity rule whatever order cells are stored in, with or without room
+// reserved beforehand and after resets that keep the pool's memory: a model of the rule (records
+// in use, capacity, reachable records per cell) must agree after every store, and every cell must
+// read back what was stored last.
+TEST(MapGridTest, CapacityRuleHoldsForEveryStoreOrderAndReservation)
+{
+    struct Model
+    {
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+        std::vector<std::size_t> reachable;
+    };
+    std::mt19937 random(3);
+    MapGrid grid;
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int side = round < 4 ? 12 : 5;
+        grid.Reset(0, 0, side, side);
+        const std::size_t cells = static_cast<std::size_t>(side) * side;
+        if (round % 2 == 1)
+            grid.ReserveRecords(cells * 2);
+        Model model;
+        model.reachable.assign(cells, 0);
+        std::vector<std::uint16_t> marks(cells, 0);
+        // Rounds 0 and 1 store every cell once in cell order; later rounds in any order, again.
+        const int stores = round < 2 ? static_cast<int>(cells) : static_cast<int>(cells) * 3;
+        for (int store = 0; store < stores; ++store)
+        {
+            const std::size_t cell = round < 2 ? static_cast<std::size_t>(store) : random() % cells;
+            const std::uint32_t count = 1 + random() % (round < 2 ? 4 : 16);
+            LevelChain chain;
+            chain.SetCount(count);
+            const auto mark = static_cast<std::uint16_t>(store + 1);
+            chain[count - 1].ground[0] = mark;
+            if (store % 7 == 0)
+                chain[0].codes = CodesOf({"G" + std::to_string(store % 3)});
+            const std::int32_t x = static_cast<std::int32_t>(cell) / side;
+            const std::int32_t y = static_cast<std::int32_t>(cell) % side;
+            grid.SetCellLevels(x, y, chain.Relink());
+
+            std::size_t reachable = 0;
+            for (std::size_t n : model.reachable)
+                reachable += n;
+            if (model.used + count > model.capacity)
+            {
+                const std::size_t needed = reachable + count;
+                model.capacity = cells * 3 / 2;
+                if (model.capacity < needed)
+                    for (model.capacity = cells; model.capacity < needed;)
+                        model.capacity *= 2;
+                model.used = reachable;
+            }
+            model.used += count;
+            model.reachable[cell] = count;
+            marks[cell] = mark;
+            ASSERT_EQ(grid.GetPoolCapacity(), model.capacity) << store;
+            ASSERT_EQ(grid.GetPoolUsed(), model.used) << store;
+        }
+        for (std::size_t cell = 0; cell < cells; ++cell)
+        {
+            const std::int32_t x = static_cast<std::int32_t>(cell) / side;
+            const std::int32_t y = static_cast<std::int32_t>(cell) % side;
+            const std::int32_t levels = grid.GetLevelCount(x, y);
+            ASSERT_EQ(static_cast<std::size_t>(levels), model.reachable[cell]) << cell;
+            if (levels != 0)
+            {
+                EXPECT_EQ(grid.GetLevel(x, y, levels - 1)->ground[0], marks[cell]) << cell;
+            }
+        }
+    }
 }
 
 } // namespace

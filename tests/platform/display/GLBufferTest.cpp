@@ -238,6 +238,56 @@ TEST_F(GLWindowTest, CorrectedColoursNeverDriftOverLockCycles)
     }
 }
 
+// Large pictures go up in bands of rows; every texel, padding included, must be what the
+// correction of its pixel gives, and the padding what was written there.
+TEST(GLTextureBufferTest, CorrectedUploadsCoverEveryRowOfLargeAndPaddedTextures)
+{
+    struct Case
+    {
+        bool maskNonPowerOfTwo;
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{false, 1024, 203}, Case{true, 1000, 130}})
+    {
+        SCOPED_TRACE(c.width);
+        GLCapabilityMask mask;
+        if (c.maskNonPowerOfTwo)
+            mask = GLCapabilityMask{{"GL_ARB_texture_non_power_of_two"}, {}};
+        GLTestWindow window(64, 64, mask);
+        window.Context().SetSrgb(true);
+        const RefPtr<GLTextureBuffer> buffer =
+            GLTextureBuffer::Create(c.width, c.height, PixelFormat::FromName("gl-rgba8"));
+        ASSERT_TRUE(buffer->IsAlphaCorrected());
+        const std::uint32_t textureWidth = buffer->GetTextureWidth();
+        const std::uint32_t textureHeight = buffer->GetTextureHeight();
+        std::uint8_t* pixels;
+        std::ptrdiff_t pitch;
+        ASSERT_TRUE(buffer->Lock(pixels, pitch, LockMode::WriteOnly));
+        for (std::uint32_t y = 0; y < textureHeight; ++y)
+            for (std::uint32_t x = 0; x < textureWidth; ++x)
+                WritePixel(pixels, pitch, x, y, Pattern(x, y, (x + 3 * y) % 256));
+        buffer->Unlock();
+        const std::vector<std::uint32_t> texels = ReadTexture(*buffer);
+        for (std::uint32_t y = 0; y < textureHeight; ++y)
+            for (std::uint32_t x = 0; x < textureWidth; ++x)
+            {
+                std::uint32_t expected = Pattern(x, y, (x + 3 * y) % 256);
+                if (x < c.width && y < c.height)
+                    SrgbAlphaCorrection::CorrectPixel(reinterpret_cast<std::uint8_t*>(&expected));
+                ASSERT_EQ(texels[std::size_t(y) * textureWidth + x], expected) << x << "," << y;
+            }
+        // The picture drawn over the whole window, to look at by eye.
+        window.PushPixelProjection();
+        window.Context().ClearTransparent();
+        buffer->BindTexture();
+        GLTestWindow::DrawTexturedQuad(0, 0, 64, 64, buffer->GetUScale() * static_cast<float>(c.width),
+                                       buffer->GetVScale() * static_cast<float>(c.height));
+        buffer->UnbindTexture();
+        if (!c.maskNonPowerOfTwo)
+            window.DumpFrame();
+    }
+}
+
 TEST_F(GLWindowTest, TexturesOverTheSideLimitAreOutOfRange)
 {
     const RefPtr<PixelFormat> format = PixelFormat::FromName("gl-rgba8");
