@@ -83,7 +83,7 @@ TEST(ImageCodecTest, ForExtensionPicksTheCodecWithoutRegardToCase)
         }
         const RefPtr<ImageCodec> codec = ImageCodec::ForExtension(c.name);
         EXPECT_EQ(KindOf(codec), c.kind);
-        EXPECT_FALSE(codec->IsVideo());
+        EXPECT_EQ(codec->IsVideo(), c.kind == Kind::Video);
         // Every call makes a codec of its own.
         EXPECT_NE(ImageCodec::ForExtension(c.name).Get(), codec.Get());
     }
