@@ -3,6 +3,7 @@
 #include "gui/Painter.h"
 #include "platform/BlitManager.h"
 #include "platform/FormattedImage.h"
+#include "platform/GLWindowBuffer.h"
 #include "platform/Image.h"
 #include "platform/ImageLock.h"
 #include "platform/PixelFormat.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,43 @@ TEST_F(PainterDisplayTest, TextAreaDrawsInsideTheClip)
                 ASSERT_LT(y, 100);
             }
     EXPECT_GT(inked, 50);
+}
+
+TEST_F(PainterDisplayTest, TextAreaChangesFormatAgain)
+{
+    Testing::FontFolder folder;
+    FontManager* fonts = GC::New<FontManager>(folder.fileSystem, 1.0f);
+    Painter::TextArea* area = GC::New<Painter::TextArea>();
+    FontSize* font = folder.Size(fonts, "DejaVuSans.ttf", 16);
+    area->SetFont(font);
+    area->SetWidth(200.0f, 0.0f, 0.0f);
+    area->SetText(u"left\r\nright");
+    EXPECT_EQ(area->GetLineCount(), 2);
+    EXPECT_FLOAT_EQ(area->GetHeight(),
+                    static_cast<float>(font->GetLineAdvance() + font->GetAscender() - font->GetDescender()));
+    area->SetTight(false);
+    EXPECT_FLOAT_EQ(area->GetHeight(), 2.0f * static_cast<float>(font->GetLineAdvance()));
+    area->SetMultiline(false);
+    EXPECT_EQ(area->GetLineCount(), 1);
+    area->SetMultiline(true);
+    area->SetWidth(200.0f, 0.0f, 0.0f);
+    EXPECT_EQ(area->GetLineCount(), 2);
+    area->SetText(u"");
+    EXPECT_EQ(area->GetLineCount(), 0);
+    area->SetText(u"centred");
+
+    // The alignment only places the lines: the layout is kept, the bounds move.
+    const RectF left = area->GetBounds();
+    area->SetAlignment(1);
+    const RectF centred = area->GetBounds();
+    EXPECT_FLOAT_EQ(centred.right - centred.left, left.right - left.left);
+    EXPECT_GT(centred.left, left.left + 50.0f);
+    area->SetAlignment(7);
+    Testing::ExpectThrowText<std::invalid_argument>([&] { area->GetBounds(); },
+                                                    "alignment: Invalid alignment type.");
+    Testing::ExpectThrowText<NullPointerException>(
+        [&] { area->Draw(operation, nullptr, manager->GetRenderTarget().Get(), PointI{}); },
+        "painter: Must not be null.");
 }
 
 // One frame of everything, for a look by eye (VELMOR_FRAME_DUMP names the raw RGBA file).
