@@ -179,7 +179,7 @@ TEST_F(PainterTest, OutlinesAreOneUnitWide)
     struct Case
     {
         RectI rect;
-        std::vector<RectF> pieces;
+        std::vector<RectF> sides;
     };
     const Case cases[] = {
         {{0, 10, 0, 1}, {{0, 10, 0, 1}, {0, 10, 0, 1}}},
@@ -193,10 +193,10 @@ TEST_F(PainterTest, OutlinesAreOneUnitWide)
         painter->PushClip(RectI{0, 100, 0, 100});
         painter->DrawRectangleOutline(c.rect, operation, Color::FromArgb(255, 9, 9, 9));
         painter->Pop();
-        std::vector<RectF> pieces;
+        std::vector<RectF> sides;
         for (const auto& fill : operation->fills)
-            pieces.push_back(RectOf(fill.quad));
-        EXPECT_EQ(pieces, c.pieces);
+            sides.push_back(RectOf(fill.quad));
+        EXPECT_EQ(sides, c.sides);
     }
 }
 
