@@ -5,11 +5,11 @@
 // thread only.
 
 #include "core/Event.h"
+#include "core/TagSet.h"
 #include "net/ChatBridge.h"
 #include "net/ConnectionStage.h"
 #include "net/SessionWorld.h"
 #include "net/SpawnInfo.h"
-#include "net/TagSet.h"
 
 #include <cstdint>
 #include <span>

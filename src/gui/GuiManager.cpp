@@ -1,0 +1,48 @@
+#include "gui/GuiManager.h"
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "gui/Painter.h"
+#include "platform/GLWindowBuffer.h"
+#include "platform/VideoWindow.h"
+
+namespace Corvanth
+{
+
+GuiManager::GuiManager(VideoWindow* videoWindow, float scale)
+{
+    if (videoWindow == nullptr)
+        throw NullPointerException("videoWindow");
+    m_videoWindow = videoWindow;
+    Init(videoWindow->GetBoundsRectangle(), scale);
+}
+
+GuiManager::GuiManager(const RectI& windowRectangle, float scale)
+{
+    Init(windowRectangle, scale);
+}
+
+void GuiManager::Init(const RectI& windowRectangle, float scale)
+{
+    m_windowRectangle = windowRectangle;
+    m_dpiScale.Set(scale);
+    m_screenRectangleF = m_dpiScale.ToLogicalRect(windowRectangle);
+    m_screenRectangle = RectI{static_cast<std::int32_t>(m_screenRectangleF.left),
+                              static_cast<std::int32_t>(m_screenRectangleF.right),
+                              static_cast<std::int32_t>(m_screenRectangleF.top),
+                              static_cast<std::int32_t>(m_screenRectangleF.bottom)};
+    m_painter = GC::New<Painter>(this);
+}
+
+RefPtr<GLWindowBuffer> GuiManager::GetRenderTarget() const
+{
+    return m_videoWindow ? m_videoWindow->GetRenderTarget() : RefPtr<GLWindowBuffer>();
+}
+
+void GuiManager::Trace()
+{
+    GC::AddRoot(m_painter);
+    GC::AddRoot(m_videoWindow);
+}
+
+} // namespace Corvanth
