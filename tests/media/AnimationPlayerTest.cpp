@@ -3,6 +3,7 @@
 #include "../core/CollectTestSupport.h"
 #include "AnimationTestSupport.h"
 #include "core/Exceptions.h"
+#include "core/WeakReference.h"
 #include "media/PC3Archive.h"
 #include "support/ExpectThrowText.h"
 
@@ -300,6 +301,31 @@ TEST_F(AnimationPlayerTest, OnlyTheArchiveAskedForUnderItsExactNameIsTaken)
     EXPECT_EQ(other->GetCurrentTransition(), nullptr);
     other->Advance(1.0f);
     EXPECT_FALSE(other->IsFinished());
+}
+
+TEST_F(AnimationPlayerTest, APlayerKeepsItsArtAliveAndIsNotCalledOnceCollected)
+{
+    Play(GraphBuilder().Animation("spin", 5, 0.1f).Link("animate", "animate", {"spin"}), "animate");
+    WeakReference* archive = GC::GetWeakReference(player->GetArchive());
+    Testing::CollectWithRoots(manager, player);
+    ASSERT_NE(archive->Get(), nullptr);
+    player->Advance(0.2f);
+    EXPECT_NEAR(player->GetProgress(), 0.4f, 1e-5f);
+    EXPECT_EQ(player->GetCurrentAnimation()->GetName(), "spin");
+
+    // A player collected while its archive opens is never reached by the delivery.
+    GraphBuilder()
+        .Animation("spin", 5, 0.1f)
+        .Link("animate", "animate", {"spin"})
+        .Write(data, "Art/late.pc3");
+    WeakReference* late = GC::GetWeakReference(GC::New<AnimationPlayer>());
+    dynamic_cast<AnimationPlayer*>(late->Get())->SetArchiveManager(manager);
+    dynamic_cast<AnimationPlayer*>(late->Get())->SetAnimation("Art/late.pc3", "animate");
+    Testing::CollectWithRoots(manager, late);
+    EXPECT_EQ(late->Get(), nullptr);
+    ASSERT_TRUE(Testing::DrainMainThreadUntil(
+        [&] { return manager->TryGetLoadedArchive("Art/late.pc3") != nullptr; }));
+    TaskQueue::GetMainThreadQueue()->RunPending();
 }
 
 TEST_F(AnimationPlayerTest, ACycleOfTransitionsWithoutTimeEndsTheCall)

@@ -162,6 +162,8 @@ TEST_F(KeyframeTrackDisplayTest, EveryLayerArrivesBeforeTheSetIsShown)
     track->Update();
     EXPECT_TRUE(track->HasPendingRequest());
     EXPECT_TRUE(track->GetLayers().empty()) << "the chains were not loaded on the worker";
+    // The request in flight survives a collection; only the track holds it.
+    Testing::CollectWithRoots(manager, track);
     PumpUntilShown(0, {0});
 
     const KeyframeLayers& layers = track->GetLayers();
