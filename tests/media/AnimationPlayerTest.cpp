@@ -328,6 +328,43 @@ TEST_F(AnimationPlayerTest, APlayerKeepsItsArtAliveAndIsNotCalledOnceCollected)
     TaskQueue::GetMainThreadQueue()->RunPending();
 }
 
+TEST_F(AnimationPlayerTest, OwnersCanHoldThePlayerOrRefuseTheAutomaticTransition)
+{
+    // Refuses everything the hook is asked about.
+    class HoldingPlayer : public CountingPlayer
+    {
+    public:
+        bool CanPlay(AnimationTransition*) override { return canPlay; }
+        bool AcceptAutomatic(AnimationTransition*) override { return false; }
+        bool canPlay = true;
+    };
+    auto* holding = GC::New<HoldingPlayer>();
+    player = holding;
+    player->SetArchiveManager(manager);
+    Play(GraphBuilder()
+             .Animation("rise", 4, 0.1f)
+             .Animation("spin", 4, 0.1f)
+             .Link("create", "animate", {"rise"})
+             .Link("animate", "animate", {"spin"}),
+         "create");
+    ASSERT_EQ(CurrentTransition(), "create>animate");
+
+    holding->canPlay = false;
+    const int advanced = holding->advanced;
+    holding->Advance(0.2f);
+    EXPECT_EQ(holding->GetProgress(), 0.0f);
+    EXPECT_EQ(holding->advanced, advanced) << "OnAdvanced ran for a held player";
+
+    // The animation ends; the automatic loop is refused, so the player waits at its end.
+    holding->canPlay = true;
+    holding->Advance(0.6f);
+    EXPECT_EQ(CurrentTransition(), "create>animate");
+    EXPECT_EQ(holding->GetProgress(), 1.0f);
+    EXPECT_FALSE(holding->IsFinished());
+    EXPECT_EQ(holding->GetStateNameField(), "animate");
+    EXPECT_EQ(holding->advanced, advanced + 1);
+}
+
 TEST_F(AnimationPlayerTest, ACycleOfTransitionsWithoutTimeEndsTheCall)
 {
     // Two states that lead into each other through transitions with nothing to play, reached

@@ -163,7 +163,7 @@ TEST_F(KeyframeTrackDisplayTest, EveryLayerArrivesBeforeTheSetIsShown)
     EXPECT_TRUE(track->HasPendingRequest());
     EXPECT_TRUE(track->GetLayers().empty()) << "the chains were not loaded on the worker";
     // The request in flight survives a collection; only the track holds it.
-    Testing::CollectWithRoots(manager, track);
+    Testing::CollectWithRoots(manager, track, &window->Context(), BlitManager::Current());
     PumpUntilShown(0, {0});
 
     const KeyframeLayers& layers = track->GetLayers();
