@@ -50,11 +50,16 @@ ImageChain* PC2Archive::LoadImageChain(const std::string& name, std::int32_t dir
 {
     if (name.compare(0, 4, kAnimationPrefix) == 0)
         return nullptr;
-    const PC2Section* section = m_database.FindSection(name + kDirectionInfix + std::to_string(direction));
+    const std::string sectionName = name + kDirectionInfix + std::to_string(direction);
+    for (const auto& [builtName, chain] : m_builtChains)
+        if (PC2Database::NamesMatch(sectionName, builtName))
+            return chain;
+    const PC2Section* section = m_database.FindSection(sectionName);
     if (!section)
         return nullptr;
     const std::span<const std::uint8_t> payload = section->GetPayload();
     auto* chain = GC::New<PC2ImageChain>(this, section->name, direction, payload.data(), payload.size());
+    m_builtChains[section->name] = chain;
     m_database.DropSection(section);
     return chain;
 }
@@ -64,6 +69,8 @@ void PC2Archive::Trace()
     ArtArchive::Trace();
     GC::AddRoot(m_graph);
     GC::AddRoot(m_transitions);
+    for (const auto& [name, chain] : m_builtChains)
+        GC::AddRoot(chain);
 }
 
 } // namespace Corvanth

@@ -8,6 +8,7 @@
 #include "media/PC2Database.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace Corvanth
@@ -30,7 +31,8 @@ public:
     ArtAnimation* LoadAnimation(const std::string& name) override;
     // The chain of section "<name>DIR<direction>" (any season), or null; names beginning with
     // "ANIM" give null without reading the file. A section whose payload fails stays readable, so
-    // the next request fails the same way.
+    // the next request fails the same way. Its section is read once: a later request under
+    // another season (which the base caches apart) gets the chain built then.
     ImageChain* LoadImageChain(const std::string& name, std::int32_t direction, std::int32_t season) override;
 
     const PC2Database& GetDatabase() const { return m_database; }
@@ -45,6 +47,7 @@ private:
     PC2Database m_database;
     AnimationGraph* m_graph;
     TransitionTable* m_transitions;
+    std::map<std::string, ImageChain*> m_builtChains;
 };
 
 } // namespace Corvanth
