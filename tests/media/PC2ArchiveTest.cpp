@@ -178,7 +178,7 @@ TEST_F(PC2ArchiveTest, FaultyChainPayloadsFailWithTheirTexts)
         {"short", header, "Section too small to contain a valid PC2 image chain."},
         {"claims too many", header + Le32Bytes(2) + Le32Bytes(24) + Le32Bytes(24),
          "Section too small to contain the claimed number of frames."},
-        {"huge count", header + Le32Bytes(0x40000000) + std::string(64, '\0'),
+        {"huge count", header + Le32Bytes(0x1999999A) + std::string(64, '\0'),
          "Section too small to contain the claimed number of frames."},
         {"out of order", header + Le32Bytes(2) + Le32Bytes(34) + Le32Bytes(24) + good + good,
          "PC2 frame references and the data they reference must be in order."},
