@@ -6,6 +6,8 @@
 #include "core/WeakReference.h"
 #include "data/Path.h"
 #include "data/VirtualFileSystem.h"
+#include "media/PC1Archive.h"
+#include "media/PC2Archive.h"
 #include "media/PC3Archive.h"
 
 #include <utility>
@@ -45,8 +47,11 @@ ArtArchive* ArtArchiveManager::OpenArchive(const std::string& path)
         {
             const std::size_t dot = path.rfind('.');
             const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
-            // PC1 and PC2 archives open here too once their readers exist.
-            if (extension == "pc3")
+            if (extension == "pc1")
+                archive = GC::New<PC1Archive>(m_fileSystem, path);
+            else if (extension == "pc2")
+                archive = GC::New<PC2Archive>(MakeRef<Path>(m_fileSystem, path), path);
+            else if (extension == "pc3")
                 archive = GC::New<PC3Archive>(this, path, MakeRef<Path>(m_fileSystem, path));
             if (!archive)
             {

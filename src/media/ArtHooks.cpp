@@ -1,5 +1,7 @@
 #include "media/ArtHooks.h"
 
+#include "media/ImageCodec.h"
+
 #include <atomic>
 
 namespace Corvanth
@@ -9,6 +11,7 @@ namespace
 {
 
 std::atomic<CreatureArtTest> g_creatureArtTest{nullptr};
+std::atomic<PC1LoadOptionsHook> g_pc1LoadOptionsHook{nullptr};
 
 } // namespace
 
@@ -33,6 +36,17 @@ int ArtScaleReduction(int factor, float displayScale, const std::string& path)
     if (halvings > 0 && IsCreatureArt(path))
         --halvings;
     return halvings;
+}
+
+void SetPC1LoadOptionsHook(PC1LoadOptionsHook hook)
+{
+    g_pc1LoadOptionsHook.store(hook, std::memory_order_release);
+}
+
+void FillPC1LoadOptions(const std::string& name, ImageLoadOptions& options)
+{
+    if (const PC1LoadOptionsHook hook = g_pc1LoadOptionsHook.load(std::memory_order_acquire))
+        hook(name, options);
 }
 
 } // namespace Corvanth

@@ -8,6 +8,8 @@
 namespace Corvanth
 {
 
+struct ImageLoadOptions;
+
 // True when an archive or file name is creature art, which keeps one more level of detail.
 using CreatureArtTest = bool (*)(const std::string& path);
 
@@ -20,5 +22,14 @@ bool IsCreatureArt(const std::string& path);
 // scale: 4 is halved twice at scale 1.0 and once at 2.0, 2 once at 1.0; creature art one time
 // less. Image loading and the art archives share this rule.
 int ArtScaleReduction(int factor, float displayScale, const std::string& path);
+
+// Fills the crop and anchor options of a PC1 picture, given its file name; the options arrive
+// cleared.
+using PC1LoadOptionsHook = void (*)(const std::string& name, ImageLoadOptions& options);
+
+// Installs the hook; null removes it.
+void SetPC1LoadOptionsHook(PC1LoadOptionsHook hook);
+// Calls the installed hook, if any; the options stay cleared while none is installed.
+void FillPC1LoadOptions(const std::string& name, ImageLoadOptions& options);
 
 } // namespace Corvanth
