@@ -12,6 +12,7 @@
 #include "media/AnimationPlayer.h"
 #include "media/ArtArchiveManager.h"
 #include "media/KeyframeTrack.h"
+#include "media/programs/InputFileSystem.h"
 #include "support/art/PC3Writer.h"
 
 #include <atomic>
@@ -60,22 +61,12 @@ namespace
 constexpr std::size_t kObjects = 5000;
 constexpr float kTick = 1.0f / 60.0f;
 
-class ContainerFileSystem : public FileSystem
+// The archive's container bytes, served under every name.
+RefPtr<InputFileSystem> ContainerFileSystem(const std::string& bytes)
 {
-public:
-    explicit ContainerFileSystem(const std::string& bytes)
-        : m_buffer(MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
-    {
-    }
-    RefPtr<Stream> Open(const std::string&, std::uint32_t, VirtualFileSystem&) override
-    {
-        return MakeRef<MemoryStream>(m_buffer);
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    RefPtr<MemoryBuffer> m_buffer;
-};
+    return MakeRef<InputFileSystem>(
+        MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+}
 
 // A walking loop of 8 frames, a step event on frame 4 and a tint that blends over frames 0-2;
 // an idle loop for every fourth object.
@@ -102,7 +93,7 @@ struct Scene
     Scene()
     {
         auto files = MakeRef<VirtualFileSystem>();
-        files->Mount(MakeRef<ContainerFileSystem>(BuildArchive()));
+        files->Mount(ContainerFileSystem(BuildArchive()));
         manager = GC::New<ArtArchiveManager>(files, 1.0f);
         manager->OpenArchive("Art/walker.pc3");
         std::mt19937 random(7);

@@ -13,6 +13,7 @@
 #include "media/ArtArchiveManager.h"
 #include "media/PC3Archive.h"
 #include "media/PC3ImageChain.h"
+#include "media/programs/InputFileSystem.h"
 #include "support/art/PC3Writer.h"
 
 #include <benchmark/benchmark.h>
@@ -30,22 +31,12 @@ constexpr std::uint32_t kFrames = 64;
 constexpr std::uint32_t kSide = 64;
 constexpr std::uint64_t kOutputPixels = std::uint64_t{kFrames} * kSide * kSide;
 
-class ContainerFileSystem : public FileSystem
+// The archive's container bytes, served under every name.
+RefPtr<InputFileSystem> ContainerFileSystem(const std::string& bytes)
 {
-public:
-    explicit ContainerFileSystem(const std::string& bytes)
-        : m_buffer(MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
-    {
-    }
-    RefPtr<Stream> Open(const std::string&, std::uint32_t, VirtualFileSystem&) override
-    {
-        return MakeRef<MemoryStream>(m_buffer);
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    RefPtr<MemoryBuffer> m_buffer;
-};
+    return MakeRef<InputFileSystem>(
+        MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+}
 
 // Sprite-like rows: a transparent margin, an opaque body with a translucent edge, a margin.
 std::vector<std::uint32_t> FramePixels(std::uint32_t frame, std::uint32_t zoom)
@@ -87,7 +78,7 @@ struct Chain
             member += WriteFrame(sections.back());
         }
         auto files = MakeRef<VirtualFileSystem>();
-        files->Mount(MakeRef<ContainerFileSystem>(
+        files->Mount(ContainerFileSystem(
             BuildContainer({{"index.pc3i", WriteIndex(index)}, {"Walk.d0.pc3", member}})));
         manager = GC::New<ArtArchiveManager>(files, artScale);
         archive = static_cast<PC3Archive*>(manager->OpenArchive("Art/bench.pc3"));

@@ -7,6 +7,7 @@
 #include "data/Path.h"
 #include "data/VirtualFileSystem.h"
 #include "media/ImageCodec.h"
+#include "media/programs/InputFileSystem.h"
 #include "platform/BufferImage.h"
 #include "platform/ImageLock.h"
 
@@ -20,22 +21,6 @@ using namespace Corvanth;
 
 namespace
 {
-
-// Serves the fuzz input under every name.
-class InputFileSystem : public FileSystem
-{
-public:
-    explicit InputFileSystem(RefPtr<MemoryBuffer> input) : m_input(std::move(input)) {}
-
-    RefPtr<Stream> Open(const std::string&, std::uint32_t, VirtualFileSystem&) override
-    {
-        return MakeRef<MemoryStream>(m_input);
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    RefPtr<MemoryBuffer> m_input;
-};
 
 const char* const kNames[] = {"input.bmp", "input.fsa", "input.png", "input.pngp"};
 

@@ -11,6 +11,7 @@
 #include "data/VirtualFileSystem.h"
 #include "media/ImageCodec.h"
 #include "media/PC1CompressRunner.h"
+#include "media/programs/InputFileSystem.h"
 #include "platform/BufferImage.h"
 #include "platform/ImageAlphaHitTest.h"
 #include "platform/ImageLock.h"
@@ -25,22 +26,6 @@ using namespace Corvanth;
 
 namespace
 {
-
-// Serves the fuzz input under every name.
-class InputFileSystem : public FileSystem
-{
-public:
-    explicit InputFileSystem(RefPtr<MemoryBuffer> input) : m_input(std::move(input)) {}
-
-    RefPtr<Stream> Open(const std::string&, std::uint32_t, VirtualFileSystem&) override
-    {
-        return MakeRef<MemoryStream>(m_input);
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    RefPtr<MemoryBuffer> m_input;
-};
 
 // No decoded colour has this value: red's low three bits are set but red is not 255.
 constexpr std::uint32_t kUnwritten = 0xDEADBEEF;

@@ -9,6 +9,7 @@
 #include "data/VirtualFileSystem.h"
 #include "media/ArtArchiveManager.h"
 #include "media/PC2ImageChain.h"
+#include "media/programs/InputFileSystem.h"
 #include "platform/BufferImage.h"
 #include "platform/Image.h"
 
@@ -22,22 +23,6 @@ using namespace Corvanth;
 
 namespace
 {
-
-// Serves the fuzz input under every name.
-class InputFileSystem : public FileSystem
-{
-public:
-    explicit InputFileSystem(RefPtr<MemoryBuffer> input) : m_input(std::move(input)) {}
-
-    RefPtr<Stream> Open(const std::string&, std::uint32_t, VirtualFileSystem&) override
-    {
-        return MakeRef<MemoryStream>(m_input);
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    RefPtr<MemoryBuffer> m_input;
-};
 
 void Exercise(ArtArchive& archive)
 {

@@ -8,6 +8,7 @@
 #include "data/Path.h"
 #include "data/VirtualFileSystem.h"
 #include "media/PC2Database.h"
+#include "media/programs/InputFileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,22 +20,6 @@ using namespace Corvanth;
 
 namespace
 {
-
-// Serves the fuzz input under every name.
-class InputFileSystem : public FileSystem
-{
-public:
-    explicit InputFileSystem(RefPtr<MemoryBuffer> input) : m_input(std::move(input)) {}
-
-    RefPtr<Stream> Open(const std::string&, std::uint32_t, VirtualFileSystem&) override
-    {
-        return MakeRef<MemoryStream>(m_input);
-    }
-    void List(const std::string&, std::vector<std::string>&) override {}
-
-private:
-    RefPtr<MemoryBuffer> m_input;
-};
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
