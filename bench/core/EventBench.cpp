@@ -1,6 +1,7 @@
 // Raising an event with 1, 8 and 64 handlers beside a loop of virtual calls, the heap
 // allocations per raise, and the cost of a subscription against the list length.
 
+#include "CountingAllocator.h"
 #include "core/Event.h"
 #include "core/GC.h"
 
@@ -9,34 +10,6 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-// Counting replacements of the global allocation functions; both sides use malloc and free,
-// which the compiler cannot see through the replacement.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* pointer) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    std::free(pointer);
-}
-#pragma GCC diagnostic pop
 
 namespace Corvanth
 {
@@ -81,7 +54,7 @@ public:
 
 std::uint64_t AllocationsOf(std::uint64_t before)
 {
-    return g_allocations.load(std::memory_order_relaxed) - before;
+    return Corvanth::Bench::AllocationCount() - before;
 }
 
 void BM_EventRaise(benchmark::State& state)
@@ -95,7 +68,7 @@ void BM_EventRaise(benchmark::State& state)
     }
     EventArgs args;
     std::size_t objects = GC::GetObjectCount();
-    std::uint64_t before = g_allocations.load();
+    std::uint64_t before = Corvanth::Bench::AllocationCount();
     for (auto _ : state)
         source->Raised.Raise(source, args);
     state.counters["allocs_per_raise"] =

@@ -4,6 +4,7 @@
 // art has no chain members, so the tracks show no layers and no OpenGL is needed; the frame, the
 // colour matrix, the events and the request checks run as in the game.
 
+#include "CountingAllocator.h"
 #include "core/GC.h"
 #include "core/TaskQueue.h"
 #include "data/MemoryBuffer.h"
@@ -24,33 +25,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-namespace
-{
-std::atomic<std::uint64_t> g_allocations{0};
-}
-
-// Counting replacements of the global allocation functions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* pointer) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    std::free(pointer);
-}
-#pragma GCC diagnostic pop
 
 using namespace Corvanth;
 using namespace Corvanth::Testing;
@@ -148,11 +122,11 @@ void BM_AdvanceAndUpdate(benchmark::State& state)
         Tick(scene);
     TaskQueue::GetMainThreadQueue()->RunPending();
     const std::size_t objects = GC::GetObjectCount();
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = Bench::AllocationCount();
     for (auto _ : state)
         Tick(scene);
     state.counters["allocs_per_tick"] =
-        static_cast<double>(g_allocations.load() - before + (GC::GetObjectCount() - objects)) /
+        static_cast<double>(Bench::AllocationCount() - before + (GC::GetObjectCount() - objects)) /
         static_cast<double>(state.iterations());
     state.counters["ns_per_object"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kObjects),
