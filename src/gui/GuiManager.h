@@ -11,6 +11,7 @@
 namespace Corvanth
 {
 
+class Element;
 class GLWindowBuffer;
 class Painter;
 class VideoWindow;
@@ -37,6 +38,20 @@ public:
     // The window's render target, or null without a window.
     RefPtr<GLWindowBuffer> GetRenderTarget() const;
 
+    // Moves the top-left corner onto whole device pixels and keeps the size; an empty rectangle
+    // gives all zeros.
+    RectF SnapRectangleToPixels(const RectF& rectangle) const;
+
+    // Ask the next chain update to recompute the focus chain or the chain under the mouse.
+    void InvalidateFocus() { m_focusDirty = true; }
+    void InvalidateHover() { m_hoverDirty = true; }
+    bool IsFocusDirty() const { return m_focusDirty; }
+    bool IsHoverDirty() const { return m_hoverDirty; }
+    // The innermost element of the focus chain and of the chain under the mouse; null until the
+    // chains are computed.
+    Element* GetFocusedElement() const { return m_focusedElement; }
+    Element* GetHoveredElement() const { return m_hoveredElement; }
+
     std::string_view GetTypeName() const override { return "GuiManager"; }
     std::size_t GetSize() const override { return sizeof(GuiManager); }
     void Trace() override;
@@ -53,6 +68,10 @@ private:
     DpiScale m_dpiScale;
     Painter* m_painter = nullptr;
     VideoWindow* m_videoWindow = nullptr;
+    bool m_focusDirty = false;
+    bool m_hoverDirty = false;
+    Element* m_focusedElement = nullptr;
+    Element* m_hoveredElement = nullptr;
 };
 
 } // namespace Corvanth
