@@ -8,9 +8,13 @@
 #include "platform/RectF.h"
 #include "platform/RectI.h"
 
+#include <map>
+#include <string>
+
 namespace Corvanth
 {
 
+class DragObject;
 class Element;
 class GLWindowBuffer;
 class Painter;
@@ -52,6 +56,11 @@ public:
     Element* GetFocusedElement() const { return m_focusedElement; }
     Element* GetHoveredElement() const { return m_hoveredElement; }
 
+    // Stand-ins until drag and drop and the named objects arrive: nothing is dragged, nothing
+    // is registered.
+    DragObject* GetDragObject() const { return nullptr; }
+    const std::map<std::string, GCObject*>& GetNamedObjects() const { return m_namedObjects; }
+
     std::string_view GetTypeName() const override { return "GuiManager"; }
     std::size_t GetSize() const override { return sizeof(GuiManager); }
     void Trace() override;
@@ -72,6 +81,7 @@ private:
     bool m_hoverDirty = false;
     Element* m_focusedElement = nullptr;
     Element* m_hoveredElement = nullptr;
+    std::map<std::string, GCObject*> m_namedObjects;
 };
 
 } // namespace Corvanth
