@@ -123,13 +123,14 @@ struct TextScene
 std::size_t LayOutAndRasterize(const TextScene& scene)
 {
     std::size_t pixels = 0;
+    ColorSpanCursor cursor(scene.chat.spans);
     for (const FormattedLine& line : scene.Format())
     {
         const char16_t* text = scene.chat.text.c_str() + line.start;
         const RectI ink = scene.font->MeasureText(text, line.length);
         benchmark::DoNotOptimize(scene.font->MeasureAdvance(text, line.length));
-        const ColorSpans spans = ColorSpans::Slice(scene.chat.spans, static_cast<std::uint32_t>(line.start),
-                                                   static_cast<std::uint32_t>(line.length), true);
+        const ColorSpans spans = cursor.Slice(static_cast<std::uint32_t>(line.start),
+                                              static_cast<std::uint32_t>(line.length), true);
         pixels += scene.font->RasterizeText(text, line.length, ink, spans, false)->GetWidth();
     }
     return pixels;
