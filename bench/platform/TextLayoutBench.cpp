@@ -127,8 +127,9 @@ std::size_t LayOutAndRasterize(const TextScene& scene)
     for (const FormattedLine& line : scene.Format())
     {
         const char16_t* text = scene.chat.text.c_str() + line.start;
-        const RectI ink = scene.font->MeasureText(text, line.length);
-        benchmark::DoNotOptimize(scene.font->MeasureAdvance(text, line.length));
+        int advance = 0;
+        const RectI ink = scene.font->MeasureText(text, line.length, advance);
+        benchmark::DoNotOptimize(advance);
         const ColorSpans spans = cursor.Slice(static_cast<std::uint32_t>(line.start),
                                               static_cast<std::uint32_t>(line.length), true);
         pixels += scene.font->RasterizeText(text, line.length, ink, spans, false)->GetWidth();

@@ -62,7 +62,9 @@ inline std::uint8_t Over(unsigned top, unsigned bottom, unsigned remaining)
 struct SpanInk
 {
     Color color;
-    std::array<std::array<std::uint8_t, 4>, 256> premultiplied;
+    // The converted colour packed: it alone decides the table.
+    std::uint32_t key = 0;
+    CoverageInk premultiplied;
 };
 
 // The inks of the last few span colours: chat and markup reuse a handful of colours, and making
@@ -90,6 +92,7 @@ const SpanInk& FindInk(Color spanColor, bool usingSrgb)
     entry.usingSrgb = usingSrgb;
     const Color color = ConvertColorForFrame(spanColor, 0, usingSrgb);
     entry.ink.color = color;
+    entry.ink.key = color.ToPacked();
     for (unsigned coverage = 0; coverage < 256; ++coverage)
     {
         const unsigned alpha = DivideBy255(coverage * color.a);
@@ -108,8 +111,6 @@ const SpanInk& FindInk(Color spanColor, bool usingSrgb)
 void BlitGlyph(const SpanInk& ink, const CachedGlyph& glyph, const std::uint8_t* glyphPixels, int x, int y,
                std::uint8_t* pixels, std::ptrdiff_t pitch, int width, int height)
 {
-    if (glyph.format != 1 && glyph.format != 2)
-        throw NotSupportedException("Unsupported SBit format encountered.");
     const int firstColumn = std::max(0, -x);
     const int endColumn = std::min(glyph.width, width - x);
     const int firstRow = std::max(0, -y);
@@ -154,6 +155,82 @@ void BlitGlyph(const SpanInk& ink, const CachedGlyph& glyph, const std::uint8_t*
         }
     }
 }
+
+template <std::size_t RowBytes>
+void CopyRows(const std::uint8_t* source, std::uint8_t* target, std::ptrdiff_t targetPitch, int rows)
+{
+    for (int row = 0; row < rows; ++row)
+    {
+        std::memcpy(target, source, RowBytes);
+        source += RowBytes;
+        target += targetPitch;
+    }
+}
+
+// The glyphs of one text drawn left to right into one image. While the pen moves right, a glyph
+// that starts at or right of everything drawn so far lands on transparent black, where the blend
+// gives the glyph's coloured copy itself: its rows are copied in groups of four pixels (the
+// copy's padding is transparent, and nothing right of the glyph has been drawn yet). Other
+// glyphs, or ones the image cuts, are blended pixel by pixel.
+class TextRaster
+{
+public:
+    TextRaster(GlyphCache& glyphs, std::uint8_t* pixels, std::ptrdiff_t pitch, int width, int height)
+        : m_glyphs(glyphs), m_pixels(pixels), m_rowPitch(pitch & ~std::ptrdiff_t(3)), m_width(width),
+          m_height(height)
+    {
+    }
+
+    // The glyph's top-left pixel at (x, y) of the image.
+    void Draw(const SpanInk& ink, const CachedGlyph& glyph, int x, int y)
+    {
+        const int coloredWidth = GlyphCache::GetColoredWidth(glyph);
+        if (glyph.format == 2 && x >= m_drawnRight && y >= 0 && glyph.height <= m_height - y &&
+            coloredWidth <= m_width - x)
+        {
+            const std::uint8_t* source = m_glyphs.FindColored(glyph, ink.key, ink.premultiplied);
+            std::uint8_t* target =
+                m_pixels + static_cast<std::ptrdiff_t>(y) * m_rowPitch + static_cast<std::ptrdiff_t>(x) * 4;
+            // Most glyphs are at most 16 pixels wide: fixed-size row copies for those.
+            switch (coloredWidth / 4)
+            {
+            case 1:
+                CopyRows<16>(source, target, m_rowPitch, glyph.height);
+                break;
+            case 2:
+                CopyRows<32>(source, target, m_rowPitch, glyph.height);
+                break;
+            case 3:
+                CopyRows<48>(source, target, m_rowPitch, glyph.height);
+                break;
+            case 4:
+                CopyRows<64>(source, target, m_rowPitch, glyph.height);
+                break;
+            default:
+                for (int row = 0; row < glyph.height; ++row)
+                {
+                    const std::size_t rowBytes = static_cast<std::size_t>(coloredWidth) * 4;
+                    std::memcpy(target + row * m_rowPitch, source + row * rowBytes, rowBytes);
+                }
+                break;
+            }
+        }
+        else
+        {
+            BlitGlyph(ink, glyph, m_glyphs.Pixels(glyph), x, y, m_pixels, m_rowPitch, m_width, m_height);
+        }
+        m_drawnRight = std::max(m_drawnRight, x + glyph.width);
+    }
+
+private:
+    GlyphCache& m_glyphs;
+    std::uint8_t* m_pixels;
+    std::ptrdiff_t m_rowPitch;
+    int m_width;
+    int m_height;
+    // No pixel at or right of this column has been drawn.
+    int m_drawnRight = 0;
+};
 
 } // namespace
 
@@ -243,14 +320,26 @@ RectI FontSize::MeasureText(const char16_t* text, std::size_t count, int& advanc
     CheckText(text);
     int pen = 0;
     RectI rectangle;
+    // RectI::Union of every glyph's box, axis by axis: an empty axis on either side takes the
+    // other's.
+    auto join = [](int from, int to, std::int32_t& start, std::int32_t& end)
+    {
+        // Without branches: spaces make the taken way unpredictable.
+        const bool ink = from != to;
+        const bool empty = start == end;
+        const int joinedStart = empty ? from : std::min(start, from);
+        const int joinedEnd = empty ? to : std::max(end, to);
+        start = ink ? joinedStart : start;
+        end = ink ? joinedEnd : end;
+    };
     for (std::size_t index = 0; index < count; ++index)
     {
         const CachedGlyph* glyph = m_glyphs.Find(text[index]);
         if (!glyph)
             continue;
         const int left = pen + glyph->left;
-        rectangle = RectI::Union(rectangle,
-                                 RectI{left, left + glyph->width, -glyph->top, glyph->height - glyph->top});
+        join(left, left + glyph->width, rectangle.left, rectangle.right);
+        join(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
         pen += glyph->xAdvance;
         if (rectangle.right < pen)
             rectangle.right = pen;
@@ -341,13 +430,14 @@ RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t co
         bool ordered = true;
         for (std::size_t i = 1; i < list.size() && ordered; ++i)
             ordered = list[i].start >= list[i - 1].end;
-        std::uint8_t* pixels = lock.GetPixels();
-        const std::ptrdiff_t pitch = lock.GetPitch();
+        TextRaster raster(m_glyphs, lock.GetPixels(), lock.GetPitch(), width, height);
         auto blit = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
         {
-            if (glyph.hasBitmap && glyph.width > 0 && glyph.height > 0)
-                BlitGlyph(ink, glyph, m_glyphs.Pixels(glyph), pen + glyph.left - bounds.left,
-                          -(glyph.top + bounds.top), pixels, pitch, width, height);
+            if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
+                return;
+            if (glyph.format != 1 && glyph.format != 2)
+                throw NotSupportedException("Unsupported SBit format encountered.");
+            raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top));
         };
         if (ordered)
         {

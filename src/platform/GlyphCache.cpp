@@ -13,6 +13,7 @@ namespace
 // Past this many pixel bytes the copies start again from empty, so that a text with many
 // distinct characters cannot grow a size without bound.
 constexpr std::size_t kMaxPixelBytes = std::size_t(4) << 20;
+constexpr std::size_t kMaxColoredBytes = std::size_t(8) << 20;
 
 } // namespace
 
@@ -72,6 +73,7 @@ const CachedGlyph* GlyphCache::Load(char16_t character)
     }
     (*page)[character & 0xFF] = static_cast<std::uint32_t>(m_glyphs.size()) + kFirstGlyph;
     m_glyphs.push_back(glyph);
+    m_colored.emplace_back();
     return &m_glyphs.back();
 }
 
@@ -81,11 +83,44 @@ void GlyphCache::Clear()
         page.reset();
     m_glyphs.clear();
     m_pixels.clear();
+    m_colored.clear();
+    m_coloredPixels.clear();
+}
+
+const std::uint8_t* GlyphCache::MakeColored(const CachedGlyph& glyph, std::uint32_t inkKey,
+                                            const CoverageInk& ink)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(GetColoredWidth(glyph)) * 4;
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(glyph.height);
+    if (m_coloredPixels.size() + bytes > kMaxColoredBytes)
+    {
+        m_coloredPixels.clear();
+        for (ColoredCopies& other : m_colored)
+            other = ColoredCopies{};
+    }
+    const std::size_t offset = m_coloredPixels.size();
+    m_coloredPixels.resize(offset + bytes, 0);
+    std::uint8_t* target = m_coloredPixels.data() + offset;
+    const std::uint8_t* coverage = Pixels(glyph);
+    for (int row = 0; row < glyph.height; ++row)
+    {
+        for (int column = 0; column < glyph.width; ++column)
+            std::memcpy(target + column * 4, ink[coverage[column]].data(), 4);
+        coverage += glyph.width;
+        target += rowBytes;
+    }
+    ColoredCopies& copies = m_colored[static_cast<std::size_t>(&glyph - m_glyphs.data())];
+    const std::uint32_t slot = copies.nextSlot;
+    copies.nextSlot = (slot + 1) % copies.offsets.size();
+    copies.inkKeys[slot] = inkKey;
+    copies.offsets[slot] = static_cast<std::uint32_t>(offset);
+    return m_coloredPixels.data() + offset;
 }
 
 std::size_t GlyphCache::GetExternalSize() const
 {
-    std::size_t size = m_glyphs.capacity() * sizeof(CachedGlyph) + m_pixels.capacity();
+    std::size_t size = m_glyphs.capacity() * sizeof(CachedGlyph) + m_pixels.capacity() +
+                       m_colored.capacity() * sizeof(ColoredCopies) + m_coloredPixels.capacity();
     for (const std::unique_ptr<Page>& page : m_pages)
         size += page ? sizeof(Page) : 0;
     return size;
