@@ -12,8 +12,8 @@ namespace
 
 // Past this many pixel bytes the copies start again from empty, so that a text with many
 // distinct characters cannot grow a size without bound.
-constexpr std::size_t kMaxPixelBytes = std::size_t(4) << 20;
-constexpr std::size_t kMaxColoredBytes = std::size_t(8) << 20;
+constexpr std::size_t kMaxPixelBytes = std::size_t(2) << 20;
+constexpr std::size_t kMaxColoredBytes = std::size_t(4) << 20;
 
 } // namespace
 

@@ -393,6 +393,39 @@ TEST_F(FontGlyphTest, PixelsMatchAPlainBlendOfTheGlyphBitmaps)
     }
 }
 
+// At the largest size a few hundred distinct characters fill the size's own glyph copies several
+// times over; whatever they hold, a text draws the same pixels before and after.
+TEST_F(FontGlyphTest, ManyLargeGlyphsDrawTheSameAfterTheCopiesStartAgain)
+{
+    FontSize* large = m_fonts.Size(m_manager, "DejaVuSans.ttf", 160);
+    std::u16string characters;
+    for (const auto& [first, last] : {std::pair{0x21, 0x7E}, {0xA1, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}})
+        for (int character = first; character <= last; ++character)
+            characters += static_cast<char16_t>(character);
+    auto render = [&](std::size_t start)
+    {
+        const std::u16string text = characters.substr(start, 6);
+        const RectI bounds = large->MeasureText(text.c_str(), text.size());
+        ColorSpans spans;
+        spans.Add(kRed, 3, 0);
+        spans.Add(kWhite, 3, 3);
+        return std::pair{
+            ReadTextPixels(*large->RasterizeText(text.c_str(), text.size(), bounds, spans, false)),
+            ReferenceRaster(large, text, bounds, spans, false)};
+    };
+    const auto first = render(0);
+    EXPECT_EQ(first.first, first.second);
+    for (std::size_t start = 6; start + 6 <= characters.size(); start += 6)
+    {
+        const auto drawn = render(start);
+        ASSERT_EQ(drawn.first, drawn.second) << "characters from " << start;
+    }
+    const auto again = render(0);
+    EXPECT_EQ(again.first, first.first);
+    EXPECT_EQ(again.first, again.second);
+    EXPECT_GT(large->GetExternalSize(), std::size_t(1) << 20);
+}
+
 // Whatever rectangle is passed, glyph pixels land where the measured rectangle puts them and
 // never outside the image.
 TEST_F(FontGlyphTest, GlyphBlitsAreClippedToTheImage)
