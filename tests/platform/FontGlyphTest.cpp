@@ -525,7 +525,13 @@ TEST_F(FontGlyphTest, FontsUsedInTurnDrawTheSameAfterTheCacheReopensThem)
         {
             // Other sizes in between push the faces and sizes out of the cache's small limits.
             Render(m_fonts.Size(m_manager, names[(i + 1) % 3], 20 + round), text);
-            EXPECT_EQ(Render(m_fonts.Size(m_manager, names[i], 13), text), first[i])
+            FontSize* size = m_fonts.Size(m_manager, names[i], 13);
+            EXPECT_EQ(Render(size, text), first[i]) << names[i] << " round " << round;
+            // The size draws from its own glyph copies; FreeType's reopened face gives the same.
+            ColorSpans white;
+            white.Add(kWhite, static_cast<std::uint32_t>(text.size()), 0);
+            EXPECT_EQ(ReferenceRaster(size, text, size->MeasureText(text.c_str(), text.size()), white, false),
+                      first[i])
                 << names[i] << " round " << round;
             EXPECT_LE(m_manager->GetLibrary()->GetOpenStreamCount(), 2u);
         }
