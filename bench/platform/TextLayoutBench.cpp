@@ -1,6 +1,7 @@
 // Laying out and rasterising 1,000 chat lines of 80 characters with three colour spans each,
-// beside a bare loop of FreeType small-bitmap cache lookups over the same characters (the floor
-// any glyph drawing pays). All caches warm. Run under xvfb-run; items are lines.
+// beside a bare loop of FreeType small-bitmap cache lookups over the same characters (what one
+// lookup per glyph would cost, before any layout or pixel). All caches warm, the font sizes' own
+// glyph copies included. Run under xvfb-run; items are lines.
 
 #include "core/GC.h"
 #include "core/TaskQueue.h"
@@ -123,13 +124,15 @@ struct TextScene
 std::size_t LayOutAndRasterize(const TextScene& scene)
 {
     std::size_t pixels = 0;
+    ColorSpanCursor cursor(scene.chat.spans);
     for (const FormattedLine& line : scene.Format())
     {
         const char16_t* text = scene.chat.text.c_str() + line.start;
-        const RectI ink = scene.font->MeasureText(text, line.length);
-        benchmark::DoNotOptimize(scene.font->MeasureAdvance(text, line.length));
-        const ColorSpans spans = ColorSpans::Slice(scene.chat.spans, static_cast<std::uint32_t>(line.start),
-                                                   static_cast<std::uint32_t>(line.length), true);
+        int advance = 0;
+        const RectI ink = scene.font->MeasureText(text, line.length, advance);
+        benchmark::DoNotOptimize(advance);
+        const ColorSpans spans = cursor.Slice(static_cast<std::uint32_t>(line.start),
+                                              static_cast<std::uint32_t>(line.length), true);
         pixels += scene.font->RasterizeText(text, line.length, ink, spans, false)->GetWidth();
     }
     return pixels;

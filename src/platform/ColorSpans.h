@@ -55,7 +55,30 @@ public:
     bool operator==(const ColorSpans&) const = default;
 
 private:
+    friend class ColorSpanCursor;
+
+    // Appends the part of span inside the window, if any.
+    void AppendClipped(const ColorSpan& span, std::uint32_t start, std::uint64_t windowEnd, bool rebase);
+
     std::vector<ColorSpan> m_spans;
+};
+
+// Slices of one span list for windows that move forward through the text, as formatted lines do:
+// the same spans Slice gives, without walking every span before the window again for each line.
+// The spans must outlive the cursor and stay unchanged.
+class ColorSpanCursor
+{
+public:
+    explicit ColorSpanCursor(const ColorSpans& spans);
+
+    ColorSpans Slice(std::uint32_t start, std::uint32_t length, bool rebase);
+
+private:
+    const ColorSpans& m_spans;
+    // Starts and ends both in order: the spans a window takes lie together.
+    bool m_sorted = true;
+    std::size_t m_first = 0;
+    std::uint32_t m_lastStart = 0;
 };
 
 } // namespace Corvanth

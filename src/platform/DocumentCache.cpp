@@ -13,6 +13,7 @@
 #include "platform/TextBounds.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace Corvanth
@@ -60,6 +61,10 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
                           const std::vector<FormattedLine>& lines)
 {
     m_lines.reserve(lines.size());
+    // Lines run forward through the text: each takes its spans from where the last one stopped.
+    std::optional<ColorSpanCursor> cursor;
+    if (spans)
+        cursor.emplace(*spans);
     for (const FormattedLine& formatted : lines)
     {
         // Lines come from formatting this text; one that does not is refused, not read past.
@@ -77,9 +82,8 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
             line.yOffset = ink.top;
             if (spans)
             {
-                const ColorSpans sliced =
-                    ColorSpans::Slice(*spans, static_cast<std::uint32_t>(formatted.start),
-                                      static_cast<std::uint32_t>(formatted.length), true);
+                const ColorSpans sliced = cursor->Slice(static_cast<std::uint32_t>(formatted.start),
+                                                        static_cast<std::uint32_t>(formatted.length), true);
                 line.image = m_font->DrawText(characters, line.text.size(), ink, sliced);
             }
             else

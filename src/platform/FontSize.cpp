@@ -16,6 +16,8 @@
 #include "platform/PixelFormat.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -55,14 +57,60 @@ inline std::uint8_t Over(unsigned top, unsigned bottom, unsigned remaining)
     return static_cast<std::uint8_t>(value > 255u ? 255u : value);
 }
 
+// A span colour as the rasteriser draws it: converted for the frame, and premultiplied by every
+// coverage value (R, G, B, A bytes).
+struct SpanInk
+{
+    Color color;
+    // The converted colour packed: it alone decides the table.
+    std::uint32_t key = 0;
+    CoverageInk premultiplied;
+};
+
+// The inks of the last few span colours: chat and markup reuse a handful of colours, and making
+// the table costs more than drawing a short line. Valid until the next call.
+const SpanInk& FindInk(Color spanColor, bool usingSrgb)
+{
+    struct Entry
+    {
+        bool used = false;
+        Color key;
+        bool usingSrgb = false;
+        SpanInk ink;
+    };
+    thread_local std::array<Entry, 8> entries;
+    thread_local std::size_t nextEntry = 0;
+    for (const Entry& entry : entries)
+    {
+        if (entry.used && entry.key == spanColor && entry.usingSrgb == usingSrgb)
+            return entry.ink;
+    }
+    Entry& entry = entries[nextEntry];
+    nextEntry = (nextEntry + 1) % entries.size();
+    entry.used = true;
+    entry.key = spanColor;
+    entry.usingSrgb = usingSrgb;
+    const Color color = ConvertColorForFrame(spanColor, 0, usingSrgb);
+    entry.ink.color = color;
+    entry.ink.key = color.ToPacked();
+    for (unsigned coverage = 0; coverage < 256; ++coverage)
+    {
+        const unsigned alpha = DivideBy255(coverage * color.a);
+        entry.ink.premultiplied[coverage] = {static_cast<std::uint8_t>(DivideBy255(color.r * alpha)),
+                                             static_cast<std::uint8_t>(DivideBy255(color.g * alpha)),
+                                             static_cast<std::uint8_t>(DivideBy255(color.b * alpha)),
+                                             static_cast<std::uint8_t>(alpha)};
+    }
+    return entry.ink;
+}
+
 // One glyph onto "rgba32" pixels (R, G, B, A in memory), its top-left pixel at (x, y); only the
 // part inside width x height is written, so a glyph placed partly or wholly outside the image
-// never reaches memory beyond it.
-void BlitGlyph(Color color, const GlyphBitmap& glyph, int x, int y, std::uint8_t* pixels,
-               std::ptrdiff_t pitch, int width, int height)
+// never reaches memory beyond it. Coverage 0 leaves a pixel as it is; over transparent black
+// the result is the premultiplied ink itself.
+void BlitGlyph(const SpanInk& ink, const CachedGlyph& glyph, const std::uint8_t* glyphPixels, int x, int y,
+               std::uint8_t* pixels, std::ptrdiff_t pitch, int width, int height)
 {
-    if (glyph.format != 1 && glyph.format != 2)
-        throw NotSupportedException("Unsupported SBit format encountered.");
     const int firstColumn = std::max(0, -x);
     const int endColumn = std::min(glyph.width, width - x);
     const int firstRow = std::max(0, -y);
@@ -70,53 +118,119 @@ void BlitGlyph(Color color, const GlyphBitmap& glyph, int x, int y, std::uint8_t
     if (firstColumn >= endColumn || firstRow >= endRow)
         return;
     const std::ptrdiff_t rowPitch = pitch & ~std::ptrdiff_t(3);
+    const std::uint8_t raw[4] = {ink.color.r, ink.color.g, ink.color.b, ink.color.a};
     for (int row = firstRow; row < endRow; ++row)
     {
-        const std::uint8_t* source = glyph.pixels + static_cast<std::ptrdiff_t>(row) * glyph.pitch;
+        const std::uint8_t* source = glyphPixels + static_cast<std::ptrdiff_t>(row) * glyph.width;
         std::uint8_t* target =
             pixels + static_cast<std::ptrdiff_t>(y + row) * rowPitch + static_cast<std::ptrdiff_t>(x) * 4;
         if (glyph.format == 1)
         {
+            // One-bit glyphs set the span's own bytes, unblended.
             for (int column = firstColumn; column < endColumn; ++column)
             {
-                if (!(source[column / 8] & (0x80 >> (column % 8))))
-                    continue;
-                std::uint8_t* pixel = target + column * 4;
-                pixel[0] = color.r;
-                pixel[1] = color.g;
-                pixel[2] = color.b;
-                pixel[3] = color.a;
+                if (source[column])
+                    std::memcpy(target + column * 4, raw, 4);
             }
             continue;
         }
         for (int column = firstColumn; column < endColumn; ++column)
         {
-            const unsigned coverage = source[column];
-            // No coverage leaves the pixel as it is.
-            if (coverage == 0)
-                continue;
-            const unsigned alpha = DivideBy255(coverage * color.a);
             std::uint8_t* pixel = target + column * 4;
-            const unsigned red = DivideBy255(color.r * alpha);
-            const unsigned green = DivideBy255(color.g * alpha);
-            const unsigned blue = DivideBy255(color.b * alpha);
-            const unsigned remaining = 255u - alpha;
-            // Over transparent black, or with opaque coverage, the blend gives the source.
-            if (remaining == 0 || (pixel[0] | pixel[1] | pixel[2] | pixel[3]) == 0)
+            std::uint32_t below;
+            std::memcpy(&below, pixel, 4);
+            const std::array<std::uint8_t, 4>& top = ink.premultiplied[source[column]];
+            if (below == 0)
             {
-                pixel[0] = static_cast<std::uint8_t>(red);
-                pixel[1] = static_cast<std::uint8_t>(green);
-                pixel[2] = static_cast<std::uint8_t>(blue);
-                pixel[3] = static_cast<std::uint8_t>(alpha);
+                std::memcpy(pixel, top.data(), 4);
                 continue;
             }
-            pixel[0] = Over(red, pixel[0], remaining);
-            pixel[1] = Over(green, pixel[1], remaining);
-            pixel[2] = Over(blue, pixel[2], remaining);
-            pixel[3] = Over(alpha, pixel[3], remaining);
+            if (source[column] == 0)
+                continue;
+            const unsigned remaining = 255u - top[3];
+            pixel[0] = Over(top[0], pixel[0], remaining);
+            pixel[1] = Over(top[1], pixel[1], remaining);
+            pixel[2] = Over(top[2], pixel[2], remaining);
+            pixel[3] = Over(top[3], pixel[3], remaining);
         }
     }
 }
+
+template <std::size_t RowBytes>
+void CopyRows(const std::uint8_t* source, std::uint8_t* target, std::ptrdiff_t targetPitch, int rows)
+{
+    for (int row = 0; row < rows; ++row)
+    {
+        std::memcpy(target, source, RowBytes);
+        source += RowBytes;
+        target += targetPitch;
+    }
+}
+
+// The glyphs of one text drawn left to right into one image. While the pen moves right, a glyph
+// that starts at or right of everything drawn so far lands on transparent black, where the blend
+// gives the glyph's coloured copy itself: its rows are copied in groups of four pixels (the
+// copy's padding is transparent, and nothing right of the glyph has been drawn yet). Other
+// glyphs, or ones the image cuts, are blended pixel by pixel.
+class TextRaster
+{
+public:
+    TextRaster(GlyphCache& glyphs, std::uint8_t* pixels, std::ptrdiff_t pitch, int width, int height)
+        : m_glyphs(glyphs), m_pixels(pixels), m_rowPitch(pitch & ~std::ptrdiff_t(3)), m_width(width),
+          m_height(height)
+    {
+    }
+
+    // The glyph's top-left pixel at (x, y) of the image.
+    void Draw(const SpanInk& ink, const CachedGlyph& glyph, int x, int y)
+    {
+        const int coloredWidth = GlyphCache::GetColoredWidth(glyph);
+        if (glyph.format == 2 && x >= m_drawnRight && y >= 0 && glyph.height <= m_height - y &&
+            coloredWidth <= m_width - x)
+        {
+            const std::uint8_t* source = m_glyphs.FindColored(glyph, ink.key, ink.premultiplied);
+            std::uint8_t* target =
+                m_pixels + static_cast<std::ptrdiff_t>(y) * m_rowPitch + static_cast<std::ptrdiff_t>(x) * 4;
+            // Most glyphs are at most 16 pixels wide: fixed-size row copies for those.
+            switch (coloredWidth / 4)
+            {
+            case 1:
+                CopyRows<16>(source, target, m_rowPitch, glyph.height);
+                break;
+            case 2:
+                CopyRows<32>(source, target, m_rowPitch, glyph.height);
+                break;
+            case 3:
+                CopyRows<48>(source, target, m_rowPitch, glyph.height);
+                break;
+            case 4:
+                CopyRows<64>(source, target, m_rowPitch, glyph.height);
+                break;
+            default:
+                for (int row = 0; row < glyph.height; ++row)
+                {
+                    const std::size_t rowBytes = static_cast<std::size_t>(coloredWidth) * 4;
+                    std::memcpy(target + row * m_rowPitch, source + row * rowBytes, rowBytes);
+                }
+                break;
+            }
+        }
+        else
+        {
+            BlitGlyph(ink, glyph, m_glyphs.Pixels(glyph), x, y, m_pixels, m_rowPitch, m_width, m_height);
+        }
+        m_drawnRight = std::max(m_drawnRight, x + glyph.width);
+    }
+
+private:
+    GlyphCache& m_glyphs;
+    std::uint8_t* m_pixels;
+    std::ptrdiff_t m_rowPitch;
+    int m_width;
+    int m_height;
+    // No pixel at or right of this column has been drawn.
+    int m_drawnRight = 0;
+};
 
 } // namespace
 
@@ -161,7 +275,8 @@ FontSize::FontSize(CreateKey, FontFace* face, FreeTypeLibrary* library, std::uin
                    int charMapIndex, const FontSizeMetrics& metrics)
     : m_library(library), m_face(face), m_faceId(faceId), m_charMapIndex(charMapIndex),
       m_pixelSize(pixelSize), m_metrics{ToPixels(metrics.ascender), ToPixels(metrics.descender),
-                                        ToPixels(metrics.height)}
+                                        ToPixels(metrics.height)},
+      m_glyphs(library, faceId, charMapIndex, pixelSize)
 {
     GC::RegisterNativeDestructor(this);
 }
@@ -205,15 +320,27 @@ RectI FontSize::MeasureText(const char16_t* text, std::size_t count, int& advanc
     CheckText(text);
     int pen = 0;
     RectI rectangle;
-    GlyphBitmap glyph;
+    // RectI::Union of every glyph's box, axis by axis: an empty axis on either side takes the
+    // other's.
+    auto join = [](int from, int to, std::int32_t& start, std::int32_t& end)
+    {
+        // Without branches: spaces make the taken way unpredictable.
+        const bool ink = from != to;
+        const bool empty = start == end;
+        const int joinedStart = empty ? from : std::min(start, from);
+        const int joinedEnd = empty ? to : std::max(end, to);
+        start = ink ? joinedStart : start;
+        end = ink ? joinedEnd : end;
+    };
     for (std::size_t index = 0; index < count; ++index)
     {
-        if (!m_library->LookupGlyph(m_faceId, m_charMapIndex, m_pixelSize, text[index], glyph))
+        const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+        if (!glyph)
             continue;
-        const int left = pen + glyph.left;
-        rectangle =
-            RectI::Union(rectangle, RectI{left, left + glyph.width, -glyph.top, glyph.height - glyph.top});
-        pen += glyph.xAdvance;
+        const int left = pen + glyph->left;
+        join(left, left + glyph->width, rectangle.left, rectangle.right);
+        join(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
+        pen += glyph->xAdvance;
         if (rectangle.right < pen)
             rectangle.right = pen;
     }
@@ -230,11 +357,10 @@ int FontSize::MeasureAdvance(const char16_t* text, std::size_t count) const
 {
     CheckText(text);
     int sum = 0;
-    GlyphBitmap glyph;
     for (std::size_t index = 0; index < count; ++index)
     {
-        if (m_library->LookupGlyph(m_faceId, m_charMapIndex, m_pixelSize, text[index], glyph))
-            sum += glyph.xAdvance;
+        if (const CachedGlyph* glyph = m_glyphs.Find(text[index]))
+            sum += glyph->xAdvance;
     }
     return std::max(sum, 0);
 }
@@ -248,12 +374,12 @@ std::size_t FontSize::FitCharacters(int maximum, const char16_t* text, std::size
 {
     CheckText(text);
     int sum = 0;
-    GlyphBitmap glyph;
     for (std::size_t index = 0; index < count; ++index)
     {
-        if (!m_library->LookupGlyph(m_faceId, m_charMapIndex, m_pixelSize, text[index], glyph))
+        const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+        if (!glyph)
             continue;
-        sum += glyph.xAdvance;
+        sum += glyph->xAdvance;
         if (sum > maximum)
             return index;
     }
@@ -304,48 +430,56 @@ RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t co
         bool ordered = true;
         for (std::size_t i = 1; i < list.size() && ordered; ++i)
             ordered = list[i].start >= list[i - 1].end;
-        std::vector<Color> colors;
-        colors.reserve(list.size());
-        for (const ColorSpan& span : list)
-            colors.push_back(ConvertColorForFrame(span.color, 0, usingSrgb));
-        auto blit = [&](Color color, const GlyphBitmap& glyph, int pen)
+        TextRaster raster(m_glyphs, lock.GetPixels(), lock.GetPitch(), width, height);
+        auto blit = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
         {
-            if (glyph.pixels && glyph.width > 0 && glyph.height > 0)
-                BlitGlyph(color, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top),
-                          lock.GetPixels(), lock.GetPitch(), width, height);
+            if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
+                return;
+            if (glyph.format != 1 && glyph.format != 2)
+                throw NotSupportedException("Unsupported SBit format encountered.");
+            raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top));
         };
-        GlyphBitmap glyph;
         if (ordered)
         {
             // Spans in order without overlap: one walk draws them all in the same order as one
             // walk per span would.
             std::size_t next = 0;
+            const SpanInk* ink = nullptr;
             int pen = 0;
             for (std::size_t index = 0; index < count && next < list.size(); ++index)
             {
                 while (next < list.size() && index >= list[next].end)
+                {
                     ++next;
-                if (!m_library->LookupGlyph(m_faceId, m_charMapIndex, m_pixelSize, text[index], glyph))
+                    ink = nullptr;
+                }
+                const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+                if (!glyph)
                     continue;
                 if (next < list.size() && index >= list[next].start)
-                    blit(colors[next], glyph, pen);
-                pen += glyph.xAdvance;
+                {
+                    if (!ink)
+                        ink = &FindInk(list[next].color, usingSrgb);
+                    blit(*ink, *glyph, pen);
+                }
+                pen += glyph->xAdvance;
             }
         }
         else
         {
             // Each span walks the text from its first character, later spans over earlier ones.
-            for (std::size_t which = 0; which < list.size(); ++which)
+            for (const ColorSpan& span : list)
             {
-                const ColorSpan& span = list[which];
+                const SpanInk& ink = FindInk(span.color, usingSrgb);
                 int pen = 0;
                 for (std::size_t index = 0; index < span.end; ++index)
                 {
-                    if (!m_library->LookupGlyph(m_faceId, m_charMapIndex, m_pixelSize, text[index], glyph))
+                    const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+                    if (!glyph)
                         continue;
                     if (index >= span.start)
-                        blit(colors[which], glyph, pen);
-                    pen += glyph.xAdvance;
+                        blit(ink, *glyph, pen);
+                    pen += glyph->xAdvance;
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "core/GCObject.h"
 #include "core/RefCounted.h"
 #include "platform/FreeTypeLibrary.h"
+#include "platform/GlyphCache.h"
 #include "platform/RectI.h"
 
 #include <cstddef>
@@ -69,8 +70,9 @@ public:
     // throws NullPointerException. Measures are device pixels relative to the pen origin on the
     // baseline, y growing downward.
 
-    // The character's glyph from the caches, or none for an unmapped character. Its bitmap is
-    // valid only until the next lookup. A cache failure throws RuntimeException.
+    // The character's glyph from FreeType's caches, or none for an unmapped character. Its bitmap
+    // is valid only until the next lookup. A cache failure throws RuntimeException. Measuring and
+    // drawing read the size's own copies of the same glyphs.
     std::optional<GlyphBitmap> GetGlyph(char16_t character) const;
     // The ink of every glyph, reaching at least to the final pen position; {0, 0, 0, 0} without
     // ink or advance.
@@ -114,6 +116,7 @@ public:
     void Trace() override;
     void KeepNativesAlive() override;
     std::size_t GetSize() const override { return sizeof(FontSize); }
+    std::size_t GetExternalSize() const override { return m_glyphs.GetExternalSize(); }
 
 protected:
     ~FontSize() override = default;
@@ -125,6 +128,8 @@ private:
     int m_charMapIndex;
     int m_pixelSize;
     FontLineMetrics m_metrics;
+    // Filled by the const walks that measure and draw.
+    mutable GlyphCache m_glyphs;
 };
 
 } // namespace Corvanth

@@ -100,6 +100,60 @@ TEST(ColorSpansTest, SliceKeepsThePartsInsideTheWindow)
     }
 }
 
+TEST(ColorSpansTest, CursorSlicesAsSliceDoesForWindowsInAnyOrder)
+{
+    const std::uint32_t last = std::numeric_limits<std::uint32_t>::max();
+    struct Case
+    {
+        const char* name;
+        ColorSpans spans;
+    };
+    const Case cases[] = {
+        {"chat lines", MakeSpans({{0, 7, kRed},
+                                  {7, 9, kBlue},
+                                  {9, 80, kRed},
+                                  {81, 88, kRed},
+                                  {88, 90, kBlue},
+                                  {90, 161, kHalfGreen}})},
+        {"gaps, empty and nested in order", MakeSpans({{2, 2, kRed},
+                                                       {3, 40, kBlue},
+                                                       {5, 41, kRed},
+                                                       {60, 61, kRed},
+                                                       {60, 90, kBlue},
+                                                       {95, 200, kHalfGreen}})},
+        {"out of order", MakeSpans({{50, 60, kRed}, {0, 100, kBlue}, {10, 20, kRed}, {70, 75, kHalfGreen}})},
+        {"ends out of order", MakeSpans({{0, 90, kRed}, {10, 20, kBlue}, {30, 40, kRed}})},
+        {"a span whose end wrapped", MakeSpans({{5, 30, kRed}, {20, 3, kBlue}, {40, 50, kRed}})},
+        {"near the last index", MakeSpans({{last - 9, last - 5, kRed}, {last - 5, last, kBlue}})},
+        {"none", MakeSpans({})},
+    };
+    struct Window
+    {
+        std::uint32_t start, length;
+    };
+    std::vector<Window> windows;
+    for (std::uint32_t start = 0; start < 210; start += 7)
+        windows.push_back({start, start % 3 == 0 ? 0u : start % 23});
+    // Back to the start, overlapping windows, and windows at the end of the index range.
+    for (Window window : {Window{0, 210}, Window{3, 50}, Window{40, 10}, Window{39, 1}, Window{last - 12, 8},
+                          Window{last - 6, 30}, Window{4, 4}})
+        windows.push_back(window);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (bool rebase : {false, true})
+        {
+            ColorSpanCursor cursor(c.spans);
+            for (const Window& window : windows)
+            {
+                ASSERT_EQ(cursor.Slice(window.start, window.length, rebase).GetSpans(),
+                          ColorSpans::Slice(c.spans, window.start, window.length, rebase).GetSpans())
+                    << window.start << " + " << window.length;
+            }
+        }
+    }
+}
+
 TEST(ColorSpansTest, JsonHoldsStartLengthAndColourWithRedInTheLowByte)
 {
     const ColorSpans spans = MakeSpans({{0, 3, kRed}, {3, 9, kHalfGreen}});

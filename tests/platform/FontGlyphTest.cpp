@@ -290,6 +290,142 @@ TEST_F(FontGlyphTest, SpanColoursAreMadeLinearForAnSrgbFrame)
     EXPECT_TRUE(checked);
 }
 
+// The rasteriser's pixels against a plain blend of FreeType's own glyph bitmaps, pixel by pixel:
+// each span walks the text, and each covered pixel gets the premultiplied span colour laid over
+// what is there.
+TextPixels ReferenceRaster(FontSize* font, const std::u16string& text, const RectI& bounds,
+                           const ColorSpans& spans, bool srgb)
+{
+    const int width = std::max(0, bounds.Width());
+    const int height = std::max(0, bounds.Height());
+    std::vector<std::uint8_t> bytes(std::size_t(width) * height * 4, 0);
+    for (const ColorSpan& span : spans.GetSpans())
+    {
+        const Color color = ConvertColorForFrame(span.color, 0, srgb);
+        int pen = 0;
+        for (std::size_t index = 0; index < span.end; ++index)
+        {
+            const std::optional<GlyphBitmap> glyph = font->GetGlyph(text[index]);
+            if (!glyph)
+                continue;
+            for (int row = 0; index >= span.start && row < glyph->height; ++row)
+            {
+                for (int column = 0; column < glyph->width; ++column)
+                {
+                    const int x = pen + glyph->left - bounds.left + column;
+                    const int y = row - glyph->top - bounds.top;
+                    const unsigned coverage = glyph->pixels[row * glyph->pitch + column];
+                    if (x < 0 || y < 0 || x >= width || y >= height || coverage == 0)
+                        continue;
+                    std::uint8_t* pixel = &bytes[(std::size_t(y) * width + x) * 4];
+                    const unsigned alpha = coverage * color.a / 255;
+                    const unsigned top[4] = {color.r * alpha / 255, color.g * alpha / 255,
+                                             color.b * alpha / 255, alpha};
+                    for (int channel = 0; channel < 4; ++channel)
+                        pixel[channel] = static_cast<std::uint8_t>(
+                            std::min(255u, top[channel] + pixel[channel] * (255 - alpha) / 255));
+                }
+            }
+            pen += glyph->xAdvance;
+        }
+    }
+    TextPixels pixels{std::uint32_t(width), std::uint32_t(height), {}};
+    for (std::size_t i = 0; i < bytes.size(); i += 4)
+        pixels.colors.push_back(std::uint32_t(bytes[i]) | std::uint32_t(bytes[i + 1]) << 8 |
+                                std::uint32_t(bytes[i + 2]) << 16 | std::uint32_t(bytes[i + 3]) << 24);
+    return pixels;
+}
+
+TEST_F(FontGlyphTest, PixelsMatchAPlainBlendOfTheGlyphBitmaps)
+{
+    FontSize* serif = m_fonts.Size(m_manager, "DejaVuSerif.ttf", 23);
+    FontSize* mono = m_fonts.Size(m_manager, "DejaVuSansMono.ttf", 9);
+    const Color translucent = Color::FromArgb(140, 40, 220, 90);
+    const Color faint = Color::FromArgb(7, 255, 255, 255);
+    const Color grey = Color::FromArgb(255, 128, 100, 30);
+    struct Case
+    {
+        FontSize* font;
+        std::u16string text;
+        std::vector<ColorSpan> spans;
+        bool srgb;
+        int grow; // pixels added to every side of the measured rectangle; negative cuts
+    };
+    const Case cases[] = {
+        {m_sans,
+         u"Player7: fjord jiffy, W.A.V. \u00e6\u00f8 (q|j) 42%",
+         {{0, 7, grey}, {7, 9, kWhite}, {9, 41, kBlue}},
+         false,
+         0},
+        {m_sans,
+         u"Player7: fjord jiffy, W.A.V. \u00e6\u00f8 (q|j) 42%",
+         {{0, 7, grey}, {7, 9, kWhite}, {9, 41, kBlue}},
+         true,
+         0},
+        {serif, u"ff fj Tj yj AV//\\\\", {{0, 18, translucent}}, false, 0},
+        {serif, u"ff fj Tj yj AV//\\\\", {{0, 18, translucent}, {3, 9, kRed}, {0, 18, faint}}, true, 0},
+        {serif, u"overlapping spans", {{4, 12, kRed}, {0, 17, translucent}, {8, 10, grey}}, false, -3},
+        {mono, u"mono 0123 {}[]", {{0, 14, kWhite}, {2, 6, translucent}}, false, 5},
+        {m_sans, u"gaps  between  spans", {{0, 3, kRed}, {9, 12, faint}, {15, 20, grey}}, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(ToUtf8(c.text) + (c.srgb ? " (sRGB)" : ""));
+        ColorSpans spans = Spans({});
+        for (const ColorSpan& span : c.spans)
+            spans.Append(span);
+        RectI bounds = c.font->MeasureText(c.text.c_str(), c.text.size());
+        bounds =
+            RectI{bounds.left - c.grow, bounds.right + c.grow, bounds.top - c.grow, bounds.bottom + c.grow};
+        const TextPixels drawn =
+            ReadTextPixels(*c.font->RasterizeText(c.text.c_str(), c.text.size(), bounds, spans, c.srgb));
+        const TextPixels expected = ReferenceRaster(c.font, c.text, bounds, spans, c.srgb);
+        ASSERT_EQ(drawn.width, expected.width);
+        ASSERT_EQ(drawn.height, expected.height);
+        std::size_t inked = 0;
+        for (std::size_t i = 0; i < expected.colors.size(); ++i)
+        {
+            ASSERT_EQ(drawn.colors[i], expected.colors[i])
+                << "pixel " << i % expected.width << "," << i / expected.width;
+            inked += expected.colors[i] != 0;
+        }
+        EXPECT_GT(inked, 20u);
+    }
+}
+
+// At the largest size a few hundred distinct characters fill the size's own glyph copies several
+// times over; whatever they hold, a text draws the same pixels before and after.
+TEST_F(FontGlyphTest, ManyLargeGlyphsDrawTheSameAfterTheCopiesStartAgain)
+{
+    FontSize* large = m_fonts.Size(m_manager, "DejaVuSans.ttf", 160);
+    std::u16string characters;
+    for (const auto& [first, last] : {std::pair{0x21, 0x7E}, {0xA1, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}})
+        for (int character = first; character <= last; ++character)
+            characters += static_cast<char16_t>(character);
+    auto render = [&](std::size_t start)
+    {
+        const std::u16string text = characters.substr(start, 6);
+        const RectI bounds = large->MeasureText(text.c_str(), text.size());
+        ColorSpans spans;
+        spans.Add(kRed, 3, 0);
+        spans.Add(kWhite, 3, 3);
+        return std::pair{
+            ReadTextPixels(*large->RasterizeText(text.c_str(), text.size(), bounds, spans, false)),
+            ReferenceRaster(large, text, bounds, spans, false)};
+    };
+    const auto first = render(0);
+    EXPECT_EQ(first.first, first.second);
+    for (std::size_t start = 6; start + 6 <= characters.size(); start += 6)
+    {
+        const auto drawn = render(start);
+        ASSERT_EQ(drawn.first, drawn.second) << "characters from " << start;
+    }
+    const auto again = render(0);
+    EXPECT_EQ(again.first, first.first);
+    EXPECT_EQ(again.first, again.second);
+    EXPECT_GT(large->GetExternalSize(), std::size_t(1) << 20);
+}
+
 // Whatever rectangle is passed, glyph pixels land where the measured rectangle puts them and
 // never outside the image.
 TEST_F(FontGlyphTest, GlyphBlitsAreClippedToTheImage)
@@ -389,7 +525,13 @@ TEST_F(FontGlyphTest, FontsUsedInTurnDrawTheSameAfterTheCacheReopensThem)
         {
             // Other sizes in between push the faces and sizes out of the cache's small limits.
             Render(m_fonts.Size(m_manager, names[(i + 1) % 3], 20 + round), text);
-            EXPECT_EQ(Render(m_fonts.Size(m_manager, names[i], 13), text), first[i])
+            FontSize* size = m_fonts.Size(m_manager, names[i], 13);
+            EXPECT_EQ(Render(size, text), first[i]) << names[i] << " round " << round;
+            // The size draws from its own glyph copies; FreeType's reopened face gives the same.
+            ColorSpans white;
+            white.Add(kWhite, static_cast<std::uint32_t>(text.size()), 0);
+            EXPECT_EQ(ReferenceRaster(size, text, size->MeasureText(text.c_str(), text.size()), white, false),
+                      first[i])
                 << names[i] << " round " << round;
             EXPECT_LE(m_manager->GetLibrary()->GetOpenStreamCount(), 2u);
         }
