@@ -259,17 +259,26 @@ int NetConnection::DeliverFrames()
         ++parsed;
     }
     // The clock is read once per run of frames on one channel rather than per frame: the time
-    // of a run is charged to its channel and to the connection.
+    // of a run is charged to its channel and to the connection, and so are its counts.
     int delivered = 0;
     if (parsed > 0)
     {
         auto runStart = std::chrono::steady_clock::now();
         int runChannel = m_batch[0].channel;
+        std::uint32_t runBytes = 0;
+        std::uint32_t runPackets = 0;
         const auto chargeRun = [&](std::chrono::steady_clock::time_point end)
         {
             const std::uint32_t spent = ElapsedMicroseconds(runStart, end);
+            NetStats& channelStats = m_host.m_channelStats[runChannel].current;
             m_current.callbackMicroseconds += spent;
-            m_host.m_channelStats[runChannel].current.callbackMicroseconds += spent;
+            m_current.bytesReceived += runBytes;
+            m_current.packetsReceived += runPackets;
+            channelStats.callbackMicroseconds += spent;
+            channelStats.bytesReceived += runBytes;
+            channelStats.packetsReceived += runPackets;
+            runBytes = 0;
+            runPackets = 0;
         };
         for (; delivered < parsed && !m_closed; ++delivered)
         {
@@ -281,11 +290,8 @@ int NetConnection::DeliverFrames()
                 runStart = now;
                 runChannel = frame.channel;
             }
-            NetStats& channelStats = m_host.m_channelStats[frame.channel].current;
-            m_current.bytesReceived += frame.totalSize;
-            m_current.packetsReceived += 1;
-            channelStats.bytesReceived += frame.totalSize;
-            channelStats.packetsReceived += 1;
+            runBytes += frame.totalSize;
+            runPackets += 1;
             if (m_host.m_packetCallback != nullptr)
                 m_host.m_packetCallback(m_host.m_owner, m_slot, frame.channel,
                                         m_receive + frame.payloadOffset, frame.length);
