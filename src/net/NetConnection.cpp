@@ -202,62 +202,66 @@ void NetConnection::CompactReceiveBuffer()
     m_consumed = 0;
 }
 
-int NetConnection::ParseFrame(ReceivedFrame& parsed)
+int NetConnection::ParseFrames(bool& refused)
 {
-    const int available = m_fill - m_consumed;
-    if (available < 2)
-        return 0;
-    const std::uint8_t* frame = m_receive + m_consumed;
-    int header;
-    int length;
-    if (frame[0] & 0x80)
-    {
-        header = 1;
-        length = frame[0] & 0x7F;
-    }
-    else
-    {
-        header = 2;
-        length = frame[0] * 256 + frame[1];
-    }
-    if (m_host.m_mode == NetMode::Client)
-    {
-        // A zero length can never complete here; waiting for it would stall the connection.
-        if (length == 0)
-            return -1;
-        --length;
-    }
-    const int tag = m_encrypted ? static_cast<int>(NetSecurity::kTagSize) : 0;
-    const int total = header + 1 + length + tag;
-    if (available < total)
-        return 0;
-    if (m_encrypted && !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length),
-                                                 frame + header + 1 + length))
-        return -1;
-    parsed.channel = frame[header];
-    parsed.payloadOffset = static_cast<std::uint16_t>(m_consumed + header + 1);
-    parsed.length = static_cast<std::uint16_t>(length);
-    parsed.totalSize = static_cast<std::uint16_t>(total);
-    m_consumed += total;
-    return 1;
-}
-
-int NetConnection::DeliverFrames()
-{
+    // Locals rather than members in the loop: the byte stores into the batch could otherwise
+    // alias every member and force it to be read again for each frame.
+    const bool fromServer = m_host.m_mode == NetMode::Client;
+    const bool encrypted = m_encrypted;
+    const int tag = encrypted ? static_cast<int>(NetSecurity::kTagSize) : 0;
+    const int fill = m_fill;
+    int consumed = m_consumed;
     int parsed = 0;
-    bool refused = false;
-    while (parsed < kDeliveryBatch)
+    refused = false;
+    while (parsed < kDeliveryBatch && fill - consumed >= 2)
     {
-        const int result = ParseFrame(m_batch[parsed]);
-        if (result == 0)
+        const std::uint8_t* frame = m_receive + consumed;
+        int header;
+        int length;
+        if (frame[0] & 0x80)
+        {
+            header = 1;
+            length = frame[0] & 0x7F;
+        }
+        else
+        {
+            header = 2;
+            length = frame[0] * 256 + frame[1];
+        }
+        if (fromServer)
+        {
+            // A zero length can never complete here; waiting for it would stall the connection.
+            if (length == 0)
+            {
+                refused = true;
+                break;
+            }
+            --length;
+        }
+        const int total = header + 1 + length + tag;
+        if (fill - consumed < total)
             break;
-        if (result < 0)
+        if (encrypted && !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length),
+                                                   frame + header + 1 + length))
         {
             refused = true;
             break;
         }
-        ++parsed;
+        ReceivedFrame& entry = m_batch[parsed++];
+        entry.channel = frame[header];
+        entry.payloadOffset = static_cast<std::uint16_t>(consumed + header + 1);
+        entry.length = static_cast<std::uint16_t>(length);
+        entry.totalSize = static_cast<std::uint16_t>(total);
+        consumed += total;
     }
+    m_consumed = consumed;
+    return parsed;
+}
+
+int NetConnection::DeliverFrames()
+{
+    bool refused = false;
+    const int parsed = ParseFrames(refused);
     // The clock is read once per run of frames on one channel rather than per frame: the time
     // of a run is charged to its channel and to the connection, and so are its counts.
     int delivered = 0;

@@ -88,9 +88,10 @@ private:
     // Frames parsed before their callbacks run, so that one clock reading serves them all.
     static constexpr int kDeliveryBatch = 256;
 
-    // 1: a frame was parsed into `frame`; 0: incomplete; -1: the frame is refused (a zero
-    // length from a server, a tag that does not match) and the connection must close.
-    int ParseFrame(ReceivedFrame& frame);
+    // Parses up to a batch of complete frames into m_batch and returns how many; `refused` is
+    // set when the frame after them is refused (a zero length from a server, a tag that does
+    // not match) and the connection must close.
+    int ParseFrames(bool& refused);
     // Parses up to a batch of frames and raises their callbacks; the number delivered, or -1
     // when the connection was closed.
     int DeliverFrames();
