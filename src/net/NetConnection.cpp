@@ -22,7 +22,7 @@ constexpr int kHandshakeTickLimit = 45;
 constexpr long kIdleSeconds = 90;
 // Bytes one read event takes from the socket beyond what libevent buffered: a peer that keeps
 // sending cannot hold the loop (the other connections, the timers, an interrupt) for long.
-constexpr std::size_t kDirectReadLimit = 4 * NetConnection::kReceiveBufferSize;
+constexpr std::size_t kDirectReadLimit = 2 * NetConnection::kReceiveBufferSize;
 
 std::uint32_t ElapsedMicroseconds(std::chrono::steady_clock::time_point start,
                                   std::chrono::steady_clock::time_point end)
@@ -59,9 +59,9 @@ void NetConnection::SetUp()
     bufferevent_setcb(m_socket, ReadCallback, nullptr, EventCallback, this);
     const timeval idle{kIdleSeconds, 0};
     bufferevent_set_timeouts(m_socket, &idle, &idle);
-    bufferevent_setwatermark(m_socket, EV_READ, 0, kReceiveBufferSize);
+    bufferevent_setwatermark(m_socket, EV_READ, 0, kMaxFrameSize);
     // One read can take a whole largest frame (libevent reads 16 KiB at a time otherwise).
-    bufferevent_set_max_single_read(m_socket, kReceiveBufferSize);
+    bufferevent_set_max_single_read(m_socket, kMaxFrameSize);
     bufferevent_enable(m_socket, EV_READ | EV_WRITE);
 }
 
@@ -113,9 +113,19 @@ void NetConnection::SendFrame(const std::uint8_t* head, int headSize, const std:
 {
     std::uint8_t frame[kMaxQueuedFrame + NetSecurity::kTagSize];
     const std::size_t size = static_cast<std::size_t>(headSize + length);
+    const bool direct =
+        m_socket != nullptr && m_pending != nullptr && m_ready && evbuffer_get_length(m_pending) == 0;
+    if (direct && m_encrypted && !scramble)
+    {
+        // Sealed straight from the caller's payload: the cipher writes the only copy.
+        m_security.SealFrameParts(head, static_cast<std::size_t>(headSize), payload,
+                                  static_cast<std::size_t>(length), frame);
+        WriteOut(frame, size + NetSecurity::kTagSize);
+        return;
+    }
     std::memcpy(frame, head, static_cast<std::size_t>(headSize));
     CopyPayload(frame + headSize, payload, length, scramble);
-    if (m_socket != nullptr && m_pending != nullptr && m_ready && evbuffer_get_length(m_pending) == 0)
+    if (direct)
     {
         WriteSealed(frame, size);
         return;
@@ -131,7 +141,11 @@ void NetConnection::WriteSealed(std::uint8_t* frame, std::size_t size)
         m_security.SealFrame(frame, size);
         size += NetSecurity::kTagSize;
     }
-    const std::uint8_t* bytes = frame;
+    WriteOut(frame, size);
+}
+
+void NetConnection::WriteOut(const std::uint8_t* bytes, std::size_t size)
+{
     evbuffer* output = bufferevent_get_output(m_socket);
     // While nothing waits in the output, the frame goes to the socket at once: only the kernel
     // copies it, and the output buffer allocates nothing. What the socket does not take waits
@@ -249,7 +263,7 @@ int NetConnection::ParseFrames(bool& refused)
         }
         ReceivedFrame& entry = m_batch[parsed++];
         entry.channel = frame[header];
-        entry.payloadOffset = static_cast<std::uint16_t>(consumed + header + 1);
+        entry.payloadOffset = static_cast<std::uint32_t>(consumed + header + 1);
         entry.length = static_cast<std::uint16_t>(length);
         entry.totalSize = static_cast<std::uint16_t>(total);
         consumed += total;

@@ -28,7 +28,10 @@ class NetConnection
 {
 public:
     // 2 header bytes, the channel byte, 32,767 payload bytes and the 2-byte tag.
-    static constexpr int kReceiveBufferSize = 32772;
+    static constexpr int kMaxFrameSize = 32772;
+    // Several of the largest frames: a bulk stream is read (and decrypted) in large steps, and
+    // the partial frame at the end is moved to the front once per step rather than per frame.
+    static constexpr int kReceiveBufferSize = 4 * kMaxFrameSize;
     static constexpr int kMaxQueuedFrame = 32770;
 
     NetConnection(NetHost& host, NetRole role, int slot, bufferevent* socket, evbuffer* pending);
@@ -80,7 +83,7 @@ private:
     // A complete frame found in the receive buffer, waiting for its packet callback.
     struct ReceivedFrame
     {
-        std::uint16_t payloadOffset;
+        std::uint32_t payloadOffset;
         std::uint16_t length;
         std::uint8_t channel;
         std::uint16_t totalSize;
@@ -99,6 +102,8 @@ private:
     // Seals a frame of `size` bytes in place when encrypted (its buffer has room for the tag)
     // and writes it to the socket.
     void WriteSealed(std::uint8_t* frame, std::size_t size);
+    // Writes bytes ready for the wire to the socket, or behind what waits in its output.
+    void WriteOut(const std::uint8_t* bytes, std::size_t size);
     void CompactReceiveBuffer();
     // Reads from the socket itself, once libevent's input buffer is empty, straight into the
     // receive buffer: one copy fewer and several frames per wake-up. 0 when nothing was there
