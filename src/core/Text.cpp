@@ -583,17 +583,10 @@ void ToUtf8Into(std::u16string_view text, std::string& out)
         char16_t unit = src[i++];
         if (unit >= 0x80)
         {
+            // Branching on the length costs less here than choosing without a branch: the
+            // pattern of lengths in real text repeats and is predicted.
             asciiRun = 0;
-            // Two or three bytes, stored as one word without a branch on the length (mixed text
-            // alternates them); the spare byte at the end of the buffer covers the last unit.
-            auto two = static_cast<std::uint32_t>((0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3Fu)) << 8));
-            auto three =
-                static_cast<std::uint32_t>((0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3Fu)) << 8) |
-                                           ((0x80u | (unit & 0x3Fu)) << 16));
-            bool isThree = unit >= 0x800;
-            std::uint32_t bytes = isThree ? three : two;
-            std::memcpy(dst, &bytes, sizeof bytes);
-            dst += isThree ? 3 : 2;
+            dst += EncodeUnit(unit, dst);
             continue;
         }
         *dst++ = static_cast<char>(unit);
