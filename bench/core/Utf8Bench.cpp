@@ -1,5 +1,6 @@
-// UTF-16 <-> UTF-8 conversion against two anchors run on the same input: a plain copy of the
-// same bytes (the floor) and glibc's iconv doing the same conversion. ASCII and mixed text
+// UTF-16 <-> UTF-8 conversion against three anchors run on the same input: a plain copy of the
+// same bytes (the floor), glibc's iconv doing the same conversion, and our own plain converters
+// that take one unit or sequence at a time. ASCII and mixed text
 // (Latin-1 letters, Cyrillic, CJK, surrogate pairs) of 1 KiB and 1 MiB as UTF-16; the decoding
 // benchmarks read the UTF-8 form of the same text. Throughput counts the input bytes.
 // iconv writes a surrogate pair as one 4-byte sequence and refuses encoded surrogates, so its
@@ -55,6 +56,23 @@ void BM_FromUtf8(benchmark::State& state)
     std::string bytes = ToUtf8(MakeText(state.range(0) != 0, static_cast<std::size_t>(state.range(1))));
     for (auto _ : state)
         benchmark::DoNotOptimize(FromUtf8(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The plain converters, one unit or sequence at a time: the speed before the block paths.
+void BM_ToUtf8Plain(benchmark::State& state)
+{
+    std::u16string text = MakeText(state.range(0) != 0, static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ToUtf8Plain(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+}
+
+void BM_FromUtf8Plain(benchmark::State& state)
+{
+    std::string bytes = ToUtf8(MakeText(state.range(0) != 0, static_cast<std::size_t>(state.range(1))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeUtf8Plain(bytes.data(), bytes.size(), false));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
@@ -156,8 +174,10 @@ void BM_IconvFromUtf8(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ToUtf8)->Apply(Args);
+BENCHMARK(BM_ToUtf8Plain)->Apply(Args);
 BENCHMARK(BM_ByteCopy)->Apply(Args);
 BENCHMARK(BM_IconvToUtf8)->Apply(Args);
 BENCHMARK(BM_FromUtf8)->Apply(Args);
+BENCHMARK(BM_FromUtf8Plain)->Apply(Args);
 BENCHMARK(BM_ByteCopyUtf8)->Apply(Args);
 BENCHMARK(BM_IconvFromUtf8)->Apply(Args);

@@ -4,7 +4,9 @@
 // in libsodium and in OpenSSL's EVP interface. Each transport benchmark prints its ratio to
 // its anchor (`vs_raw_tcp`, `vs_crypto`), taken against the anchor's median in this run, so
 // the anchors are registered first. Each end runs on a thread of its own, as the two ends of
-// a real connection would.
+// a real connection would. Started on one core (taskset -c N), everything shares it; started
+// on two or more (taskset -c N,M), the sending end and the anchors take the first and the
+// receiving end the second, as a client and a server on separate machines would.
 
 #include "net/NetHost.h"
 #include "net/NetSecurity.h"
@@ -15,10 +17,13 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/evp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sodium.h>
 #include <string>
 #include <sys/socket.h>
@@ -30,6 +35,29 @@ using namespace Corvanth;
 
 namespace
 {
+
+// Pins the calling thread to the `index`-th core the program was started on, or to its last
+// when it was started on fewer.
+void PinToStartCore(int index)
+{
+    static const std::vector<int> cores = []
+    {
+        std::vector<int> allowed;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+            for (int core = 0; core < CPU_SETSIZE; ++core)
+                if (CPU_ISSET(core, &set))
+                    allowed.push_back(core);
+        return allowed;
+    }();
+    if (cores.empty())
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cores[std::min<std::size_t>(static_cast<std::size_t>(index), cores.size() - 1)], &set);
+    pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
 
 struct AnchorRun
 {
@@ -112,6 +140,14 @@ int FreePort()
     return ntohs(address.sin_port);
 }
 
+// Processor seconds used by the calling thread so far.
+double ThreadSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
 class Timer
 {
 public:
@@ -134,6 +170,7 @@ std::int64_t WireSize(int payloadSize, bool encrypted)
 // Returns the seconds from the first frame until the server has taken the last one.
 double Loopback(benchmark::State& state, bool encrypted)
 {
+    PinToStartCore(0);
     const int payloadSize = static_cast<int>(state.range(0));
     std::string privateText;
     std::string publicText;
@@ -162,20 +199,30 @@ double Loopback(benchmark::State& state, bool encrypted)
     NetHost::Start(client, 0);
     NetHost::Connect(client, 0, "127.0.0.1", port, publicText.c_str());
     std::atomic<bool> stop{false};
+    double serverSeconds = 0;
     std::thread serverThread(
         [&]
         {
+            PinToStartCore(1);
             while (!stop.load())
                 NetHost::Pump(server, 5, 0);
+            serverSeconds = ThreadSeconds();
         });
     const std::vector<std::uint8_t> payload(static_cast<std::size_t>(payloadSize), 0x5A);
     // Keeps a bounded number of frames in flight, so that neither side's buffers grow.
     const std::int64_t window = std::max<std::int64_t>(4, (1 << 20) / (payloadSize + 8));
     std::int64_t sent = 0;
     const Timer timer;
+    // The sending end's processor time inside Send, timed only for frames large enough that
+    // the two clock readings do not matter.
+    const bool timeSends = payloadSize >= 1024;
+    double sendSeconds = 0;
     for (auto _ : state)
     {
+        const double before = timeSends ? ThreadSeconds() : 0;
         NetHost::Send(client, 0, 1, payload.data(), payloadSize, 0);
+        if (timeSends)
+            sendSeconds += ThreadSeconds() - before;
         ++sent;
         // A full window leaves the client nothing to do: it flushes and gives up the core, as
         // a sender blocked on a full socket would, instead of spinning against the receiver.
@@ -192,6 +239,13 @@ double Loopback(benchmark::State& state, bool encrypted)
     serverThread.join();
     if (serverCounter.frames != sent)
         state.SkipWithError("frames were lost");
+    // The share of the time the receiving end was busy (set up and handshake included), and
+    // the processor microseconds per frame at each end: what each end would need of a core of
+    // its own, whatever else ran on the cores meanwhile.
+    state.counters["receiver_busy"] = seconds > 0 ? serverSeconds / seconds : 0;
+    state.counters["receiver_us"] = sent > 0 ? serverSeconds * 1e6 / static_cast<double>(sent) : 0;
+    if (timeSends)
+        state.counters["sender_us"] = sent > 0 ? sendSeconds * 1e6 / static_cast<double>(sent) : 0;
     state.SetItemsProcessed(sent);
     state.SetBytesProcessed(sent * payloadSize);
     NetHost::Destroy(client);
@@ -223,6 +277,7 @@ void BM_LoopbackPlain(benchmark::State& state)
 // second thread, walking nothing.
 void BM_LoopbackRawTcp(benchmark::State& state)
 {
+    PinToStartCore(0);
     const int payloadSize = static_cast<int>(state.range(0));
     const std::int64_t frameSize = WireSize(payloadSize, false);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -247,6 +302,7 @@ void BM_LoopbackRawTcp(benchmark::State& state)
     std::thread reader(
         [&]
         {
+            PinToStartCore(1);
             std::vector<char> buffer(65536);
             for (;;)
             {
@@ -285,6 +341,7 @@ void BM_LoopbackRawTcp(benchmark::State& state)
 // ChaCha20 as the session runs it: one key stream continued across frames.
 void BM_ChaCha20Sodium(benchmark::State& state)
 {
+    PinToStartCore(0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
     std::uint8_t key[32] = {1};
     std::uint8_t nonce[12] = {2};
@@ -305,6 +362,7 @@ void BM_ChaCha20Sodium(benchmark::State& state)
 // the first nonce word, as the session does.
 void BM_ChaCha20OpenSsl(benchmark::State& state)
 {
+    PinToStartCore(0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
     const std::uint8_t key[32] = {1};
     const std::uint8_t iv[16] = {0, 0, 0, 0, 2};
@@ -326,6 +384,7 @@ void BM_ChaCha20OpenSsl(benchmark::State& state)
 // The running tag: absorb a frame, then the digest so far from a copy of the state.
 void BM_Sha256Sodium(benchmark::State& state)
 {
+    PinToStartCore(0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
     crypto_hash_sha256_state running;
     crypto_hash_sha256_init(&running);
@@ -345,6 +404,7 @@ void BM_Sha256Sodium(benchmark::State& state)
 
 void BM_Sha256OpenSsl(benchmark::State& state)
 {
+    PinToStartCore(0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
     EVP_MD_CTX* running = EVP_MD_CTX_new();
     EVP_MD_CTX* copy = EVP_MD_CTX_new();

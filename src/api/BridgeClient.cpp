@@ -120,6 +120,8 @@ int BridgeClient::GetEvent(int timeoutMs, const BridgeEvent*& event) noexcept
             event = oldest;
             return 0;
         }
+        // Nothing is queued and the caller gave up the event it held: every text can go.
+        m_queue.ReleaseTexts();
         // Only the pump reaches the transport: handing out a queued event needs no guard.
         SigPipeBlock block;
         if (NetHost::Pump(m_host, timeoutMs, timeoutMs > 0 ? 1 : 0) != 0)
@@ -164,17 +166,18 @@ int BridgeClient::SendPayload(const std::uint8_t* payload, std::uint32_t length)
     return NetHost::Send(m_host, 0, kChatChannel, payload, static_cast<int>(length), 0);
 }
 
-BridgeEvent* BridgeClient::AppendEvent() noexcept
+BridgeEventQueue& BridgeClient::QueueForEvent() noexcept
 {
-    NetHost::Interrupt(m_host);
-    return m_queue.Append();
+    // The pump runs only while nothing is queued, so its first event is the one that ends it.
+    if (m_queue.IsEmpty())
+        NetHost::Interrupt(m_host);
+    return m_queue;
 }
 
 void BridgeClient::OnConnect(void* owner, int, std::uint32_t, const char*, int outcome)
 {
     if (auto* client = static_cast<BridgeClient*>(owner))
-        if (BridgeEvent* event = client->AppendEvent())
-            event->SetConnect((outcome & 1) != 0);
+        client->QueueForEvent().AppendConnect((outcome & 1) != 0);
 }
 
 void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* payload, int length)
@@ -195,7 +198,89 @@ void BridgeClient::OnPacket(void* owner, int, int channel, const std::uint8_t* p
     }
 }
 
+namespace
+{
+
+// The fields of a chat or player line, read straight from the payload. Only a line whose
+// fields are all there is read here; any other goes through the packet reader, which reports
+// what is missing.
+class LineFields
+{
+public:
+    LineFields(const std::uint8_t* payload, int length) : m_at(payload), m_end(payload + length) {}
+
+    bool Byte(std::uint8_t& value)
+    {
+        if (m_at == m_end)
+            return false;
+        value = *m_at++;
+        return true;
+    }
+    // A compact short: one byte below 128 with the top bit set, else two bytes high first.
+    bool CompactShort(std::uint16_t& value)
+    {
+        if (m_at == m_end)
+            return false;
+        if (*m_at & 0x80)
+        {
+            value = static_cast<std::uint16_t>(*m_at++ & 0x7F);
+            return true;
+        }
+        if (m_end - m_at < 2)
+            return false;
+        value = static_cast<std::uint16_t>(m_at[0] * 256 + m_at[1]);
+        m_at += 2;
+        return true;
+    }
+    // A text behind its compact-short length; a length past the end is not a complete line.
+    bool PrefixedText(std::string_view& text)
+    {
+        std::uint16_t count = 0;
+        if (!CompactShort(count) || m_end - m_at < count)
+            return false;
+        text = std::string_view(reinterpret_cast<const char*>(m_at), count);
+        m_at += count;
+        return true;
+    }
+
+private:
+    const std::uint8_t* m_at;
+    const std::uint8_t* m_end;
+};
+
+} // namespace
+
 void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int length)
+{
+    LineFields fields(payload, length);
+    std::uint8_t type = 0;
+    std::string_view first;
+    std::string_view second;
+    std::uint16_t flags = 0;
+    switch (channel)
+    {
+    case kChatChannel:
+        if (fields.Byte(type) && fields.PrefixedText(first) && fields.PrefixedText(second) &&
+            fields.CompactShort(flags))
+        {
+            QueueForEvent().AppendChat(type, first, second, flags);
+            return;
+        }
+        break;
+    case kPlayerChannel:
+        if (fields.Byte(type) && fields.PrefixedText(first) && fields.CompactShort(flags))
+        {
+            QueueForEvent().AppendPlayer(type, first, flags);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    DecodeIncomplete(channel, payload, length);
+}
+
+void BridgeClient::DecodeIncomplete(int channel, const std::uint8_t* payload, int length)
 {
     ipacket packet(static_cast<std::uint8_t>(channel), payload, static_cast<std::uint32_t>(length));
     switch (channel)
@@ -206,9 +291,7 @@ void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int le
         const std::string_view message = packet.ReadPrefixedStringView();
         const std::string_view sender = packet.ReadPrefixedStringView();
         const std::uint16_t flags = packet.ReadShort(PacketForm::Compact);
-        BridgeEvent* event = AppendEvent();
-        if (event && !event->SetChat(chatType, message, sender, flags))
-            m_queue.RemoveNewest();
+        QueueForEvent().AppendChat(chatType, message, sender, flags);
         break;
     }
     case kPlayerChannel:
@@ -216,9 +299,7 @@ void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int le
         const std::uint8_t playerType = packet.ReadByte();
         const std::string_view name = packet.ReadPrefixedStringView();
         const std::uint16_t flags = packet.ReadShort(PacketForm::Compact);
-        BridgeEvent* event = AppendEvent();
-        if (event && !event->SetPlayer(playerType, name, flags))
-            m_queue.RemoveNewest();
+        QueueForEvent().AppendPlayer(playerType, name, flags);
         break;
     }
     default:
@@ -231,8 +312,7 @@ void BridgeClient::DecodePacket(int channel, const std::uint8_t* payload, int le
 void BridgeClient::OnDisconnect(void* owner, int)
 {
     if (auto* client = static_cast<BridgeClient*>(owner))
-        if (BridgeEvent* event = client->AppendEvent())
-            event->SetDisconnect();
+        client->QueueForEvent().AppendDisconnect();
 }
 
 void BridgeClient::SendKeepAlive(void* owner)

@@ -48,12 +48,14 @@ public:
 private:
     BridgeClient() = default;
 
-    // Ends the running pump once its callbacks are done and appends a record for the caller to
-    // fill; null (the event is dropped) when the queue cannot grow.
-    BridgeEvent* AppendEvent() noexcept;
+    // Ends the running pump once its callbacks are done, and gives the queue to append to (an
+    // event for which memory runs out is dropped).
+    BridgeEventQueue& QueueForEvent() noexcept;
     int SendPayload(const std::uint8_t* payload, std::uint32_t length) noexcept;
     // Turns one received frame into a queued event, or prints the unknown-packet line.
     void DecodePacket(int channel, const std::uint8_t* payload, int length);
+    // The same for a frame whose fields are not all there, through the packet reader.
+    void DecodeIncomplete(int channel, const std::uint8_t* payload, int length);
 
     static void OnConnect(void* owner, int slot, std::uint32_t address, const char* addressText, int outcome);
     static void OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length);

@@ -114,13 +114,13 @@ extern "C"
     const char* VC_CALL vc_event_chat_message(const vc_event* event)
     {
         const BridgeEvent* record = EventOf(event, BridgeEventKind::Chat);
-        return record ? record->text.c_str() : nullptr;
+        return record ? record->text : nullptr;
     }
 
     const char* VC_CALL vc_event_chat_sender(const vc_event* event)
     {
         const BridgeEvent* record = EventOf(event, BridgeEventKind::Chat);
-        return record ? record->sender.c_str() : nullptr;
+        return record ? record->sender : nullptr;
     }
 
     int32_t VC_CALL vc_event_chat_sender_flags(const vc_event* event)
@@ -152,7 +152,7 @@ extern "C"
     const char* VC_CALL vc_event_player_name(const vc_event* event)
     {
         const BridgeEvent* record = EventOf(event, BridgeEventKind::Player);
-        return record ? record->text.c_str() : nullptr;
+        return record ? record->text : nullptr;
     }
 
     int32_t VC_CALL vc_event_player_name_flags(const vc_event* event)

@@ -53,6 +53,8 @@ constexpr unsigned kUtf8Reject = 12;
 static_assert(std::endian::native == std::endian::little, "the word loads assume little-endian order");
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+// ASCII units in a row after which encoding goes on a block at a time.
+constexpr std::size_t kAsciiRunForBlocks = 4;
 
 // Leading ASCII bytes of the next block of bytes; 0 when fewer than 8 bytes are left.
 [[gnu::always_inline]] inline std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t available)
@@ -575,26 +577,22 @@ void ToUtf8Into(std::u16string_view text, std::string& out)
     out.resize(count * 3 + 1);
     char* dst = out.data();
     std::size_t i = 0;
+    std::size_t asciiRun = 0;
     while (i < count)
     {
         char16_t unit = src[i++];
         if (unit >= 0x80)
         {
-            // Two or three bytes, stored as one word without a branch on the length (mixed text
-            // alternates them); the spare byte at the end of the buffer covers the last unit.
-            auto two = static_cast<std::uint32_t>((0xC0u | (unit >> 6)) | ((0x80u | (unit & 0x3Fu)) << 8));
-            auto three =
-                static_cast<std::uint32_t>((0xE0u | (unit >> 12)) | ((0x80u | ((unit >> 6) & 0x3Fu)) << 8) |
-                                           ((0x80u | (unit & 0x3Fu)) << 16));
-            bool isThree = unit >= 0x800;
-            std::uint32_t bytes = isThree ? three : two;
-            std::memcpy(dst, &bytes, sizeof bytes);
-            dst += isThree ? 3 : 2;
+            // Branching on the length costs less here than choosing without a branch: the
+            // pattern of lengths in real text repeats and is predicted.
+            asciiRun = 0;
+            dst += EncodeUnit(unit, dst);
             continue;
         }
         *dst++ = static_cast<char>(unit);
-        // After an ASCII unit, try the next ones a block at a time.
-        if (i < count && src[i] < 0x80)
+        // After a run of ASCII units, try the next ones a block at a time; the short runs of
+        // mixed text (spaces, punctuation) are not worth a block load.
+        if (++asciiRun >= kAsciiRunForBlocks && i < count)
         {
             std::size_t ascii;
             do
@@ -603,6 +601,7 @@ void ToUtf8Into(std::u16string_view text, std::string& out)
                 i += ascii;
                 dst += ascii;
             } while (ascii >= 4);
+            asciiRun = 0;
         }
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));

@@ -22,7 +22,7 @@ constexpr int kHandshakeTickLimit = 45;
 constexpr long kIdleSeconds = 90;
 // Bytes one read event takes from the socket beyond what libevent buffered: a peer that keeps
 // sending cannot hold the loop (the other connections, the timers, an interrupt) for long.
-constexpr std::size_t kDirectReadLimit = 4 * NetConnection::kReceiveBufferSize;
+constexpr std::size_t kDirectReadLimit = 2 * NetConnection::kReceiveBufferSize;
 
 std::uint32_t ElapsedMicroseconds(std::chrono::steady_clock::time_point start,
                                   std::chrono::steady_clock::time_point end)
@@ -59,9 +59,9 @@ void NetConnection::SetUp()
     bufferevent_setcb(m_socket, ReadCallback, nullptr, EventCallback, this);
     const timeval idle{kIdleSeconds, 0};
     bufferevent_set_timeouts(m_socket, &idle, &idle);
-    bufferevent_setwatermark(m_socket, EV_READ, 0, kReceiveBufferSize);
+    bufferevent_setwatermark(m_socket, EV_READ, 0, kMaxFrameSize);
     // One read can take a whole largest frame (libevent reads 16 KiB at a time otherwise).
-    bufferevent_set_max_single_read(m_socket, kReceiveBufferSize);
+    bufferevent_set_max_single_read(m_socket, kMaxFrameSize);
     bufferevent_enable(m_socket, EV_READ | EV_WRITE);
 }
 
@@ -113,9 +113,19 @@ void NetConnection::SendFrame(const std::uint8_t* head, int headSize, const std:
 {
     std::uint8_t frame[kMaxQueuedFrame + NetSecurity::kTagSize];
     const std::size_t size = static_cast<std::size_t>(headSize + length);
+    const bool direct =
+        m_socket != nullptr && m_pending != nullptr && m_ready && evbuffer_get_length(m_pending) == 0;
+    if (direct && m_encrypted && !scramble)
+    {
+        // Sealed straight from the caller's payload: the cipher writes the only copy.
+        m_security.SealFrameParts(head, static_cast<std::size_t>(headSize), payload,
+                                  static_cast<std::size_t>(length), frame);
+        WriteOut(frame, size + NetSecurity::kTagSize);
+        return;
+    }
     std::memcpy(frame, head, static_cast<std::size_t>(headSize));
     CopyPayload(frame + headSize, payload, length, scramble);
-    if (m_socket != nullptr && m_pending != nullptr && m_ready && evbuffer_get_length(m_pending) == 0)
+    if (direct)
     {
         WriteSealed(frame, size);
         return;
@@ -131,7 +141,11 @@ void NetConnection::WriteSealed(std::uint8_t* frame, std::size_t size)
         m_security.SealFrame(frame, size);
         size += NetSecurity::kTagSize;
     }
-    const std::uint8_t* bytes = frame;
+    WriteOut(frame, size);
+}
+
+void NetConnection::WriteOut(const std::uint8_t* bytes, std::size_t size)
+{
     evbuffer* output = bufferevent_get_output(m_socket);
     // While nothing waits in the output, the frame goes to the socket at once: only the kernel
     // copies it, and the output buffer allocates nothing. What the socket does not take waits
@@ -202,74 +216,87 @@ void NetConnection::CompactReceiveBuffer()
     m_consumed = 0;
 }
 
-int NetConnection::ParseFrame(ReceivedFrame& parsed)
+int NetConnection::ParseFrames(bool& refused)
 {
-    const int available = m_fill - m_consumed;
-    if (available < 2)
-        return 0;
-    const std::uint8_t* frame = m_receive + m_consumed;
-    int header;
-    int length;
-    if (frame[0] & 0x80)
-    {
-        header = 1;
-        length = frame[0] & 0x7F;
-    }
-    else
-    {
-        header = 2;
-        length = frame[0] * 256 + frame[1];
-    }
-    if (m_host.m_mode == NetMode::Client)
-    {
-        // A zero length can never complete here; waiting for it would stall the connection.
-        if (length == 0)
-            return -1;
-        --length;
-    }
-    const int tag = m_encrypted ? static_cast<int>(NetSecurity::kTagSize) : 0;
-    const int total = header + 1 + length + tag;
-    if (available < total)
-        return 0;
-    if (m_encrypted && !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length),
-                                                 frame + header + 1 + length))
-        return -1;
-    parsed.channel = frame[header];
-    parsed.payloadOffset = static_cast<std::uint16_t>(m_consumed + header + 1);
-    parsed.length = static_cast<std::uint16_t>(length);
-    parsed.totalSize = static_cast<std::uint16_t>(total);
-    m_consumed += total;
-    return 1;
-}
-
-int NetConnection::DeliverFrames()
-{
+    // Locals rather than members in the loop: the byte stores into the batch could otherwise
+    // alias every member and force it to be read again for each frame.
+    const bool fromServer = m_host.m_mode == NetMode::Client;
+    const bool encrypted = m_encrypted;
+    const int tag = encrypted ? static_cast<int>(NetSecurity::kTagSize) : 0;
+    const int fill = m_fill;
+    int consumed = m_consumed;
     int parsed = 0;
-    bool refused = false;
-    while (parsed < kDeliveryBatch)
+    refused = false;
+    while (parsed < kDeliveryBatch && fill - consumed >= 2)
     {
-        const int result = ParseFrame(m_batch[parsed]);
-        if (result == 0)
+        const std::uint8_t* frame = m_receive + consumed;
+        int header;
+        int length;
+        if (frame[0] & 0x80)
+        {
+            header = 1;
+            length = frame[0] & 0x7F;
+        }
+        else
+        {
+            header = 2;
+            length = frame[0] * 256 + frame[1];
+        }
+        if (fromServer)
+        {
+            // A zero length can never complete here; waiting for it would stall the connection.
+            if (length == 0)
+            {
+                refused = true;
+                break;
+            }
+            --length;
+        }
+        const int total = header + 1 + length + tag;
+        if (fill - consumed < total)
             break;
-        if (result < 0)
+        if (encrypted && !m_security.CheckFrameTag(frame, static_cast<std::size_t>(header + 1 + length),
+                                                   frame + header + 1 + length))
         {
             refused = true;
             break;
         }
-        ++parsed;
+        ReceivedFrame& entry = m_batch[parsed++];
+        entry.channel = frame[header];
+        entry.payloadOffset = static_cast<std::uint32_t>(consumed + header + 1);
+        entry.length = static_cast<std::uint16_t>(length);
+        entry.totalSize = static_cast<std::uint16_t>(total);
+        consumed += total;
     }
+    m_consumed = consumed;
+    return parsed;
+}
+
+int NetConnection::DeliverFrames()
+{
+    bool refused = false;
+    const int parsed = ParseFrames(refused);
     // The clock is read once per run of frames on one channel rather than per frame: the time
-    // of a run is charged to its channel and to the connection.
+    // of a run is charged to its channel and to the connection, and so are its counts.
     int delivered = 0;
     if (parsed > 0)
     {
         auto runStart = std::chrono::steady_clock::now();
         int runChannel = m_batch[0].channel;
+        std::uint32_t runBytes = 0;
+        std::uint32_t runPackets = 0;
         const auto chargeRun = [&](std::chrono::steady_clock::time_point end)
         {
             const std::uint32_t spent = ElapsedMicroseconds(runStart, end);
+            NetStats& channelStats = m_host.m_channelStats[runChannel].current;
             m_current.callbackMicroseconds += spent;
-            m_host.m_channelStats[runChannel].current.callbackMicroseconds += spent;
+            m_current.bytesReceived += runBytes;
+            m_current.packetsReceived += runPackets;
+            channelStats.callbackMicroseconds += spent;
+            channelStats.bytesReceived += runBytes;
+            channelStats.packetsReceived += runPackets;
+            runBytes = 0;
+            runPackets = 0;
         };
         for (; delivered < parsed && !m_closed; ++delivered)
         {
@@ -281,11 +308,8 @@ int NetConnection::DeliverFrames()
                 runStart = now;
                 runChannel = frame.channel;
             }
-            NetStats& channelStats = m_host.m_channelStats[frame.channel].current;
-            m_current.bytesReceived += frame.totalSize;
-            m_current.packetsReceived += 1;
-            channelStats.bytesReceived += frame.totalSize;
-            channelStats.packetsReceived += 1;
+            runBytes += frame.totalSize;
+            runPackets += 1;
             if (m_host.m_packetCallback != nullptr)
                 m_host.m_packetCallback(m_host.m_owner, m_slot, frame.channel,
                                         m_receive + frame.payloadOffset, frame.length);

@@ -28,7 +28,10 @@ class NetConnection
 {
 public:
     // 2 header bytes, the channel byte, 32,767 payload bytes and the 2-byte tag.
-    static constexpr int kReceiveBufferSize = 32772;
+    static constexpr int kMaxFrameSize = 32772;
+    // Several of the largest frames: a bulk stream is read (and decrypted) in large steps, and
+    // the partial frame at the end is moved to the front once per step rather than per frame.
+    static constexpr int kReceiveBufferSize = 4 * kMaxFrameSize;
     static constexpr int kMaxQueuedFrame = 32770;
 
     NetConnection(NetHost& host, NetRole role, int slot, bufferevent* socket, evbuffer* pending);
@@ -80,7 +83,7 @@ private:
     // A complete frame found in the receive buffer, waiting for its packet callback.
     struct ReceivedFrame
     {
-        std::uint16_t payloadOffset;
+        std::uint32_t payloadOffset;
         std::uint16_t length;
         std::uint8_t channel;
         std::uint16_t totalSize;
@@ -88,9 +91,10 @@ private:
     // Frames parsed before their callbacks run, so that one clock reading serves them all.
     static constexpr int kDeliveryBatch = 256;
 
-    // 1: a frame was parsed into `frame`; 0: incomplete; -1: the frame is refused (a zero
-    // length from a server, a tag that does not match) and the connection must close.
-    int ParseFrame(ReceivedFrame& frame);
+    // Parses up to a batch of complete frames into m_batch and returns how many; `refused` is
+    // set when the frame after them is refused (a zero length from a server, a tag that does
+    // not match) and the connection must close.
+    int ParseFrames(bool& refused);
     // Parses up to a batch of frames and raises their callbacks; the number delivered, or -1
     // when the connection was closed.
     int DeliverFrames();
@@ -98,6 +102,8 @@ private:
     // Seals a frame of `size` bytes in place when encrypted (its buffer has room for the tag)
     // and writes it to the socket.
     void WriteSealed(std::uint8_t* frame, std::size_t size);
+    // Writes bytes ready for the wire to the socket, or behind what waits in its output.
+    void WriteOut(const std::uint8_t* bytes, std::size_t size);
     void CompactReceiveBuffer();
     // Reads from the socket itself, once libevent's input buffer is empty, straight into the
     // receive buffer: one copy fewer and several frames per wake-up. 0 when nothing was there

@@ -43,12 +43,17 @@ bool DigestSoFar(NetTagState& tag, std::uint8_t* digest)
            EVP_DigestFinal_ex(tag.copy, digest, nullptr) == 1;
 }
 
-void XorKeyStream(NetCipherState& cipher, std::uint8_t* bytes, std::size_t count)
+void XorKeyStream(NetCipherState& cipher, const std::uint8_t* bytes, std::size_t count, std::uint8_t* out)
 {
     // OpenSSL keeps the position within the 64-byte block across calls and carries the block
     // counter into the first nonce word when it wraps, as the session requires.
     int written = 0;
-    EVP_EncryptUpdate(cipher.stream, bytes, &written, bytes, static_cast<int>(count));
+    EVP_EncryptUpdate(cipher.stream, out, &written, bytes, static_cast<int>(count));
+}
+
+void XorKeyStream(NetCipherState& cipher, std::uint8_t* bytes, std::size_t count)
+{
+    XorKeyStream(cipher, bytes, count, bytes);
 }
 
 // One direction: the tag state absorbs the secret and the two randoms (first the receiving
@@ -178,6 +183,18 @@ void NetSecurity::SealFrame(std::uint8_t* frame, std::size_t length)
     DigestSoFar(m_sendTag, digest);
     std::memcpy(frame + length, digest, kTagSize);
     XorKeyStream(m_sendCipher, frame, length + kTagSize);
+}
+
+void NetSecurity::SealFrameParts(const std::uint8_t* head, std::size_t headSize, const std::uint8_t* payload,
+                                 std::size_t length, std::uint8_t* sealed)
+{
+    std::uint8_t digest[32] = {};
+    Absorb(m_sendTag, head, headSize);
+    Absorb(m_sendTag, payload, length);
+    DigestSoFar(m_sendTag, digest);
+    XorKeyStream(m_sendCipher, head, headSize, sealed);
+    XorKeyStream(m_sendCipher, payload, length, sealed + headSize);
+    XorKeyStream(m_sendCipher, digest, kTagSize, sealed + headSize + length);
 }
 
 void NetSecurity::DecryptReceived(std::uint8_t* bytes, std::size_t count)

@@ -54,6 +54,10 @@ public:
 
     // Appends the tag behind length frame bytes and encrypts frame and tag in place.
     void SealFrame(std::uint8_t* frame, std::size_t length);
+    // The same for a frame given as its head and its payload, written sealed to `sealed`
+    // (room for both and the tag): the bytes are those SealFrame gives for the joined frame.
+    void SealFrameParts(const std::uint8_t* head, std::size_t headSize, const std::uint8_t* payload,
+                        std::size_t length, std::uint8_t* sealed);
     void DecryptReceived(std::uint8_t* bytes, std::size_t count);
     bool CheckFrameTag(const std::uint8_t* frame, std::size_t length, const std::uint8_t* tag);
 

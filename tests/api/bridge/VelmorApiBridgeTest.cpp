@@ -479,6 +479,52 @@ TEST_F(VelmorApiBridge, EventTextsStayReadableAcrossSends)
     EXPECT_EQ(Api().eventChatType(event), 'W');
 }
 
+TEST_F(VelmorApiBridge, EachEventsTextsStayValidUntilTheNextEventGetThroughALongBacklog)
+{
+    // Enough lines, some of them long, that their texts fill the library's text storage many
+    // times over and arrive over many pumps: each event's texts must still read right at the
+    // moment just before the next call, after the sends that may come between.
+    constexpr int kLines = 3000;
+    const auto message = [](int i)
+    { return std::to_string(i) + std::string(i % 11 == 0 ? 900 : i % 40, 'm'); };
+    const auto sender = [](int i) { return "P" + std::to_string(i * 7); };
+    BridgeListenerPeer& peer = ConnectToPeer();
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; i < kLines; ++i)
+                peer.SendFrame(1, BridgeListenerPeer::ChatPayload('S', message(i), sender(i), 0));
+        });
+    int seen = 0;
+    const char* heldMessage = nullptr;
+    const char* heldSender = nullptr;
+    for (int attempt = 0; attempt < 100000 && seen < kLines; ++attempt)
+    {
+        if (heldMessage != nullptr)
+        {
+            ASSERT_EQ(std::string(heldMessage), message(seen - 1)) << "line " << seen - 1;
+            ASSERT_EQ(std::string(heldSender), sender(seen - 1)) << "line " << seen - 1;
+        }
+        vc_event* event = nullptr;
+        if (Api().eventGet(m_context, 50, &event) != 0)
+            continue;
+        ASSERT_EQ(Api().eventType(event), 3);
+        heldMessage = Api().eventChatMessage(event);
+        heldSender = Api().eventChatSender(event);
+        ASSERT_EQ(std::string(heldMessage), message(seen)) << "line " << seen;
+        if (seen % 500 == 0)
+        {
+            ASSERT_EQ(Api().sendChat(m_context, 'S', "meanwhile"), 0);
+        }
+        ++seen;
+    }
+    writer.join();
+    EXPECT_EQ(seen, kLines);
+    ASSERT_NE(heldMessage, nullptr);
+    EXPECT_EQ(std::string(heldMessage), message(kLines - 1));
+    EXPECT_EQ(std::string(heldSender), sender(kLines - 1));
+}
+
 TEST_F(VelmorApiBridge, PeerCloseGivesADisconnectEventAndReconnectWorks)
 {
     BridgeListenerPeer& peer = ConnectToPeer();

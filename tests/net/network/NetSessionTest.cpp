@@ -363,5 +363,77 @@ TEST(NetSessionTest, SessionMatchesAnIndependentImplementationByteForByte)
     EXPECT_EQ(secondFrame, (Bytes{0x82, 78, 'z', secondFrame[3], secondFrame[4]}));
 }
 
+TEST(NetSessionTest, FramesSentOnceTheSessionIsReadyMatchTheIndependentImplementation)
+{
+    const KeyPair keys = NewKeyPair();
+    Bytes listenerPublic(32);
+    NetHexDecode(keys.publicText.data(), 32, listenerPublic.data());
+    HostPtr server(NetHost::CreateServer(1, 1));
+    HostRecorder events;
+    events.Install(server.get());
+    const int port = StartServerOnFreePort(server.get(), 1, 1, keys.privateText.c_str());
+    ASSERT_NE(port, 0);
+    IndependentConnector connector;
+    RawSocket peer = RawSocket::ConnectTo(port);
+    peer.Write(connector.Handshake());
+    Bytes received;
+    ASSERT_TRUE(PumpUntil({server.get()},
+                          [&]
+                          {
+                              peer.ReadFor(received, 1);
+                              const NetConnection* c = NetHost::GetConnection(server.get(), 0);
+                              return received.size() >= 128 && c != nullptr && c->IsReady();
+                          }));
+    ASSERT_TRUE(connector.Accept(Bytes(received.begin(), received.begin() + 128), listenerPublic));
+    received.erase(received.begin(), received.begin() + 128);
+
+    // Nothing waits any more: each frame goes out as it is sent, sealed from the payload itself
+    // unless it is scrambled first. Sizes around key-stream blocks and both length forms.
+    struct Case
+    {
+        int size;
+        bool scrambled;
+    };
+    const Case cases[] = {{1, false},  {63, false},   {64, false},    {126, false}, {127, false},
+                          {300, true}, {4099, false}, {32766, false}, {65, true}};
+    std::size_t expectedBytes = 0;
+    for (const Case& c : cases)
+    {
+        Bytes payload(static_cast<std::size_t>(c.size));
+        for (int i = 0; i < c.size; ++i)
+            payload[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 31 + c.size);
+        ASSERT_EQ(NetHost::Send(server.get(), 0, 9, payload.data(), c.size, c.scrambled ? 1 : 0), 0);
+        expectedBytes += (c.size + 1 <= 127 ? 1 : 2) + 1 + static_cast<std::size_t>(c.size) + 2;
+    }
+    ASSERT_TRUE(PumpUntil({server.get()},
+                          [&]
+                          {
+                              peer.ReadFor(received, 1);
+                              return received.size() >= expectedBytes;
+                          }));
+    ASSERT_EQ(received.size(), expectedBytes);
+    std::size_t at = 0;
+    for (const Case& c : cases)
+    {
+        const std::size_t header = c.size + 1 <= 127 ? 1 : 2;
+        Bytes frame(received.begin() + static_cast<std::ptrdiff_t>(at),
+                    received.begin() + static_cast<std::ptrdiff_t>(at + header + 1 + c.size + 2));
+        at += frame.size();
+        ASSERT_TRUE(connector.Open(frame)) << c.size;
+        const int wireLength = c.size + 1;
+        if (header == 1)
+            EXPECT_EQ(frame[0], 0x80 | wireLength) << c.size;
+        else
+            EXPECT_EQ(frame[0] * 256 + frame[1], wireLength) << c.size;
+        EXPECT_EQ(frame[header], 9) << c.size;
+        for (int i = 0; i < c.size; ++i)
+        {
+            const auto sent = static_cast<std::uint8_t>(i * 31 + c.size);
+            const auto expected = c.scrambled ? static_cast<std::uint8_t>(sent ^ ((i + 1) & 0xFF)) : sent;
+            ASSERT_EQ(frame[header + 1 + static_cast<std::size_t>(i)], expected) << c.size << " byte " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace Corvanth
