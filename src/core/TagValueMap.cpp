@@ -26,6 +26,16 @@ const TagValue* TagValueMap::Find(const TagKey& key) const
     return found->second;
 }
 
+TagValue* TagValueMap::GetValue(const TagKey& key) const
+{
+    return const_cast<TagValue*>(Find(key));
+}
+
+void TagValueMap::SetValue(const TagKey& key, TagValue* value)
+{
+    m_values[&key] = value;
+}
+
 std::int32_t TagValueMap::Get(const TagKey& key, const GCObject*) const
 {
     const auto* holder = dynamic_cast<const IntTagValue*>(Find(key));

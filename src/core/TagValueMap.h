@@ -24,6 +24,10 @@ public:
     std::int32_t Get(const TagKey& key, const GCObject* control) const;
     std::u16string GetText(const GCObject* control) const;
 
+    // Any holder: "key: Tag not found." without an entry.
+    TagValue* GetValue(const TagKey& key) const;
+    void SetValue(const TagKey& key, TagValue* value);
+
     bool Has(const TagKey& key) const { return m_values.count(&key) != 0; }
     void Trace() override;
 

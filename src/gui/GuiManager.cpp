@@ -11,6 +11,7 @@
 #include "data/ObjectStorage.h"
 #include "data/StorageObject.h"
 #include "data/VirtualFileSystem.h"
+#include "gui/Desktop.h"
 #include "gui/Painter.h"
 #include "gui/ParseIntPair.h"
 #include "gui/TextBinding.h"
@@ -45,13 +46,12 @@ namespace
 {
 
 constexpr std::size_t kMouseButtons = 6;
+constexpr std::uint32_t kHidden = 0x2000;
 constexpr float kMaxFrameStep = 0.2f;
 constexpr float kMinimumDoubleClickTime = 0.4f;
 constexpr std::uint16_t kPrimaryDutch = 19;
 constexpr const char* kUserSettingsPath = "Gui/Settings.User.xml";
 
-GuiManager::DesktopFactory s_desktopFactory = nullptr;
-GuiManager::DesktopPainter s_desktopPainter = nullptr;
 const GuiPlatform* s_platform = nullptr;
 
 const GuiPlatform& Platform()
@@ -150,12 +150,6 @@ const GuiPlatform& GuiPlatform::System()
 {
     static const GuiPlatform platform;
     return platform;
-}
-
-void GuiManager::SetDesktopHooks(DesktopFactory factory, DesktopPainter painter)
-{
-    s_desktopFactory = factory;
-    s_desktopPainter = painter;
 }
 
 void GuiManager::SetPlatformForTesting(const GuiPlatform* platform)
@@ -644,8 +638,8 @@ void GuiManager::CreateDesktop()
     m_hoverDirty = true;
     m_hoverRaised = false;
     m_positionKnown = false;
-    if (s_desktopFactory != nullptr)
-        m_desktop = s_desktopFactory(this);
+    m_desktop = GC::New<Desktop>(this);
+    m_desktop->SetClientRectangle(RectF::FromRectI(m_screenRectangle));
     m_waiting = false;
     SetCursor("Default");
 }
@@ -776,8 +770,11 @@ bool GuiManager::RunFrame(bool skipClear)
     if (windowShown)
     {
         GLContext::Require().ClearTransparent();
-        if (s_desktopPainter != nullptr && m_desktop != nullptr)
-            s_desktopPainter(this, m_desktop, m_painter);
+        if (m_desktop->GetVisibility() == Visibility::Visible && !m_desktop->HasFlag(kHidden))
+            m_desktop->OnUpdate();
+        UpdateLayout();
+        GLContext::Require().ClearTransparent();
+        m_desktop->PaintIfVisible(m_painter);
     }
     if (m_painter == nullptr)
         ThrowNullPointerException("##variable");
@@ -801,6 +798,28 @@ bool GuiManager::RunFrame(bool skipClear)
     FrameEnded.Raise(this, frameArgs);
     AdvanceFrameClock();
     return true;
+}
+
+void GuiManager::UpdateLayout()
+{
+    if (m_layoutRunning || m_desktop == nullptr)
+        return;
+    m_layoutRunning = true;
+    try
+    {
+        const SizeF screen{std::max(m_screenRectangleF.Width(), 0.0f),
+                           std::max(m_screenRectangleF.Height(), 0.0f)};
+        while (!m_desktop->IsMeasureValid())
+            m_desktop->Measure(screen);
+        while (!m_desktop->IsArrangeValid())
+            m_desktop->Arrange(m_screenRectangleF);
+    }
+    catch (...)
+    {
+        m_layoutRunning = false;
+        throw;
+    }
+    m_layoutRunning = false;
 }
 
 bool GuiManager::PollEvents()

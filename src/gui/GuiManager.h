@@ -33,6 +33,7 @@ namespace Corvanth
 class ArtArchive;
 class ArtArchiveManager;
 class BufferImage;
+class Desktop;
 class DragObject;
 class Element;
 class FontFace;
@@ -72,12 +73,6 @@ public:
 class GuiManager : public NamedObjectMap
 {
 public:
-    // Builds the desktop of a new manager; installed by the desktop's code. Until one is
-    // installed CreateDesktop makes no desktop.
-    using DesktopFactory = GCObject* (*)(GuiManager* manager);
-    // Runs the desktop's part of a frame: update, layout and paint through the painter.
-    using DesktopPainter = void (*)(GuiManager* manager, GCObject* desktop, Painter* painter);
-    static void SetDesktopHooks(DesktopFactory factory, DesktopPainter painter);
     // Applies to managers created afterwards; null restores the system.
     static void SetPlatformForTesting(const GuiPlatform* platform);
 
@@ -105,7 +100,7 @@ public:
     Event<GuiManager, PaintEventArgs> Painted;
 
     // Services.
-    GCObject* GetDesktop() const { return m_desktop; }
+    Desktop* GetDesktop() const { return m_desktop; }
     Painter* GetPainter() const { return m_painter; }
     // Null without a window.
     VideoWindow* GetVideoWindow() const { return m_videoWindow; }
@@ -204,6 +199,7 @@ public:
     void PlayClickSound();
 
     // Desktop, projection and geometry.
+    // A new desktop covering the screen; the old one is left to the collector.
     void CreateDesktop();
     // The screen as an orthographic projection; not flipped puts the top edge at the top.
     void PushOrthoProjection(bool flipped);
@@ -230,6 +226,8 @@ public:
     void CancelQuit() { m_quitRequested = false; }
     void QuitNow() { m_quitReady = true; }
     float GetFadeLevel() const { return m_fadeLevel; }
+    // Measures and arranges the desktop until its layout is valid; nothing while it runs already.
+    void UpdateLayout();
 
     // Input state that the element tree reads; routing input to elements is not wired yet.
     void InvalidateFocus() { m_focusDirty = true; }
@@ -302,7 +300,7 @@ private:
     std::string m_language;
     std::vector<WeakReference*> m_buttonHolders;
     std::vector<ClickRecord> m_clickRecords;
-    GCObject* m_desktop = nullptr;
+    Desktop* m_desktop = nullptr;
     RectI m_doubleClickRectangle{-2, 3, -2, 3};
     float m_doubleClickTime = 0.5f;
     bool m_focusDirty = false;

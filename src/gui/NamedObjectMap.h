@@ -16,6 +16,7 @@ class NamedObjectMap : public virtual GCObject
 public:
     GCObject*& operator[](const std::string& name) { return m_namedObjects[name]; }
     std::map<std::string, GCObject*>& GetNamedObjects() { return m_namedObjects; }
+    const std::map<std::string, GCObject*>& GetNamedObjects() const { return m_namedObjects; }
     void ClearNamedObjects() { m_namedObjects.clear(); }
 
     void Trace() override;

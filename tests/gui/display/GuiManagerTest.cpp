@@ -17,6 +17,7 @@
 #include "media/Sound.h"
 #include "media/SoundManager.h"
 #include "media/SoundSystem.h"
+#include "platform/FontFace.h"
 #include "platform/GLContext.h"
 #include "platform/Image.h"
 #include "platform/MouseCursor.h"
@@ -279,7 +280,9 @@ TEST_F(GuiManagerTest, EmptyLanguageSettingFollowsTheLocale)
     {
         SCOPED_TRACE(c.lang);
         SetLang(c.lang);
-        EXPECT_EQ(Make(), c.line);
+        const std::string written = Make();
+        EXPECT_EQ(Count(written, "UI language is "), 1) << written;
+        EXPECT_EQ(Count(written, c.line), 1) << written;
         EXPECT_EQ(manager->GetLanguage(), c.language);
         EXPECT_EQ(manager->GetDoubleClickTime(), 0.5f);
     }
@@ -291,7 +294,7 @@ TEST_F(GuiManagerTest, StoredLanguageWinsAndIsNotReported)
 <Object><Strings><String Key="Language" Value="Dutch" /></Strings></Object>
 )");
     SetLang("C.UTF-8");
-    EXPECT_EQ(Make(), "");
+    EXPECT_EQ(Count(Make(), "UI language"), 0);
     EXPECT_EQ(manager->GetLanguage(), "Dutch");
     EXPECT_EQ(manager->Localize("@lang:Translation.LocalizedName"), u"Nederlands");
 }
@@ -647,6 +650,89 @@ TEST_F(GuiManagerTest, FormatListJoinsNamesInTheLanguage)
     for (const Case& c : cases)
         EXPECT_EQ(manager->FormatList(c.names, c.maxShown), c.expected);
     EXPECT_EQ(manager->FormatList(five), u"A, B, C, D and E");
+}
+
+TEST_F(GuiManagerTest, CursiveFontsUseTheirOwnFaceAndScale)
+{
+    Make();
+    FontSize* plain = manager->GetFont(12, "Sans");
+    EXPECT_EQ(plain, manager->GetFontFace("Sans")->GetSize(12));
+    EXPECT_EQ(manager->GetFontFace("Sans"), manager->GetFontFace("Gui/Fonts/DejaVuSans.ttf"));
+
+    manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, true);
+    // "Cursive.Sans" names the serif face with the scale 1.1: 12 points become 13.
+    EXPECT_EQ(manager->GetFont(12, "Sans"), manager->GetFontFace("Cursive.Sans")->GetSize(13));
+    EXPECT_EQ(manager->GetFontFace("Cursive.Sans"), manager->GetFontFace("Gui/Fonts/DejaVuSerif.ttf"));
+    // Without a cursive entry the plain face keeps its size.
+    EXPECT_EQ(manager->GetFont(12, "Gui/Fonts/DejaVuSans.ttf"),
+              manager->GetFontFace("Gui/Fonts/DejaVuSans.ttf")->GetSize(12));
+    ExpectThrowText<NullPointerException>([&] { manager->GetFont(nullptr, "Font", "Font Size"); },
+                                          "node: Must not be null.");
+    EXPECT_EQ(manager->GetStyleFont("Gui/Styles/Body.xml", "Font", "Font Size"),
+              manager->GetFont(manager->FindStorage("Gui/Styles/Body.xml"), "Font", "Font Size"));
+}
+
+TEST_F(GuiManagerTest, StockBlitters)
+{
+    Make();
+    EXPECT_EQ(manager->GetBlitter(Matrix4::Identity()), manager->GetStandardOperation());
+    EXPECT_EQ(manager->GetAlphaBlitter(1.0f), manager->GetShadowBlitter());
+    EXPECT_EQ(manager->GetAlphaBlitter(2.0f), manager->GetShadowBlitter());
+    RenderOperation* half = manager->GetAlphaBlitter(0.5f);
+    ASSERT_NE(half, nullptr);
+    EXPECT_NE(half, manager->GetShadowBlitter());
+    EXPECT_FLOAT_EQ(manager->GetShadowAlpha(), GLContext::IsUsingSrgb() ? 0.46871f : 0.25f);
+    for (RenderOperation* stock : {manager->GetHalfBlitter(), manager->GetDefaultBlitter(),
+                                   manager->GetOutlineBlitter(), manager->GetShadowBlitter()})
+    {
+        ASSERT_NE(stock, nullptr);
+        EXPECT_NE(stock, manager->GetStandardOperation());
+    }
+}
+
+TEST_F(GuiManagerTest, PrecacheKeepsTheListedDocuments)
+{
+    data.WriteFile("Gui/Precache.xml", R"(<?xml version="1.0" encoding="utf-8" standalone="yes" ?>
+<Object>
+  <Integers><Integer Key="string-array:Object.Length" Value="1" /></Integers>
+  <Strings><String Key="Object[0]" Value="Gui/Styles" /></Strings>
+</Object>
+)");
+    SetLang("C.UTF-8");
+    const std::string written = Make();
+    EXPECT_NE(written.find("Precaching Gui/Styles \n\n"), std::string::npos) << written;
+    counting->opens = 0;
+    EXPECT_NE(manager->GetStorage("Gui/Styles/Title.xml"), nullptr);
+    EXPECT_EQ(counting->opens, 0) << "already loaded";
+}
+
+TEST_F(GuiManagerTest, QuickAccessItemsDrawAndHitTestTheirImage)
+{
+    Make();
+    class Item final : public QuickAccessItem
+    {
+    public:
+        using QuickAccessItem::QuickAccessItem;
+        Image* GetImage() override { return nullptr; }
+        std::size_t GetSize() const override { return sizeof(Item); }
+    };
+    Item* item = GC::New<Item>(manager);
+    EXPECT_EQ(item->GetBlitter(1.0f), manager->GetStandardOperation());
+    Image* image = manager->GetImage("Gui/Art/a.png");
+    const RectI area{100, 140, 100, 120};
+    EXPECT_TRUE(QuickAccessItem::HitTestImage(image, PointI{120, 110}, area));
+    EXPECT_FALSE(QuickAccessItem::HitTestImage(image, PointI{105, 110}, area));
+    EXPECT_FALSE(QuickAccessItem::HitTestImage(image, PointI{120, 119}, area));
+
+    GLContext::Require().ClearTransparent();
+    manager->PushOrthoProjection(false);
+    RenderOperation* slot = nullptr;
+    QuickAccessItem::DrawAt(item, slot, image, 1.0f, manager->GetPainter(), area);
+    manager->PopProjection();
+    EXPECT_EQ(slot, manager->GetStandardOperation());
+    const std::vector<std::uint32_t> pixels = ReadFrame(*window);
+    EXPECT_EQ(At(pixels, 120, 110), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(At(pixels, 115, 110) & 0x00FFFFFFu, 0u);
 }
 
 TEST_F(GuiManagerTest, IconHoldersLoadThroughTheManager)
