@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "gui/Element.h"
 #include "gui/GuiManager.h"
 #include "platform/Image.h"
 
@@ -54,6 +55,20 @@ ManagerIconHolder::ManagerIconHolder(GuiManager* manager) : m_manager(manager)
     if (manager == nullptr)
         ThrowNullPointerException("manager");
 }
+
+namespace
+{
+
+GuiManager* ManagerOf(Element* element)
+{
+    if (element == nullptr)
+        ThrowNullPointerException("element");
+    return element->GetManager();
+}
+
+} // namespace
+
+ManagerIconHolder::ManagerIconHolder(Element* element) : ManagerIconHolder(ManagerOf(element)) {}
 
 RenderOperation* ManagerIconHolder::GetIconBlitter()
 {

@@ -11,6 +11,7 @@
 namespace Corvanth
 {
 
+class Element;
 class GuiManager;
 class Image;
 class RenderOperation;
@@ -55,6 +56,8 @@ class ManagerIconHolder : public IconHolder
 public:
     // NullPointerException without a manager.
     explicit ManagerIconHolder(GuiManager* manager);
+    // The element's manager; NullPointerException without an element or for one outside a tree.
+    explicit ManagerIconHolder(Element* element);
 
     // The manager's blitter for the identity colour matrix.
     RenderOperation* GetIconBlitter() override;

@@ -8,6 +8,7 @@
 #include "core/system/UiLanguage.h"
 #include "data/NativeFileSystem.h"
 #include "data/VirtualFileSystem.h"
+#include "gui/Desktop.h"
 #include "gui/IconHolder.h"
 #include "gui/Painter.h"
 #include "gui/QuickAccessItem.h"
@@ -738,9 +739,13 @@ TEST_F(GuiManagerTest, QuickAccessItemsDrawAndHitTestTheirImage)
 TEST_F(GuiManagerTest, IconHoldersLoadThroughTheManager)
 {
     Make();
-    ExpectThrowText<NullPointerException>([] { GC::New<ManagerIconHolder>(nullptr); },
-                                          "manager: Must not be null.");
+    ExpectThrowText<NullPointerException>(
+        [] { GC::New<ManagerIconHolder>(static_cast<GuiManager*>(nullptr)); }, "manager: Must not be null.");
     ManagerIconHolder* holder = GC::New<ManagerIconHolder>(manager);
+    EXPECT_EQ(GC::New<ManagerIconHolder>(static_cast<Element*>(manager->GetDesktop()))->GetManager(),
+              manager);
+    ExpectThrowText<NullPointerException>([] { GC::New<ManagerIconHolder>(static_cast<Element*>(nullptr)); },
+                                          "element: Must not be null.");
     EXPECT_EQ(holder->GetIconBlitter(), manager->GetStandardOperation());
     holder->SetIcon("Gui/Art/a.png");
     Image* image = manager->GetImage("Gui/Art/a.png");
