@@ -558,6 +558,7 @@ TEST_F(ControlTest, TheToolTipSourceSuppliesWhatMouseEntryShows)
 
     // Refreshing follows only a tool tip of the control that is showing, unless forced.
     EXPECT_THROW(Control::RefreshToolTip(nullptr, false), NullPointerException);
+    EXPECT_THROW(Control::RefreshToolTip(nullptr, true), NullPointerException);
     Control::RefreshToolTip(control, false);
     EXPECT_EQ(toolTip->anchor, nullptr);
     Control::RefreshToolTip(control, true);
