@@ -1,0 +1,84 @@
+#include "gui/IconHolder.h"
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "platform/Image.h"
+
+namespace Corvanth
+{
+
+void IconHolder::SetIcon(const std::string& path)
+{
+    if (path.empty())
+    {
+        m_image = nullptr;
+        m_sourceX = m_sourceY = m_width = m_height = 0.0f;
+    }
+    else
+    {
+        // Loaded before anything changes, so a failure leaves the icon as it was.
+        Image* image = GetManager()->GetImage(path);
+        m_image = image;
+        m_sourceX = m_sourceY = 0.0f;
+        m_width = static_cast<float>(image->GetWidth());
+        m_height = static_cast<float>(image->GetHeight());
+    }
+    OnIconChanged();
+}
+
+void IconHolder::SetIconImage(Image* image, float sourceX, float sourceY, float width, float height)
+{
+    m_image = image;
+    m_sourceX = sourceX;
+    m_sourceY = sourceY;
+    m_width = width;
+    m_height = height;
+    if (image != nullptr)
+    {
+        if (m_width <= 0.0f)
+            m_width = static_cast<float>(image->GetWidth());
+        if (m_height <= 0.0f)
+            m_height = static_cast<float>(image->GetHeight());
+    }
+    OnIconChanged();
+}
+
+void IconHolder::Trace()
+{
+    GC::AddRoot(m_image);
+}
+
+ManagerIconHolder::ManagerIconHolder(GuiManager* manager) : m_manager(manager)
+{
+    if (manager == nullptr)
+        ThrowNullPointerException("manager");
+}
+
+namespace
+{
+
+GuiManager* ManagerOf(Element* element)
+{
+    if (element == nullptr)
+        ThrowNullPointerException("element");
+    return element->GetManager();
+}
+
+} // namespace
+
+ManagerIconHolder::ManagerIconHolder(Element* element) : ManagerIconHolder(ManagerOf(element)) {}
+
+RenderOperation* ManagerIconHolder::GetIconBlitter()
+{
+    return m_manager->GetStandardOperation();
+}
+
+void ManagerIconHolder::Trace()
+{
+    IconHolder::Trace();
+    GC::AddRoot(m_manager);
+}
+
+} // namespace Corvanth

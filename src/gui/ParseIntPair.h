@@ -1,0 +1,14 @@
+#pragma once
+// Reads "x,y" integer pairs from settings and layout texts (a cursor's hot spot, a location).
+
+#include "platform/PointI.h"
+
+#include <string_view>
+
+namespace Corvanth
+{
+
+// Integers separated by ","; ";" ends the group. Missing or non-numeric parts read as 0.
+PointI ParseIntPair(std::string_view text);
+
+} // namespace Corvanth

@@ -1,0 +1,91 @@
+// The tree operations on real containers under a desktop.
+
+#include "core/CollectTestSupport.h"
+#include "core/Exceptions.h"
+#include "gui/ContainerControl.h"
+#include "gui/Desktop.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "support/ExpectThrowText.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::ExpectThrowText;
+
+// A container whose list refuses every new child.
+class RefusingContainer final : public ContainerControl
+{
+public:
+    explicit RefusingContainer(ContainerControl* parent) : ContainerControl(parent) {}
+    void InsertChild(Element*) override { throw std::runtime_error("refused"); }
+    std::size_t GetSize() const override { return sizeof(RefusingContainer); }
+};
+
+class ElementTreeTest : public Testing::CollectingTest
+{
+protected:
+    void SetUp() override
+    {
+        manager = GC::New<GuiManager>(RectI{0, 640, 0, 480}, 1.0f);
+        desktop = GC::New<Desktop>(manager);
+    }
+
+    GuiManager* manager = nullptr;
+    Desktop* desktop = nullptr;
+};
+
+TEST_F(ElementTreeTest, AChildThatCannotMoveGoesBackAsItsOldContainersActiveChild)
+{
+    auto* old = GC::New<ContainerControl>(desktop);
+    auto* child = GC::New<ContainerControl>(old);
+    ASSERT_EQ(old->GetActiveChild(), child);
+    auto* refusing = GC::New<RefusingContainer>(desktop);
+
+    // The old container selects the child again as it takes it back, which it allows only for
+    // its own children: the exception that reaches the caller is the refusal itself.
+    ExpectThrowText<std::runtime_error>([&] { Element::AddChild(refusing, child); }, "refused");
+    EXPECT_EQ(child->GetParent(), old);
+    ASSERT_EQ(old->GetChildCount(), 1u);
+    EXPECT_EQ(old->GetChild(0), child);
+    EXPECT_EQ(old->GetActiveChild(), child);
+    EXPECT_EQ(refusing->GetChildCount(), 0u);
+}
+
+TEST_F(ElementTreeTest, MovingAChildBetweenContainersUnderTheDesktop)
+{
+    auto* left = GC::New<ContainerControl>(desktop);
+    auto* right = GC::New<ContainerControl>(desktop);
+    auto* a = GC::New<ContainerControl>(left);
+    auto* b = GC::New<ContainerControl>(left);
+    EXPECT_TRUE(a->IsAttached());
+    EXPECT_EQ(a->GetManager(), manager);
+    EXPECT_EQ(a->GetDepth(), 3);
+    EXPECT_TRUE(manager->IsHoverDirty());
+
+    Element::AddChild(right, a);
+    EXPECT_EQ(a->GetParent(), right);
+    EXPECT_EQ(right->GetActiveChild(), a);
+    // The active child left: the next child that accepts focus took its place.
+    EXPECT_EQ(left->GetActiveChild(), b);
+    ASSERT_EQ(left->GetChildCount(), 1u);
+    EXPECT_EQ(Element::IndexOf(b, left), 0u);
+
+    ExpectThrowText<std::invalid_argument>([&] { Element::AddChild(a, desktop); },
+                                           "child: Ancestors can't be children.");
+    ExpectThrowText<std::invalid_argument>([&] { Element::AddChild(right, a); }, "child: Already a child.");
+
+    Element::RemoveAllChildren(left);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    EXPECT_FALSE(b->IsAttached());
+    EXPECT_EQ(left->GetActiveChild(), nullptr);
+    ExpectThrowText<InvalidOperationException>([&] { Element::GetActiveIndex(left); }, "No active control.");
+}
+
+} // namespace
+} // namespace Corvanth
