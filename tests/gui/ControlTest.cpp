@@ -565,6 +565,23 @@ TEST_F(ControlTest, TheToolTipSourceSuppliesWhatMouseEntryShows)
     EXPECT_EQ(toolTip->anchor, control);
     EXPECT_EQ(toolTip->closed, 0);
 
+    // A control without a source closes its own tool tip that is showing, not another's.
+    (*manager)["ActiveToolTip"] = toolTip;
+    Control* other = AddControl(desktop);
+    toolTip->owner = control;
+    other->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->closed, 0);
+    toolTip->owner = other;
+    other->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->closed, 1);
+    Control::RefreshToolTip(other, false);
+    EXPECT_EQ(toolTip->closed, 2);
+    // Showing for its owner, a refresh asks the source again.
+    toolTip->owner = control;
+    toolTip->anchor = nullptr;
+    Control::RefreshToolTip(control, false);
+    EXPECT_EQ(toolTip->anchor, control);
+
     // The source holds its provider only through the provider's weak reference.
     Testing::CollectWithRoots(control, toolTip);
     ExpectThrowText<RuntimeException>([&] { control->GetToolTip(); }, "Can't invoke this event handler!");
