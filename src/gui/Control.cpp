@@ -8,8 +8,6 @@
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 
-#include <atomic>
-
 namespace Corvanth
 {
 
@@ -372,13 +370,11 @@ void Control::OnResize(EventArgs& args)
 
 void Control::RefreshToolTip(Control* control, bool force)
 {
-    if (!force)
-    {
-        if (control == nullptr)
-            ThrowNullPointerException("##variable");
-        if (!control->IsAttached() || ActiveToolTipOf(control) == nullptr)
-            return;
-    }
+    // Checked also when forced: a forced refresh of no control has nothing to ask.
+    if (control == nullptr)
+        ThrowNullPointerException("##variable");
+    if (!force && (!control->IsAttached() || ActiveToolTipOf(control) == nullptr))
+        return;
     if (ToolTipPopup* toolTip = control->GetToolTip())
     {
         control->ShowToolTip(toolTip);

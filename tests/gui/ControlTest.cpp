@@ -10,10 +10,12 @@
 #include "gui/DragEventArgs.h"
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
+#include "gui/ToolTipSource.h"
 #include "support/ExpectThrowText.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -503,6 +505,109 @@ TEST_F(ControlTest, SettersOfTheStoredValueCallNoHooks)
     EXPECT_EQ(control->tabIndexChanges, 1);
     EXPECT_EQ(control->GetLocation(), (PointF{1.5f, 0.0f}));
     EXPECT_EQ(control->GetTabIndex(), 4u);
+}
+
+// A tool tip as the controls library makes one: an element of the tree that a control anchors.
+class FakeToolTip : public ContainerControl, public ToolTipPopup
+{
+public:
+    Element* GetPopupElement() override { return this; }
+    Control* GetOwner() const override { return owner; }
+    void Anchor(Control* control) override { anchor = control; }
+    void Close() override { ++closed; }
+
+    Control* owner = nullptr;
+    Control* anchor = nullptr;
+    int closed = 0;
+};
+
+class ToolTipProvider : public virtual GCObject
+{
+public:
+    explicit ToolTipProvider(ToolTipPopup* toolTip) : m_toolTip(toolTip) {}
+    void Supply(Control*, ToolTipRequestEventArgs& request) { request.SetResult(m_toolTip); }
+
+private:
+    ToolTipPopup* m_toolTip;
+};
+
+TEST_F(ControlTest, TheToolTipSourceSuppliesWhatMouseEntryShows)
+{
+    Control* control = AddControl(desktop);
+    EXPECT_EQ(control->GetToolTip(), nullptr);
+    auto* toolTip = GC::New<FakeToolTip>();
+    auto* provider = GC::New<ToolTipProvider>(toolTip);
+    control->SetToolTipSource(GC::New<ToolTipSource>(
+        MethodDelegate<&ToolTipProvider::Supply, Control, ToolTipRequestEventArgs>(provider)));
+    EXPECT_EQ(control->GetToolTip(), toolTip);
+
+    // Only a tool tip that is already in the tree is anchored.
+    EventArgs plain;
+    control->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->anchor, nullptr);
+    Element::AddChild(desktop, toolTip);
+    control->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->anchor, control);
+
+    // A detached control does not ask.
+    toolTip->anchor = nullptr;
+    Control* detached = GC::New<Control>();
+    detached->SetToolTipSource(control->GetToolTipSource());
+    detached->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->anchor, nullptr);
+
+    // Refreshing follows only a tool tip of the control that is showing, unless forced.
+    EXPECT_THROW(Control::RefreshToolTip(nullptr, false), NullPointerException);
+    EXPECT_THROW(Control::RefreshToolTip(nullptr, true), NullPointerException);
+    Control::RefreshToolTip(control, false);
+    EXPECT_EQ(toolTip->anchor, nullptr);
+    Control::RefreshToolTip(control, true);
+    EXPECT_EQ(toolTip->anchor, control);
+    EXPECT_EQ(toolTip->closed, 0);
+
+    // A control without a source closes its own tool tip that is showing, not another's.
+    (*manager)["ActiveToolTip"] = toolTip;
+    Control* other = AddControl(desktop);
+    toolTip->owner = control;
+    other->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->closed, 0);
+    toolTip->owner = other;
+    other->OnMouseEnter(plain);
+    EXPECT_EQ(toolTip->closed, 1);
+    Control::RefreshToolTip(other, false);
+    EXPECT_EQ(toolTip->closed, 2);
+    // Showing for its owner, a refresh asks the source again.
+    toolTip->owner = control;
+    toolTip->anchor = nullptr;
+    Control::RefreshToolTip(control, false);
+    EXPECT_EQ(toolTip->anchor, control);
+
+    // The source holds its provider only through the provider's weak reference.
+    Testing::CollectWithRoots(control, toolTip);
+    ExpectThrowText<RuntimeException>([&] { control->GetToolTip(); }, "Can't invoke this event handler!");
+}
+
+TEST_F(ControlTest, TheTreeKeepsItsElementsAliveFromAnyOfThem)
+{
+    auto* window = GC::New<ContainerControl>(desktop);
+    Control* leaf = AddControl(window, Element::AcceptsFocus);
+    Control* detached = GC::New<Control>();
+    std::vector<WeakReference*> weak;
+    for (GCObject* object : std::initializer_list<GCObject*>{desktop, window, leaf, detached, manager})
+        weak.push_back(GC::GetWeakReference(object));
+    // From the leaf up through the parents, and from the desktop to its manager.
+    Testing::CollectWithRoots(leaf, weak[0], weak[1], weak[2], weak[3], weak[4]);
+    EXPECT_EQ(weak[0]->Get(), desktop);
+    EXPECT_EQ(weak[1]->Get(), window);
+    EXPECT_EQ(weak[2]->Get(), leaf);
+    EXPECT_EQ(weak[3]->Get(), nullptr);
+    EXPECT_EQ(weak[4]->Get(), manager);
+    EXPECT_EQ(window->GetActiveChild(), leaf);
+    // From the root down through the children.
+    Element::RemoveChild(window, leaf);
+    Testing::CollectWithRoots(desktop, weak[1], weak[2]);
+    EXPECT_EQ(weak[1]->Get(), window);
+    EXPECT_EQ(weak[2]->Get(), nullptr);
 }
 
 TEST_F(ControlTest, TagValuesLiveAsLongAsTheControl)
