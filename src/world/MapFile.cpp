@@ -140,6 +140,138 @@ private:
     bool m_short = false;
 };
 
+// Ground words on disk keep bits 13-14 of the word in bits 14-15; bit 15 is lost.
+inline std::uint16_t GroundFromStoredWord(std::uint16_t stored)
+{
+    return static_cast<std::uint16_t>(((stored >> 1) & 0x6000) | (stored & 0x1FFF));
+}
+
+// The shared lists of the code fields one decoding meets, by field bytes: a map holds few
+// distinct codes many times over. Each list is held until the decoding ends, so the table keeps
+// it and a lookup would give the same list.
+class FieldCodes
+{
+public:
+    TileCodeRef Get(const std::uint8_t* field)
+    {
+        static_assert(TileCode::kFieldSize == 15);
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, field, 8);
+        std::memcpy(&high, field + 7, 8);
+        if (m_slots.empty())
+            m_slots.resize(kFirstSize);
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at =
+            static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+        for (;; ++at)
+        {
+            Slot& slot = m_slots[at & mask];
+            if (!slot.used)
+                break;
+            if (slot.low == low && slot.high == high)
+                return slot.list;
+        }
+        TileCodeRef list = TileCodeList::FromField(field);
+        Slot& slot = m_slots[at & mask];
+        slot.low = low;
+        slot.high = high;
+        slot.used = true;
+        slot.list = list;
+        if (++m_count * 2 > m_slots.size())
+            Rehash();
+        return list;
+    }
+
+private:
+    static constexpr std::size_t kFirstSize = 64;
+    struct Slot
+    {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool used = false;
+        TileCodeRef list;
+    };
+
+    void Rehash()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (Slot& from : old)
+        {
+            if (!from.used)
+                continue;
+            std::size_t at = static_cast<std::size_t>(
+                ((from.low * 0x9E3779B97F4A7C15u) ^ (from.high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+            while (m_slots[at & mask].used)
+                ++at;
+            m_slots[at & mask] = std::move(from);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+// Decodes a cell into the first records of levels (every field but next written); returns how
+// many records the cell keeps: at least level 0, up to the highest non-empty one. The entries
+// are given by address, in chain order (at most 16 are read).
+std::uint32_t DecodeCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
+                         const std::uint8_t* const* entries, std::uint32_t entryCount, MapCellLevel* levels,
+                         FieldCodes& codes)
+{
+    const std::uint32_t read = std::min(entryCount, LevelChain::kMaxLevels);
+    // Level k takes its ground 0 from the entry below it (the slot for level 0), the rest from
+    // entry k; level 0 also has the slot's second word.
+    std::uint16_t ground0 = GroundFromStoredWord(slotGround0);
+    std::uint32_t used = 1;
+    for (std::uint32_t k = 0; k < read; ++k)
+    {
+        const std::uint8_t* entry = entries[k];
+        const std::uint8_t* payload = entry + kPayloadOffset;
+        MapCellLevel& level = levels[k];
+        std::uint16_t ground[3] = {ground0, 0, 0};
+        std::uint16_t wall1 = 0;
+        if (k == 0)
+            ground[1] = GroundFromStoredWord(slotGround1);
+        const std::uint16_t wall0 =
+            static_cast<std::uint16_t>((Load16(entry + 20) & 0x1FFF) | (entry[19] << 13));
+        level.codes.Reset();
+        if (payload[0] == kGroundPayload)
+            ground[k == 0 ? 2 : 1] = GroundFromStoredWord(Load16(payload + 1));
+        else if (payload[0] == kWallPayload)
+            wall1 = static_cast<std::uint16_t>((Load16(payload + 1) & 0x1FFF) | (payload[3] << 13));
+        else if (!IsZeroField(payload))
+            level.codes = codes.Get(payload);
+        level.ground[0] = ground[0];
+        level.ground[1] = ground[1];
+        level.ground[2] = ground[2];
+        level.wall[0] = wall0;
+        level.wall[1] = wall1;
+        if ((ground[0] | ground[1] | ground[2] | wall0 | wall1) != 0 || level.codes)
+            used = k + 1;
+        ground0 = GroundFromStoredWord(Load16(entry + 22));
+    }
+    if (read == 0)
+        levels[0].ground[1] = GroundFromStoredWord(slotGround1);
+    if (read < LevelChain::kMaxLevels)
+    {
+        // The level above the last entry has only its ground 0 (level 0 of a cell without
+        // entries also has the slot's second word, set above).
+        MapCellLevel& top = levels[read];
+        top.ground[0] = ground0;
+        if (read != 0)
+            top.ground[1] = 0;
+        top.ground[2] = 0;
+        top.wall[0] = top.wall[1] = 0;
+        top.codes.Reset();
+        if (ground0 != 0 || (read == 0 && top.ground[1] != 0))
+            used = read + 1;
+    }
+    return used;
+}
+
 // The bytes of the map file that this thread reads or writes. A map file is larger than the size
 // from which the allocator maps fresh pages for every block, so a new buffer per load or save would
 // cost a page fault per 4 KiB; each thread keeps its buffer for the next map.
@@ -161,42 +293,18 @@ std::uint16_t MapFile::GroundToStored(std::uint16_t word)
 
 std::uint16_t MapFile::GroundFromStored(std::uint16_t stored)
 {
-    return static_cast<std::uint16_t>(((stored >> 1) & 0x6000) | (stored & 0x1FFF));
+    return GroundFromStoredWord(stored);
 }
 
 void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1, const std::uint8_t* entries,
                            std::uint32_t entryCount, LevelChain& levels)
 {
-    const std::uint32_t count = std::min(entryCount + 1, LevelChain::kMaxLevels);
-    levels.SetCount(count);
-    // Every field of the records in use is written below, so none keeps what it held before.
-    for (std::uint32_t k = 0; k < count; ++k)
-    {
-        MapCellLevel& level = levels[k];
-        level.ground[0] = level.ground[1] = level.ground[2] = 0;
-        level.wall[0] = level.wall[1] = 0;
-        level.codes.Reset();
-    }
-    levels[0].ground[0] = GroundFromStored(slotGround0);
-    levels[0].ground[1] = GroundFromStored(slotGround1);
+    const std::uint8_t* addresses[LevelChain::kMaxLevels];
     for (std::uint32_t k = 0; k < entryCount && k < LevelChain::kMaxLevels; ++k)
-    {
-        const std::uint8_t* entry = entries + k * kEntrySize;
-        const std::uint8_t* payload = entry + kPayloadOffset;
-        MapCellLevel& level = levels[k];
-        level.wall[0] = static_cast<std::uint16_t>((Load16(entry + 20) & 0x1FFF) | (entry[19] << 13));
-        if (payload[0] == kGroundPayload)
-            level.ground[k == 0 ? 2 : 1] = GroundFromStored(Load16(payload + 1));
-        else if (payload[0] == kWallPayload)
-            level.wall[1] = static_cast<std::uint16_t>((Load16(payload + 1) & 0x1FFF) | (payload[3] << 13));
-        else if (!IsZeroField(payload))
-            level.codes = TileCodeList::FromField(payload);
-        if (k + 1 < LevelChain::kMaxLevels)
-            levels[k + 1].ground[0] = GroundFromStored(Load16(entry + 22));
-    }
-    std::uint32_t used = count;
-    while (used > 1 && levels[used - 1].IsEmpty())
-        --used;
+        addresses[k] = entries + k * kEntrySize;
+    FieldCodes codes;
+    levels.SetCount(std::min(entryCount + 1, LevelChain::kMaxLevels));
+    const std::uint32_t used = DecodeCell(slotGround0, slotGround1, addresses, entryCount, &levels[0], codes);
     levels.SetCount(used);
 }
 
@@ -219,8 +327,10 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
     grid.ReserveRecords(static_cast<std::size_t>(
         std::min(cells * LevelChain::kMaxLevels, cells + (length - indexEnd) / kEntrySize)));
 
-    std::uint8_t entries[kMaxEntries * kEntrySize];
-    LevelChain levels;
+    const std::uint8_t* entries[kMaxEntries];
+    MapCellLevel levels[kMaxEntries + 1];
+    FieldCodes codes;
+    const std::uint64_t lastEntry = length < kEntrySize ? 0 : length - kEntrySize;
     const std::uint8_t* slot = bytes + headerSize;
     for (std::int32_t i = 0; i < width; ++i)
     {
@@ -230,14 +340,14 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
             std::uint64_t offset = Load32(slot) & kOffsetMask;
             while (offset >= indexEnd && count < kMaxEntries)
             {
-                if (length < kEntrySize || offset > length - kEntrySize)
+                if (length < kEntrySize || offset > lastEntry)
                     throw BadImageFormatException("Map layer reference out of range. Corrupt file?");
-                std::memcpy(entries + count * kEntrySize, bytes + offset, kEntrySize);
+                entries[count++] = bytes + offset;
                 offset = Load32(bytes + offset) & kOffsetMask;
-                ++count;
             }
-            MapFile::DecodeLevels(Load16(slot + 4), Load16(slot + 6), entries, count, levels);
-            grid.SetCellLevels(x0 + i, y0 + j, levels.Relink());
+            const std::uint32_t used =
+                DecodeCell(Load16(slot + 4), Load16(slot + 6), entries, count, levels, codes);
+            grid.MoveCellLevels(x0 + i, y0 + j, levels, used);
         }
     }
 }

@@ -199,6 +199,58 @@ void MapGrid::ReserveRecords(std::size_t count)
         Relocate(m_poolUsed + count);
 }
 
+void MapGrid::MakeRoomFor(std::size_t count)
+{
+    if (m_poolUsed + count <= m_poolCapacity)
+        return;
+    const std::size_t cells = m_heads.size();
+    const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
+    std::size_t capacity = cells * 3 / 2;
+    if (capacity < needed)
+        for (capacity = cells; capacity < needed;)
+            capacity *= 2;
+    Grow(capacity);
+}
+
+void MapGrid::MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* levels, std::uint32_t count)
+{
+    if (m_heads.empty())
+        return;
+    count = std::min(count, LevelChain::kMaxLevels);
+    // The records lie outside the pool, so a growth that moves the pool leaves them in place.
+    MakeRoomFor(count);
+    if (!Contains(x, y))
+        return;
+
+    const std::size_t cell = GetCellIndex(x, y);
+    if (count == 0)
+    {
+        for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
+            level->Empty();
+        return;
+    }
+    if (m_poolUsed + count > m_poolBlockSize)
+        Relocate(m_poolCapacity);
+    MapCellLevel*& head = m_heads[cell];
+    if (head)
+        m_poolCompact = false;
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        MapCellLevel* record = new (first + i) MapCellLevel;
+        const MapCellLevel& level = levels[i];
+        record->ground[0] = level.ground[0];
+        record->ground[1] = level.ground[1];
+        record->ground[2] = level.ground[2];
+        record->wall[0] = level.wall[0];
+        record->wall[1] = level.wall[1];
+        record->codes = std::move(levels[i].codes);
+        record->next = i + 1 < count ? record + 1 : nullptr;
+    }
+    m_poolUsed += count;
+    head = first;
+}
+
 void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain)
 {
     if (m_heads.empty())
@@ -217,15 +269,7 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
         chain = source->Relink();
     }
     if (grows)
-    {
-        const std::size_t cells = m_heads.size();
-        const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
-        std::size_t capacity = cells * 3 / 2;
-        if (capacity < needed)
-            for (capacity = cells; capacity < needed;)
-                capacity *= 2;
-        Grow(capacity);
-    }
+        MakeRoomFor(count);
     if (!Contains(x, y))
         return;
 

@@ -52,6 +52,10 @@ public:
     // Replaces the cell's levels by copies of the chain (at most 16 records); an empty chain
     // empties the cell's levels but keeps them. A cell outside the grid is left alone.
     void SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain);
+    // The same with the first count records of an array that lies outside the grid (at most 16
+    // are taken), whose codes move into the grid: the array's records keep no codes. Their next
+    // fields are not read. For decoders, which would otherwise take and drop a reference per code.
+    void MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* levels, std::uint32_t count);
     // Replaces level z (0 to 15) of the cell, adding empty levels below it as needed.
     void SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t y, std::int32_t z);
 
@@ -75,6 +79,8 @@ private:
     // unreachable records; a pool without unreachable records only changes its capacity.
     void Grow(std::size_t capacity);
     std::size_t CountReachable() const;
+    // Grows the capacity when count more records would not fit (see SetCellLevels).
+    void MakeRoomFor(std::size_t count);
     // Moves every record, reachable or not, in pool order into a block of the size.
     void Relocate(std::size_t blockSize);
 
