@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Corvanth
@@ -214,9 +215,9 @@ private:
     std::size_t m_count = 0;
 };
 
-// Decodes a cell into the first records of levels (every field but next written); returns how
-// many records the cell keeps: at least level 0, up to the highest non-empty one. The entries
-// are given by address, in chain order (at most 16 are read).
+// Decodes a cell into records made in the raw storage at levels (room for the entries and one
+// more, at most 16; next fields none); returns how many it made: at least level 0, up to the
+// highest non-empty one. The entries are given by address, in chain order (at most 16 are read).
 std::uint32_t DecodeCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
                          const std::uint8_t* const* entries, std::uint32_t entryCount, MapCellLevel* levels,
                          FieldCodes& codes)
@@ -225,52 +226,61 @@ std::uint32_t DecodeCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
     // Level k takes its ground 0 from the entry below it (the slot for level 0), the rest from
     // entry k; level 0 also has the slot's second word.
     std::uint16_t ground0 = GroundFromStoredWord(slotGround0);
+    std::uint16_t ground1 = GroundFromStoredWord(slotGround1);
     std::uint32_t used = 1;
     for (std::uint32_t k = 0; k < read; ++k)
     {
         const std::uint8_t* entry = entries[k];
         const std::uint8_t* payload = entry + kPayloadOffset;
-        MapCellLevel& level = levels[k];
-        std::uint16_t ground[3] = {ground0, 0, 0};
+        MapCellLevel* level = new (levels + k) MapCellLevel;
+        std::uint16_t ground[3] = {ground0, ground1, 0};
         std::uint16_t wall1 = 0;
-        if (k == 0)
-            ground[1] = GroundFromStoredWord(slotGround1);
         const std::uint16_t wall0 =
             static_cast<std::uint16_t>((Load16(entry + 20) & 0x1FFF) | (entry[19] << 13));
-        level.codes.Reset();
         if (payload[0] == kGroundPayload)
             ground[k == 0 ? 2 : 1] = GroundFromStoredWord(Load16(payload + 1));
         else if (payload[0] == kWallPayload)
             wall1 = static_cast<std::uint16_t>((Load16(payload + 1) & 0x1FFF) | (payload[3] << 13));
         else if (!IsZeroField(payload))
-            level.codes = codes.Get(payload);
-        level.ground[0] = ground[0];
-        level.ground[1] = ground[1];
-        level.ground[2] = ground[2];
-        level.wall[0] = wall0;
-        level.wall[1] = wall1;
-        if ((ground[0] | ground[1] | ground[2] | wall0 | wall1) != 0 || level.codes)
+            level->codes = codes.Get(payload);
+        level->ground[0] = ground[0];
+        level->ground[1] = ground[1];
+        level->ground[2] = ground[2];
+        level->wall[0] = wall0;
+        level->wall[1] = wall1;
+        if ((ground[0] | ground[1] | ground[2] | wall0 | wall1) != 0 || level->codes)
             used = k + 1;
         ground0 = GroundFromStoredWord(Load16(entry + 22));
+        ground1 = 0;
     }
-    if (read == 0)
-        levels[0].ground[1] = GroundFromStoredWord(slotGround1);
-    if (read < LevelChain::kMaxLevels)
+    // The level above the last entry has only its ground 0 (and level 0 of a cell without
+    // entries the slot's second word).
+    if (read < LevelChain::kMaxLevels && (ground0 | ground1) != 0)
     {
-        // The level above the last entry has only its ground 0 (level 0 of a cell without
-        // entries also has the slot's second word, set above).
-        MapCellLevel& top = levels[read];
-        top.ground[0] = ground0;
-        if (read != 0)
-            top.ground[1] = 0;
-        top.ground[2] = 0;
-        top.wall[0] = top.wall[1] = 0;
-        top.codes.Reset();
-        if (ground0 != 0 || (read == 0 && top.ground[1] != 0))
-            used = read + 1;
+        MapCellLevel* top = new (levels + read) MapCellLevel;
+        top->ground[0] = ground0;
+        top->ground[1] = ground1;
+        used = read + 1;
     }
+    else if (read == 0)
+        new (levels) MapCellLevel;
+    // Empty levels above the last kept one hold no codes: ending them is nothing to do.
+    for (std::uint32_t k = used; k < read; ++k)
+        levels[k].~MapCellLevel();
     return used;
 }
+
+// Raw storage for the records of one cell.
+struct CellStorage
+{
+    alignas(MapCellLevel) std::byte bytes[LevelChain::kMaxLevels * sizeof(MapCellLevel)];
+    MapCellLevel* Get() { return reinterpret_cast<MapCellLevel*>(bytes); }
+    static void End(MapCellLevel* levels, std::uint32_t count)
+    {
+        for (std::uint32_t k = 0; k < count; ++k)
+            levels[k].~MapCellLevel();
+    }
+};
 
 // The bytes of the map file that this thread reads or writes. A map file is larger than the size
 // from which the allocator maps fresh pages for every block, so a new buffer per load or save would
@@ -303,9 +313,16 @@ void MapFile::DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,
     for (std::uint32_t k = 0; k < entryCount && k < LevelChain::kMaxLevels; ++k)
         addresses[k] = entries + k * kEntrySize;
     FieldCodes codes;
-    levels.SetCount(std::min(entryCount + 1, LevelChain::kMaxLevels));
-    const std::uint32_t used = DecodeCell(slotGround0, slotGround1, addresses, entryCount, &levels[0], codes);
+    CellStorage storage;
+    MapCellLevel* decoded = storage.Get();
+    const std::uint32_t used = DecodeCell(slotGround0, slotGround1, addresses, entryCount, decoded, codes);
     levels.SetCount(used);
+    for (std::uint32_t k = 0; k < used; ++k)
+    {
+        levels[k].Copy(decoded[k]);
+        levels[k].codes = std::move(decoded[k].codes);
+    }
+    CellStorage::End(decoded, used);
 }
 
 void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::uint8_t* bytes,
@@ -328,7 +345,7 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
         std::min(cells * LevelChain::kMaxLevels, cells + (length - indexEnd) / kEntrySize)));
 
     const std::uint8_t* entries[kMaxEntries];
-    MapCellLevel levels[kMaxEntries + 1];
+    CellStorage storage;
     FieldCodes codes;
     const std::uint64_t lastEntry = length < kEntrySize ? 0 : length - kEntrySize;
     const std::uint8_t* slot = bytes + headerSize;
@@ -345,9 +362,19 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
                 entries[count++] = bytes + offset;
                 offset = Load32(bytes + offset) & kOffsetMask;
             }
+            // Straight into the grid's pool where it has room, else by way of a local copy.
+            if (MapCellLevel* area = grid.GetAppendArea(count + 1))
+            {
+                const std::uint32_t used =
+                    DecodeCell(Load16(slot + 4), Load16(slot + 6), entries, count, area, codes);
+                grid.AdoptCellLevels(x0 + i, y0 + j, used);
+                continue;
+            }
+            MapCellLevel* levels = storage.Get();
             const std::uint32_t used =
                 DecodeCell(Load16(slot + 4), Load16(slot + 6), entries, count, levels, codes);
             grid.MoveCellLevels(x0 + i, y0 + j, levels, used);
+            CellStorage::End(levels, used);
         }
     }
 }

@@ -82,18 +82,6 @@ void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std
     m_sectors.assign(static_cast<std::size_t>(m_sectorColumns) * static_cast<std::size_t>(m_sectorRows), {});
 }
 
-bool MapGrid::Contains(std::int32_t x, std::int32_t y) const
-{
-    return x >= m_left && y >= m_top && std::int64_t{x} - m_left < m_width &&
-           std::int64_t{y} - m_top < m_height;
-}
-
-std::size_t MapGrid::GetCellIndex(std::int32_t x, std::int32_t y) const
-{
-    return static_cast<std::size_t>(x - m_left) * static_cast<std::size_t>(m_height) +
-           static_cast<std::size_t>(y - m_top);
-}
-
 const MapCellLevel* MapGrid::GetHead(std::int32_t x, std::int32_t y) const
 {
     return Contains(x, y) ? m_heads[GetCellIndex(x, y)] : nullptr;
@@ -247,6 +235,28 @@ void MapGrid::MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* level
         record->codes = std::move(levels[i].codes);
         record->next = i + 1 < count ? record + 1 : nullptr;
     }
+    m_poolUsed += count;
+    head = first;
+}
+
+void MapGrid::AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_t count)
+{
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
+    MakeRoomFor(count);
+    if (!Contains(x, y) || count == 0)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            first[i].~MapCellLevel();
+        if (count == 0 && Contains(x, y))
+            for (MapCellLevel* level = m_heads[GetCellIndex(x, y)]; level; level = level->next)
+                level->Empty();
+        return;
+    }
+    MapCellLevel*& head = m_heads[GetCellIndex(x, y)];
+    if (head)
+        m_poolCompact = false;
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
+        first[i].next = first + i + 1;
     m_poolUsed += count;
     head = first;
 }
