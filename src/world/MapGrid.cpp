@@ -82,11 +82,6 @@ void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std
     m_sectors.assign(static_cast<std::size_t>(m_sectorColumns) * static_cast<std::size_t>(m_sectorRows), {});
 }
 
-const MapCellLevel* MapGrid::GetHead(std::int32_t x, std::int32_t y) const
-{
-    return Contains(x, y) ? m_heads[GetCellIndex(x, y)] : nullptr;
-}
-
 const MapCellLevel* MapGrid::GetLevel(std::int32_t x, std::int32_t y, std::int32_t z) const
 {
     if (z < 0)

@@ -46,7 +46,10 @@ public:
     }
 
     // The level-0 record of the cell, or none.
-    const MapCellLevel* GetHead(std::int32_t x, std::int32_t y) const;
+    const MapCellLevel* GetHead(std::int32_t x, std::int32_t y) const
+    {
+        return Contains(x, y) ? m_heads[GetCellIndex(x, y)] : nullptr;
+    }
     // The level z of the cell, or none.
     const MapCellLevel* GetLevel(std::int32_t x, std::int32_t y, std::int32_t z) const;
     std::int32_t GetLevelCount(std::int32_t x, std::int32_t y) const;
@@ -73,6 +76,15 @@ public:
             (!m_poolCompact && m_poolUsed + count > m_poolCapacity))
             return nullptr;
         return m_pool.get() + m_poolUsed;
+    }
+    // Asks the processor to fetch the cells' head pointers of the rectangle, which a decoder of
+    // windows that cross many rows is about to replace. A hint only.
+    void PrefetchCells(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) const
+    {
+        for (std::int32_t i = 0; i < width; ++i)
+            if (Contains(x + i, y) && Contains(x + i, y + height - 1))
+                for (std::int32_t j = 0; j < height; j += 8)
+                    __builtin_prefetch(&m_heads[GetCellIndex(x + i, y + j)], 1);
     }
     // Makes the first count records of the append area the levels of the cell, as MoveCellLevels
     // would store them; a cell outside the grid ends them instead.
