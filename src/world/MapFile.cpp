@@ -640,7 +640,7 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     std::array<std::array<const std::uint8_t*, kMaxEntries>, kCells> cellEntries;
     const std::unique_ptr<std::uint8_t[]> entries(new std::uint8_t[kCells * kMaxEntries * kEntrySize]);
     static constexpr std::uint8_t kNoEntry[kEntrySize] = {};
-    std::uint8_t* free = entries.get();
+    std::uint8_t* spare = entries.get();
     const std::uint8_t* last = kNoEntry;
     bool lastHasNext = false;
     for (std::uint32_t pass = 0; pass < kMaxEntries && takingCount != 0; ++pass)
@@ -654,14 +654,14 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
                 // Far enough from the end for the longest record: read without a check or a
                 // branch per field, since patches mix their fields at random.
                 lastHasNext = (*reader.Next() & 4) != 0;
-                last = free;
-                ReadEntryRecord(reader.Next(), free);
-                free += kEntrySize;
+                last = spare;
+                ReadEntryRecord(reader.Next(), spare);
+                spare += kEntrySize;
             }
             else if (const std::uint8_t flags = reader.ReadByte(); !(flags & 1))
             {
-                std::uint8_t* entry = free;
-                free += kEntrySize;
+                std::uint8_t* entry = spare;
+                spare += kEntrySize;
                 std::memset(entry, 0, kEntrySize);
                 if (flags & 2)
                     Store16(entry + 22, reader.Read16());
