@@ -83,7 +83,10 @@ void Describe(benchmark::State& state)
 void BM_LoadNMMap(benchmark::State& state)
 {
     MapFixture& fixture = Fixture();
+    // Into a grid that held a map before, as when the client changes maps: the grid's first
+    // records cost a page fault per 4 KiB that later loads do not pay.
     MapGrid grid;
+    Map::LoadNMMap(grid, *fixture.fileSystem, "Maps/nm1.map");
     for (auto _ : state)
     {
         Map::LoadNMMap(grid, *fixture.fileSystem, "Maps/nm1.map");
@@ -157,7 +160,7 @@ void BM_DecodeAllSectorPatches(benchmark::State& state)
 {
     MapFixture& fixture = Fixture();
     MapGrid grid;
-    for (auto _ : state)
+    auto decodeAll = [&fixture, &grid]
     {
         grid.Reset(0, 0, 512, 512);
         for (int sector = 0; sector < MapSector::kCount; ++sector)
@@ -166,7 +169,15 @@ void BM_DecodeAllSectorPatches(benchmark::State& state)
             benchmark::DoNotOptimize(MapFile::DecodeSector(
                 grid, patch.data(), patch.size(), MapSector::GetLeft(sector), MapSector::GetTop(sector)));
         }
-    }
+    };
+    // A grid that held the map before, as for the load.
+    decodeAll();
+    for (auto _ : state)
+        decodeAll();
+    std::uint64_t bytes = 0;
+    for (const std::vector<std::uint8_t>& patch : fixture.patches)
+        bytes += patch.size();
+    state.counters["patch_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_DecodeAllSectorPatches)->Unit(benchmark::kMillisecond);
 

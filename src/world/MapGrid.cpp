@@ -82,23 +82,6 @@ void MapGrid::Reset(std::int32_t left, std::int32_t top, std::int32_t right, std
     m_sectors.assign(static_cast<std::size_t>(m_sectorColumns) * static_cast<std::size_t>(m_sectorRows), {});
 }
 
-bool MapGrid::Contains(std::int32_t x, std::int32_t y) const
-{
-    return x >= m_left && y >= m_top && std::int64_t{x} - m_left < m_width &&
-           std::int64_t{y} - m_top < m_height;
-}
-
-std::size_t MapGrid::GetCellIndex(std::int32_t x, std::int32_t y) const
-{
-    return static_cast<std::size_t>(x - m_left) * static_cast<std::size_t>(m_height) +
-           static_cast<std::size_t>(y - m_top);
-}
-
-const MapCellLevel* MapGrid::GetHead(std::int32_t x, std::int32_t y) const
-{
-    return Contains(x, y) ? m_heads[GetCellIndex(x, y)] : nullptr;
-}
-
 const MapCellLevel* MapGrid::GetLevel(std::int32_t x, std::int32_t y, std::int32_t z) const
 {
     if (z < 0)
@@ -199,6 +182,80 @@ void MapGrid::ReserveRecords(std::size_t count)
         Relocate(m_poolUsed + count);
 }
 
+void MapGrid::MakeRoomFor(std::size_t count)
+{
+    if (m_poolUsed + count <= m_poolCapacity)
+        return;
+    const std::size_t cells = m_heads.size();
+    const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
+    std::size_t capacity = cells * 3 / 2;
+    if (capacity < needed)
+        for (capacity = cells; capacity < needed;)
+            capacity *= 2;
+    Grow(capacity);
+}
+
+void MapGrid::MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* levels, std::uint32_t count)
+{
+    if (m_heads.empty())
+        return;
+    count = std::min(count, LevelChain::kMaxLevels);
+    // The records lie outside the pool, so a growth that moves the pool leaves them in place.
+    MakeRoomFor(count);
+    if (!Contains(x, y))
+        return;
+
+    const std::size_t cell = GetCellIndex(x, y);
+    if (count == 0)
+    {
+        for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
+            level->Empty();
+        return;
+    }
+    if (m_poolUsed + count > m_poolBlockSize)
+        Relocate(m_poolCapacity);
+    MapCellLevel*& head = m_heads[cell];
+    if (head)
+        m_poolCompact = false;
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        MapCellLevel* record = new (first + i) MapCellLevel;
+        const MapCellLevel& level = levels[i];
+        record->ground[0] = level.ground[0];
+        record->ground[1] = level.ground[1];
+        record->ground[2] = level.ground[2];
+        record->wall[0] = level.wall[0];
+        record->wall[1] = level.wall[1];
+        record->codes = std::move(levels[i].codes);
+        record->next = i + 1 < count ? record + 1 : nullptr;
+    }
+    m_poolUsed += count;
+    head = first;
+}
+
+void MapGrid::AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_t count)
+{
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
+    MakeRoomFor(count);
+    if (!Contains(x, y) || count == 0)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            first[i].~MapCellLevel();
+        if (count == 0 && Contains(x, y))
+            for (MapCellLevel* level = m_heads[GetCellIndex(x, y)]; level; level = level->next)
+                level->Empty();
+        return;
+    }
+    MapCellLevel*& head = m_heads[GetCellIndex(x, y)];
+    if (head)
+        m_poolCompact = false;
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
+        first[i].next = first + i + 1;
+    m_poolUsed += count;
+    head = first;
+}
+
 void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain)
 {
     if (m_heads.empty())
@@ -217,15 +274,7 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
         chain = source->Relink();
     }
     if (grows)
-    {
-        const std::size_t cells = m_heads.size();
-        const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
-        std::size_t capacity = cells * 3 / 2;
-        if (capacity < needed)
-            for (capacity = cells; capacity < needed;)
-                capacity *= 2;
-        Grow(capacity);
-    }
+        MakeRoomFor(count);
     if (!Contains(x, y))
         return;
 

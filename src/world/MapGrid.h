@@ -39,10 +39,17 @@ public:
     std::int32_t GetTop() const { return m_top; }
     std::int32_t GetWidth() const { return m_width; }
     std::int32_t GetHeight() const { return m_height; }
-    bool Contains(std::int32_t x, std::int32_t y) const;
+    bool Contains(std::int32_t x, std::int32_t y) const
+    {
+        return x >= m_left && y >= m_top && std::int64_t{x} - m_left < m_width &&
+               std::int64_t{y} - m_top < m_height;
+    }
 
     // The level-0 record of the cell, or none.
-    const MapCellLevel* GetHead(std::int32_t x, std::int32_t y) const;
+    const MapCellLevel* GetHead(std::int32_t x, std::int32_t y) const
+    {
+        return Contains(x, y) ? m_heads[GetCellIndex(x, y)] : nullptr;
+    }
     // The level z of the cell, or none.
     const MapCellLevel* GetLevel(std::int32_t x, std::int32_t y, std::int32_t z) const;
     std::int32_t GetLevelCount(std::int32_t x, std::int32_t y) const;
@@ -52,6 +59,51 @@ public:
     // Replaces the cell's levels by copies of the chain (at most 16 records); an empty chain
     // empties the cell's levels but keeps them. A cell outside the grid is left alone.
     void SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain);
+    // The same with the first count records of an array that lies outside the grid (at most 16
+    // are taken), whose codes move into the grid: the array's records keep no codes. Their next
+    // fields are not read. For decoders, which would otherwise take and drop a reference per code.
+    void MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* levels, std::uint32_t count);
+    // For decoders: raw storage for up to count records (at most 16) at the end of the pool, or
+    // none when storing that many needs the pool moved first (then use MoveCellLevels). The caller
+    // makes the records there (next fields none) and hands them to AdoptCellLevels before any
+    // other change to the grid.
+    MapCellLevel* GetAppendArea(std::uint32_t count)
+    {
+        count = count < 16 ? count : 16;
+        // Neither a growth that compacts (it would drop the records) nor a relocation may come
+        // first.
+        if (m_heads.empty() || m_poolUsed + count > m_poolBlockSize ||
+            (!m_poolCompact && m_poolUsed + count > m_poolCapacity))
+            return nullptr;
+        return m_pool.get() + m_poolUsed;
+    }
+    // Asks the processor to fetch the cells' head pointers of the rectangle, which a decoder of
+    // windows that cross many rows is about to replace. A hint only.
+    void PrefetchCells(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) const
+    {
+        for (std::int32_t i = 0; i < width; ++i)
+            if (Contains(x + i, y) && Contains(x + i, y + height - 1))
+                for (std::int32_t j = 0; j < height; j += 8)
+                    __builtin_prefetch(&m_heads[GetCellIndex(x + i, y + j)], 1);
+    }
+    // Makes the first count records of the append area the levels of the cell, as MoveCellLevels
+    // would store them; a cell outside the grid ends them instead.
+    void AdoptCellLevels(std::int32_t x, std::int32_t y, std::uint32_t count)
+    {
+        if (count == 0 || m_poolUsed + count > m_poolCapacity || !Contains(x, y))
+        {
+            AdoptCellLevelsSlowly(x, y, count);
+            return;
+        }
+        MapCellLevel* first = m_pool.get() + m_poolUsed;
+        MapCellLevel*& head = m_heads[GetCellIndex(x, y)];
+        if (head)
+            m_poolCompact = false;
+        for (std::uint32_t i = 0; i + 1 < count; ++i)
+            first[i].next = first + i + 1;
+        m_poolUsed += count;
+        head = first;
+    }
     // Replaces level z (0 to 15) of the cell, adding empty levels below it as needed.
     void SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t y, std::int32_t z);
 
@@ -70,11 +122,18 @@ public:
     void ReserveRecords(std::size_t count);
 
 private:
-    std::size_t GetCellIndex(std::int32_t x, std::int32_t y) const;
+    std::size_t GetCellIndex(std::int32_t x, std::int32_t y) const
+    {
+        return static_cast<std::size_t>(x - m_left) * static_cast<std::size_t>(m_height) +
+               static_cast<std::size_t>(y - m_top);
+    }
+    void AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_t count);
     // Moves every reachable chain, cell by cell, into a pool of the capacity and drops the
     // unreachable records; a pool without unreachable records only changes its capacity.
     void Grow(std::size_t capacity);
     std::size_t CountReachable() const;
+    // Grows the capacity when count more records would not fit (see SetCellLevels).
+    void MakeRoomFor(std::size_t count);
     // Moves every record, reachable or not, in pool order into a block of the size.
     void Relocate(std::size_t blockSize);
 

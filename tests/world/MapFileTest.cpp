@@ -10,9 +10,12 @@
 #include "support/map/SampleMap.h"
 #include "world/Map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 namespace Corvanth::Testing
 {
@@ -206,6 +209,132 @@ TEST_F(MapFileTest, WriterAndIndependentCodecAgreeBothWays)
         read.Reset(100, 100, 200, 200);
         MapFile::DecodeCells(read, 2, theirs.data(), theirs.size(), cells.width, 9, 120, 150);
         ExpectSameWindow(ReadWindow(read, cells.width, 9, 120, 150), cells, "reader reads codec");
+    }
+}
+
+// Map images of every shape (chains of any length that share entries, point back into the index,
+// carry bits 28-31 or leave the file; entries of random bytes) decode as the plain reader of the
+// independent codec reads them, or fail with its text, into grids in every state: fresh, holding
+// other cells, with a pool too small to take the cells in place, and covering the window in part.
+TEST_F(MapFileTest, ImagesDecodeLikeThePlainReader)
+{
+    std::mt19937 random(5);
+    auto pick = [&random](std::uint32_t low, std::uint32_t high)
+    { return std::uniform_int_distribution<std::uint32_t>(low, high)(random); };
+    constexpr int kWidth = 24;
+    constexpr int kHeight = 20;
+    constexpr std::uint32_t kIndexEnd = 8 * kWidth * kHeight;
+    for (int image = 0; image < 24; ++image)
+    {
+        const std::uint32_t entryCount = pick(0, 1200);
+        std::vector<std::uint8_t> bytes(kIndexEnd + 24 * entryCount + pick(0, 30));
+        for (std::size_t i = kIndexEnd; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : 0);
+        auto anyOffset = [&]() -> std::uint32_t
+        {
+            const std::uint32_t high = pick(0, 3) == 0 ? pick(0, 15) << 28 : 0;
+            switch (pick(0, 9))
+            {
+            case 0:
+                return high | pick(0, kIndexEnd - 1);
+            case 1:
+                // Once in a while past the last whole entry (the image then fails).
+                return high | (image % 4 == 0 ? pick(static_cast<std::uint32_t>(bytes.size()) - 23,
+                                                     static_cast<std::uint32_t>(bytes.size()) + 50)
+                                              : 0);
+            default:
+                return high | (entryCount == 0 ? 0 : kIndexEnd + 24 * pick(0, entryCount - 1));
+            }
+        };
+        for (std::uint32_t c = 0; c < kWidth * kHeight; ++c)
+        {
+            Put32(bytes, 8 * c, anyOffset());
+            for (int b = 4; b < 8; ++b)
+                bytes[8 * c + b] = static_cast<std::uint8_t>(pick(0, 1) ? pick(0, 255) : 0);
+        }
+        for (std::uint32_t e = 0; e < entryCount; ++e)
+        {
+            std::uint8_t* entry = &bytes[kIndexEnd + 24 * e];
+            Put32(bytes, kIndexEnd + 24 * e, anyOffset());
+            // Payloads of every kind: a ground word, a wall word, a code, or nothing.
+            switch (pick(0, 4))
+            {
+            case 0:
+                entry[4] = '!';
+                break;
+            case 1:
+                entry[4] = '&';
+                break;
+            case 2:
+                std::fill(entry + 4, entry + 19, 0);
+                break;
+            default:
+                break;
+            }
+        }
+
+        std::string expectedError;
+        ReferenceWindow expected;
+        try
+        {
+            expected = DecodeMapBytes(bytes.data(), bytes.size(), 0, kWidth, kHeight);
+        }
+        catch (const MapBytesError& error)
+        {
+            expectedError = error.what();
+        }
+        for (int state = 0; state < 4; ++state)
+        {
+            SCOPED_TRACE("image " + std::to_string(image) + ", grid " + std::to_string(state));
+            MapGrid grid;
+            const int right = state == 3 ? 14 : 40;
+            grid.Reset(0, 0, right, 40);
+            if (state == 1)
+                RandomCells(static_cast<unsigned>(image)).FillAny(grid, right, 40);
+            if (state == 2)
+                grid.SetLevel(MapCellLevel{}, 0, 0, 0);
+            std::string error;
+            try
+            {
+                MapFile::DecodeCells(grid, 0, bytes.data(), bytes.size(), kWidth, kHeight, 3, 5);
+            }
+            catch (const BadImageFormatException& failure)
+            {
+                error = failure.what();
+            }
+            ASSERT_EQ(error, expectedError);
+            if (!error.empty())
+                continue;
+            const int inside = std::min(right - 3, kWidth);
+            ReferenceWindow wanted(inside, kHeight);
+            for (int i = 0; i < inside; ++i)
+                for (int j = 0; j < kHeight; ++j)
+                    wanted.At(i, j) = expected.At(i, j);
+            ExpectSameWindow(ReadWindow(grid, inside, kHeight, 3, 5), wanted, "window");
+        }
+    }
+}
+
+// Written into images of every size, the entries land as the independent encoder puts them,
+// whether or not the image has room for a whole cell's entries after the last one.
+TEST_F(MapFileTest, ImagesOfEverySizeEncodeAsTheCodecDoes)
+{
+    RandomCells random(91);
+    for (int height = 1; height <= 3; ++height)
+    {
+        const ReferenceWindow cells = random.Window(1, height, true);
+        MapGrid grid;
+        grid.Reset(0, 0, 1, height);
+        StoreWindow(grid, cells, 0, 0);
+        for (std::uint32_t headerSize = 0; headerSize <= 300; ++headerSize)
+        {
+            const std::vector<std::uint8_t> header(headerSize, static_cast<std::uint8_t>(headerSize));
+            const MapFileImage image = MapFile::EncodeCells(headerSize, header.data(), grid, 1, height, 0, 0);
+            ASSERT_EQ(std::vector<std::uint8_t>(image.bytes->GetData(),
+                                                image.bytes->GetData() + image.bytes->GetLength()),
+                      EncodeMapBytes(cells, header))
+                << height << " " << headerSize;
+        }
     }
 }
 

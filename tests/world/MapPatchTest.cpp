@@ -11,6 +11,8 @@
 #include "world/MapSector.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 namespace Corvanth::Testing
 {
@@ -184,6 +186,60 @@ TEST(MapPatchTest, ShortSectorPatchLeavesTheGridAlone)
     }
     EXPECT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 16, 16));
     EXPECT_EQ(grid.GetLevel(20, 20, 0)->wall[0], sector.At(4, 4)[0].wall[0]);
+}
+
+// Patch streams of every shape (encoded windows, then damaged: cut, bytes changed, or random
+// bytes) decode as a plain byte-by-byte reader of the stream format reads them, into grids in
+// every state: fresh, holding other cells, and covering the sector only in part.
+TEST(MapPatchTest, SectorPatchesDecodeLikeAPlainReader)
+{
+    std::mt19937 random(31);
+    auto pick = [&random](int low, int high)
+    { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<std::vector<std::uint8_t>> streams;
+    for (unsigned seed = 40; seed < 52; ++seed)
+    {
+        RandomCells cells(seed);
+        const std::vector<std::uint8_t> patch = EncodeSectorPatch(cells.Window(16, 16, seed % 2 == 0));
+        streams.push_back(patch);
+        streams.emplace_back(patch.begin(), patch.begin() + pick(0, static_cast<int>(patch.size()) - 1));
+        std::vector<std::uint8_t> changed = patch;
+        for (int n = pick(1, 40); n > 0; --n)
+            changed[static_cast<std::size_t>(pick(0, static_cast<int>(changed.size()) - 1))] =
+                static_cast<std::uint8_t>(pick(0, 255));
+        streams.push_back(changed);
+        std::vector<std::uint8_t> noise(static_cast<std::size_t>(pick(256, 6000)));
+        for (std::uint8_t& byte : noise)
+            byte = static_cast<std::uint8_t>(pick(0, 255));
+        streams.push_back(noise);
+    }
+
+    for (std::size_t s = 0; s < streams.size(); ++s)
+    {
+        const std::vector<std::uint8_t>& stream = streams[s];
+        ReferenceWindow expected;
+        const bool complete = DecodeSectorPatch(stream.data(), stream.size(), expected);
+        for (int state = 0; state < 3; ++state)
+        {
+            SCOPED_TRACE("stream " + std::to_string(s) + ", grid " + std::to_string(state));
+            MapGrid grid;
+            // The sector at (16, 16); the third grid ends at column 24, halfway through it.
+            grid.Reset(0, 0, state == 2 ? 24 : 48, 48);
+            if (state != 0)
+                RandomCells(static_cast<unsigned>(s)).FillAny(grid, state == 2 ? 24 : 48, 48);
+            const int inside = state == 2 ? 8 : 16;
+            const ReferenceWindow before = ReadWindow(grid, inside, 16, 16, 16);
+            const ReferenceWindow around = ReadWindow(grid, 16, 16, 0, 0);
+            ASSERT_EQ(MapFile::DecodeSector(grid, stream.data(), stream.size(), 16, 16), complete);
+            ReferenceWindow wanted = before;
+            if (complete)
+                for (int i = 0; i < inside; ++i)
+                    for (int j = 0; j < 16; ++j)
+                        wanted.At(i, j) = expected.At(i, j);
+            ExpectSameWindow(ReadWindow(grid, inside, 16, 16, 16), wanted, "sector");
+            ExpectSameWindow(ReadWindow(grid, 16, 16, 0, 0), around, "cells around it");
+        }
+    }
 }
 
 class VersionStoreTest : public ::testing::Test

@@ -294,4 +294,90 @@ std::vector<std::uint8_t> EncodeSectorPatch(const ReferenceWindow& sector)
     return out;
 }
 
+bool DecodeSectorPatch(const std::uint8_t* bytes, std::size_t length, ReferenceWindow& sector)
+{
+    static const std::string kKinds = "*LzyxHGsW";
+    std::size_t at = 0;
+    bool ended = false;
+    auto byte = [&]() -> std::uint8_t
+    {
+        if (at < length)
+            return bytes[at++];
+        ended = true;
+        return 0;
+    };
+
+    // Slots: a flags byte, then (unless bit 0 repeats the slot before) ground 0, ground 1 when
+    // bit 1 is set; bit 2 says the cell has entries.
+    std::uint16_t slotGround[256][2] = {};
+    bool hasEntries[256] = {};
+    std::uint16_t previous[2] = {};
+    bool previousHasEntries = false;
+    for (int c = 0; c < 256; ++c)
+    {
+        const std::uint8_t flags = byte();
+        if (!(flags & 1))
+        {
+            previous[0] = static_cast<std::uint16_t>(byte() | (byte() << 8));
+            previous[1] = 0;
+            if (flags & 2)
+                previous[1] = static_cast<std::uint16_t>(byte() | (byte() << 8));
+            previousHasEntries = (flags & 4) != 0;
+        }
+        slotGround[c][0] = previous[0];
+        slotGround[c][1] = previous[1];
+        hasEntries[c] = previousHasEntries;
+    }
+
+    // Entries, pass by pass: entry k of every cell whose chain reached it, in cell order. Bit 0
+    // repeats the entry read last; bit 2 says the chain goes on.
+    std::vector<std::vector<Entry>> entries(256);
+    bool goesOn[256] = {};
+    Entry last{};
+    bool lastHasNext = false;
+    for (std::size_t pass = 0; pass < 8; ++pass)
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            const bool takesPart = pass == 0 ? hasEntries[c] : entries[c].size() == pass && goesOn[c];
+            if (!takesPart)
+                continue;
+            const std::uint8_t flags = byte();
+            if (!(flags & 1))
+            {
+                last = Entry{};
+                if (flags & 2)
+                {
+                    last[22] = byte();
+                    last[23] = byte();
+                }
+                if (flags & 16)
+                {
+                    last[20] = byte();
+                    last[21] = byte();
+                    last[19] = (flags & 32) ? byte() : static_cast<std::uint8_t>(flags >> 6);
+                }
+                if (flags & 8)
+                {
+                    const std::uint8_t lengthByte = byte();
+                    const std::size_t textLength = std::min<std::size_t>(lengthByte & 15, 14);
+                    const std::size_t kind = lengthByte >> 4;
+                    last[4] = kind >= 7 ? static_cast<std::uint8_t>(kKinds[kind - 7]) : byte();
+                    for (std::size_t i = 0; i < textLength; ++i)
+                        last[5 + i] = byte();
+                }
+                lastHasNext = (flags & 4) != 0;
+            }
+            entries[c].push_back(last);
+            goesOn[c] = lastHasNext;
+        }
+    }
+    if (ended)
+        return false;
+    sector = ReferenceWindow(16, 16);
+    for (int c = 0; c < 256; ++c)
+        sector.At(c >> 4, c & 15) = ReadCell(slotGround[c][0], slotGround[c][1], entries[c]);
+    return true;
+}
+
 } // namespace Corvanth::Testing
