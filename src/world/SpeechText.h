@@ -3,27 +3,11 @@
 // game view's overlay derives from it, reacts to changes and counts it down each frame. Main
 // thread.
 
-#include "core/EventArgs.h"
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace Corvanth
 {
-
-// A creature's speech event: what it said and a flag byte.
-class SpeechEventArgs : public EventArgs
-{
-public:
-    SpeechEventArgs(std::u16string text, std::uint8_t flag) : m_text(std::move(text)), m_flag(flag) {}
-    const std::u16string& GetText() const { return m_text; }
-    std::uint8_t GetFlag() const { return m_flag; }
-
-private:
-    std::u16string m_text;
-    std::uint8_t m_flag;
-};
 
 class SpeechText
 {

@@ -209,7 +209,6 @@ TEST(SpeechTextTest, SameTextRestartsTheTimerWithoutAChangeAndTheBubbleClearsWhe
     speech.Set(u"");
     EXPECT_EQ(speech.GetRemainingTime(), 0.0f);
     EXPECT_EQ(speech.changes.size(), 4u);
-    EXPECT_EQ(SpeechEventArgs(u"hey", 1).GetText(), u"hey");
 }
 
 } // namespace
