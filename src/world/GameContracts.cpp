@@ -19,7 +19,10 @@ SoundEventArgs::SoundEventArgs(std::int32_t number, std::string soundName, std::
 {
 }
 
-SpeechEventArgs::SpeechEventArgs(std::u16string text) : m_text(std::move(text)) {}
+SpeechEventArgs::SpeechEventArgs(std::u16string text, std::uint8_t flag)
+    : m_text(std::move(text)), m_flag(flag)
+{
+}
 
 void Creature::Trace()
 {

@@ -120,16 +120,18 @@ private:
     std::vector<T> m_cells;
 };
 
-// What a creature says.
+// What a creature says, with the speech part's flag byte.
 class SpeechEventArgs : public EventArgs
 {
 public:
-    explicit SpeechEventArgs(std::u16string text);
+    SpeechEventArgs(std::u16string text, std::uint8_t flag);
 
     const std::u16string& GetText() const { return m_text; }
+    std::uint8_t GetFlag() const { return m_flag; }
 
 private:
     std::u16string m_text;
+    std::uint8_t m_flag;
 };
 
 // A creature or player standing in the world; the game model implements it.
