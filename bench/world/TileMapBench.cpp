@@ -30,8 +30,8 @@ struct TileMapFixture
         // walls stairs, doors or walk-through.
         std::mt19937 random(11);
         std::string rows;
-        const char* groundBehaviors[] = {R"('ground-speed', '{"speed": 1.5}')", R"('ground-sink-depth', '{"depth": 24}')",
-                                         "'ground-bridge', NULL"};
+        const char* groundBehaviors[] = {R"('ground-speed', '{"speed": 1.5}')",
+                                         R"('ground-sink-depth', '{"depth": 24}')", "'ground-bridge', NULL"};
         const char* wallBehaviors[] = {R"('wall-stair', '{"b": 0, "t": 48}')", "'wall-2state-door', NULL",
                                        "'wall-walk-through', NULL"};
         for (int id = 1; id <= 999; ++id)
@@ -91,7 +91,8 @@ TileMapFixture& Fixture()
     return fixture;
 }
 
-std::uint32_t AskRectangle(GridTileMap& map, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+std::uint32_t AskRectangle(GridTileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
+                           std::int32_t bottom)
 {
     std::uint32_t sum = 0;
     for (std::int32_t y = top; y < bottom; ++y)

@@ -22,12 +22,14 @@ CeilingComputer::~CeilingComputer() = default;
 
 bool CeilingComputer::InGrid(std::int32_t x, std::int32_t y) const
 {
-    return m_gridBounds.left <= x && x < m_gridBounds.right && m_gridBounds.top <= y && y < m_gridBounds.bottom;
+    return m_gridBounds.left <= x && x < m_gridBounds.right && m_gridBounds.top <= y &&
+           y < m_gridBounds.bottom;
 }
 
 std::size_t CeilingComputer::CellIndex(std::int32_t x, std::int32_t y) const
 {
-    const auto width = static_cast<std::size_t>(static_cast<std::int64_t>(m_gridBounds.right) - m_gridBounds.left);
+    const auto width =
+        static_cast<std::size_t>(static_cast<std::int64_t>(m_gridBounds.right) - m_gridBounds.left);
     return static_cast<std::size_t>(static_cast<std::int64_t>(y) - m_gridBounds.top) * width +
            static_cast<std::size_t>(static_cast<std::int64_t>(x) - m_gridBounds.left);
 }
@@ -36,8 +38,10 @@ void CeilingComputer::ResizeGrids(const TileRectangle& bounds)
 {
     if (bounds == m_gridBounds)
         return;
-    const std::int64_t width = std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.right) - bounds.left);
-    const std::int64_t height = std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.bottom) - bounds.top);
+    const std::int64_t width =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.right) - bounds.left);
+    const std::int64_t height =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.bottom) - bounds.top);
     m_gridBounds = width > 0 && height > 0 ? bounds : TileRectangle{};
     const std::size_t cells = static_cast<std::size_t>(width * height);
     // New cells are not valid and belong to no area, so the next question refills the areas.
@@ -152,8 +156,8 @@ void CeilingComputer::Recompute()
         ++m_clearCount;
         std::fill(m_slotLevels, m_slotLevels + kSlots, kEmptyLevel);
     }
-    if (m_tileMap != nullptr && m_tileMap->Contains(m_viewer.x, m_viewer.y) && InGrid(m_viewer.x, m_viewer.y) &&
-        m_viewer.z < m_tileMap->GetTopSolidLevel(m_viewer))
+    if (m_tileMap != nullptr && m_tileMap->Contains(m_viewer.x, m_viewer.y) &&
+        InGrid(m_viewer.x, m_viewer.y) && m_viewer.z < m_tileMap->GetTopSolidLevel(m_viewer))
     {
         const std::uint8_t slot = m_recency[kSlots - 1];
         m_slotLevels[slot] = m_viewer.z;
@@ -196,7 +200,8 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
         for (std::int32_t direction : {-1, 1})
         {
             for (std::int64_t x = static_cast<std::int64_t>(tile.x) + direction;
-                 x >= INT32_MIN && x <= INT32_MAX && eligible(static_cast<std::int32_t>(x), tile.y); x += direction)
+                 x >= INT32_MIN && x <= INT32_MAX && eligible(static_cast<std::int32_t>(x), tile.y);
+                 x += direction)
             {
                 const auto column = static_cast<std::int32_t>(x);
                 m_fill[CellIndex(column, tile.y)] |= bit;

@@ -37,8 +37,10 @@ void CeilingVisibilityGrid::SetTileMap(TileMap* tileMap)
         return;
     m_tileMap = tileMap;
     m_bounds = tileMap ? tileMap->GetBounds() : TileRectangle{};
-    const std::int64_t width = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_bounds.right) - m_bounds.left);
-    const std::int64_t height = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_bounds.bottom) - m_bounds.top);
+    const std::int64_t width =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(m_bounds.right) - m_bounds.left);
+    const std::int64_t height =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(m_bounds.bottom) - m_bounds.top);
     if (width == 0 || height == 0)
         m_bounds = {};
     m_depths.assign(static_cast<std::size_t>(width * height), kNotComputed);
@@ -53,8 +55,8 @@ void CeilingVisibilityGrid::Invalidate(const TileRectangle& rectangle)
     const std::size_t width = static_cast<std::size_t>(m_bounds.right - m_bounds.left);
     for (std::int32_t y = top; y < bottom; ++y)
         for (std::int32_t x = left; x < right; ++x)
-            m_depths[static_cast<std::size_t>(y - m_bounds.top) * width + static_cast<std::size_t>(x - m_bounds.left)] =
-                kNotComputed;
+            m_depths[static_cast<std::size_t>(y - m_bounds.top) * width +
+                     static_cast<std::size_t>(x - m_bounds.left)] = kNotComputed;
 }
 
 std::int32_t CeilingVisibilityGrid::GetDepth(std::int32_t x, std::int32_t y)
@@ -80,8 +82,8 @@ std::int32_t CeilingVisibilityGrid::ComputeDepth(std::int64_t x, std::int64_t y)
         return depth;
     for (std::int64_t i = 1;; ++i)
     {
-        const std::int64_t top = m_tileMap->GetTopSolidLevel(
-            {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0});
+        const std::int64_t top =
+            m_tileMap->GetTopSolidLevel({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0});
         if (top > 0 && (top - 1) * m_rowsPerLevel + m_rowOffset >= i)
             depth = static_cast<std::int32_t>(i);
         x += m_dx;

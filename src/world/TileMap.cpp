@@ -179,7 +179,8 @@ bool TileMap::IsLineClear(const TilePosition& a, const TilePosition& b)
         along += direction;
         across += slope;
         const auto rounded = static_cast<std::int32_t>(std::round(across));
-        const TilePosition tile = alongX ? TilePosition{along, rounded, a.z} : TilePosition{rounded, along, a.z};
+        const TilePosition tile =
+            alongX ? TilePosition{along, rounded, a.z} : TilePosition{rounded, along, a.z};
         if (IsBlocked(tile, nullptr))
             return false;
     }
@@ -189,12 +190,15 @@ bool TileMap::IsLineClear(const TilePosition& a, const TilePosition& b)
 void TileMap::AllocateCellInfo()
 {
     const TileRectangle bounds = GetBounds();
-    const std::int64_t width = std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.right) - bounds.left);
-    const std::int64_t height = std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.bottom) - bounds.top);
+    const std::int64_t width =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.right) - bounds.left);
+    const std::int64_t height =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.bottom) - bounds.top);
     m_cellInfo.reset();
     m_cacheWidth = 0;
     m_cacheHeight = 0;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kCachedLevels;
+    const std::size_t count =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kCachedLevels;
     // Zero-initialised: a record without its computed flag is computed on first use.
     m_cellInfo.reset(count == 0 ? nullptr : new CellInfo[count]());
     m_cacheLeft = bounds.left;
@@ -219,8 +223,8 @@ void TileMap::ClearCellInfo(const TileRectangle& rectangle)
     if (left == m_cacheLeft && right == cacheRight)
     {
         // Whole rows are one contiguous run of records.
-        std::memset(static_cast<void*>(&m_cellInfo[static_cast<std::size_t>(top - m_cacheTop) * rowRecords]), 0,
-                    static_cast<std::size_t>(bottom - top) * rowRecords * sizeof(CellInfo));
+        std::memset(static_cast<void*>(&m_cellInfo[static_cast<std::size_t>(top - m_cacheTop) * rowRecords]),
+                    0, static_cast<std::size_t>(bottom - top) * rowRecords * sizeof(CellInfo));
         return;
     }
     for (std::int64_t y = top; y < bottom; ++y)

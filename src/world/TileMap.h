@@ -143,7 +143,8 @@ public:
     virtual DoorState GetDoorState(const TilePosition& position);
     // In levels: a stair's height.
     virtual float GetFloorHeight(const TilePosition& position);
-    virtual void CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y, std::uint32_t levelMask);
+    virtual void CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y,
+                                  std::uint32_t levelMask);
     // Forgets the cell information of the rectangle, then raises TileChanged.
     virtual void OnTileChanged(TileChangedEventArgs& args);
 
@@ -164,8 +165,10 @@ public:
     // computed each time, so that no query reaches another tile's record or past the cache.
     CellInfo GetCellInfo(const TilePosition& position)
     {
-        const std::uint32_t column = static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
-        const std::uint32_t row = static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
+        const std::uint32_t row =
+            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
         const std::uint32_t level = static_cast<std::uint32_t>(position.z);
         if (column < m_cacheWidth && row < m_cacheHeight && level < kCachedLevels)
         {

@@ -26,8 +26,8 @@ public:
         AllocateCellInfo();
     }
     // Ground and wall words in memory form: tile number | variant << 13.
-    void SetLevel(std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t ground0, std::uint16_t wall0 = 0,
-                  std::uint16_t ground1 = 0, std::uint16_t ground2 = 0)
+    void SetLevel(std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t ground0,
+                  std::uint16_t wall0 = 0, std::uint16_t ground1 = 0, std::uint16_t ground2 = 0)
     {
         MapCellLevel level;
         level.ground[0] = ground0;
@@ -92,10 +92,7 @@ public:
     std::set<TilePosition> blocked;
 
 private:
-    static TileWord Word(std::uint16_t word)
-    {
-        return {word & MapCellLevel::kTileMask, word >> 13};
-    }
+    static TileWord Word(std::uint16_t word) { return {word & MapCellLevel::kTileMask, word >> 13}; }
 
     MapGrid m_grid;
 };

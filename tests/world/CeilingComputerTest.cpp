@@ -202,7 +202,7 @@ TEST(CeilingVisibilityGridTest, DepthIsHowFarATallBuildingInFrontReaches)
     EXPECT_EQ(grid->GetDepth(0, 5), 0);
     grid->SetParameters(0, 1, 2, 0, 3);
     grid->SetTileMap(map);
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{5, 4}, {8, 1}, {7, 2}, {2, 0},
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{5, 4}, {8, 1}, {7, 2},  {2, 0},
                                                            {4, 2}, {1, 0}, {12, 0}, {-4, 0}};
     for (const auto& [y, depth] : cases)
         EXPECT_EQ(grid->GetDepth(0, y), depth) << y;

@@ -1,6 +1,7 @@
 #include "world/TileMap.h"
 
 #include "core/GC.h"
+#include "data/VirtualFileSystem.h"
 #include "media/ArtDatabase.h"
 #include "support/ArtDatabaseFile.h"
 #include "support/GridTileMap.h"
@@ -30,11 +31,11 @@ namespace
 enum Ground : std::uint16_t
 {
     kGrass = 1,
-    kMud = 2,     // speed 1.5
-    kRoad = 3,    // speed 4.0
-    kTar = 4,     // speed 0
-    kSwamp = 5,   // sink depth 48
-    kBridge = 6,  // a present bridge, speed 1.5
+    kMud = 2,         // speed 1.5
+    kRoad = 3,        // speed 4.0
+    kTar = 4,         // speed 0
+    kSwamp = 5,       // sink depth 48
+    kBridge = 6,      // a present bridge, speed 1.5
     kGhostBridge = 7, // a bridge without art file, speed 4.0
     kNoArt = 8,
 };
@@ -42,16 +43,16 @@ enum Ground : std::uint16_t
 // Wall tile numbers of the art below.
 enum Wall : std::uint16_t
 {
-    kStone = 1,          // also carries a ground speed of 0, for the tile-number range check
-    kStair = 2,          // stair, top 96
-    kLowStair = 3,       // stair, top 95
-    kCurtain = 4,        // walk-through
-    kCurtainStair = 5,   // walk-through, stair top 96
-    kDoor = 6,           // two-state door
-    kArch = 7,           // two-state visual, walk-through
-    kGate = 8,           // two-state visual
-    kUnknownWall = 9,    // no art at all
-    kVariantStair = 10,  // stair top 10, variant 3 top 96
+    kStone = 1,         // also carries a ground speed of 0, for the tile-number range check
+    kStair = 2,         // stair, top 96
+    kLowStair = 3,      // stair, top 95
+    kCurtain = 4,       // walk-through
+    kCurtainStair = 5,  // walk-through, stair top 96
+    kDoor = 6,          // two-state door
+    kArch = 7,          // two-state visual, walk-through
+    kGate = 8,          // two-state visual
+    kUnknownWall = 9,   // no art at all
+    kVariantStair = 10, // stair top 10, variant 3 top 96
 };
 
 std::uint16_t Variant(std::uint16_t tile, std::uint16_t variant)
@@ -60,7 +61,8 @@ std::uint16_t Variant(std::uint16_t tile, std::uint16_t variant)
 }
 
 // Art rows: an entry with a file, and its behaviours.
-std::string Art(int fixedId, bool present, std::initializer_list<std::pair<const char*, const char*>> behaviors,
+std::string Art(int fixedId, bool present,
+                std::initializer_list<std::pair<const char*, const char*>> behaviors,
                 const char* variants = nullptr)
 {
     const std::string id = std::to_string(fixedId);
@@ -176,9 +178,9 @@ TEST_F(TileMapTest, CellInformationComesFromTheGroundAndWallArt)
 
 TEST_F(TileMapTest, SixteenthsKeepSignAndMagnitudeUpToFifteen)
 {
-    const std::pair<double, float> cases[] = {{0.5, 0.5f},          {-0.5, -0.5f},         {3.0, 15.0f / 16},
-                                              {-1.0, -15.0f / 16},  {0.03, 0.0f},          {-0.0625, -0.0625f},
-                                              {0.0, 0.0f},          {1.0 / 16 - 1e-9, 0.0f}};
+    const std::pair<double, float> cases[] = {
+        {0.5, 0.5f},  {-0.5, -0.5f},       {3.0, 15.0f / 16}, {-1.0, -15.0f / 16},
+        {0.03, 0.0f}, {-0.0625, -0.0625f}, {0.0, 0.0f},       {1.0 / 16 - 1e-9, 0.0f}};
     for (const auto& [value, decoded] : cases)
         EXPECT_EQ(CellInfo::DecodeSixteenth(CellInfo::EncodeSixteenth(value)), decoded) << value;
     EXPECT_EQ(CellInfo::EncodeSixteenth(-0.5), 8 << 1 | 1);
@@ -225,7 +227,11 @@ TEST_F(TileMapTest, CellInformationAboveTheCachedLevelsOrOffTheMapNeverTouchesTh
     for (const TilePosition corner : {TilePosition{7, 0, 0}, TilePosition{7, 7, 0}})
     {
         for (std::int32_t z = 0; z < 16; ++z)
-            m_map->SetLevel(corner.x, corner.y, z, kGrass, z == 7 ? kStair : z == 15 ? kCurtain : z >= 8 ? kStone : 0);
+            m_map->SetLevel(corner.x, corner.y, z, kGrass,
+                            z == 7    ? kStair
+                            : z == 15 ? kCurtain
+                            : z >= 8  ? kStone
+                                      : 0);
         // Up the stair on level 7 onto the wall of level 8.
         EXPECT_EQ(m_map->ResolveLevel({corner.x, corner.y, 7}), (TilePosition{corner.x, corner.y, 8}));
         EXPECT_EQ(m_map->GetCellInfo({corner.x, corner.y, 8}).flags, 1);
@@ -365,7 +371,8 @@ TEST_F(TileMapTest, ChangedRectanglesForgetOnlyTheirCellInformation)
     m_map->RaiseTileChanged({-5, 10, 5, 20});
     m_map->RaiseTileChanged({0, 0, 8, 8});
     EXPECT_EQ(m_map->GetCellInfo({1, 2, 0}).flags, 1 | 4 | 16);
-    const std::vector<TileRectangle> expected = {{2, 2, 4, 3}, {6, -100, 1000, 3}, {-5, 10, 5, 20}, {0, 0, 8, 8}};
+    const std::vector<TileRectangle> expected = {
+        {2, 2, 4, 3}, {6, -100, 1000, 3}, {-5, 10, 5, 20}, {0, 0, 8, 8}};
     EXPECT_EQ(events->changed, expected);
 }
 
