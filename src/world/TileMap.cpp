@@ -242,7 +242,18 @@ void TileMap::RaiseTileChanged(const TileRectangle& rectangle)
     OnTileChanged(args);
 }
 
-CellInfo TileMap::ComputeCellInfo(const TilePosition& position) const
+CellInfo TileMap::FillCellInfo(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    m_cellInfo[index] = ComputeCellInfo({x, y, z});
+    return m_cellInfo[index];
+}
+
+CellInfo TileMap::ComputeCellInfoAt(std::int32_t x, std::int32_t y, std::int32_t z) const
+{
+    return ComputeCellInfo({x, y, z});
+}
+
+CellInfo TileMap::ComputeCellInfo(TilePosition position) const
 {
     CellInfo info;
     TileWord ground = GetGround(position, 0);

@@ -170,15 +170,16 @@ public:
         const std::uint32_t row =
             static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
         const std::uint32_t level = static_cast<std::uint32_t>(position.z);
-        if (column < m_cacheWidth && row < m_cacheHeight && level < kCachedLevels)
+        if (column < m_cacheWidth && row < m_cacheHeight && level < kCachedLevels) [[likely]]
         {
-            CellInfo& info =
-                m_cellInfo[(static_cast<std::size_t>(row) * m_cacheWidth + column) * kCachedLevels + level];
-            if (!(info.flags & CellInfo::kComputed))
-                info = ComputeCellInfo(position);
-            return info;
+            const std::size_t index =
+                (static_cast<std::size_t>(row) * m_cacheWidth + column) * kCachedLevels + level;
+            const CellInfo info = m_cellInfo[index];
+            if (info.flags & CellInfo::kComputed) [[likely]]
+                return info;
+            return FillCellInfo(index, position.x, position.y, position.z);
         }
-        return ComputeCellInfo(position);
+        return ComputeCellInfoAt(position.x, position.y, position.z);
     }
 
     void Trace() override;
@@ -188,7 +189,12 @@ protected:
     ~TileMap() override;
 
 private:
-    CellInfo ComputeCellInfo(const TilePosition& position) const;
+    CellInfo ComputeCellInfo(TilePosition position) const;
+    // Out of line and with the coordinates in registers, so that the cached path stays a few
+    // instructions and stores nothing.
+    [[gnu::noinline]] CellInfo FillCellInfo(std::size_t index, std::int32_t x, std::int32_t y,
+                                            std::int32_t z);
+    [[gnu::noinline]] CellInfo ComputeCellInfoAt(std::int32_t x, std::int32_t y, std::int32_t z) const;
     // A wall a walker can stand on: a stair of a full level, or any wall that is not walk-through.
     bool IsSolidForStanding(const TilePosition& position);
 
