@@ -11,28 +11,12 @@ namespace Corvanth
 CeilingComputer::CeilingComputer()
 {
     for (std::uint8_t slot = 0; slot < kSlots; ++slot)
-    {
-        m_slotLevels[slot] = kEmptyLevel;
         m_recency[slot] = slot;
-    }
+    std::fill(m_slotLevels, m_slotLevels + kSlots + 1, kEmptyLevel);
     Recompute();
 }
 
 CeilingComputer::~CeilingComputer() = default;
-
-bool CeilingComputer::InGrid(std::int32_t x, std::int32_t y) const
-{
-    return m_gridBounds.left <= x && x < m_gridBounds.right && m_gridBounds.top <= y &&
-           y < m_gridBounds.bottom;
-}
-
-std::size_t CeilingComputer::CellIndex(std::int32_t x, std::int32_t y) const
-{
-    const auto width =
-        static_cast<std::size_t>(static_cast<std::int64_t>(m_gridBounds.right) - m_gridBounds.left);
-    return static_cast<std::size_t>(static_cast<std::int64_t>(y) - m_gridBounds.top) * width +
-           static_cast<std::size_t>(static_cast<std::int64_t>(x) - m_gridBounds.left);
-}
 
 void CeilingComputer::ResizeGrids(const TileRectangle& bounds)
 {
@@ -43,10 +27,11 @@ void CeilingComputer::ResizeGrids(const TileRectangle& bounds)
     const std::int64_t height =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.bottom) - bounds.top);
     m_gridBounds = width > 0 && height > 0 ? bounds : TileRectangle{};
+    m_gridWidth = width > 0 && height > 0 ? static_cast<std::uint32_t>(width) : 0;
+    m_gridHeight = width > 0 && height > 0 ? static_cast<std::uint32_t>(height) : 0;
     const std::size_t cells = static_cast<std::size_t>(width * height);
     // New cells are not valid and belong to no area, so the next question refills the areas.
-    m_valid.assign(cells, 0);
-    m_fill.assign(cells, 0);
+    m_cells.assign(cells, kChanged);
 }
 
 void CeilingComputer::SetTileMap(TileMap* tileMap)
@@ -79,7 +64,7 @@ void CeilingComputer::Update(const TilePosition& position, TileMap* tileMap, boo
             for (std::uint8_t slot = 0; slot < kSlots && !found; ++slot)
             {
                 if (m_slotLevels[slot] == position.z && InGrid(position.x, position.y) &&
-                    (m_fill[CellIndex(position.x, position.y)] >> slot & 1))
+                    (m_cells[CellIndex(position.x, position.y)] >> slot & 1))
                 {
                     SelectCeiling(slot);
                     found = true;
@@ -97,24 +82,11 @@ void CeilingComputer::Update(const TilePosition& position, TileMap* tileMap, boo
         Recompute();
 }
 
-bool CeilingComputer::IsHidden(std::int32_t x, std::int32_t y, std::int32_t z)
+bool CeilingComputer::RefillAndTest(std::uint8_t slot, std::int32_t x, std::int32_t y)
 {
-    const std::uint8_t slot = GetActiveSlot();
-    if (slot >= kSlots || m_tileMap == nullptr || !m_tileMap->Contains(x, y))
-        return false;
-    const std::int32_t level = m_slotLevels[slot];
-    if (level >= z || level == kEmptyLevel)
-        return false;
-    if (!InGrid(x, y))
-        return false;
-    if (m_valid[CellIndex(x, y)] == 0 && m_slotStack.empty())
-    {
-        m_dirty = true;
-        Recompute();
-        if (!InGrid(x, y))
-            return false;
-    }
-    return (m_fill[CellIndex(x, y)] >> slot & 1) != 0;
+    m_dirty = true;
+    Recompute();
+    return InGrid(x, y) && (m_cells[CellIndex(x, y)] >> slot & 1) != 0;
 }
 
 void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
@@ -128,7 +100,7 @@ void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
     const std::int32_t bottom = std::min(changed.bottom, m_gridBounds.bottom);
     for (std::int32_t y = top; y < bottom; ++y)
         for (std::int32_t x = left; x < right; ++x)
-            m_valid[CellIndex(x, y)] = 0;
+            m_cells[CellIndex(x, y)] |= kChanged;
 }
 
 void CeilingComputer::SelectCeiling(std::uint8_t slot)
@@ -143,6 +115,8 @@ void CeilingComputer::SelectCeiling(std::uint8_t slot)
         std::rotate(m_recency, found, found + 1);
     }
     m_currentSlot = slot;
+    if (m_slotStack.empty())
+        m_activeSlot = slot;
 }
 
 void CeilingComputer::Recompute()
@@ -151,8 +125,7 @@ void CeilingComputer::Recompute()
     if (m_dirty)
     {
         m_dirty = false;
-        std::fill(m_valid.begin(), m_valid.end(), 1);
-        std::fill(m_fill.begin(), m_fill.end(), 0);
+        std::fill(m_cells.begin(), m_cells.end(), 0);
         ++m_clearCount;
         std::fill(m_slotLevels, m_slotLevels + kSlots, kEmptyLevel);
     }
@@ -162,8 +135,8 @@ void CeilingComputer::Recompute()
         const std::uint8_t slot = m_recency[kSlots - 1];
         m_slotLevels[slot] = m_viewer.z;
         SelectCeiling(slot);
-        const auto mask = static_cast<std::uint8_t>(~(1u << slot));
-        for (std::uint8_t& cell : m_fill)
+        const auto mask = static_cast<std::uint16_t>(~(1u << slot));
+        for (std::uint16_t& cell : m_cells)
             cell &= mask;
         FloodFill(m_viewer.x, m_viewer.y);
     }
@@ -173,11 +146,11 @@ void CeilingComputer::Recompute()
 
 void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
 {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << m_currentSlot);
+    const auto bit = static_cast<std::uint16_t>(1u << m_currentSlot);
     const std::int32_t level = m_viewer.z;
     auto eligible = [&](std::int32_t x, std::int32_t y)
     {
-        return InGrid(x, y) && m_tileMap->Contains(x, y) && !(m_fill[CellIndex(x, y)] & bit) &&
+        return InGrid(x, y) && m_tileMap->Contains(x, y) && !(m_cells[CellIndex(x, y)] & bit) &&
                m_tileMap->GetTopSolidLevel({x, y, 0}) > level;
     };
     std::vector<TilePosition> stack;
@@ -185,11 +158,11 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
     {
         if (eligible(x, y))
         {
-            m_fill[CellIndex(x, y)] |= bit;
+            m_cells[CellIndex(x, y)] |= bit;
             stack.push_back({x, y, 0});
         }
     };
-    m_fill[CellIndex(startX, startY)] |= bit;
+    m_cells[CellIndex(startX, startY)] |= bit;
     stack.push_back({startX, startY, 0});
     while (!stack.empty())
     {
@@ -204,7 +177,7 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
                  x += direction)
             {
                 const auto column = static_cast<std::int32_t>(x);
-                m_fill[CellIndex(column, tile.y)] |= bit;
+                m_cells[CellIndex(column, tile.y)] |= bit;
                 visit(column, tile.y - 1);
                 visit(column, tile.y + 1);
             }
@@ -216,6 +189,13 @@ void CeilingComputer::PopSlot()
 {
     if (!m_slotStack.empty())
         m_slotStack.pop_back();
+    m_activeSlot = m_slotStack.empty() ? m_currentSlot : m_slotStack.back();
+}
+
+void CeilingComputer::PushSlot(std::uint8_t slot)
+{
+    m_slotStack.push_back(slot < kSlots ? slot : kNoSlot);
+    m_activeSlot = m_slotStack.back();
 }
 
 void CeilingComputer::Trace()
