@@ -89,6 +89,8 @@ void NamedObjectMap::Trace()
         GC::AddRoot(object);
 }
 
+SpriteManager::SpriteManager() = default;
+
 SpriteManager::~SpriteManager() = default;
 
 void SpriteManager::Add(Sprite* sprite)
