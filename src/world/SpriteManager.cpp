@@ -266,6 +266,10 @@ void SpriteManager::Refresh(float timeStep)
         {
             Sprite* sprite = *position;
             m_refreshCursor = std::next(position);
+            // The sprites lie apart on the heap; fetching the next one while this one refreshes
+            // hides most of the walk's cache misses.
+            if (m_refreshCursor != m_sprites.end())
+                __builtin_prefetch(*m_refreshCursor);
             if (sprite->IsRemovalPending())
             {
                 ++pending;

@@ -93,8 +93,8 @@ void StaticSprite::Animate(float timeStep)
         return;
 
     const Vector3f desired = m_scattered ? m_scatterOffset : Vector3f{};
-    const TilePosition target = GetTile(SpriteTile::Target);
-    const TilePosition tile = GetTile();
+    const TilePosition target = GetTargetTile();
+    const TilePosition tile = GetCurrentTile();
     if (tile == target && !OffsetDiffers(m_displayOffset, desired))
         return;
 
