@@ -168,6 +168,13 @@ protected:
     Sprite() = default;
     ~Sprite() override = default;
 
+private:
+    friend class SpriteManager;
+
+    // The manager took the sprite out of its listing.
+    void ForgetListing() { m_listing = nullptr; }
+
+protected:
     // Registers the sprite with its own manager.
     void OnRegister() override;
     void RegisterWithManager();

@@ -131,7 +131,13 @@ void SpriteManager::Remove(Sprite* sprite, bool destroyed)
 
     if (SpriteLocation* space = sprite->GetSpace())
         if (SpriteListing* listing = space->GetSpriteListing())
+        {
             listing->Update(sprite, sprite->GetTile(), TilePosition{}, nullptr);
+            // Mended: a sprite that left its listing no longer names it, so that placing it again
+            // after a new Initialize enters the listing afresh instead of moving inside it.
+            if (sprite->GetListing() == listing)
+                sprite->ForgetListing();
+        }
 
     // The handlers may have moved the cursor's sprite or this one: erase by value.
     if (m_isRefreshing && m_refreshCursor != m_sprites.end() && *m_refreshCursor == sprite)

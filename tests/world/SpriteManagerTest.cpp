@@ -164,6 +164,15 @@ TEST_F(SpriteManagerTest, RemoveRaisesItsEventsInOrderThenUnbinds)
     EXPECT_EQ(space->listing->calls[0].oldTile, (TilePosition{4, 5, 1}));
     EXPECT_EQ(space->listing->calls[0].newTile, (TilePosition{0, 0, 0}));
     EXPECT_EQ(space->listing->calls[0].receiver, nullptr);
+    EXPECT_EQ(sprite->GetListing(), nullptr) << "the sprite left its listing";
+
+    // Bound again and placed in the same space, it enters the listing as a newcomer.
+    space->listing->calls.clear();
+    sprite->Initialize(manager);
+    sprite->SetPosition({4, 5, 1}, space, MoveMode::Place, true);
+    ASSERT_EQ(space->listing->calls.size(), 1u);
+    EXPECT_EQ(space->listing->calls[0].receiver, space->listing);
+    EXPECT_EQ(sprite->GetListing(), space->listing);
 }
 
 TEST_F(SpriteManagerTest, RemovalDuringRefreshVisitsEveryOtherSpriteOnce)
