@@ -36,7 +36,9 @@ void AnimatedSprite::Refresh(float timeStep)
 
 void AnimatedSprite::Animate(float timeStep)
 {
-    AnimationPlayer::Advance(timeStep);
+    // A player without art has nothing to advance; a negative step still adds its delay.
+    if (GetCurrentTransition() || timeStep < 0.0f)
+        AnimationPlayer::Advance(timeStep);
 }
 
 void AnimatedSprite::BindArchiveManager()

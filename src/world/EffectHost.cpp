@@ -54,7 +54,11 @@ void EffectHost::DestroyAll()
 
 void EffectHost::UpdateEffects(float timeStep)
 {
-    Sprite* host = GetHostSprite();
+    UpdateEffectsOf(GetHostSprite(), GetHostPlayer(), timeStep);
+}
+
+void EffectHost::UpdateEffectsOf(Sprite* host, AnimationPlayer* player, float timeStep)
+{
     const bool bound = host && host->GetManager();
     for (std::size_t index = 0; index < m_effects.size();)
     {
@@ -69,7 +73,6 @@ void EffectHost::UpdateEffects(float timeStep)
 
     // Mended: the draw is the 15-bit generator the odds were written for; a 31-bit rand() would
     // almost never start a sparkle.
-    AnimationPlayer* player = GetHostPlayer();
     ArtArchive* archive = player ? player->GetArchive() : nullptr;
     if (!archive)
         return;
@@ -89,7 +92,7 @@ void EffectHost::TraceEffects()
 void AnimatedSpriteWithEffects::Animate(float timeStep)
 {
     AnimatedSprite::Animate(timeStep);
-    UpdateEffects(timeStep);
+    UpdateEffectsOf(this, this, timeStep);
 }
 
 void AnimatedSpriteWithEffects::Trace()

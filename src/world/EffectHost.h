@@ -63,6 +63,8 @@ protected:
     virtual ~EffectHost() = default;
 
     void TraceEffects();
+    // UpdateEffects for a host that knows its sprite and player without asking.
+    void UpdateEffectsOf(Sprite* host, AnimationPlayer* player, float timeStep);
 
 private:
     std::vector<EffectAnimation*> m_effects;

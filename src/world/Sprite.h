@@ -100,6 +100,8 @@ public:
 
     // Position.
     const TilePosition& GetTile(SpriteTile which = SpriteTile::Current) const;
+    const TilePosition& GetCurrentTile() const { return m_tile; }
+    const TilePosition& GetTargetTile() const { return m_targetTile; }
     SpriteLocation* GetSpace() const { return m_space; }
     SpriteLocation* GetTargetSpace() const { return m_targetSpace; }
     SpriteLocation* GetDestinationSpace() const { return m_destinationSpace; }
@@ -166,6 +168,13 @@ protected:
     Sprite() = default;
     ~Sprite() override = default;
 
+private:
+    friend class SpriteManager;
+
+    // The manager took the sprite out of its listing.
+    void ForgetListing() { m_listing = nullptr; }
+
+protected:
     // Registers the sprite with its own manager.
     void OnRegister() override;
     void RegisterWithManager();
@@ -194,9 +203,10 @@ private:
     float m_opacity = 0.0f;
     bool m_holdFade = false;
     std::uint32_t m_flags = 0;
+    // Beside the other values every refresh reads.
+    float m_expiryTimer = 0.0f;
     std::map<std::string, std::int32_t> m_intProperties;
     std::map<std::string, std::u16string> m_stringProperties;
-    float m_expiryTimer = 0.0f;
 };
 
 // One of eight direction codes for an angle in radians (y grows to the south).

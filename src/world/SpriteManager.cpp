@@ -89,6 +89,8 @@ void NamedObjectMap::Trace()
         GC::AddRoot(object);
 }
 
+SpriteManager::SpriteManager() = default;
+
 SpriteManager::~SpriteManager() = default;
 
 void SpriteManager::Add(Sprite* sprite)
@@ -129,7 +131,13 @@ void SpriteManager::Remove(Sprite* sprite, bool destroyed)
 
     if (SpriteLocation* space = sprite->GetSpace())
         if (SpriteListing* listing = space->GetSpriteListing())
+        {
             listing->Update(sprite, sprite->GetTile(), TilePosition{}, nullptr);
+            // Mended: a sprite that left its listing no longer names it, so that placing it again
+            // after a new Initialize enters the listing afresh instead of moving inside it.
+            if (sprite->GetListing() == listing)
+                sprite->ForgetListing();
+        }
 
     // The handlers may have moved the cursor's sprite or this one: erase by value.
     if (m_isRefreshing && m_refreshCursor != m_sprites.end() && *m_refreshCursor == sprite)
@@ -264,6 +272,10 @@ void SpriteManager::Refresh(float timeStep)
         {
             Sprite* sprite = *position;
             m_refreshCursor = std::next(position);
+            // The sprites lie apart on the heap; fetching the next one while this one refreshes
+            // hides most of the walk's cache misses.
+            if (m_refreshCursor != m_sprites.end())
+                __builtin_prefetch(*m_refreshCursor);
             if (sprite->IsRemovalPending())
             {
                 ++pending;

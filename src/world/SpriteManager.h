@@ -68,7 +68,7 @@ public:
     // The crowd limit: from this many removal-pending sprites on, the oldest is faded out.
     static constexpr std::size_t kCrowdThreshold = 50;
 
-    SpriteManager() = default;
+    SpriteManager();
 
     // Null throws the argument-null error, a registered sprite std::out_of_range "Sprite already
     // added.", a reference below 256 RuntimeException "Likely bad pointer added.".

@@ -61,12 +61,14 @@ void StaticSprite::SeedScatter(std::uint32_t seed)
 
 void StaticSprite::SetScattered(bool scattered)
 {
-    if (scattered)
+    // Mended: only turning the scatter on draws an offset. Drawing again while it is on would
+    // move the resting item inside its tile at every update of the object.
+    if (scattered && !m_scattered)
     {
         m_scatterOffset.x = NextScatter();
         m_scatterOffset.y = NextScatter();
     }
-    else
+    else if (!scattered)
     {
         m_scatterOffset.x = 0.0f;
         m_scatterOffset.y = 0.0f;
@@ -91,8 +93,8 @@ void StaticSprite::Animate(float timeStep)
         return;
 
     const Vector3f desired = m_scattered ? m_scatterOffset : Vector3f{};
-    const TilePosition target = GetTile(SpriteTile::Target);
-    const TilePosition tile = GetTile();
+    const TilePosition target = GetTargetTile();
+    const TilePosition tile = GetCurrentTile();
     if (tile == target && !OffsetDiffers(m_displayOffset, desired))
         return;
 
