@@ -183,6 +183,10 @@ public:
     }
 
     void Trace() override;
+    std::size_t GetExternalSize() const override
+    {
+        return static_cast<std::size_t>(m_cacheWidth) * m_cacheHeight * kCachedLevels * sizeof(CellInfo);
+    }
 
 protected:
     explicit TileMap(ObjectStorage* storage);

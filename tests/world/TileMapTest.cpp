@@ -1,7 +1,6 @@
 #include "world/TileMap.h"
 
 #include "core/GC.h"
-#include "data/VirtualFileSystem.h"
 #include "media/ArtDatabase.h"
 #include "support/ArtDatabaseFile.h"
 #include "support/GridTileMap.h"
