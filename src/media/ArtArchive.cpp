@@ -39,6 +39,11 @@ std::uint32_t ArtArchive::GetSeasonForDay(std::uint16_t) const
     return 0;
 }
 
+bool ArtArchive::GetIntegerProperty(const std::string&, std::vector<std::int32_t>&) const
+{
+    return false;
+}
+
 bool ArtArchive::HasImageChain(const std::string& name)
 {
     try

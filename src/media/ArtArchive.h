@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace Corvanth
 {
@@ -90,6 +91,8 @@ public:
     virtual bool GetFlag2() const { return false; }
     virtual bool GetFlag3() const { return false; }
     virtual bool GetFlag4() const { return false; }
+    // The values of a named integer property ("sparkle"); false when the archive defines none.
+    virtual bool GetIntegerProperty(const std::string& name, std::vector<std::int32_t>& values) const;
     // Every animation is in the cache once Load has run.
     virtual bool AreAnimationsPreloaded() const { return false; }
     virtual ArtAnimation* LoadAnimation(const std::string& name) = 0;

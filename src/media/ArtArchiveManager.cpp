@@ -89,6 +89,14 @@ void ArtArchiveManager::OpenArchiveAsync(const std::string& path, const ArchiveO
     TaskQueue::GetWorker()->Post(GC::New<ArchiveOpenTask>(this, path, GC::New<ArchiveOpenRequest>(handler)));
 }
 
+void ArtArchiveManager::AddArchive(const std::string& path, ArtArchive* archive)
+{
+    if (!archive)
+        ThrowNullPointerException("archive");
+    std::lock_guard guard(m_lock);
+    m_archives[path] = GC::GetWeakReference(archive);
+}
+
 void ArtArchiveManager::Trace()
 {
     // No lock: collections run while the art worker waits between tasks, outside this mutex.

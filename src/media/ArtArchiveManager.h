@@ -58,6 +58,10 @@ public:
     // calls it on the main thread, with a null archive when opening failed ("Async loader failed
     // on <path>." on the standard error stream). A null handler throws the argument-null error.
     void OpenArchiveAsync(const std::string& path, const ArchiveOpenedHandler& handler);
+    // Caches an archive made elsewhere (built in code) under the path, replacing what was cached
+    // there; it is handed out like an opened one while it lives and is loaded. A null archive
+    // throws the argument-null error.
+    void AddArchive(const std::string& path, ArtArchive* archive);
 
     void Trace() override;
     std::string_view GetTypeName() const override { return "art archive manager"; }

@@ -1,0 +1,64 @@
+#pragma once
+// Sprites that show an animation of the game's art: the sprite and its animation player are one
+// object. New things play "create" first; once "destroy" has played (or cannot be reached) the
+// sprite removes itself. Main thread only.
+
+#include "media/AnimationPlayer.h"
+#include "world/Sprite.h"
+
+#include <string_view>
+
+namespace Corvanth
+{
+
+// The animation player of sprites and effects.
+class SpriteAnimationPlayer : public AnimationPlayer
+{
+public:
+    static constexpr const char* kDestroyState = "destroy";
+    static constexpr const char* kCreateState = "create";
+
+    // Requests "destroy" unless the player is already heading there.
+    void PlayDestroy();
+    bool IsDestroying() const;
+    // Advances; false once the player finished in "destroy" or found no path to it.
+    bool AdvanceAlive(float timeStep);
+
+    std::string_view GetTypeName() const override { return "Corvanth.SpriteAnimationPlayer"; }
+    std::size_t GetSize() const override { return sizeof(SpriteAnimationPlayer); }
+
+protected:
+    SpriteAnimationPlayer() = default;
+    ~SpriteAnimationPlayer() override = default;
+};
+
+class AnimatedSprite : public Sprite, public SpriteAnimationPlayer
+{
+public:
+    AnimatedSprite() = default;
+
+    // Animates, then leaves once "destroy" has played, else fades and expires as any sprite.
+    void Refresh(float timeStep) override;
+    virtual void Animate(float timeStep);
+
+    void PlayDestroyAnimation() { PlayDestroy(); }
+    // Hands the manager's art archive manager to the player; without it no art loads.
+    void BindArchiveManager();
+    static void BindArchiveManager(ManagedObject& owner, AnimationPlayer& player);
+
+    // The player's notice that a new image is about to be requested: the sprite holds its fade.
+    void NotifyOwner() override;
+    // Invisible while unbound, or fully faded to a target of 0.
+    bool IsOwnerBusy() const override;
+
+    void Trace() override;
+    std::string_view GetTypeName() const override { return "AnimatedSprite"; }
+    std::size_t GetSize() const override { return sizeof(AnimatedSprite); }
+
+protected:
+    ~AnimatedSprite() override = default;
+
+    void OnStart() override;
+};
+
+} // namespace Corvanth

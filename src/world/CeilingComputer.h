@@ -1,0 +1,114 @@
+#pragma once
+// Finds the roofs and upper floors to hide over the building the viewer stands in: the
+// 4-connected area of tiles with something solid above the viewer's level, flood-filled from the
+// viewer's tile, with the last eight areas kept in slots and reused least recently used last.
+// Owned by the game view; main thread.
+
+#include "core/GCObject.h"
+#include "world/TileMap.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Corvanth
+{
+
+class CeilingComputer : public virtual GCObject
+{
+public:
+    static constexpr std::uint8_t kSlots = 8;
+    // The slot meaning "nothing hidden".
+    static constexpr std::uint8_t kNoSlot = 8;
+    static constexpr std::int32_t kEmptyLevel = 2147483647;
+
+    CeilingComputer();
+
+    // Called each frame with the viewer's tile and its space's tile map (none when ceilings are
+    // off). recomputed becomes true when the areas were filled anew; a z of 2147483647 does
+    // nothing at all.
+    void Update(const TilePosition& position, TileMap* tileMap, bool& recomputed);
+    // Whether the tile part lies over the viewer's covered area above the viewer's level. Asked
+    // for every drawn tile part: the grids cover the tile map's bounds as of the last
+    // recomputation, and asking them instead of the tile map keeps this a few comparisons and
+    // one bit test.
+    bool IsHidden(std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        // Slot 8 and empty slots have the highest level, so the level test answers for them;
+        // the grids are empty while there is no tile map.
+        const std::uint8_t slot = m_activeSlot;
+        if (m_slotLevels[slot] >= z || !InGrid(x, y))
+            return false;
+        const std::uint16_t cell = m_cells[CellIndex(x, y)];
+        if ((cell & kChanged) && m_slotStack.empty()) [[unlikely]]
+            return RefillAndTest(slot, x, y);
+        return (cell >> slot & 1) != 0;
+    }
+
+    // The handler of the tile map's TileChanged: the changed tiles refill the areas when asked.
+    void OnTileChanged(TileMap* sender, TileChangedEventArgs& args);
+
+    void Recompute();
+    // Makes the slot current and most recently used; 8 selects nothing.
+    void SelectCeiling(std::uint8_t slot);
+
+    std::uint8_t GetCurrentSlot() const { return m_currentSlot; }
+    std::uint32_t GetClearCount() const { return m_clearCount; }
+    std::int32_t GetSlotLevel(std::uint8_t slot) const
+    {
+        return m_slotLevels[slot < kSlots ? slot : kNoSlot];
+    }
+    TileMap* GetTileMap() const { return m_tileMap; }
+
+    // While a slot is pushed, IsHidden answers for it and never recomputes.
+    // A slot above 8 counts as 8.
+    void PushSlot(std::uint8_t slot);
+    void PopSlot();
+    std::uint8_t GetActiveSlot() const { return m_activeSlot; }
+
+    void Trace() override;
+    std::size_t GetSize() const override { return sizeof(CeilingComputer); }
+    std::size_t GetExternalSize() const override { return m_cells.size() * sizeof(std::uint16_t); }
+
+protected:
+    ~CeilingComputer() override;
+
+private:
+    // A changed tile was asked about: fill the areas anew, then answer for the slot asked with.
+    bool RefillAndTest(std::uint8_t slot, std::int32_t x, std::int32_t y);
+    void FloodFill(std::int32_t x, std::int32_t y);
+    // Keeps the grids when the rectangle is unchanged; otherwise zeroed grids of the new one.
+    void ResizeGrids(const TileRectangle& bounds);
+    bool InGrid(std::int32_t x, std::int32_t y) const
+    {
+        return m_gridBounds.left <= x && x < m_gridBounds.right && m_gridBounds.top <= y &&
+               y < m_gridBounds.bottom;
+    }
+    // For a tile inside the grids.
+    std::size_t CellIndex(std::int32_t x, std::int32_t y) const
+    {
+        return static_cast<std::size_t>(y - m_gridBounds.top) * m_gridWidth +
+               static_cast<std::size_t>(x - m_gridBounds.left);
+    }
+    void SetTileMap(TileMap* tileMap);
+
+    bool m_dirty = true;
+    TileMap* m_tileMap = nullptr;
+    TilePosition m_viewer;
+    // Per tile: bit s set when the tile belongs to the area of slot s; kChanged when the tile
+    // changed since the cache was last cleared (one load answers a question).
+    static constexpr std::uint16_t kChanged = 0x100;
+    std::vector<std::uint16_t> m_cells;
+    TileRectangle m_gridBounds;
+    std::uint32_t m_gridWidth = 0;
+    std::uint32_t m_gridHeight = 0;
+    std::uint8_t m_currentSlot = kNoSlot;
+    // The top of the slot stack, or the current slot.
+    std::uint8_t m_activeSlot = kNoSlot;
+    // One more for slot 8, always empty.
+    std::int32_t m_slotLevels[kSlots + 1];
+    std::uint8_t m_recency[kSlots];
+    std::vector<std::uint8_t> m_slotStack;
+    std::uint32_t m_clearCount = 0;
+};
+
+} // namespace Corvanth

@@ -1,0 +1,284 @@
+#pragma once
+// The terrain of a sprite space: a rectangle of tiles with levels that answers what lies on a
+// tile, whether a walker may stand or pass there, at which height and cost, and how high the
+// building above reaches; with the per-tile, per-level cache of what the art database says about
+// the tile's ground and wall. Main thread only.
+
+#include "core/Event.h"
+#include "core/EventArgs.h"
+#include "world/TilePosition.h"
+#include "world/WorldObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace Corvanth
+{
+
+class MapGrid;
+class ObjectStorage;
+class Sprite;
+class SpriteLocation;
+class SpriteManager;
+class TimeStepEventArgs;
+
+// Tiles left <= x < right, top <= y < bottom.
+struct TileRectangle
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool operator==(const TileRectangle&) const = default;
+};
+
+class TileChangedEventArgs : public EventArgs
+{
+public:
+    explicit TileChangedEventArgs(const TileRectangle& rectangle) : m_rectangle(rectangle) {}
+    const TileRectangle& GetRectangle() const { return m_rectangle; }
+
+private:
+    TileRectangle m_rectangle;
+};
+
+class TilePositionEventArgs : public EventArgs
+{
+public:
+    explicit TilePositionEventArgs(const TilePosition& position) : m_position(position) {}
+    const TilePosition& GetPosition() const { return m_position; }
+
+private:
+    TilePosition m_position;
+};
+
+// A tile number (0 = none) and its variant, as one ground or wall word of a level holds them.
+struct TileWord
+{
+    std::int32_t tile = 0;
+    std::int32_t variant = 0;
+
+    bool operator==(const TileWord&) const = default;
+};
+
+enum class DoorMode : std::int32_t
+{
+    None = 0,
+    Opening = 1,
+    Closing = 2,
+    Standing = 3,
+};
+
+struct DoorState
+{
+    // 0.0 closed to 1.0 open.
+    float value = 0.0f;
+    DoorMode mode = DoorMode::None;
+
+    bool operator==(const DoorState&) const = default;
+};
+
+// What the art says about one level of one tile, computed on first use.
+struct CellInfo
+{
+    static constexpr std::uint8_t kComputed = 1;
+    static constexpr std::uint8_t kHasFloorHeight = 2;
+    static constexpr std::uint8_t kTwoStateWall = 4;
+    static constexpr std::uint8_t kPassableWhileOpen = 16;
+    static constexpr std::uint8_t kWalkThrough = 32;
+
+    std::uint8_t flags = 0;
+    // In 1/96 of a level.
+    std::int8_t floorHeight = 0;
+    // The ground speed minus 1, and the ground's sink depth over -96, as signed sixteenths.
+    std::uint8_t speed = 0;
+    std::uint8_t sink = 0;
+
+    bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
+    float GetSpeed() const { return DecodeSixteenth(speed); }
+    float GetSink() const { return DecodeSixteenth(sink); }
+
+    // Five bits: bit 0 the sign, bits 1-4 the magnitude in sixteenths, at most 15.
+    static std::uint8_t EncodeSixteenth(double value);
+    static float DecodeSixteenth(std::uint8_t code);
+};
+
+static_assert(sizeof(CellInfo) == 4);
+
+class TileMap : public WorldObject
+{
+public:
+    static constexpr std::int32_t kCachedLevels = 8;
+
+    Event<TileMap, TileChangedEventArgs> TileChanged;
+
+    // The map number, -1 for a tile map that is no numbered game map.
+    std::int32_t GetId() const { return m_id; }
+    void SetId(std::int32_t id) { m_id = id; }
+    ObjectStorage* GetObjectStorage() const { return m_storage; }
+
+    virtual TileRectangle GetBounds() const = 0;
+    virtual const MapGrid* GetGrid() const;
+    virtual MapGrid* GetGrid();
+    virtual std::int32_t GetGroundCount(const TilePosition& position) const = 0;
+    virtual TileWord GetGround(const TilePosition& position, std::int32_t index) const = 0;
+    virtual std::int32_t GetWallCount(const TilePosition& position) const = 0;
+    virtual TileWord GetWall(const TilePosition& position, std::int32_t index) const = 0;
+    // False when the step leaves the bounds; otherwise the level a walker would stand on. Blocked
+    // tiles are IsBlocked's business.
+    virtual bool CanEnter(const TilePosition& position, std::int32_t dx, std::int32_t dy, TilePosition& out);
+    virtual float GetCostFactor(const TilePosition& position) = 0;
+    // In levels.
+    virtual float GetSinkOffset(const TilePosition& position, bool apply) = 0;
+    virtual bool IsBlocked(const TilePosition& position, Sprite* viewer) = 0;
+    // The lowest level from 0 up that is open above; the position's z is not used.
+    virtual std::int32_t GetTopLevel(const TilePosition& position);
+    virtual bool IsOpenAbove(const TilePosition& position) = 0;
+    virtual std::int32_t GetTopSolidLevel(const TilePosition& position);
+    virtual bool IsOpenAboveSolid(const TilePosition& position);
+    // Closed (value 0, mode Closing) unless a kind knows better.
+    virtual DoorState GetDoorState(const TilePosition& position);
+    // In levels: a stair's height.
+    virtual float GetFloorHeight(const TilePosition& position);
+    virtual void CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y,
+                                  std::uint32_t levelMask);
+    // Forgets the cell information of the rectangle, then raises TileChanged.
+    virtual void OnTileChanged(TileChangedEventArgs& args);
+
+    bool Contains(std::int32_t x, std::int32_t y) const;
+    float GetGroundHeight(const TilePosition& position);
+    // Where a walker arriving at the position stands: a stair lifts it a level, a level without
+    // ground or a solid wall below lets it fall.
+    TilePosition ResolveLevel(const TilePosition& target);
+    // Whether no tile on the straight line from a (not tested) to b (tested) is blocked.
+    bool IsLineClear(const TilePosition& a, const TilePosition& b);
+
+    // An empty cache for the current bounds; owners call it whenever the bounds change.
+    void AllocateCellInfo();
+    void ClearCellInfo(const TileRectangle& rectangle);
+    void RaiseTileChanged(const TileRectangle& rectangle);
+
+    // Cached for tiles inside the cache's rectangle on levels 0 to 7; any other position is
+    // computed each time, so that no query reaches another tile's record or past the cache.
+    CellInfo GetCellInfo(const TilePosition& position)
+    {
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
+        const std::uint32_t row =
+            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
+        const std::uint32_t level = static_cast<std::uint32_t>(position.z);
+        if (column < m_cacheWidth && row < m_cacheHeight && level < kCachedLevels) [[likely]]
+        {
+            const std::size_t index =
+                (static_cast<std::size_t>(row) * m_cacheWidth + column) * kCachedLevels + level;
+            const CellInfo info = m_cellInfo[index];
+            if (info.flags & CellInfo::kComputed) [[likely]]
+                return info;
+            return FillCellInfo(index, position.x, position.y, position.z);
+        }
+        return ComputeCellInfoAt(position.x, position.y, position.z);
+    }
+
+    void Trace() override;
+    std::size_t GetExternalSize() const override
+    {
+        return static_cast<std::size_t>(m_cacheWidth) * m_cacheHeight * kCachedLevels * sizeof(CellInfo);
+    }
+
+protected:
+    explicit TileMap(ObjectStorage* storage);
+    ~TileMap() override;
+
+private:
+    CellInfo ComputeCellInfo(TilePosition position) const;
+    // Out of line and with the coordinates in registers, so that the cached path stays a few
+    // instructions and stores nothing.
+    [[gnu::noinline]] CellInfo FillCellInfo(std::size_t index, std::int32_t x, std::int32_t y,
+                                            std::int32_t z);
+    [[gnu::noinline]] CellInfo ComputeCellInfoAt(std::int32_t x, std::int32_t y, std::int32_t z) const;
+    // A wall a walker can stand on: a stair of a full level, or any wall that is not walk-through.
+    bool IsSolidForStanding(const TilePosition& position);
+
+    std::int32_t m_id = -1;
+    ObjectStorage* m_storage;
+    std::unique_ptr<CellInfo[]> m_cellInfo;
+    std::int32_t m_cacheLeft = 0;
+    std::int32_t m_cacheTop = 0;
+    std::uint32_t m_cacheWidth = 0;
+    std::uint32_t m_cacheHeight = 0;
+};
+
+// A bare rectangle without terrain: inventories, containers, equipment slots.
+class BlankTileMap : public TileMap
+{
+public:
+    explicit BlankTileMap(const TileRectangle& bounds);
+
+    TileRectangle GetBounds() const override { return m_bounds; }
+    std::int32_t GetGroundCount(const TilePosition& position) const override;
+    TileWord GetGround(const TilePosition& position, std::int32_t index) const override;
+    std::int32_t GetWallCount(const TilePosition& position) const override;
+    TileWord GetWall(const TilePosition& position, std::int32_t index) const override;
+    float GetCostFactor(const TilePosition& position) override;
+    float GetSinkOffset(const TilePosition& position, bool apply) override;
+    bool IsBlocked(const TilePosition& position, Sprite* viewer) override;
+    bool IsOpenAbove(const TilePosition& position) override;
+    DoorState GetDoorState(const TilePosition& position) override;
+
+    std::size_t GetSize() const override { return sizeof(BlankTileMap); }
+
+protected:
+    ~BlankTileMap() override;
+
+private:
+    TileRectangle m_bounds;
+};
+
+// A tile map of map cells, with the doors' states; the base of the game map. Doors move once per
+// frame with the manager's refresh.
+class CellTileMap : public TileMap
+{
+public:
+    // Raised when a door's state is asked for and none is known, so that the game session can
+    // fill it in.
+    Event<CellTileMap, TilePositionEventArgs> DoorStateMissing;
+
+    // Every opening door gains, every closing door loses, the time step (it moves in one second).
+    virtual void Update(float timeStep);
+    virtual void Save() = 0;
+
+    // 1 / (1 + the ground's speed value).
+    float GetCostFactor(const TilePosition& position) override;
+    float GetSinkOffset(const TilePosition& position, bool apply) override;
+    // The stored state; when none is stored, DoorStateMissing is raised and the store asked
+    // again; value 0 with mode None when still none.
+    DoorState GetDoorState(const TilePosition& position) override;
+    // Mode None removes the entry.
+    void SetDoorState(const TilePosition& position, const DoorState& state);
+    // The value jumps to the mode's end (open for Opening, closed for Closing) when immediate or
+    // when the door stood still (mode None or Standing); otherwise it moves from where it is.
+    void ChangeDoorState(const TilePosition& position, DoorMode mode, bool immediate);
+    const std::map<TilePosition, DoorState>& GetDoorStates() const { return m_doorStates; }
+
+    void Trace() override;
+
+protected:
+    explicit CellTileMap(ObjectStorage* storage);
+    ~CellTileMap() override;
+
+    virtual void OnDoorStateMissing(TilePositionEventArgs& args);
+    void OnRegister() override;
+    void OnUnregister() override;
+
+private:
+    void OnRefreshing(SpriteManager* sender, TimeStepEventArgs& args);
+
+    std::map<TilePosition, DoorState> m_doorStates;
+    // The manager whose refresh moves the doors; a map bound again follows only its new manager.
+    SpriteManager* m_refreshSource = nullptr;
+};
+
+} // namespace Corvanth
