@@ -235,8 +235,9 @@ TEST_F(SpriteManagerTest, SpriteAddedDuringRefreshIsVisitedOnlyWhenItSortsAfterT
     };
     manager->Refresh(0.01f);
     ASSERT_NE(added, nullptr);
-    const bool after = added > sprites[2];
-    EXPECT_EQ(added->refreshCount, after ? 1 : 0);
+    // While sprite 2 refreshes, the cursor already names sprite 3.
+    const bool afterCursor = added > sprites[3];
+    EXPECT_EQ(added->refreshCount, afterCursor ? 1 : 0);
 }
 
 TEST_F(SpriteManagerTest, NegativeStepAdvancesThePhasesThenFails)
