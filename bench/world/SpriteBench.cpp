@@ -2,8 +2,8 @@
 // sprites playing a code-built archive) refreshed once, plus 1,000 FindSprite calls, beside a bare
 // walk of the same set with one virtual call per sprite, and the linear scan that the id index
 // replaces.
-#include "../../tests/world/support/WorldTestSupport.h"
 #include "world/StaticSprite.h"
+#include "world/support/WorldTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>

@@ -227,16 +227,20 @@ TEST_F(SpriteManagerTest, RemovalDuringRefreshVisitsEveryOtherSpriteOnce)
 TEST_F(SpriteManagerTest, SpriteAddedDuringRefreshIsVisitedOnlyWhenItSortsAfterTheCursor)
 {
     std::vector<TestSprite*> sprites = InSetOrder(6);
-    TestSprite* added = nullptr;
+    std::vector<TestSprite*> added;
     sprites[2]->onRefresh = [&](TestSprite*)
     {
-        if (!added)
-            added = NewSprite();
+        if (added.empty())
+            for (int i = 0; i < 40; ++i)
+                added.push_back(NewSprite());
     };
     manager->Refresh(0.01f);
-    ASSERT_NE(added, nullptr);
-    const bool after = added > sprites[2];
-    EXPECT_EQ(added->refreshCount, after ? 1 : 0);
+    ASSERT_EQ(added.size(), 40u);
+    // While sprite 2 refreshes, the cursor already names sprite 3.
+    for (TestSprite* sprite : added)
+        EXPECT_EQ(sprite->refreshCount, sprite > sprites[3] ? 1 : 0);
+    for (TestSprite* sprite : sprites)
+        EXPECT_EQ(sprite->refreshCount, 1);
 }
 
 TEST_F(SpriteManagerTest, NegativeStepAdvancesThePhasesThenFails)
