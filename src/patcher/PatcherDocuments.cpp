@@ -2,7 +2,7 @@
 // file-name rule, addresses and restrictions.
 
 #include "patcher/Patcher.h"
-#include "patcher/XmlDocument.h"
+#include "data/XmlElement.h"
 
 #include <cctype>
 
