@@ -1,6 +1,6 @@
 #include "PatcherFakes.h"
-#include "patcher/Patcher.h"
 #include "data/XmlElement.h"
+#include "patcher/Patcher.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
