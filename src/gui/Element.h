@@ -6,6 +6,7 @@
 
 #include "core/EventArgs.h"
 #include "core/GCObject.h"
+#include "gui/ElementXmlContext.h"
 #include "gui/SizeF.h"
 #include "gui/Thickness.h"
 #include "platform/InputEventArgs.h"
@@ -27,7 +28,6 @@ namespace Corvanth
 class AnimatableProperty;
 class ContainerControl;
 class DragEventArgs;
-class ElementXmlContext;
 class GuiManager;
 class IconHolder;
 class Painter;
@@ -246,6 +246,22 @@ public:
     static std::size_t GetActiveIndex(const Element* container);
     // Focuses container within its own parent first, then selects child in container.
     static bool FocusChild(Element* container, Element* child);
+
+    // ---- Layout files ----
+
+    // Sets the registry entry of a layout element name, overwriting an existing one.
+    static void Register(std::string name, Element* (*create)(ElementXmlContext&),
+                         void (*readAttributes)(ElementXmlContext&));
+    // An unregistered name is no error.
+    static void Unregister(std::string_view name);
+    // A provider that answers with the element, for creating XML children inside it.
+    static ContainerProvider* MakeParentContext(Element* element);
+    // Creates one element from one XML element through the registry, inside the provider's
+    // container (also stored in container), and reads its attributes; the context holds the result.
+    static ElementXmlContext& CreateFromXml(Element*& container, ContainerProvider* provider,
+                                            ElementXmlContext& context, const XmlElement* xml,
+                                            ElementKeyMap* keys, std::vector<Element*>* siblings,
+                                            PostLoadList* postLoad);
 
     // True when candidate is the parent or a further ancestor; null throws NullPointerException.
     bool HasAncestor(const Element* candidate) const;

@@ -15,10 +15,13 @@
 #include <string>
 #include <string_view>
 
+namespace Corvanth
+{
+class XmlElement;
+}
+
 namespace Corvanth::Patcher
 {
-
-class XmlElement;
 
 // The fields of an installation document, server's or local.
 struct InstallationInfo

@@ -1,8 +1,8 @@
 // The document side of the patch engine: installation documents, the manifest walk, the
 // file-name rule, addresses and restrictions.
 
+#include "data/XmlElement.h"
 #include "patcher/Patcher.h"
-#include "patcher/XmlDocument.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 #include "PatcherFakes.h"
+#include "data/XmlElement.h"
 #include "patcher/Patcher.h"
-#include "patcher/XmlDocument.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

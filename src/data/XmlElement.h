@@ -1,5 +1,5 @@
 #pragma once
-// A small XML element tree for the patcher's documents: parsed from bytes and printed back.
+// A small XML element tree of our own (patcher documents, GUI layouts): parsed from bytes, printed back.
 // Plain values, owned by whoever builds them; no thread rules.
 
 #include <string>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace Corvanth::Patcher
+namespace Corvanth
 {
 
 class XmlElement
@@ -34,7 +34,7 @@ private:
     std::vector<XmlElement> m_children;
 };
 
-// Reads and writes XML text; the only user of TinyXML in the patcher.
+// Reads and writes XML text; with the storage XML reader, the only user of TinyXML.
 class XmlDocument
 {
 public:
@@ -45,4 +45,4 @@ public:
     static std::string Print(const XmlElement& root);
 };
 
-} // namespace Corvanth::Patcher
+} // namespace Corvanth

@@ -1,10 +1,10 @@
-#include "patcher/XmlDocument.h"
+#include "data/XmlElement.h"
 
 #include "core/XmlNesting.h"
 
 #include <tinyxml.h>
 
-namespace Corvanth::Patcher
+namespace Corvanth
 {
 
 XmlElement::XmlElement(std::string name) : m_name(std::move(name)) {}
@@ -101,4 +101,4 @@ std::string XmlDocument::Print(const XmlElement& root)
     return printer.Str();
 }
 
-} // namespace Corvanth::Patcher
+} // namespace Corvanth
