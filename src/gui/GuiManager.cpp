@@ -11,10 +11,12 @@
 #include "data/ObjectStorage.h"
 #include "data/StorageObject.h"
 #include "data/VirtualFileSystem.h"
+#include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/Painter.h"
 #include "gui/ParseIntPair.h"
 #include "gui/TextBinding.h"
+#include "gui/ToolTipSource.h"
 #include "media/ArtArchiveManager.h"
 #include "media/ImageLoader.h"
 #include "media/Sound.h"
@@ -1164,8 +1166,15 @@ void GuiManager::ChangeChain(ElementChain& chain, ElementChain& fresh, bool hove
             continue;
         EventArgs args;
         if (!hover)
+        {
             element->OnLeave(args);
-        else if (element->IsAttached())
+            continue;
+        }
+        ToolTipPopup* toolTip = GetActiveToolTip(this);
+        if (toolTip != nullptr && toolTip->GetOwner() != nullptr &&
+            dynamic_cast<Element*>(toolTip->GetOwner()) == element)
+            toolTip->Close();
+        if (element->IsAttached())
             element->OnMouseLeave(args);
     }
     // A copy: an enter call may change the chain it walks.

@@ -10,6 +10,8 @@
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "platform/InputEventArgs.h"
+#include "platform/SdlDriver.h"
+#include "platform/SdlTestSupport.h"
 #include "platform/Timer.h"
 
 #include <gtest/gtest.h>
@@ -42,22 +44,26 @@ private:
     const TickClock& m_clock;
 };
 
-class GuiManagerInputTest : public Testing::CollectingTest
+// The frame clock needs the SDL driver; its dummy video driver needs no display.
+class GuiManagerInputTest : public Testing::SdlTest
 {
 protected:
     void SetUp() override
     {
+        SdlTest::SetUp();
+        SdlDriver::Initialize();
         GuiManager::SetPlatformForTesting(&platform);
         manager = GC::New<GuiManager>(RectI{0, 640, 0, 480}, 1.0f);
         GuiManager::SetPlatformForTesting(nullptr);
         desktop = GC::New<Desktop>(manager);
         desktop->SetClientRectangle(RectF{0.0f, 640.0f, 0.0f, 480.0f});
-        // The window at 100..200 holds the button at 110..130 (window units 10..30).
+        // The window at 0..100 holds the button at 0..20.
         window = GC::New<ContainerControl>();
-        window->SetClientRectangle(RectF{100.0f, 200.0f, 100.0f, 200.0f});
+        Place(window, 100, 100);
         Element::AddChild(desktop, window);
         button = GC::New<Control>();
-        button->SetClientRectangle(RectF{10.0f, 30.0f, 10.0f, 30.0f});
+        Place(button, 20, 20);
+        button->SetFlag(Element::AcceptsFocus, true);
         Element::AddChild(window, button);
         manager->AttachDesktop(desktop);
         for (Control* control : {static_cast<Control*>(window), button})
@@ -77,6 +83,12 @@ protected:
         log.lines.clear();
     }
 
+    // Laid out at the top left of its parent with the given size.
+    static void Place(Element* element, float width, float height)
+    {
+        element->SetWidth(width);
+        element->SetHeight(height);
+    }
     void MoveTo(float x, float y)
     {
         MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
@@ -126,13 +138,13 @@ protected:
 
 TEST_F(GuiManagerInputTest, HoverChainEntersOutermostFirstAndLeavesInnermostFirst)
 {
-    MoveTo(115, 115);
+    MoveTo(10, 10);
     EXPECT_EQ(manager->GetHoveredElement(), button);
     EXPECT_EQ(log.lines, (Lines{Of("enter", window), Of("enter", button)}));
     log.lines.clear();
-    MoveTo(116, 115);
+    MoveTo(11, 10);
     EXPECT_TRUE(log.lines.empty());
-    MoveTo(150, 150);
+    MoveTo(50, 50);
     EXPECT_EQ(log.lines, (Lines{Of("leave", button)}));
     log.lines.clear();
     MoveTo(300, 300);
@@ -143,8 +155,8 @@ TEST_F(GuiManagerInputTest, HoverChainEntersOutermostFirstAndLeavesInnermostFirs
 
 TEST_F(GuiManagerInputTest, HoverFollowsATreeChangeOnlyWhenInvalidated)
 {
-    MoveTo(115, 115);
-    button->SetClientRectangle(RectF{50.0f, 60.0f, 50.0f, 60.0f});
+    MoveTo(10, 10);
+    Place(button, 5, 5);
     log.lines.clear();
     manager->UpdateChains();
     EXPECT_EQ(manager->GetHoveredElement(), button);
@@ -154,19 +166,25 @@ TEST_F(GuiManagerInputTest, HoverFollowsATreeChangeOnlyWhenInvalidated)
     EXPECT_EQ(log.lines, (Lines{Of("leave", button)}));
 }
 
-TEST_F(GuiManagerInputTest, PressFocusesAndFocusChainEntersOutermostFirst)
+TEST_F(GuiManagerInputTest, FocusChainLeavesInnermostFirstAndEntersOutermostFirst)
 {
-    MoveTo(115, 115);
+    MoveTo(10, 10);
     log.lines.clear();
-    Press(115, 115);
+    Press(10, 10);
     EXPECT_EQ(manager->GetFocusedElement(), button);
-    EXPECT_EQ(log.lines, (Lines{Of("focus", window), Of("focus", button)}));
+    // Each the only child of its parent, the window and the button had the focus already.
+    EXPECT_TRUE(log.lines.empty());
     log.lines.clear();
     desktop->SetActiveChild(nullptr);
     manager->InvalidateFocus();
     manager->UpdateChains();
     EXPECT_EQ(log.lines, (Lines{Of("unfocus", button), Of("unfocus", window)}));
     EXPECT_EQ(manager->GetFocusedElement(), desktop);
+    log.lines.clear();
+    desktop->SetActiveChild(window);
+    manager->InvalidateFocus();
+    manager->UpdateChains();
+    EXPECT_EQ(log.lines, (Lines{Of("focus", window), Of("focus", button)}));
 }
 
 TEST_F(GuiManagerInputTest, QuickSecondClicksInsideTheRectangleAreMultiClicks)
@@ -187,15 +205,15 @@ TEST_F(GuiManagerInputTest, QuickSecondClicksInsideTheRectangleAreMultiClicks)
     {
         SCOPED_TRACE(c.expected + std::string(" ") + std::to_string(c.dx) + "," + std::to_string(c.dy));
         button->SetFlag(Element::MultiClicks, c.multiClicks);
-        auto* probe = log.Listen(button->MultiClick(), "multi");
+        auto* probe = log.Listen(button->MultiClick(), "multi", true);
         Pass(1000);
-        Press(115, 115);
-        Release(115, 115);
+        Press(10, 10);
+        Release(10, 10);
         Pass(c.pause);
-        MoveTo(115 + c.dx, 115 + c.dy);
+        MoveTo(10 + c.dx, 10 + c.dy);
         log.lines.clear();
-        Press(115 + c.dx, 115 + c.dy);
-        Release(115 + c.dx, 115 + c.dy);
+        Press(10 + c.dx, 10 + c.dy);
+        Release(10 + c.dx, 10 + c.dy);
         ASSERT_EQ(log.lines.size(), 2u);
         EXPECT_EQ(log.lines[0], Of("up", button));
         EXPECT_EQ(log.lines[1], Of(c.expected == std::string("click") ? "click" : "multi", button));
@@ -212,16 +230,20 @@ TEST_F(GuiManagerInputTest, MultiClickCarriesTheClickCount)
     struct Counter : public virtual GCObject
     {
         explicit Counter(std::vector<int>& counts) : counts(counts) {}
-        void Record(MouseClickEventArgs& args) { counts.push_back(args.GetClicks()); }
+        void Record(MouseClickEventArgs& args)
+        {
+            counts.push_back(args.GetClicks());
+            args.MarkHandled();
+        }
         std::vector<int>& counts;
     };
     auto* counter = GC::New<Counter>(counts);
     button->MultiClick().Subscribe<&Counter::Record>(counter);
-    MoveTo(115, 115);
+    MoveTo(10, 10);
     for (int i = 0; i < 3; ++i)
     {
-        Press(115, 115);
-        Release(115, 115);
+        Press(10, 10);
+        Release(10, 10);
         Pass(100);
     }
     EXPECT_EQ(counts, (std::vector<int>{2, 3}));
@@ -229,8 +251,8 @@ TEST_F(GuiManagerInputTest, MultiClickCarriesTheClickCount)
 
 TEST_F(GuiManagerInputTest, ReleaseOutsideThePressedElementIsNoClick)
 {
-    MoveTo(115, 115);
-    Press(115, 115);
+    MoveTo(10, 10);
+    Press(10, 10);
     auto* moves = log.Listen(button->MouseMove(), "move");
     (void)moves;
     log.lines.clear();
@@ -246,18 +268,18 @@ TEST_F(GuiManagerInputTest, ASecondPressOfAHeldButtonIsIgnored)
 {
     auto* downs = log.Listen(button->MouseDown(), "down");
     (void)downs;
-    MoveTo(115, 115);
+    MoveTo(10, 10);
     log.lines.clear();
-    Press(115, 115);
-    Press(115, 115);
-    EXPECT_EQ(log.lines, (Lines{Of("focus", window), Of("focus", button), Of("down", button)}));
+    Press(10, 10);
+    Press(10, 10);
+    EXPECT_EQ(log.lines, (Lines{Of("down", button)}));
 }
 
 TEST_F(GuiManagerInputTest, KeysGoThroughTheFocusChainAndUpToTheirHolder)
 {
-    MoveTo(115, 115);
-    Press(115, 115);
-    Release(115, 115);
+    MoveTo(10, 10);
+    Press(10, 10);
+    Release(10, 10);
     log.lines.clear();
     Key('a', true);
     EXPECT_TRUE(manager->IsKeyDown('a'));
@@ -275,8 +297,8 @@ TEST_F(GuiManagerInputTest, KeysGoThroughTheFocusChainAndUpToTheirHolder)
 
 TEST_F(GuiManagerInputTest, KeyHandledByItsHolderGoesUpToIt)
 {
-    MoveTo(115, 115);
-    Press(115, 115);
+    MoveTo(10, 10);
+    Press(10, 10);
     log.Listen(window->KeyDown(), "claim", true);
     log.lines.clear();
     Key('a', true);
@@ -293,8 +315,8 @@ TEST_F(GuiManagerInputTest, GlobalKeyDownClaimKeepsTheKeyFromElements)
     };
     auto* claimer = GC::New<Claimer>();
     manager->GlobalKeyDown.Subscribe<&Claimer::Claim>(claimer);
-    MoveTo(115, 115);
-    Press(115, 115);
+    MoveTo(10, 10);
+    Press(10, 10);
     log.lines.clear();
     Key('a', true);
     EXPECT_TRUE(log.lines.empty());
@@ -303,15 +325,15 @@ TEST_F(GuiManagerInputTest, GlobalKeyDownClaimKeepsTheKeyFromElements)
 
 TEST_F(GuiManagerInputTest, WhileWaitingOnlyWaitCursorElementsGetKeysButTextFlows)
 {
-    MoveTo(115, 115);
-    Press(115, 115);
-    Release(115, 115);
+    MoveTo(10, 10);
+    Press(10, 10);
+    Release(10, 10);
     manager->BeginWait();
     log.lines.clear();
     Key('a', true);
     Key('a', false);
     Type(u'x');
-    MouseWheelEventArgs wheel(115, 115, 1);
+    MouseWheelEventArgs wheel(10, 10, 1);
     manager->OnInputMouseWheel(wheel);
     EXPECT_EQ(log.lines, (Lines{Of("text", button), Of("text", window)}));
     button->SetFlag(Element::WaitCursorOk, true);
@@ -326,18 +348,18 @@ TEST_F(GuiManagerInputTest, WhileWaitingOnlyWaitCursorElementsGetKeysButTextFlow
 
 TEST_F(GuiManagerInputTest, HoverIsRaisedOnceAfterTheHoverTime)
 {
-    MoveTo(115, 115);
+    MoveTo(10, 10);
     log.lines.clear();
     Pass(400);
     manager->PollEvents();
     EXPECT_TRUE(log.lines.empty());
     Pass(100);
-    MoveTo(115, 115);
+    MoveTo(10, 10);
     manager->PollEvents();
     manager->PollEvents();
     EXPECT_EQ(log.lines, (Lines{Of("hover", button), Of("hover", window)}));
     log.lines.clear();
-    MoveTo(116, 115);
+    MoveTo(11, 10);
     Pass(499);
     manager->PollEvents();
     EXPECT_TRUE(log.lines.empty());
@@ -351,13 +373,13 @@ TEST_F(GuiManagerInputTest, PositionsArriveInDevicePixels)
     Desktop* scaledDesktop = GC::New<Desktop>(scaled);
     scaledDesktop->SetClientRectangle(RectF{0.0f, 640.0f, 0.0f, 480.0f});
     Control* control = GC::New<Control>();
-    control->SetClientRectangle(RectF{100.0f, 120.0f, 100.0f, 120.0f});
+    Place(control, 20, 20);
     Element::AddChild(scaledDesktop, control);
     scaled->AttachDesktop(scaledDesktop);
-    MouseMotionEventArgs motion(220, 220, 0, 4, 4);
+    MouseMotionEventArgs motion(20, 20, 0, 4, 4);
     scaled->OnInputMouseMove(motion);
     EXPECT_EQ(scaled->GetHoveredElement(), control);
-    EXPECT_FLOAT_EQ(scaled->GetMousePosition().x, 110.0f);
+    EXPECT_FLOAT_EQ(scaled->GetMousePosition().x, 10.0f);
 }
 
 } // namespace
