@@ -307,6 +307,32 @@ TEST_F(GuiManagerInputTest, KeyHandledByItsHolderGoesUpToIt)
               (Lines{Of("key", button), Of("key", window), Of("claim", window), Of("keyup", window)}));
 }
 
+TEST_F(GuiManagerInputTest, OutermostPreviewStartsTheBubbleAndRepeatsGoToAHolderThatAsked)
+{
+    struct Claimer : public virtual GCObject
+    {
+        void Claim(KeyPressEventArgs& args)
+        {
+            args.MarkHandled();
+            args.SetFlag(true);
+        }
+    };
+    auto* claimer = GC::New<Claimer>();
+    window->PreviewKeyDown().Subscribe<&Claimer::Claim>(claimer);
+    button->PreviewKeyDown().Subscribe<&Claimer::Claim>(claimer);
+    window->KeyDown().Subscribe<&Claimer::Claim>(claimer);
+    MoveTo(10, 10);
+    log.lines.clear();
+    Key('a', true);
+    // The window's preview claimed the key, so the button never sees it.
+    EXPECT_EQ(log.lines, (Lines{Of("key", window)}));
+    Key('a', true);
+    Key('a', true);
+    EXPECT_EQ(log.lines, (Lines{Of("key", window), Of("key", window), Of("key", window)}));
+    Key('a', false);
+    EXPECT_EQ(log.lines.back(), Of("keyup", window));
+}
+
 TEST_F(GuiManagerInputTest, GlobalKeyDownClaimKeepsTheKeyFromElements)
 {
     struct Claimer : public virtual GCObject
