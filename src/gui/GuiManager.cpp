@@ -13,6 +13,7 @@
 #include "data/VirtualFileSystem.h"
 #include "gui/Control.h"
 #include "gui/Desktop.h"
+#include "gui/DragEventArgs.h"
 #include "gui/Painter.h"
 #include "gui/ParseIntPair.h"
 #include "gui/TextBinding.h"
@@ -51,6 +52,7 @@ constexpr std::size_t kMouseButtons = 6;
 constexpr std::uint32_t kHidden = 0x2000;
 constexpr float kMaxFrameStep = 0.2f;
 constexpr float kMinimumDoubleClickTime = 0.4f;
+constexpr std::int32_t kEscapeKey = 27;
 // A press that a GlobalMouseDown handler claimed stays away from an element with this bit.
 constexpr std::uint32_t kGlobalDownStopsFlag = 0x100000;
 constexpr std::uint16_t kPrimaryDutch = 19;
@@ -1241,6 +1243,49 @@ void GuiManager::RaiseHover()
         element->OnMouseHover(args);
 }
 
+void GuiManager::SetDragObject(DragObject* dragObject, bool dropOnRelease)
+{
+    if (dragObject == m_dragObject)
+        return;
+    if (dragObject != nullptr)
+        if (DragSounds* sounds = dragObject->GetSounds())
+            PlaySound(sounds->GetPickUpSound());
+    m_dragObject = dragObject;
+    m_dropOnRelease = dropOnRelease;
+    if (m_dragCursor.cursor != nullptr)
+    {
+        m_fadingCursors.push_back(m_dragCursor);
+        m_dragCursor = CursorState{};
+    }
+    if (dragObject != nullptr)
+        SetCursor(dragObject->GetCursorName(), true);
+    m_hoverDirty = true;
+    UpdateChains();
+}
+
+void GuiManager::Drop(Element*& element, const MouseEventArgs& args)
+{
+    if (m_dragObject == nullptr)
+        return;
+    DragObject* dragObject = m_dragObject;
+    DragSounds* sounds = dragObject->GetSounds();
+    SetDragObject(nullptr, false);
+    DragEventArgs drop(PointF{args.GetX(), args.GetY()}, dragObject);
+    for (Element* target = element; target != nullptr; target = target->GetParentElement())
+    {
+        target->OnDragDrop(drop);
+        if (drop.IsHandled())
+        {
+            if (sounds != nullptr)
+                PlaySound(sounds->GetDropSound(target));
+            break;
+        }
+        if (drop.IsStopped())
+            break;
+    }
+    element = nullptr;
+}
+
 void GuiManager::OnInputKeyDown(KeyEventArgs& received)
 {
     KeyPressEventArgs args(received.GetKey(), received.GetScanCode(), received.GetModifiers());
@@ -1265,6 +1310,11 @@ void GuiManager::OnInputKeyDown(KeyEventArgs& received)
     if (args.IsHandled())
         return;
     Element* target = GetFocusedElement();
+    if (args.GetKey() == kEscapeKey && m_dragObject != nullptr)
+    {
+        SetDragObject(nullptr, false);
+        target = nullptr;
+    }
     if (IsBlockedByWait(target))
         target = nullptr;
     PressedKey& entry = m_pressedKeys[args.GetKey()];
@@ -1391,6 +1441,8 @@ void GuiManager::OnInputMouseDown(MouseButtonEventArgs& received)
             return;
         args.SetHandled(false);
     }
+    if (m_dragObject != nullptr)
+        Drop(element, args);
     if (IsBlockedByWait(element))
         element = nullptr;
     m_clickRecords[button].movedOut = false;
@@ -1445,6 +1497,11 @@ void GuiManager::OnInputMouseUp(MouseButtonEventArgs& received)
     ++record.count;
     record.lastPosition = position;
     record.lastTime = NowTicks();
+    if (m_dropOnRelease)
+    {
+        Element* top = GetHoveredElement();
+        Drop(top, args);
+    }
     UpdateChains();
 }
 
@@ -1464,6 +1521,7 @@ void GuiManager::Trace()
     for (auto& [key, pressed] : m_pressedKeys)
         GC::AddRoot(pressed.holder);
     GC::AddRoot(m_desktop);
+    GC::AddRoot(m_dragObject);
     for (auto& [key, image] : m_imageCache)
         GC::AddRoot(image);
     for (CursorState* slot : {&m_normalCursor, &m_dragCursor})

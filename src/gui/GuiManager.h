@@ -248,6 +248,8 @@ public:
     bool IsBlockedByWait(const Element* element) const;
     DragObject* GetDragObject() const { return m_dragObject; }
     bool IsDragging() const { return m_dragObject != nullptr; }
+    // Starts, replaces or ends (null) a drag; with drop on release the next button release drops.
+    void SetDragObject(DragObject* dragObject, bool dropOnRelease);
     const PointF& GetMousePosition() const { return m_mousePosition; }
     PointI GetMousePoint() const { return RoundToPoint(m_mousePosition); }
     // The input manager's events, subscribed by Init; mouse positions arrive in device pixels.
@@ -320,6 +322,8 @@ private:
     Element* HoverTargetAt(std::int32_t mode) const;
     void ChangeChain(ElementChain& chain, ElementChain& fresh, bool hover);
     void RaiseHover();
+    // Offers the dragged object to element and its ancestors; element becomes null.
+    void Drop(Element*& element, const MouseEventArgs& args);
     void InitBlitters();
     void ChooseLanguage();
     void RunTimers();

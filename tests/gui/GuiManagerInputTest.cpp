@@ -8,6 +8,7 @@
 #include "gui/ContainerControl.h"
 #include "gui/Control.h"
 #include "gui/Desktop.h"
+#include "gui/DragEventArgs.h"
 #include "gui/GuiManager.h"
 #include "platform/InputEventArgs.h"
 #include "platform/SdlDriver.h"
@@ -45,6 +46,16 @@ private:
 };
 
 // The frame clock needs the SDL driver; its dummy video driver needs no display.
+class SilentDragObject final : public DragObject
+{
+public:
+    RenderOperation* GetBlitter() override { return nullptr; }
+    Image* GetImage() override { return nullptr; }
+    float GetScale() override { return 1.0f; }
+    std::string GetCursorName() override { return "Drag"; }
+    DragSounds* GetSounds() override { return nullptr; }
+};
+
 class GuiManagerInputTest : public Testing::SdlTest
 {
 protected:
@@ -406,6 +417,46 @@ TEST_F(GuiManagerInputTest, PositionsArriveInDevicePixels)
     scaled->OnInputMouseMove(motion);
     EXPECT_EQ(scaled->GetHoveredElement(), control);
     EXPECT_FLOAT_EQ(scaled->GetMousePosition().x, 10.0f);
+}
+
+TEST_F(GuiManagerInputTest, APressDropsTheDraggedObjectInsteadOfPressing)
+{
+    log.Listen(button->MouseDown(), "down");
+    log.Listen(button->DragDrop(), "dropped");
+    log.Listen(window->DragDrop(), "taken", true);
+    MoveTo(10, 10);
+    manager->SetDragObject(GC::New<SilentDragObject>(), false);
+    EXPECT_TRUE(manager->IsDragging());
+    log.lines.clear();
+    Press(10, 10);
+    EXPECT_FALSE(manager->IsDragging());
+    EXPECT_EQ(log.lines, (Lines{Of("dropped", button), Of("taken", window)}));
+    log.lines.clear();
+    Release(10, 10);
+    EXPECT_TRUE(log.lines.empty()) << "the press held no element";
+}
+
+TEST_F(GuiManagerInputTest, EscapeEndsADragAndReachesNoElement)
+{
+    MoveTo(10, 10);
+    manager->SetDragObject(GC::New<SilentDragObject>(), true);
+    log.lines.clear();
+    Key(27, true);
+    EXPECT_FALSE(manager->IsDragging());
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(manager->IsKeyDown(27));
+}
+
+TEST_F(GuiManagerInputTest, DropOnReleaseDropsOntoTheHoveredChain)
+{
+    log.Listen(button->DragDrop(), "dropped", true);
+    MoveTo(10, 10);
+    Press(10, 10);
+    manager->SetDragObject(GC::New<SilentDragObject>(), true);
+    log.lines.clear();
+    Release(10, 10);
+    EXPECT_FALSE(manager->IsDragging());
+    EXPECT_EQ(log.lines, (Lines{Of("up", button), Of("click", button), Of("dropped", button)}));
 }
 
 } // namespace
