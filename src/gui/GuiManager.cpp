@@ -1082,6 +1082,7 @@ void GuiManager::SubscribeInput()
     m_inputManager->MouseMove().Subscribe<&GuiManager::OnInputMouseMove>(this);
     m_inputManager->MouseWheel().Subscribe<&GuiManager::OnInputMouseWheel>(this);
     m_inputManager->MouseUp().Subscribe<&GuiManager::OnInputMouseUp>(this);
+    m_inputManager->WindowChanged().Subscribe<&GuiManager::OnInputReset>(this);
 }
 
 std::uint64_t GuiManager::NowTicks() const
@@ -1503,6 +1504,25 @@ void GuiManager::OnInputMouseUp(MouseButtonEventArgs& received)
         Drop(top, args);
     }
     UpdateChains();
+}
+
+void GuiManager::OnInputReset(EventArgs&)
+{
+    while (!m_pressedKeys.empty())
+    {
+        KeyEventArgs release(m_pressedKeys.begin()->first, 0, 0);
+        OnInputKeyUp(release);
+    }
+    // The release handler takes device pixels, so the stored logical position is scaled back.
+    const float scale = m_dpiScale.GetScale();
+    for (std::size_t button = 0; button < m_buttonHolders.size(); ++button)
+    {
+        if (m_buttonHolders[button] == nullptr)
+            continue;
+        MouseButtonEventArgs release(m_mousePosition.x * scale, m_mousePosition.y * scale,
+                                     static_cast<std::uint8_t>(button));
+        OnInputMouseUp(release);
+    }
 }
 
 void GuiManager::Trace()

@@ -260,6 +260,8 @@ public:
     void OnInputMouseDown(MouseButtonEventArgs& args);
     void OnInputMouseUp(MouseButtonEventArgs& args);
     void OnInputMouseWheel(MouseWheelEventArgs& args);
+    // The window moved, resized or lost focus: every held key and button is released.
+    void OnInputReset(EventArgs& args);
     bool IsTextInputActive() const;
 
     // Wait state and cursors.

@@ -459,5 +459,44 @@ TEST_F(GuiManagerInputTest, DropOnReleaseDropsOntoTheHoveredChain)
     EXPECT_EQ(log.lines, (Lines{Of("up", button), Of("click", button), Of("dropped", button)}));
 }
 
+TEST_F(GuiManagerInputTest, InputResetReleasesKeysAndButtonsWhereThePointerIs)
+{
+    GuiManager::SetPlatformForTesting(&platform);
+    GuiManager* scaled = GC::New<GuiManager>(RectI{0, 1280, 0, 960}, 2.0f);
+    GuiManager::SetPlatformForTesting(nullptr);
+    Desktop* scaledDesktop = GC::New<Desktop>(scaled);
+    scaledDesktop->SetClientRectangle(RectF{0.0f, 640.0f, 0.0f, 480.0f});
+    Control* control = GC::New<Control>();
+    Place(control, 20, 20);
+    control->SetFlag(Element::AcceptsFocus, true);
+    Element::AddChild(scaledDesktop, control);
+    scaled->AttachDesktop(scaledDesktop);
+    struct Releases : public virtual GCObject
+    {
+        void Record(MouseButtonEventArgs& args) { positions.push_back(PointF{args.GetX(), args.GetY()}); }
+        std::vector<PointF> positions;
+    };
+    auto* releases = GC::New<Releases>();
+    control->MouseUp().Subscribe<&Releases::Record>(releases);
+    log.Listen(control->KeyDown(), "key", true);
+    log.Listen(control->KeyUp(), "keyup");
+    MouseMotionEventArgs motion(20, 24, 0, 0, 0);
+    scaled->OnInputMouseMove(motion);
+    MouseButtonEventArgs press(20, 24, 0);
+    scaled->OnInputMouseDown(press);
+    KeyEventArgs key('q', 0, 0);
+    scaled->OnInputKeyDown(key);
+    EventArgs reset;
+    scaled->OnInputReset(reset);
+    EXPECT_FALSE(scaled->IsKeyDown('q'));
+    EXPECT_EQ(log.lines, (Lines{Of("key", control), Of("keyup", control)}));
+    ASSERT_EQ(releases->positions.size(), 1u);
+    EXPECT_FLOAT_EQ(releases->positions[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(releases->positions[0].y, 12.0f);
+    releases->positions.clear();
+    scaled->OnInputReset(reset);
+    EXPECT_TRUE(releases->positions.empty());
+}
+
 } // namespace
 } // namespace Corvanth
