@@ -11,10 +11,13 @@
 #include "data/ObjectStorage.h"
 #include "data/StorageObject.h"
 #include "data/VirtualFileSystem.h"
+#include "gui/Control.h"
 #include "gui/Desktop.h"
+#include "gui/DragEventArgs.h"
 #include "gui/Painter.h"
 #include "gui/ParseIntPair.h"
 #include "gui/TextBinding.h"
+#include "gui/ToolTipSource.h"
 #include "media/ArtArchiveManager.h"
 #include "media/ImageLoader.h"
 #include "media/Sound.h"
@@ -49,6 +52,9 @@ constexpr std::size_t kMouseButtons = 6;
 constexpr std::uint32_t kHidden = 0x2000;
 constexpr float kMaxFrameStep = 0.2f;
 constexpr float kMinimumDoubleClickTime = 0.4f;
+constexpr std::int32_t kEscapeKey = 27;
+// A press that a GlobalMouseDown handler claimed stays away from an element with this bit.
+constexpr std::uint32_t kGlobalDownStopsFlag = 0x100000;
 constexpr std::uint16_t kPrimaryDutch = 19;
 constexpr const char* kUserSettingsPath = "Gui/Settings.User.xml";
 
@@ -176,12 +182,28 @@ GuiManager::GuiManager(VideoWindow* videoWindow, float scale)
     m_videoWindow = videoWindow;
     InitScreen(videoWindow->GetBoundsRectangle(), scale);
     m_painter = GC::New<Painter>(this);
+    InitInputState();
 }
 
 GuiManager::GuiManager(const RectI& windowRectangle, float scale)
 {
     InitScreen(windowRectangle, scale);
     m_painter = GC::New<Painter>(this);
+    InitInputState();
+}
+
+void GuiManager::InitInputState()
+{
+    // The system clock needs the SDL driver; a tree without services keeps time only when a test
+    // hands in its clock.
+    if (s_platform != nullptr)
+        m_frameClock = GC::New<Timer>(s_platform->GetFrameClock());
+    m_buttonHolders.assign(kMouseButtons, nullptr);
+    m_clickRecords.assign(kMouseButtons, ClickRecord{});
+    m_mousePosition = PointF{static_cast<float>(std::max(m_screenRectangle.Width(), 0) / 2),
+                             static_cast<float>(std::max(m_screenRectangle.Height(), 0) / 2)};
+    m_doubleClickTime =
+        std::max(static_cast<float>(Platform().GetDoubleClickTime()) / 1000.0f, kMinimumDoubleClickTime);
 }
 
 GuiManager::~GuiManager() = default;
@@ -232,6 +254,7 @@ void GuiManager::Init(const RefPtr<VirtualFileSystem>& fileSystem, VideoWindow* 
     m_localizer = GC::New<Localizer>(fileSystem, m_objectStorage, "Gui/Languages.xml", m_language);
     Precache();
     m_layoutRunning = false;
+    SubscribeInput();
     CreateDesktop();
 }
 
@@ -634,14 +657,21 @@ void GuiManager::PlayClickSound()
 
 void GuiManager::CreateDesktop()
 {
+    Desktop* desktop = GC::New<Desktop>(this);
+    desktop->SetClientRectangle(RectF::FromRectI(m_screenRectangle));
+    AttachDesktop(desktop);
+    m_waiting = false;
+    SetCursor("Default");
+}
+
+void GuiManager::AttachDesktop(Desktop* desktop)
+{
+    m_desktop = desktop;
     m_focusDirty = true;
     m_hoverDirty = true;
     m_hoverRaised = false;
     m_positionKnown = false;
-    m_desktop = GC::New<Desktop>(this);
-    m_desktop->SetClientRectangle(RectF::FromRectI(m_screenRectangle));
-    m_waiting = false;
-    SetCursor("Default");
+    UpdateChains();
 }
 
 void GuiManager::PushOrthoProjection(bool flipped)
@@ -828,9 +858,15 @@ bool GuiManager::PollEvents()
         throw RuntimeException("Cannot call PollEvents recursively.");
     BusyFlag busy(m_pollBusy);
     RunTimers();
+    bool result = true;
     if (m_quitReady)
-        return false;
-    return m_inputManager->PumpEvents();
+        result = false;
+    else if (m_inputManager != nullptr)
+        result = m_inputManager->PumpEvents();
+    RaiseHover();
+    while (m_focusDirty || m_hoverDirty)
+        UpdateChains();
+    return result;
 }
 
 void GuiManager::AddTimer(TimerCallback* callback, float seconds)
@@ -912,6 +948,12 @@ void GuiManager::SetCursor(const std::string& name, bool dragSlot)
     CursorState& slot = dragSlot ? m_dragCursor : m_normalCursor;
     if (slot.cursor != nullptr && slot.name == name)
         return;
+    if (!m_fileSystem)
+    {
+        // A tree without services has no cursors to draw; the name still says what was chosen.
+        slot.name = name;
+        return;
+    }
     const float startPhase =
         slot.cursor != nullptr && slot.frameSource == "Click" ? slot.cursor->GetPhase() : 0.0f;
     StorageObject* cursors = GetSettingsFile("Gui/Cursors.xml");
@@ -1028,6 +1070,461 @@ void GuiManager::DrawCursors()
     active->Draw(false);
 }
 
+// Input routing.
+
+void GuiManager::SubscribeInput()
+{
+    // The delegates hold the manager weakly, so the input manager never keeps it alive.
+    m_inputManager->KeyDown().Subscribe<&GuiManager::OnInputKeyDown>(this);
+    m_inputManager->KeyUp().Subscribe<&GuiManager::OnInputKeyUp>(this);
+    m_inputManager->TextInput().Subscribe<&GuiManager::OnInputTextInput>(this);
+    m_inputManager->MouseDown().Subscribe<&GuiManager::OnInputMouseDown>(this);
+    m_inputManager->MouseMove().Subscribe<&GuiManager::OnInputMouseMove>(this);
+    m_inputManager->MouseWheel().Subscribe<&GuiManager::OnInputMouseWheel>(this);
+    m_inputManager->MouseUp().Subscribe<&GuiManager::OnInputMouseUp>(this);
+    m_inputManager->WindowChanged().Subscribe<&GuiManager::OnInputReset>(this);
+}
+
+std::uint64_t GuiManager::NowTicks() const
+{
+    return m_frameClock != nullptr ? m_frameClock->GetTicks() : 0;
+}
+
+Element* GuiManager::ElementOf(const WeakReference* reference)
+{
+    return reference != nullptr ? dynamic_cast<Element*>(reference->Get()) : nullptr;
+}
+
+Element* GuiManager::TopOf(const ElementChain& chain)
+{
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        Element* element = ElementOf(*it);
+        if (element != nullptr && element->IsAttached())
+            return element;
+    }
+    return nullptr;
+}
+
+Element* GuiManager::GetFocusedElement() const
+{
+    return TopOf(m_focusChain);
+}
+
+Element* GuiManager::GetHoveredElement() const
+{
+    return TopOf(m_hoverChain);
+}
+
+Element* GuiManager::GetWheelTarget() const
+{
+    return TopOf(m_wheelChain);
+}
+
+bool GuiManager::IsBlockedByWait(const Element* element) const
+{
+    return m_waiting && element != nullptr && !element->HasFlag(Element::WaitCursorOk);
+}
+
+GuiManager::ElementChain GuiManager::ChainFrom(Element* innermost)
+{
+    ElementChain chain;
+    for (Element* element = innermost; element != nullptr; element = element->GetParentElement())
+        chain.push_back(GC::GetWeakReference(element));
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+GuiManager::ElementChain GuiManager::FocusChainNow() const
+{
+    ElementChain chain;
+    for (Element* element = m_desktop; element != nullptr; element = element->GetActiveChild())
+        chain.push_back(GC::GetWeakReference(element));
+    return chain;
+}
+
+Element* GuiManager::HoverTargetAt(std::int32_t mode) const
+{
+    PointI point = RoundToPoint(m_mousePosition);
+    point.x = std::max(std::min(point.x, m_screenRectangle.right - 1), m_screenRectangle.left);
+    point.y = std::max(std::min(point.y, m_screenRectangle.bottom - 1), m_screenRectangle.top);
+    Element* hit = m_desktop->HitTest(point, 0x80000001u, mode);
+    return (hit != nullptr ? hit : static_cast<Element*>(m_desktop))->GetClickTarget();
+}
+
+void GuiManager::ChangeChain(ElementChain& chain, ElementChain& fresh, bool hover)
+{
+    const std::set<WeakReference*> oldSet(chain.begin(), chain.end());
+    const std::set<WeakReference*> newSet(fresh.begin(), fresh.end());
+    ElementChain old;
+    old.swap(chain);
+    chain.swap(fresh);
+    // Innermost leaves first, outermost enters first.
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+    {
+        if (newSet.contains(*it))
+            continue;
+        Element* element = ElementOf(*it);
+        if (element == nullptr)
+            continue;
+        EventArgs args;
+        if (!hover)
+        {
+            element->OnLeave(args);
+            continue;
+        }
+        ToolTipPopup* toolTip = GetActiveToolTip(this);
+        if (toolTip != nullptr && toolTip->GetOwner() != nullptr &&
+            dynamic_cast<Element*>(toolTip->GetOwner()) == element)
+            toolTip->Close();
+        if (element->IsAttached())
+            element->OnMouseLeave(args);
+    }
+    // A copy: an enter call may change the chain it walks.
+    const ElementChain entered = chain;
+    for (WeakReference* reference : entered)
+    {
+        if (oldSet.contains(reference))
+            continue;
+        Element* element = ElementOf(reference);
+        if (element == nullptr)
+            continue;
+        EventArgs args;
+        if (hover)
+            element->OnMouseEnter(args);
+        else
+            element->OnEnter(args);
+    }
+}
+
+void GuiManager::UpdateChains()
+{
+    if (m_desktop == nullptr)
+    {
+        m_focusDirty = false;
+        m_hoverDirty = false;
+        return;
+    }
+    UpdateLayout();
+    if (m_hoverDirty)
+    {
+        ElementChain fresh = ChainFrom(HoverTargetAt(0));
+        if (fresh != m_hoverChain)
+            ChangeChain(m_hoverChain, fresh, true);
+        m_wheelChain = ChainFrom(HoverTargetAt(1));
+        m_hoverDirty = false;
+    }
+    if (m_focusDirty)
+    {
+        ElementChain fresh = FocusChainNow();
+        if (fresh != m_focusChain)
+            ChangeChain(m_focusChain, fresh, false);
+        m_focusDirty = false;
+        if (m_inputManager != nullptr)
+        {
+            const Element* focused = GetFocusedElement();
+            const bool wanted = focused != nullptr && focused->HasFlag(Element::WantsTextInput);
+            m_inputManager->CheckValid();
+            if (wanted != m_inputManager->IsTextInputEnabled())
+                m_inputManager->SetTextInputEnabled(wanted);
+        }
+    }
+}
+
+void GuiManager::RaiseHover()
+{
+    if (m_hoverRaised || !m_positionKnown || m_frameClock == nullptr)
+        return;
+    if (m_frameClock->SecondsSince(m_lastMovementTime) < m_hoverTime)
+        return;
+    m_hoverRaised = true;
+    HandledEventArgs args;
+    for (Element* element = GetHoveredElement(); element != nullptr && !args.IsHandled();
+         element = element->GetParentElement())
+        element->OnMouseHover(args);
+}
+
+void GuiManager::SetDragObject(DragObject* dragObject, bool dropOnRelease)
+{
+    if (dragObject == m_dragObject)
+        return;
+    if (dragObject != nullptr)
+        if (DragSounds* sounds = dragObject->GetSounds())
+            PlaySound(sounds->GetPickUpSound());
+    m_dragObject = dragObject;
+    m_dropOnRelease = dropOnRelease;
+    if (m_dragCursor.cursor != nullptr)
+    {
+        m_fadingCursors.push_back(m_dragCursor);
+        m_dragCursor = CursorState{};
+    }
+    if (dragObject != nullptr)
+        SetCursor(dragObject->GetCursorName(), true);
+    m_hoverDirty = true;
+    UpdateChains();
+}
+
+void GuiManager::Drop(Element*& element, const MouseEventArgs& args)
+{
+    if (m_dragObject == nullptr)
+        return;
+    DragObject* dragObject = m_dragObject;
+    DragSounds* sounds = dragObject->GetSounds();
+    SetDragObject(nullptr, false);
+    DragEventArgs drop(PointF{args.GetX(), args.GetY()}, dragObject);
+    for (Element* target = element; target != nullptr; target = target->GetParentElement())
+    {
+        target->OnDragDrop(drop);
+        if (drop.IsHandled())
+        {
+            if (sounds != nullptr)
+                PlaySound(sounds->GetDropSound(target));
+            break;
+        }
+        if (drop.IsStopped())
+            break;
+    }
+    element = nullptr;
+}
+
+void GuiManager::OnInputKeyDown(KeyEventArgs& received)
+{
+    KeyPressEventArgs args(received.GetKey(), received.GetScanCode(), received.GetModifiers());
+    const auto pressed = m_pressedKeys.find(args.GetKey());
+    if (pressed != m_pressedKeys.end())
+    {
+        // The platform repeats a held key; only a holder that asked for repeats sees it.
+        PressedKey& entry = pressed->second;
+        Element* holder = ElementOf(entry.holder);
+        if (holder == nullptr || IsBlockedByWait(holder) || !entry.wantsRepeat)
+            return;
+        if (!holder->IsAttached())
+        {
+            m_pressedKeys.erase(pressed);
+            return;
+        }
+        holder->OnKeyDown(args);
+        entry.wantsRepeat = args.IsHandled() && args.GetFlag();
+        return;
+    }
+    GlobalKeyDown.Raise(this, args);
+    if (args.IsHandled())
+        return;
+    Element* target = GetFocusedElement();
+    if (args.GetKey() == kEscapeKey && m_dragObject != nullptr)
+    {
+        SetDragObject(nullptr, false);
+        target = nullptr;
+    }
+    if (IsBlockedByWait(target))
+        target = nullptr;
+    PressedKey& entry = m_pressedKeys[args.GetKey()];
+    if (target != nullptr)
+    {
+        std::vector<Element*> path;
+        for (Element* element = target; element != nullptr; element = element->GetParentElement())
+            path.push_back(element);
+        Element* start = target;
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+        {
+            (*it)->OnPreviewKeyDown(args);
+            if (args.IsHandled())
+            {
+                start = *it;
+                break;
+            }
+        }
+        args.SetHandled(false);
+        for (Element* element = start; element != nullptr; element = element->GetParentElement())
+        {
+            entry.holder = GC::GetWeakReference(element);
+            element->OnKeyDown(args);
+            if (args.IsHandled())
+            {
+                entry.wantsRepeat = args.GetFlag();
+                break;
+            }
+        }
+    }
+    UpdateChains();
+}
+
+void GuiManager::OnInputKeyUp(KeyEventArgs& args)
+{
+    const auto pressed = m_pressedKeys.find(args.GetKey());
+    if (pressed == m_pressedKeys.end())
+        return;
+    Element* holder = ElementOf(pressed->second.holder);
+    m_pressedKeys.erase(pressed);
+    if (holder != nullptr && holder->IsAttached())
+        holder->OnKeyUp(args);
+    UpdateChains();
+}
+
+void GuiManager::OnInputTextInput(TextInputEventArgs& args)
+{
+    for (Element* element = GetFocusedElement(); element != nullptr && !args.IsHandled();
+         element = element->GetParentElement())
+        element->OnTextInput(args);
+    UpdateChains();
+}
+
+void GuiManager::OnInputMouseWheel(MouseWheelEventArgs& received)
+{
+    const float inverse = m_dpiScale.GetInverseScale();
+    MouseWheelEventArgs args(received.GetX() * inverse, received.GetY() * inverse, received.GetDelta());
+    Element* target = GetWheelTarget();
+    if (!IsBlockedByWait(target))
+        for (Element* element = target; element != nullptr && !args.IsHandled();
+             element = element->GetParentElement())
+            element->OnMouseWheel(args);
+    UpdateChains();
+}
+
+void GuiManager::OnInputMouseMove(MouseMotionEventArgs& received)
+{
+    const float inverse = m_dpiScale.GetInverseScale();
+    MouseMotionEventArgs args(received.GetX() * inverse, received.GetY() * inverse, received.GetButtons(),
+                              received.GetRelative().x * inverse, received.GetRelative().y * inverse);
+    const PointF position{args.GetX(), args.GetY()};
+    if (!m_positionKnown || position.x != m_mousePosition.x || position.y != m_mousePosition.y)
+    {
+        m_hoverRaised = false;
+        m_positionKnown = true;
+        m_lastMovementTime = NowTicks();
+        m_mousePosition = position;
+        m_hoverDirty = true;
+        UpdateChains();
+    }
+    Element* hovered = GetHoveredElement();
+    Element* handler = nullptr;
+    for (Element* element = hovered; element != nullptr; element = element->GetParentElement())
+    {
+        element->OnMouseMove(args);
+        if (args.IsHandled())
+        {
+            handler = element;
+            break;
+        }
+    }
+    for (std::size_t button = 0; button < m_buttonHolders.size(); ++button)
+    {
+        Element* holder = ElementOf(m_buttonHolders[button]);
+        if (holder == nullptr || holder == handler || holder == hovered ||
+            (hovered != nullptr && hovered->HasAncestor(holder)))
+            continue;
+        // Outside its holder: no click on release, but the holder still follows the pointer.
+        m_clickRecords[button].movedOut = true;
+        bool heldBelow = false;
+        for (std::size_t lower = 0; lower < button; ++lower)
+            heldBelow = heldBelow || ElementOf(m_buttonHolders[lower]) == holder;
+        if (heldBelow)
+            continue;
+        args.SetHandled(false);
+        if (holder->IsAttached())
+            holder->OnMouseMove(args);
+    }
+    UpdateChains();
+}
+
+void GuiManager::OnInputMouseDown(MouseButtonEventArgs& received)
+{
+    const std::uint8_t button = received.GetButton();
+    if (button >= m_buttonHolders.size() || m_buttonHolders[button] != nullptr)
+        return;
+    const float inverse = m_dpiScale.GetInverseScale();
+    MouseButtonEventArgs args(received.GetX() * inverse, received.GetY() * inverse, button);
+    GlobalMouseDown.Raise(this, args);
+    Element* element = GetHoveredElement();
+    if (args.IsHandled())
+    {
+        if (element != nullptr && element->HasFlag(kGlobalDownStopsFlag))
+            return;
+        args.SetHandled(false);
+    }
+    if (m_dragObject != nullptr)
+        Drop(element, args);
+    if (IsBlockedByWait(element))
+        element = nullptr;
+    m_clickRecords[button].movedOut = false;
+    for (; element != nullptr; element = element->GetParentElement())
+    {
+        m_buttonHolders[button] = GC::GetWeakReference(element);
+        element->OnMouseDown(args);
+        if (args.IsHandled())
+            break;
+    }
+    UpdateChains();
+}
+
+void GuiManager::OnInputMouseUp(MouseButtonEventArgs& received)
+{
+    const std::uint8_t button = received.GetButton();
+    if (button >= m_buttonHolders.size())
+        return;
+    const float inverse = m_dpiScale.GetInverseScale();
+    MouseButtonEventArgs args(received.GetX() * inverse, received.GetY() * inverse, button);
+    Element* holder = ElementOf(m_buttonHolders[button]);
+    m_buttonHolders[button] = nullptr;
+    const bool attached = holder != nullptr && holder->IsAttached();
+    if (attached)
+        holder->OnMouseUp(args);
+    ClickRecord& record = m_clickRecords[button];
+    const PointI position = RoundToPoint(PointF{args.GetX(), args.GetY()});
+    if (!record.movedOut && attached)
+    {
+        bool multiHandled = false;
+        if (record.count > 0 && holder->HasFlag(Element::MultiClicks) && m_frameClock != nullptr &&
+            m_frameClock->SecondsSince(record.lastTime) < m_doubleClickTime)
+        {
+            const RectI area{m_doubleClickRectangle.left + record.lastPosition.x,
+                             m_doubleClickRectangle.right + record.lastPosition.x,
+                             m_doubleClickRectangle.top + record.lastPosition.y,
+                             m_doubleClickRectangle.bottom + record.lastPosition.y};
+            if (area.left <= position.x && position.x < area.right && area.top <= position.y &&
+                position.y < area.bottom)
+            {
+                MouseClickEventArgs click(args.GetX(), args.GetY(), button, record.count + 1);
+                holder->OnMultiClick(click);
+                multiHandled = click.IsHandled();
+            }
+        }
+        if (!multiHandled)
+        {
+            record.count = 0;
+            holder->OnClick(args);
+        }
+    }
+    ++record.count;
+    record.lastPosition = position;
+    record.lastTime = NowTicks();
+    if (m_dropOnRelease)
+    {
+        Element* top = GetHoveredElement();
+        Drop(top, args);
+    }
+    UpdateChains();
+}
+
+void GuiManager::OnInputReset(EventArgs&)
+{
+    while (!m_pressedKeys.empty())
+    {
+        KeyEventArgs release(m_pressedKeys.begin()->first, 0, 0);
+        OnInputKeyUp(release);
+    }
+    // The release handler takes device pixels, so the stored logical position is scaled back.
+    const float scale = m_dpiScale.GetScale();
+    for (std::size_t button = 0; button < m_buttonHolders.size(); ++button)
+    {
+        if (m_buttonHolders[button] == nullptr)
+            continue;
+        MouseButtonEventArgs release(m_mousePosition.x * scale, m_mousePosition.y * scale,
+                                     static_cast<std::uint8_t>(button));
+        OnInputMouseUp(release);
+    }
+}
+
 void GuiManager::Trace()
 {
     NamedObjectMap::Trace();
@@ -1038,7 +1535,13 @@ void GuiManager::Trace()
     GC::TraceMember(Painted);
     for (WeakReference* holder : m_buttonHolders)
         GC::AddRoot(holder);
+    for (const ElementChain* chain : {&m_focusChain, &m_hoverChain, &m_wheelChain})
+        for (WeakReference* reference : *chain)
+            GC::AddRoot(reference);
+    for (auto& [key, pressed] : m_pressedKeys)
+        GC::AddRoot(pressed.holder);
     GC::AddRoot(m_desktop);
+    GC::AddRoot(m_dragObject);
     for (auto& [key, image] : m_imageCache)
         GC::AddRoot(image);
     for (CursorState* slot : {&m_normalCursor, &m_dragCursor})

@@ -229,17 +229,39 @@ public:
     // Measures and arranges the desktop until its layout is valid; nothing while it runs already.
     void UpdateLayout();
 
-    // Input state that the element tree reads; routing input to elements is not wired yet.
+    // Input routing. The chains run from the desktop inwards: focus follows the active children,
+    // hover and wheel the elements under the pointer; they are rebuilt only when marked dirty.
     void InvalidateFocus() { m_focusDirty = true; }
     void InvalidateHover() { m_hoverDirty = true; }
     bool IsFocusDirty() const { return m_focusDirty; }
     bool IsHoverDirty() const { return m_hoverDirty; }
-    Element* GetFocusedElement() const { return nullptr; }
-    Element* GetHoveredElement() const { return nullptr; }
+    Element* GetFocusedElement() const;
+    Element* GetHoveredElement() const;
+    Element* GetWheelTarget() const;
+    bool IsKeyDown(std::int32_t key) const { return m_pressedKeys.contains(key); }
+    // Lays out, then rebuilds the dirty chains with their leave and enter calls and switches
+    // text input to what the focused element wants.
+    void UpdateChains();
+    // Makes desktop the tree input goes to, with fresh chains; CreateDesktop uses it.
+    void AttachDesktop(Desktop* desktop);
+    // While waiting only elements with WaitCursorOk take key presses, mouse presses and wheel steps.
+    bool IsBlockedByWait(const Element* element) const;
     DragObject* GetDragObject() const { return m_dragObject; }
     bool IsDragging() const { return m_dragObject != nullptr; }
+    // Starts, replaces or ends (null) a drag; with drop on release the next button release drops.
+    void SetDragObject(DragObject* dragObject, bool dropOnRelease);
     const PointF& GetMousePosition() const { return m_mousePosition; }
     PointI GetMousePoint() const { return RoundToPoint(m_mousePosition); }
+    // The input manager's events, subscribed by Init; mouse positions arrive in device pixels.
+    void OnInputKeyDown(KeyEventArgs& args);
+    void OnInputKeyUp(KeyEventArgs& args);
+    void OnInputTextInput(TextInputEventArgs& args);
+    void OnInputMouseMove(MouseMotionEventArgs& args);
+    void OnInputMouseDown(MouseButtonEventArgs& args);
+    void OnInputMouseUp(MouseButtonEventArgs& args);
+    void OnInputMouseWheel(MouseWheelEventArgs& args);
+    // The window moved, resized or lost focus: every held key and button is released.
+    void OnInputReset(EventArgs& args);
     bool IsTextInputActive() const;
 
     // Wait state and cursors.
@@ -276,6 +298,13 @@ private:
         std::uint64_t scheduled;
         std::uint64_t due;
     };
+    // Weak references, root first.
+    using ElementChain = std::vector<WeakReference*>;
+    struct PressedKey
+    {
+        WeakReference* holder = nullptr;
+        bool wantsRepeat = false;
+    };
     struct ClickRecord
     {
         std::int32_t count = 0;
@@ -285,6 +314,18 @@ private:
     };
 
     void InitScreen(const RectI& windowRectangle, float scale);
+    void InitInputState();
+    void SubscribeInput();
+    std::uint64_t NowTicks() const;
+    static Element* TopOf(const ElementChain& chain);
+    static Element* ElementOf(const WeakReference* reference);
+    static ElementChain ChainFrom(Element* innermost);
+    ElementChain FocusChainNow() const;
+    Element* HoverTargetAt(std::int32_t mode) const;
+    void ChangeChain(ElementChain& chain, ElementChain& fresh, bool hover);
+    void RaiseHover();
+    // Offers the dragged object to element and its ancestors; element becomes null.
+    void Drop(Element*& element, const MouseEventArgs& args);
     void InitBlitters();
     void ChooseLanguage();
     void RunTimers();
@@ -306,6 +347,10 @@ private:
     bool m_focusDirty = false;
     bool m_hoverDirty = false;
     PointF m_mousePosition;
+    ElementChain m_focusChain;
+    ElementChain m_hoverChain;
+    ElementChain m_wheelChain;
+    std::map<std::int32_t, PressedKey> m_pressedKeys;
     std::map<std::string, Image*> m_imageCache;
     std::set<std::string> m_missingImages;
     bool m_pollBusy = false;
