@@ -195,6 +195,27 @@ void MapGrid::MakeRoomFor(std::size_t count)
     Grow(capacity);
 }
 
+MapCellLevel* MapGrid::PrepareCellStore(std::size_t cell, std::size_t count)
+{
+    if (count == 0)
+    {
+        for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
+            level->Empty();
+        return nullptr;
+    }
+    if (m_poolUsed + count > m_poolBlockSize)
+        Relocate(m_poolCapacity);
+    if (m_heads[cell])
+        m_poolCompact = false;
+    return m_pool.get() + m_poolUsed;
+}
+
+void MapGrid::CommitCellStore(std::size_t cell, MapCellLevel* first, std::size_t count)
+{
+    m_poolUsed += count;
+    m_heads[cell] = first;
+}
+
 void MapGrid::MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* levels, std::uint32_t count)
 {
     if (m_heads.empty())
@@ -206,18 +227,9 @@ void MapGrid::MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* level
         return;
 
     const std::size_t cell = GetCellIndex(x, y);
-    if (count == 0)
-    {
-        for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
-            level->Empty();
+    MapCellLevel* first = PrepareCellStore(cell, count);
+    if (!first)
         return;
-    }
-    if (m_poolUsed + count > m_poolBlockSize)
-        Relocate(m_poolCapacity);
-    MapCellLevel*& head = m_heads[cell];
-    if (head)
-        m_poolCompact = false;
-    MapCellLevel* first = m_pool.get() + m_poolUsed;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         MapCellLevel* record = new (first + i) MapCellLevel;
@@ -230,8 +242,7 @@ void MapGrid::MoveCellLevels(std::int32_t x, std::int32_t y, MapCellLevel* level
         record->codes = std::move(levels[i].codes);
         record->next = i + 1 < count ? record + 1 : nullptr;
     }
-    m_poolUsed += count;
-    head = first;
+    CommitCellStore(cell, first, count);
 }
 
 void MapGrid::AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_t count)
@@ -279,18 +290,9 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
         return;
 
     const std::size_t cell = GetCellIndex(x, y);
-    if (count == 0)
-    {
-        for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
-            level->Empty();
+    MapCellLevel* first = PrepareCellStore(cell, count);
+    if (!first)
         return;
-    }
-    if (m_poolUsed + count > m_poolBlockSize)
-        Relocate(m_poolCapacity);
-    MapCellLevel*& head = m_heads[cell];
-    if (head)
-        m_poolCompact = false;
-    MapCellLevel* first = m_pool.get() + m_poolUsed;
     const MapCellLevel* level = chain;
     for (std::size_t i = 0; i < count; ++i, level = level->next)
     {
@@ -298,8 +300,7 @@ void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* 
         record->Copy(*level);
         record->next = i + 1 < count ? record + 1 : nullptr;
     }
-    m_poolUsed += count;
-    head = first;
+    CommitCellStore(cell, first, count);
 }
 
 void MapGrid::SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t y, std::int32_t z)

@@ -128,6 +128,10 @@ private:
                static_cast<std::size_t>(y - m_top);
     }
     void AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_t count);
+    // A count of 0 empties the cell's levels and gives null; otherwise where the cell's count new
+    // records go at the end of the pool, which has room for them once this returns.
+    MapCellLevel* PrepareCellStore(std::size_t cell, std::size_t count);
+    void CommitCellStore(std::size_t cell, MapCellLevel* first, std::size_t count);
     // Moves every reachable chain, cell by cell, into a pool of the capacity and drops the
     // unreachable records; a pool without unreachable records only changes its capacity.
     void Grow(std::size_t capacity);

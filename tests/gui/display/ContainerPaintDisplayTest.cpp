@@ -4,6 +4,7 @@
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
+#include "gui/display/PixelTestSupport.h"
 #include "platform/BlitManager.h"
 #include "platform/GLContext.h"
 #include "platform/display/VideoWindowTestSupport.h"
@@ -17,28 +18,13 @@ namespace Corvanth
 namespace
 {
 
+using Testing::Near;
+using Testing::Rgba;
+
 using Testing::FilledContainer;
 
 constexpr std::int32_t kWidth = 240;
 constexpr std::int32_t kHeight = 160;
-
-// "rgba32": red in bits 0-7, alpha in 24-31.
-std::uint32_t Rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)
-{
-    return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 | std::uint32_t(a) << 24;
-}
-
-testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const int a = (actual >> shift) & 0xFF;
-        const int e = (expected >> shift) & 0xFF;
-        if (std::abs(a - e) > 2)
-            return testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
-    }
-    return testing::AssertionSuccess();
-}
 
 const std::uint32_t kBackground = Rgba(0, 0, 64);
 const std::uint32_t kGrey = Rgba(80, 80, 80);

@@ -1,6 +1,7 @@
 #include "core/Exceptions.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
+#include "gui/display/PixelTestSupport.h"
 #include "platform/BlitManager.h"
 #include "platform/FormattedImage.h"
 #include "platform/GLWindowBuffer.h"
@@ -23,33 +24,18 @@ namespace Corvanth
 namespace
 {
 
+using Testing::Near;
+using Testing::Rgba;
+
 constexpr std::int32_t kWidth = 240;
 constexpr std::int32_t kHeight = 160;
 constexpr Color kBackground = Color::FromArgb(255, 0, 0, 64);
 constexpr std::int32_t kTile = 10;
 
-// "rgba32": red in bits 0-7, alpha in 24-31.
-std::uint32_t Rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)
-{
-    return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 | std::uint32_t(a) << 24;
-}
-
 // Each pixel of the tile tells its column (red) and row (green).
 std::uint32_t TilePixel(std::int32_t x, std::int32_t y)
 {
     return Rgba(static_cast<std::uint8_t>(x * 20 + 10), static_cast<std::uint8_t>(y * 20 + 10), 128);
-}
-
-testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const int a = (actual >> shift) & 0xFF;
-        const int e = (expected >> shift) & 0xFF;
-        if (std::abs(a - e) > 2)
-            return testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
-    }
-    return testing::AssertionSuccess();
 }
 
 class PainterDisplayTest : public Testing::VideoWindowTest
