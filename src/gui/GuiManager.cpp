@@ -152,6 +152,11 @@ const TickClock& GuiPlatform::GetFrameClock() const
     return TickClock::Sdl();
 }
 
+bool GuiPlatform::CaptureMouse(bool capture, std::string& error) const
+{
+    return InputManager::CaptureMouse(capture, error);
+}
+
 const GuiPlatform& GuiPlatform::System()
 {
     static const GuiPlatform platform;
@@ -218,6 +223,7 @@ void GuiManager::Init(const RefPtr<VirtualFileSystem>& fileSystem, VideoWindow* 
         throw NullPointerException("videoWindow");
     const GuiPlatform& platform = Platform();
     m_fileSystem = fileSystem;
+    m_platform = &platform;
     m_videoWindow = videoWindow;
     m_frameClock = GC::New<Timer>(platform.GetFrameClock());
     m_objectStorage = objectStorage ? objectStorage : GC::New<ObjectStorage>(fileSystem);
@@ -770,6 +776,7 @@ void GuiManager::SnapPoint(PointF& point) const
 
 bool GuiManager::RunFrame(bool skipClear)
 {
+    const bool dragAtStart = m_dragObject != nullptr;
     if (!PollEvents())
         return false;
     const bool windowShown = m_videoWindow != nullptr && m_videoWindow->IsInitialized();
@@ -827,7 +834,22 @@ bool GuiManager::RunFrame(bool skipClear)
     m_videoWindow->Update();
     FrameEnded.Raise(this, frameArgs);
     AdvanceFrameClock();
+    UpdateMouseCapture(dragAtStart || m_dragObject != nullptr);
     return true;
+}
+
+void GuiManager::UpdateMouseCapture(bool wanted)
+{
+    // Only a change reaches the platform, so a refusal is not asked again and printed every frame.
+    if (wanted == m_mouseCaptured || m_platform == nullptr)
+        return;
+    m_mouseCaptured = wanted;
+    std::string error;
+    if (!m_platform->CaptureMouse(wanted, error) && !m_captureErrorReported)
+    {
+        m_captureErrorReported = true;
+        Console::WriteLine(error.c_str());
+    }
 }
 
 void GuiManager::UpdateLayout()

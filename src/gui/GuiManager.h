@@ -66,6 +66,8 @@ public:
     // A Windows language identifier: primary language in the low 10 bits, sub-language above.
     virtual std::uint16_t GetUserDefaultUILanguage() const;
     virtual const TickClock& GetFrameClock() const;
+    // SDL's mouse capture; false with the error text when refused.
+    virtual bool CaptureMouse(bool capture, std::string& error) const;
 
     static const GuiPlatform& System();
 };
@@ -285,6 +287,7 @@ protected:
     ~GuiManager() override;
 
 private:
+    void UpdateMouseCapture(bool wanted);
     struct CursorState
     {
         MouseCursor* cursor = nullptr;
@@ -369,6 +372,9 @@ private:
     std::vector<CursorState> m_fadingCursors;
     std::set<std::string> m_reportedCursors;
     DragObject* m_dragObject = nullptr;
+    const GuiPlatform* m_platform = nullptr;
+    bool m_mouseCaptured = false;
+    bool m_captureErrorReported = false;
     bool m_dropOnRelease = false;
     SoundManager* m_soundManager = nullptr;
     RefPtr<VirtualFileSystem> m_fileSystem;

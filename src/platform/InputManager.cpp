@@ -230,6 +230,14 @@ void InputManager::SetTextInputEnabled(bool on)
         SDL_StopTextInput();
 }
 
+bool InputManager::CaptureMouse(bool capture, std::string& error)
+{
+    if (SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0)
+        return true;
+    error = SDL_GetError();
+    return false;
+}
+
 bool InputManager::IsTextInputEnabled() const
 {
     CheckValid();

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // Turns SDL's event queue into the engine's input events (keys, text, mouse buttons, motion and
 // wheel, window changes), remembers the last pointer position and switches SDL text input on
 // and off. One instance per process, which the driver's last shutdown invalidates. Main thread
@@ -38,6 +40,9 @@ public:
     void Reset();
     // Only a change of the flag reaches SDL.
     void SetTextInputEnabled(bool on);
+    // Keeps mouse events coming while the pointer is outside the window; false with SDL's error
+    // text when the platform refuses.
+    static bool CaptureMouse(bool capture, std::string& error);
     bool IsTextInputEnabled() const;
     void RaiseWindowChanged();
     // InvalidOperationException once the driver's shutdown has invalidated this instance; the

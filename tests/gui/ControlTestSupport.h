@@ -6,6 +6,7 @@
 #include "core/GC.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
+#include "gui/DragEventArgs.h"
 #include "gui/GuiManager.h"
 #include "gui/HandlerHolder.h"
 #include "gui/Painter.h"
@@ -138,6 +139,22 @@ private:
     RectF m_fill;
     Color m_color;
     RenderOperation* m_operation;
+};
+
+// A dragged object without image, blitter or sounds.
+class SilentDragObject final : public DragObject
+{
+public:
+    explicit SilentDragObject(std::string cursorName = "Drag") : m_cursorName(std::move(cursorName)) {}
+
+    RenderOperation* GetBlitter() override { return nullptr; }
+    Image* GetImage() override { return nullptr; }
+    float GetScale() override { return 1.0f; }
+    std::string GetCursorName() override { return m_cursorName; }
+    DragSounds* GetSounds() override { return nullptr; }
+
+private:
+    std::string m_cursorName;
 };
 
 } // namespace Corvanth::Testing

@@ -46,16 +46,6 @@ private:
 };
 
 // The frame clock needs the SDL driver; its dummy video driver needs no display.
-class SilentDragObject final : public DragObject
-{
-public:
-    RenderOperation* GetBlitter() override { return nullptr; }
-    Image* GetImage() override { return nullptr; }
-    float GetScale() override { return 1.0f; }
-    std::string GetCursorName() override { return "Drag"; }
-    DragSounds* GetSounds() override { return nullptr; }
-};
-
 class GuiManagerInputTest : public Testing::SdlTest
 {
 protected:
@@ -425,7 +415,7 @@ TEST_F(GuiManagerInputTest, APressDropsTheDraggedObjectInsteadOfPressing)
     log.Listen(button->DragDrop(), "dropped");
     log.Listen(window->DragDrop(), "taken", true);
     MoveTo(10, 10);
-    manager->SetDragObject(GC::New<SilentDragObject>(), false);
+    manager->SetDragObject(GC::New<Testing::SilentDragObject>(), false);
     EXPECT_TRUE(manager->IsDragging());
     log.lines.clear();
     Press(10, 10);
@@ -439,7 +429,7 @@ TEST_F(GuiManagerInputTest, APressDropsTheDraggedObjectInsteadOfPressing)
 TEST_F(GuiManagerInputTest, EscapeEndsADragAndReachesNoElement)
 {
     MoveTo(10, 10);
-    manager->SetDragObject(GC::New<SilentDragObject>(), true);
+    manager->SetDragObject(GC::New<Testing::SilentDragObject>(), true);
     log.lines.clear();
     Key(27, true);
     EXPECT_FALSE(manager->IsDragging());
@@ -452,7 +442,7 @@ TEST_F(GuiManagerInputTest, DropOnReleaseDropsOntoTheHoveredChain)
     log.Listen(button->DragDrop(), "dropped", true);
     MoveTo(10, 10);
     Press(10, 10);
-    manager->SetDragObject(GC::New<SilentDragObject>(), true);
+    manager->SetDragObject(GC::New<Testing::SilentDragObject>(), true);
     log.lines.clear();
     Release(10, 10);
     EXPECT_FALSE(manager->IsDragging());

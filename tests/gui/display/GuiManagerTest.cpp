@@ -8,6 +8,7 @@
 #include "core/system/UiLanguage.h"
 #include "data/NativeFileSystem.h"
 #include "data/VirtualFileSystem.h"
+#include "gui/ControlTestSupport.h"
 #include "gui/Desktop.h"
 #include "gui/IconHolder.h"
 #include "gui/Painter.h"
@@ -76,8 +77,15 @@ public:
 
     std::uint32_t GetDoubleClickTime() const override { return doubleClickTime; }
     const TickClock& GetFrameClock() const override { return m_clock; }
+    bool CaptureMouse(bool capture, std::string& error) const override
+    {
+        captures.push_back(capture);
+        error = "Capture refused.";
+        return false;
+    }
 
     std::uint32_t doubleClickTime = 500;
+    mutable std::vector<bool> captures;
 
 private:
     const TickClock& m_clock;
@@ -596,6 +604,26 @@ TEST_F(GuiManagerTest, CursorWithoutItsImageDrawsNothingAndIsReportedOnce)
     const std::vector<std::uint32_t> pixels = ReadFrame(*window);
     for (std::uint32_t pixel : pixels)
         ASSERT_EQ(pixel & 0x00FFFFFFu, 0u);
+}
+
+TEST_F(GuiManagerTest, MouseIsCapturedOnlyAcrossADragAndARefusalIsReportedOnce)
+{
+    Make();
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(platform.captures.empty());
+
+    testing::internal::CaptureStderr();
+    manager->SetDragObject(GC::New<Testing::SilentDragObject>("Strip"), false);
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    manager->SetDragObject(nullptr, false);
+    // The frame in which the drag ended still holds the capture; the next lets it go.
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(platform.captures, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Count(output, "Capture refused.\n"), 1) << output;
 }
 
 TEST_F(GuiManagerTest, FrameDrawsTheCursorAtThePointerAndFadesIn)
