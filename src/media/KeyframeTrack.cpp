@@ -32,34 +32,6 @@ bool IsDiagonalWithin(const Matrix4& matrix)
     return true;
 }
 
-// An axis whose two ends are equal is empty and never widens the other.
-void JoinAxis(float aStart, float aEnd, float bStart, float bEnd, float& start, float& end)
-{
-    if (bStart == bEnd)
-    {
-        start = aStart;
-        end = aEnd;
-    }
-    else if (aStart == aEnd)
-    {
-        start = bStart;
-        end = bEnd;
-    }
-    else
-    {
-        start = std::fmin(aStart, bStart);
-        end = std::fmax(aEnd, bEnd);
-    }
-}
-
-RectF Union(const RectF& a, const RectF& b)
-{
-    RectF result;
-    JoinAxis(a.left, a.right, b.left, b.right, result.left, result.right);
-    JoinAxis(a.top, a.bottom, b.top, b.bottom, result.top, result.bottom);
-    return result;
-}
-
 } // namespace
 
 void KeyframeLayer::Trace()
@@ -346,7 +318,7 @@ void KeyframeTrack::ComputeRectangles()
         if (!image)
             continue;
         const Image::InnerRectangle& inner = image->GetInnerRectangle();
-        m_frameRectangle = Union(m_frameRectangle, RectF{inner.x1, inner.x2, inner.y1, inner.y2});
+        m_frameRectangle = RectF::Union(m_frameRectangle, RectF{inner.x1, inner.x2, inner.y1, inner.y2});
         m_frameSizeRectangle =
             RectI::Union(m_frameSizeRectangle, RectI{0, image->GetWidth(), 0, image->GetHeight()});
     }

@@ -1,5 +1,7 @@
 #include "platform/RectF.h"
 
+#include "platform/AxisJoin.h"
+
 namespace Corvanth
 {
 
@@ -7,6 +9,14 @@ RectF RectF::FromRectI(const RectI& rect)
 {
     return RectF{static_cast<float>(rect.left), static_cast<float>(rect.right), static_cast<float>(rect.top),
                  static_cast<float>(rect.bottom)};
+}
+
+RectF RectF::Union(const RectF& a, const RectF& b)
+{
+    RectF result;
+    JoinAxis(a.left, a.right, b.left, b.right, result.left, result.right);
+    JoinAxis(a.top, a.bottom, b.top, b.bottom, result.top, result.bottom);
+    return result;
 }
 
 } // namespace Corvanth
