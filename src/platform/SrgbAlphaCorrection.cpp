@@ -106,6 +106,74 @@ __attribute__((target("avx2"))) void MapRowAvx2(const std::uint8_t* source, std:
 }
 #endif
 
+// Per alpha, the factor that turns a valid premultiplied channel c (c <= alpha) into its table
+// entry as truncate(c x factor + kFactorBias) with one rounding; NaN where that does not give
+// every entry of the row exactly, so those pixels keep the table.
+constexpr float kFactorBias = 0.255f;
+using Factors = std::array<float, 256>;
+
+#ifdef VELMOR_X86_DISPATCH
+// The zero-masked forms with every lane set, because GCC 12 warns on the plain forms' undefined
+// pass-through operand.
+constexpr __mmask16 kAll = 0xFFFF;
+
+// Sixteen pixels at a time by arithmetic, one gather for the factors instead of one gather per
+// channel; lanes that are invalid premultiplied or have no factor take the table.
+__attribute__((target("avx512f,avx512bw,fma"))) void
+CorrectRowAvx512(const std::uint8_t* source, std::uint8_t* destination, std::size_t count,
+                 const std::uint8_t* table, const float* factors)
+{
+    const __m512i byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512 bias = _mm512_set1_ps(kFactorBias);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i pixels = _mm512_loadu_si512(source + 4 * i);
+        const __m512i alpha = _mm512_maskz_srli_epi32(kAll, pixels, 24);
+        const __mmask16 passes =
+            _mm512_cmpeq_epi32_mask(alpha, byteMask) | _mm512_testn_epi32_mask(pixels, pixels);
+        if (passes == 0xFFFF)
+        {
+            _mm512_storeu_si512(destination + 4 * i, pixels);
+            continue;
+        }
+        const __m512i red = _mm512_and_si512(pixels, byteMask);
+        const __m512i green = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, pixels, 8), byteMask);
+        const __m512i blue = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, pixels, 16), byteMask);
+        const __m512i brightest =
+            _mm512_maskz_max_epu32(kAll, red, _mm512_maskz_max_epu32(kAll, green, blue));
+        const __m512 factor =
+            _mm512_mask_i32gather_ps(_mm512_setzero_ps(), static_cast<__mmask16>(~passes), alpha, factors, 4);
+        const __mmask16 fast =
+            _mm512_cmple_epu32_mask(brightest, alpha) & _mm512_cmp_ps_mask(factor, factor, _CMP_ORD_Q);
+        const __m512i newRed = _mm512_maskz_cvttps_epi32(
+            kAll, _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll, red), factor, bias));
+        const __m512i newGreen = _mm512_maskz_cvttps_epi32(
+            kAll, _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll, green), factor, bias));
+        const __m512i newBlue = _mm512_maskz_cvttps_epi32(
+            kAll, _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll, blue), factor, bias));
+        __m512i mapped = _mm512_or_si512(_mm512_and_si512(pixels, alphaMask), newRed);
+        mapped = _mm512_or_si512(mapped, _mm512_maskz_slli_epi32(kAll, newGreen, 8));
+        mapped = _mm512_or_si512(mapped, _mm512_maskz_slli_epi32(kAll, newBlue, 16));
+        _mm512_storeu_si512(destination + 4 * i, _mm512_mask_blend_epi32(passes, mapped, pixels));
+        // The source may be the destination, so slow lanes map from the register's copy.
+        __mmask16 slow = static_cast<__mmask16>(~passes & ~fast);
+        if (slow != 0)
+        {
+            alignas(64) std::uint8_t lanes[64];
+            _mm512_store_si512(lanes, pixels);
+            for (; slow != 0; slow = static_cast<__mmask16>(slow & (slow - 1)))
+            {
+                const int lane = __builtin_ctz(slow);
+                MapPixel(lanes + 4 * lane, destination + 4 * (i + lane), table);
+            }
+        }
+    }
+    MapRowPortable(source + 4 * i, destination + 4 * i, count - i, table);
+}
+#endif
+
 using RowMapper = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const std::uint8_t*);
 
 RowMapper ChooseRowMapper()
@@ -134,6 +202,22 @@ Table BuildForward()
                                                                      static_cast<std::uint8_t>(a));
     profile.Report();
     return table;
+}
+
+Factors BuildFactors(const std::uint8_t* table)
+{
+    Factors factors;
+    factors[0] = std::nanf("");
+    for (int a = 1; a < 256; ++a)
+    {
+        const float factor = PowFloat(static_cast<float>(a) / 255.0f, 1.0f / 2.2f - 1.0f);
+        bool exact = true;
+        for (int c = 0; c <= a && exact; ++c)
+            exact =
+                static_cast<int>(std::fmaf(static_cast<float>(c), factor, kFactorBias)) == table[a * 256 + c];
+        factors[a] = exact ? factor : std::nanf("");
+    }
+    return factors;
 }
 
 Table BuildInverse(const std::uint8_t* forward)
@@ -195,6 +279,16 @@ void SrgbAlphaCorrection::CorrectPixel(std::uint8_t* pixel)
 
 void SrgbAlphaCorrection::CorrectRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t count)
 {
+#ifdef VELMOR_X86_DISPATCH
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("fma");
+    if (wide)
+    {
+        static const Factors factors = BuildFactors(GetTable());
+        CorrectRowAvx512(source, destination, count, GetTable(), factors.data());
+        return;
+    }
+#endif
     MapRow(source, destination, count, GetTable());
 }
 
