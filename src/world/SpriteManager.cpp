@@ -26,6 +26,7 @@ constexpr double kPhaseARate = 0.565931f;
 constexpr double kPhaseBRate = 11.111111f;
 constexpr double kPhaseCRate = 0.1f;
 constexpr std::uintptr_t kLowestLikelyPointer = 256;
+constexpr std::size_t kPrefetchAhead = 4;
 
 float AdvancePhase(float phase, float timeStep, double rate)
 {
@@ -97,32 +98,44 @@ void SpriteManager::Add(Sprite* sprite)
 {
     if (!sprite)
         ThrowNullPointerException("sprite");
-    if (m_sprites.count(sprite) != 0)
+    const auto position = std::lower_bound(m_sprites.begin(), m_sprites.end(), sprite, std::less<Sprite*>());
+    if (position != m_sprites.end() && *position == sprite)
         throw std::out_of_range("Sprite already added.");
     if (reinterpret_cast<std::uintptr_t>(sprite) < kLowestLikelyPointer)
         throw RuntimeException("Likely bad pointer added.");
-    const auto [position, inserted] = m_sprites.insert(sprite);
+    m_byId.emplace(sprite->GetId(), sprite);
+    const std::size_t index = static_cast<std::size_t>(position - m_sprites.begin());
     try
     {
-        m_byId.emplace(sprite->GetId(), sprite);
+        m_sprites.insert(position, sprite);
     }
     catch (...)
     {
-        m_sprites.erase(position);
+        m_byId.erase({sprite->GetId(), sprite});
         throw;
     }
+    if (m_isRefreshing && index < m_refreshCursor)
+        ++m_refreshCursor;
+}
+
+bool SpriteManager::EraseSprite(Sprite* sprite)
+{
+    const auto position = std::lower_bound(m_sprites.begin(), m_sprites.end(), sprite, std::less<Sprite*>());
+    if (position == m_sprites.end() || *position != sprite)
+        return false;
+    const std::size_t index = static_cast<std::size_t>(position - m_sprites.begin());
+    m_sprites.erase(position);
+    if (m_isRefreshing && index < m_refreshCursor)
+        --m_refreshCursor;
+    return true;
 }
 
 void SpriteManager::Remove(Sprite* sprite, bool destroyed)
 {
     if (!sprite)
         ThrowNullPointerException("sprite");
-    const auto position = m_sprites.find(sprite);
-    if (position == m_sprites.end())
+    if (!Contains(sprite))
         throw std::out_of_range("Sprite not added.");
-
-    if (m_isRefreshing && m_refreshCursor == position)
-        ++m_refreshCursor;
 
     EventArgs removing;
     sprite->OnRemoving(removing);
@@ -139,12 +152,10 @@ void SpriteManager::Remove(Sprite* sprite, bool destroyed)
                 sprite->ForgetListing();
         }
 
-    // The handlers may have moved the cursor's sprite or this one: erase by value.
-    if (m_isRefreshing && m_refreshCursor != m_sprites.end() && *m_refreshCursor == sprite)
-        ++m_refreshCursor;
+    // The handlers may have removed this sprite already.
     m_byId.erase({sprite->GetId(), sprite});
-    m_sprites.erase(sprite);
-    if (m_sprites.count(sprite) != 0)
+    EraseSprite(sprite);
+    if (Contains(sprite))
         throw std::out_of_range("Sprite didn't delete.");
 
     EventArgs after;
@@ -168,7 +179,7 @@ bool SpriteManager::Contains(Sprite* sprite) const
 {
     if (!sprite)
         ThrowNullPointerException("sprite");
-    return m_sprites.count(sprite) != 0;
+    return std::binary_search(m_sprites.begin(), m_sprites.end(), sprite, std::less<Sprite*>());
 }
 
 Sprite* SpriteManager::FindSprite(std::string_view typeName, std::int32_t id) const
@@ -268,14 +279,13 @@ void SpriteManager::Refresh(float timeStep)
     std::uint32_t oldestAge = 0;
     {
         RefreshingFlag flag(m_isRefreshing);
-        for (auto position = m_sprites.begin(); position != m_sprites.end(); position = m_refreshCursor)
+        for (m_refreshCursor = 0; m_refreshCursor < m_sprites.size();)
         {
-            Sprite* sprite = *position;
-            m_refreshCursor = std::next(position);
-            // The sprites lie apart on the heap; fetching the next one while this one refreshes
+            Sprite* sprite = m_sprites[m_refreshCursor++];
+            // The sprites lie apart on the heap; fetching a few ahead while this one refreshes
             // hides most of the walk's cache misses.
-            if (m_refreshCursor != m_sprites.end())
-                __builtin_prefetch(*m_refreshCursor);
+            if (m_refreshCursor + kPrefetchAhead < m_sprites.size())
+                __builtin_prefetch(m_sprites[m_refreshCursor + kPrefetchAhead]);
             if (sprite->IsRemovalPending())
             {
                 ++pending;
@@ -288,7 +298,6 @@ void SpriteManager::Refresh(float timeStep)
             }
             sprite->Refresh(timeStep);
         }
-        m_refreshCursor = m_sprites.end();
     }
 
     if (pending < kCrowdThreshold)
@@ -299,8 +308,7 @@ void SpriteManager::Refresh(float timeStep)
         if (m_crowdTimer >= CrowdLimit(pending))
         {
             // The oldest may have left during the walk; it is then no longer bound.
-            if (oldest && m_sprites.count(oldest) != 0 && oldest->IsInitialized() &&
-                oldest->IsRemovalPending())
+            if (oldest && Contains(oldest) && oldest->IsInitialized() && oldest->IsRemovalPending())
                 oldest->SetFadingOut();
             m_crowdTimer = 0.0f;
         }

@@ -84,7 +84,8 @@ public:
     // The first sprite in set order with the id and exactly that type name, or null.
     Sprite* FindSprite(std::string_view typeName, std::int32_t id) const;
     std::vector<Sprite*> FindAll(const SpriteFilter& filter) const;
-    const std::set<Sprite*>& GetSprites() const { return m_sprites; }
+    // In address order.
+    const std::vector<Sprite*>& GetSprites() const { return m_sprites; }
     std::size_t GetSpriteCount() const { return m_sprites.size(); }
 
     // Null throws the argument-null error; a space without a tile map is ignored; a registered
@@ -152,6 +153,10 @@ protected:
     ~SpriteManager() override;
 
 private:
+    // Takes the sprite out of the registry, keeping the refresh cursor on the same next sprite;
+    // false when it was not there.
+    bool EraseSprite(Sprite* sprite);
+
     friend class Sprite;
 
     // Keeps the id index in step when a registered sprite changes its id.
@@ -163,8 +168,11 @@ private:
     Event<SpriteManager, TimeStepEventArgs> m_notified;
     bool m_snapToTarget = false;
     GCObject* m_attachedObject = nullptr;
-    std::set<Sprite*> m_sprites;
-    std::set<Sprite*>::iterator m_refreshCursor = m_sprites.end();
+    // Ordered by address, in one block so that the refresh walks memory in order; adding and
+    // removing are rare beside the walk of every frame.
+    std::vector<Sprite*> m_sprites;
+    // The index of the next sprite to refresh while refreshing; adds and removes before it move it.
+    std::size_t m_refreshCursor = 0;
     bool m_isRefreshing = false;
     std::uint32_t m_removalCounter = 0;
     float m_crowdTimer = 0.0f;
