@@ -77,11 +77,11 @@ public:
     // listing and unbinds it. An unregistered sprite throws std::out_of_range "Sprite not added."
     // before anything changes. Safe during Refresh, also for the sprite being refreshed.
     void Remove(Sprite* sprite, bool destroyed = false);
-    // Removes the sprites that pass, from the last in set order to the first.
+    // Removes the sprites that pass, from the last in address order to the first.
     void RemoveWhere(const SpriteFilter& filter);
     void RemoveAll();
     bool Contains(Sprite* sprite) const;
-    // The first sprite in set order with the id and exactly that type name, or null.
+    // The first sprite in address order with the id and exactly that type name, or null.
     Sprite* FindSprite(std::string_view typeName, std::int32_t id) const;
     std::vector<Sprite*> FindAll(const SpriteFilter& filter) const;
     // In address order.
@@ -187,8 +187,8 @@ private:
     float m_phaseA = 0.0f;
     float m_phaseB = 0.0f;
     float m_phaseC = 0.0f;
-    // FindSprite's index: (id, sprite) in set order within an id, so the first match of a type
-    // name is the sprite the walk of the set would find.
+    // FindSprite's index: (id, sprite) in address order within an id, so the first match of a type
+    // name is the sprite the walk of the registry would find.
     std::set<std::pair<std::int32_t, Sprite*>> m_byId;
 };
 
