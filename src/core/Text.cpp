@@ -14,7 +14,10 @@
 #include <mutex>
 #include <sstream>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMOR_X86_DISPATCH 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -569,11 +572,93 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
+#ifdef VELMOR_X86_DISPATCH
+namespace
+{
+
+// The zero-masked forms with every lane set, because GCC 12 warns on the plain forms' undefined
+// pass-through operand.
+constexpr __mmask16 kAllUnits = 0xFFFF;
+
+// Encodes whole blocks of 16 units with AVX-512: each unit becomes a word holding its one to three
+// bytes, and a byte compress packs the bytes that are used. Every unit is encoded on its own, as
+// EncodeUnit does (a surrogate half too). Returns the units consumed; writes up to 64 bytes past
+// the last output, so out needs 16 bytes of room beyond three per unit.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) std::size_t
+EncodeBlocksAvx512(const char16_t* src, std::size_t count, char*& out)
+{
+    const __m512i lowSix = _mm512_set1_epi32(0x3F);
+    const __m512i continuation = _mm512_set1_epi32(0x80);
+    const __m512i twoLead = _mm512_set1_epi32(0xC0);
+    const __m512i threeLead = _mm512_set1_epi32(0xE0);
+    const __m512i oneByte = _mm512_set1_epi32(0xFF);
+    const __m512i twoBytes = _mm512_set1_epi32(0xFFFF);
+    const __m512i threeBytes = _mm512_set1_epi32(0xFFFFFF);
+    const __m512i asciiLimit = _mm512_set1_epi32(0x80);
+    const __m512i twoLimit = _mm512_set1_epi32(0x800);
+    char* dst = out;
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i units = _mm512_maskz_cvtepu16_epi32(
+            kAllUnits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+        const __mmask16 ascii = _mm512_cmplt_epu32_mask(units, asciiLimit);
+        if (ascii == kAllUnits)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm512_maskz_cvtepi32_epi8(kAllUnits, units));
+            dst += 16;
+            continue;
+        }
+        const __mmask16 two = static_cast<__mmask16>(_mm512_cmplt_epu32_mask(units, twoLimit) & ~ascii);
+        const __m512i last = _mm512_or_si512(_mm512_and_si512(units, lowSix), continuation);
+        const __m512i middle = _mm512_or_si512(
+            _mm512_and_si512(_mm512_maskz_srli_epi32(kAllUnits, units, 6), lowSix), continuation);
+        const __m512i asTwo =
+            _mm512_or_si512(_mm512_or_si512(_mm512_maskz_srli_epi32(kAllUnits, units, 6), twoLead),
+                            _mm512_maskz_slli_epi32(kAllUnits, last, 8));
+        const __m512i asThree =
+            _mm512_or_si512(_mm512_or_si512(_mm512_maskz_srli_epi32(kAllUnits, units, 12), threeLead),
+                            _mm512_or_si512(_mm512_maskz_slli_epi32(kAllUnits, middle, 8),
+                                            _mm512_maskz_slli_epi32(kAllUnits, last, 16)));
+        const __m512i words =
+            _mm512_mask_blend_epi32(ascii, _mm512_mask_blend_epi32(two, asThree, asTwo), units);
+        const __m512i used =
+            _mm512_mask_blend_epi32(ascii, _mm512_mask_blend_epi32(two, threeBytes, twoBytes), oneByte);
+        const __mmask64 keep = _mm512_movepi8_mask(used);
+        _mm512_storeu_si512(dst, _mm512_maskz_compress_epi8(keep, words));
+        dst += std::popcount(static_cast<std::uint64_t>(keep));
+    }
+    out = dst;
+    return i;
+}
+
+bool HasAvx512Encoder()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi2");
+    return has;
+}
+
+} // namespace
+#endif
+
 void ToUtf8Into(std::u16string_view text, std::string& out)
 {
     const char16_t* src = text.data();
     const std::size_t count = text.size();
     out.clear();
+#ifdef VELMOR_X86_DISPATCH
+    if (HasAvx512Encoder())
+    {
+        out.resize(count * 3 + 64);
+        char* dst = out.data();
+        const std::size_t done = EncodeBlocksAvx512(src, count, dst);
+        for (std::size_t i = done; i < count; ++i)
+            dst += EncodeUnit(src[i], dst);
+        out.resize(static_cast<std::size_t>(dst - out.data()));
+        return;
+    }
+#endif
     out.resize(count * 3 + 1);
     char* dst = out.data();
     std::size_t i = 0;

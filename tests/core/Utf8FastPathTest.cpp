@@ -194,3 +194,17 @@ TEST(Utf8FastPathTest, EncodingAgreesWithPlainAroundAsciiRuns)
     EXPECT_EQ(ToUtf8Plain(u"a\u00E9\u20AC\xD83D\xDE00"),
               "a" + Bytes({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
 }
+
+// Every unit value once, in every lane of the sixteen-unit blocks: each unit shifted by one
+// position per pass, so a wrong byte for any range or lane shows.
+TEST(Utf8FastPathTest, EncodingAgreesWithPlainForEveryUnitInEveryLane)
+{
+    std::u16string everyUnit(0x10000, u'\0');
+    for (std::size_t unit = 0; unit < everyUnit.size(); ++unit)
+        everyUnit[unit] = static_cast<char16_t>(unit);
+    for (std::size_t shift = 0; shift < 16; ++shift)
+    {
+        const std::u16string text = std::u16string(shift, u'x') + everyUnit;
+        ASSERT_EQ(ToUtf8(text), ToUtf8Plain(text)) << "shift " << shift;
+    }
+}
