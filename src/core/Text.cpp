@@ -579,6 +579,8 @@ namespace
 // The zero-masked forms with every lane set, because GCC 12 warns on the plain forms' undefined
 // pass-through operand.
 constexpr __mmask16 kAllUnits = 0xFFFF;
+constexpr __mmask8 kAllQuads = 0xFF;
+constexpr __mmask64 kAllBytes = ~0ull;
 
 // Encodes whole blocks of 16 units with AVX-512: each unit becomes a word holding its one to three
 // bytes, and a byte compress packs the bytes that are used. Every unit is encoded on its own, as
@@ -630,6 +632,101 @@ EncodeBlocksAvx512(const char16_t* src, std::size_t count, char*& out)
     }
     out = dst;
     return i;
+}
+
+// Decodes one block of 64 bytes at data with AVX-512 when every sequence in it is a well-formed
+// one-, two- or three-byte form (continuation bytes exactly where the leads say, no overlong
+// form): the leads are packed by a byte compress, with the one and two bytes after each, and
+// each unit is built from its three. Sequences that run past the block are left for the next.
+// Returns false, consuming nothing, where the block needs the one-at-a-time step; writes up to
+// 64 units at out.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) bool
+DecodeBlockAvx512(const unsigned char* data, char16_t*& out, std::size_t& consumed)
+{
+    const __m512i bytes = _mm512_loadu_si512(data);
+    const __mmask64 high = _mm512_movepi8_mask(bytes);
+    if (high == 0)
+    {
+        _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(kAllQuads, bytes, 0)));
+        _mm512_storeu_si512(out + 32,
+                            _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(kAllQuads, bytes, 1)));
+        out += 64;
+        consumed = 64;
+        return true;
+    }
+    const __mmask64 continuation =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(static_cast<char>(0xC0))),
+                               _mm512_set1_epi8(static_cast<char>(0x80)));
+    const __mmask64 atLeastC2 = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC2)));
+    const __mmask64 atLeastE0 = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xE0)));
+    const __mmask64 atLeastF0 = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xF0)));
+    // C0 and C1 are always overlong; F0 and above are four-byte forms or invalid.
+    if ((high & ~continuation & ~atLeastC2) != 0 || atLeastF0 != 0)
+        return false;
+    const __mmask64 three = atLeastE0;
+    const __mmask64 two = atLeastC2 & ~atLeastE0;
+    // A sequence whose lead sits in the last two bytes runs past the block: end before it.
+    std::uint64_t cut = 64;
+    const std::uint64_t tail = ((two >> 63) & 1) | ((three >> 62) & 3);
+    if (tail != 0)
+        cut = (three >> 62) & 1 ? 62 : 63;
+    const std::uint64_t inside = cut == 64 ? ~0ull : (1ull << cut) - 1;
+    // Continuation bytes exactly where the leads before the cut put them, none of which may
+    // reach the cut.
+    const std::uint64_t twoInside = two & inside;
+    const std::uint64_t threeInside = three & inside;
+    const std::uint64_t expected = (twoInside << 1) | (threeInside << 1) | (threeInside << 2);
+    if ((expected & ~inside) != 0 || (continuation & inside) != expected)
+        return false;
+    const __mmask64 leads = ~continuation & inside;
+    const __m512i index =
+        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+                        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
+                        21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i next = _mm512_maskz_permutexvar_epi8(kAllBytes, _mm512_add_epi8(index, one), bytes);
+    const __m512i afterNext =
+        _mm512_maskz_permutexvar_epi8(kAllBytes, _mm512_add_epi8(index, _mm512_add_epi8(one, one)), bytes);
+    const __m512i first = _mm512_maskz_compress_epi8(leads, bytes);
+    const __m512i second = _mm512_maskz_compress_epi8(leads, next);
+    const __m512i third = _mm512_maskz_compress_epi8(leads, afterNext);
+    const std::size_t units = static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(leads)));
+    const __m512i lowSix = _mm512_set1_epi16(0x3F);
+    char16_t* dst = out;
+    for (std::size_t half = 0; half * 32 < units; ++half)
+    {
+        const __m256i part0 = half == 0 ? _mm512_maskz_extracti64x4_epi64(kAllQuads, first, 0)
+                                        : _mm512_maskz_extracti64x4_epi64(kAllQuads, first, 1);
+        const __m256i part1 = half == 0 ? _mm512_maskz_extracti64x4_epi64(kAllQuads, second, 0)
+                                        : _mm512_maskz_extracti64x4_epi64(kAllQuads, second, 1);
+        const __m256i part2 = half == 0 ? _mm512_maskz_extracti64x4_epi64(kAllQuads, third, 0)
+                                        : _mm512_maskz_extracti64x4_epi64(kAllQuads, third, 1);
+        const __m512i b0 = _mm512_cvtepu8_epi16(part0);
+        const __m512i b1 = _mm512_and_si512(_mm512_cvtepu8_epi16(part1), lowSix);
+        const __m512i b2 = _mm512_and_si512(_mm512_cvtepu8_epi16(part2), lowSix);
+        const __mmask32 isThree = _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xE0));
+        const __mmask32 isTwo = _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xC0)) & ~isThree;
+        const __m512i asTwo =
+            _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
+        const __m512i asThree =
+            _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
+        // Three-byte forms below U+0800 are overlong (E0 followed by 80..9F).
+        if ((_mm512_cmplt_epu16_mask(asThree, _mm512_set1_epi16(0x800)) & isThree) != 0)
+            return false;
+        _mm512_storeu_si512(
+            dst + 32 * half,
+            _mm512_mask_blend_epi16(isThree, _mm512_mask_blend_epi16(isTwo, b0, asTwo), asThree));
+    }
+    out = dst + units;
+    consumed = cut;
+    return true;
+}
+
+bool HasAvx512Decoder()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+    return has;
 }
 
 bool HasAvx512Encoder()
@@ -721,6 +818,25 @@ std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient)
     std::u16string out(count, u'\0');
     char16_t* dst = out.data();
     std::size_t i = 0;
+#ifdef VELMOR_X86_DISPATCH
+    if (HasAvx512Decoder())
+        while (count - i >= 64)
+        {
+            std::size_t consumed = 0;
+            if (DecodeBlockAvx512(data + i, dst, consumed))
+            {
+                i += consumed;
+                continue;
+            }
+            // A block with anything else goes one sequence at a time until past it.
+            for (const std::size_t end = i + 64; i < end;)
+                if (!DecodeSequence(data, count, i, dst, lenient))
+                {
+                    out.resize(static_cast<std::size_t>(dst - out.data()));
+                    return out;
+                }
+        }
+#endif
     while (i < count)
     {
         unsigned lead = data[i];

@@ -27,7 +27,7 @@ class TextBounds;
 class DocumentCache : public virtual GCObject
 {
 public:
-    struct Line : Traceable
+    struct Line final : Traceable
     {
         // None for a line without ink.
         GeneratedImage* image = nullptr;

@@ -115,6 +115,49 @@ TEST(Utf8FastPathTest, DecodingAgreesWithPlainAroundAsciiRuns)
     }
 }
 
+// The same pieces inside text that is not ASCII, at every byte offset of a 64-byte block and
+// across the boundary to the next, so that the block-wide decoding sees each of them.
+TEST(Utf8FastPathTest, DecodingAgreesWithPlainInsideMixedBlocks)
+{
+    const std::string euro = Bytes({0xE2, 0x82, 0xAC});
+    const std::string mixed = Bytes({0xC3, 0xA9}) + "a" + euro + Bytes({0xD0, 0xB0}) + " " + euro;
+    std::string tail;
+    while (tail.size() < 140)
+        tail += mixed;
+    const std::vector<std::string> pieces = {
+        Bytes({0xC3, 0xA9}),
+        Bytes({0xE2, 0x82, 0xAC}),
+        Bytes({0xED, 0xA0, 0xBD}),
+        Bytes({0xEF, 0xBF, 0xBF}),
+        Bytes({0xF0, 0x9F, 0x98, 0x80}),
+        Bytes({0xC0, 0x80}),
+        Bytes({0xC1, 0xBF}),
+        Bytes({0xE0, 0x80, 0x80}),
+        Bytes({0xE0, 0x9F, 0xBF}),
+        Bytes({0xE0, 0xA0, 0x80}),
+        Bytes({0x80}),
+        Bytes({0xBF, 0xBF}),
+        Bytes({0xC3, 0x41}),
+        Bytes({0xE2, 0x41, 0x41}),
+        Bytes({0xE2, 0x82, 0x41}),
+        Bytes({0xF5}),
+        Bytes({0xFF}),
+        Bytes({0xC3}),
+        Bytes({0xE2, 0x82}),
+    };
+    for (const std::string& piece : pieces)
+        for (std::size_t offset = 0; offset <= 130; ++offset)
+        {
+            std::string prefix;
+            for (std::size_t k = 0; k < offset / 3; ++k)
+                prefix += euro;
+            prefix += AsciiRun(offset % 3);
+            ExpectSameDecoding(prefix + piece + tail);
+            // The piece as the last bytes, where a sequence may be cut short.
+            ExpectSameDecoding(tail.substr(0, 60) + prefix + piece);
+        }
+}
+
 TEST(Utf8FastPathTest, DecodingKeepsItsResultsOnTrickyInputs)
 {
     // Outcomes of the plain decoding itself, so that the reference cannot drift either.
