@@ -15,6 +15,7 @@ GridSpace::GridSpace(TileMap* tileMap) : m_tileMap(tileMap)
         ThrowNullPointerException("tileMap");
     tileMap->TileChanged.Subscribe<&GridSpace::OnMapTileChanged>(this);
     m_mapSprites = GC::New<TileMapSprites>(tileMap);
+    SetFixedParts(m_tileMap, m_mapSprites);
 }
 
 Sprite* GridSpace::GetSingleObject() const

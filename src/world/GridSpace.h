@@ -19,10 +19,11 @@ public:
     // A null tile map throws the argument-null error.
     explicit GridSpace(TileMap* tileMap);
 
-    const MapSprites* GetMapSprites() const override { return m_mapSprites; }
-    MapSprites* GetMapSprites() override { return m_mapSprites; }
-    const TileMap* GetTileMap() const override { return m_tileMap; }
-    TileMap* GetTileMap() override { return m_tileMap; }
+    // Fixed for the space's life.
+    const MapSprites* GetMapSprites() const final { return m_mapSprites; }
+    MapSprites* GetMapSprites() final { return m_mapSprites; }
+    const TileMap* GetTileMap() const final { return m_tileMap; }
+    TileMap* GetTileMap() final { return m_tileMap; }
 
     // The space's first sprite when it is an item ("Object"), else null.
     Sprite* GetSingleObject() const;

@@ -1,5 +1,6 @@
 #include "world/SpriteSpace.h"
 
+#include "core/Exceptions.h"
 #include "core/GC.h"
 #include "world/MapSprites.h"
 #include "world/Sprite.h"
@@ -38,7 +39,7 @@ void SpriteSpace::PlaySoundAt(const Vector3f& position, std::int32_t number, con
     OnSoundAt(args);
 }
 
-bool SpriteSpace::IsBlocked(Sprite* sprite, const TilePosition& position, bool ignoreSprites)
+bool SpriteSpace::IsBlockedVirtually(Sprite* sprite, const TilePosition& position, bool ignoreSprites)
 {
     if (TileMap* tileMap = GetTileMap(); tileMap && tileMap->IsBlocked(position, sprite))
         return true;
@@ -117,6 +118,17 @@ void SpriteSpace::Trace()
     GC::TraceMember(m_namedSound);
     GC::TraceMember(m_soundAt);
     GC::TraceMember(m_tileChanged);
+}
+
+void SpriteSpace::SetFixedParts(TileMap* tileMap, MapSprites* mapSprites)
+{
+    if (!tileMap)
+        ThrowNullPointerException("tileMap");
+    if (!mapSprites)
+        ThrowNullPointerException("mapSprites");
+    m_fixedTileMap = tileMap;
+    m_fixedMapSprites = mapSprites;
+    m_hasFixedParts = true;
 }
 
 void SpriteSpace::OnInitializeParts()

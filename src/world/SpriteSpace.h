@@ -9,6 +9,7 @@
 #include "core/EventArgs.h"
 #include "core/Vector3f.h"
 #include "world/GameContracts.h"
+#include "world/MapSprites.h"
 #include "world/SpriteListing.h"
 #include "world/TileMap.h"
 
@@ -18,7 +19,6 @@
 namespace Corvanth
 {
 
-class MapSprites;
 class Sprite;
 
 class NamedSoundEventArgs : public EventArgs
@@ -67,8 +67,16 @@ public:
     void PlaySoundAt(const Vector3f& position, std::int32_t number, const std::string& name);
 
     // Blocked by the terrain for the sprite, or (unless ignoreSprites) by another blocking sprite
-    // on the tile at its level; a space without tile map or index skips that part.
-    bool IsBlocked(Sprite* sprite, const TilePosition& position, bool ignoreSprites);
+    // on the tile at its level; a space without tile map or index skips that part. Inline for
+    // spaces with fixed parts: views and routes ask it for every tile.
+    bool IsBlocked(Sprite* sprite, const TilePosition& position, bool ignoreSprites)
+    {
+        if (!m_hasFixedParts) [[unlikely]]
+            return IsBlockedVirtually(sprite, position, ignoreSprites);
+        if (m_fixedTileMap->IsBlocked(position, sprite))
+            return true;
+        return !ignoreSprites && m_fixedMapSprites->IsBlocked(position, sprite);
+    }
     // Asks the tile map to make the missing fixed sprites of the tile on levels 0 to 4: a level
     // that already holds a bound, expiring sprite gets none. Nothing outside the index or the
     // tile map.
@@ -94,8 +102,16 @@ protected:
 
     // Binds a tile map that has no manager yet to the space's own.
     void OnInitializeParts() override;
+    // For spaces whose tile map and index never change (their getters are final): the blocked
+    // test then skips two virtual calls. Both must be given.
+    void SetFixedParts(TileMap* tileMap, MapSprites* mapSprites);
 
 private:
+    bool IsBlockedVirtually(Sprite* sprite, const TilePosition& position, bool ignoreSprites);
+
+    TileMap* m_fixedTileMap = nullptr;
+    MapSprites* m_fixedMapSprites = nullptr;
+    bool m_hasFixedParts = false;
     Event<SpriteSpace, NamedSoundEventArgs> m_namedSound;
     Event<SpriteSpace, PositionedSoundEventArgs> m_soundAt;
     Event<SpriteSpace, TileChangedEventArgs> m_tileChanged;

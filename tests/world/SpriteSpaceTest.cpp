@@ -78,6 +78,26 @@ public:
     std::vector<Sprite*> contents;
 };
 
+// A space whose parts the test chooses, each of which may be missing.
+class BareSpace : public SpriteSpace
+{
+public:
+    const MapSprites* GetMapSprites() const override { return mapSprites; }
+    MapSprites* GetMapSprites() override { return mapSprites; }
+    const TileMap* GetTileMap() const override { return tileMap; }
+    TileMap* GetTileMap() override { return tileMap; }
+
+    void Trace() override
+    {
+        SpriteSpace::Trace();
+        GC::AddRoot(mapSprites);
+        GC::AddRoot(tileMap);
+    }
+
+    MapSprites* mapSprites = nullptr;
+    TileMap* tileMap = nullptr;
+};
+
 class SpriteSpaceTest : public Testing::WorldTest
 {
 protected:
@@ -118,6 +138,36 @@ TEST_F(SpriteSpaceTest, IsBlockedAsksTheTerrainAndUnlessIgnoredTheSprites)
     for (const Case& test : cases)
         EXPECT_EQ(space->IsBlocked(test.asker, test.tile, test.ignoreSprites), test.blocked)
             << test.tile.x << "," << test.tile.y << "," << test.tile.z << " ignore " << test.ignoreSprites;
+}
+
+TEST_F(SpriteSpaceTest, SpaceWithoutTileMapOrIndexSkipsThatPart)
+{
+    auto* creature = NewSprite<StubCreature>();
+    creature->MoveTo({1, 1, 0}, space);
+    map->blocked.insert({2, 2, 0});
+
+    auto* bare = GC::New<BareSpace>();
+    bare->Initialize(manager);
+    EXPECT_FALSE(bare->IsBlocked(nullptr, {1, 1, 0}, false));
+    bare->EnsureMapSprites(1, 1);
+    bare->SetSingleObject(nullptr);
+    std::int32_t id = 5;
+    float height = 2.0f;
+    EXPECT_FALSE(bare->GetTileMapId(id));
+    EXPECT_FALSE(bare->GetGroundHeightAt({1, 1, 0}, height));
+
+    // The index of another space without its terrain, then the terrain without an index.
+    bare->mapSprites = space->GetMapSprites();
+    EXPECT_TRUE(bare->IsBlocked(nullptr, {1, 1, 0}, false));
+    EXPECT_FALSE(bare->IsBlocked(nullptr, {1, 1, 0}, true));
+    EXPECT_FALSE(bare->IsBlocked(nullptr, {2, 2, 0}, false));
+    bare->EnsureMapSprites(1, 1);
+    bare->mapSprites = nullptr;
+    bare->tileMap = map;
+    EXPECT_TRUE(bare->IsBlocked(nullptr, {2, 2, 0}, true));
+    EXPECT_FALSE(bare->IsBlocked(nullptr, {1, 1, 0}, false));
+    bare->EnsureMapSprites(1, 1);
+    EXPECT_TRUE(map->requests.empty());
 }
 
 TEST_F(SpriteSpaceTest, EnsureMapSpritesAsksForTheLevelsWithoutAnExpiringSprite)
