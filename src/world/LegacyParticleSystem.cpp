@@ -16,8 +16,8 @@ namespace Corvanth
 namespace
 {
 
-constexpr float kFadeInTime = 0.0900009f;
-constexpr float kFadeOutTime = 0.360004f;
+constexpr float kFadeInTime = 0.090000898f;
+constexpr float kFadeOutTime = 0.36000359f;
 constexpr float kScaleFactor = 0.4375f;
 
 // The fountains of 0 to 3: a rotating spray around the tile.
