@@ -9,6 +9,73 @@
 namespace Corvanth
 {
 
+namespace
+{
+
+// The loops have no branches inside, so that the compiler can run them over several particles
+// at once; the builds for processors with AVX2 are picked at load time.
+
+// The vertical force loses mass x gravity.
+__attribute__((target_clones("avx2", "default"))) void Pull(std::uint32_t count, float gravity,
+                                                            const float* masses, ParticleVectors& forces)
+{
+    const double pull = gravity;
+    for (std::uint32_t index = 0; index < count; ++index)
+        forces.z[index] = static_cast<float>(forces.z[index] - masses[index] * pull);
+}
+
+// A particle on or below the plane normal . p + distance = 0 is moved onto it and its speed
+// towards it reflected with the restitution.
+__attribute__((target_clones("avx2", "default"))) void KeepAbove(std::uint32_t count, const Vector3f& normal,
+                                                                 float planeDistance, float restitution,
+                                                                 ParticleVectors& positions,
+                                                                 ParticleVectors& velocities)
+{
+    const double nx = normal.x;
+    const double ny = normal.y;
+    const double nz = normal.z;
+    const double bounce = 1.0 + static_cast<double>(restitution);
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const float px = positions.x[index];
+        const float py = positions.y[index];
+        const float pz = positions.z[index];
+        const double distance = nx * px + ny * py + nz * pz + planeDistance;
+        const bool below = distance <= 0.0;
+        positions.x[index] = below ? static_cast<float>(px - nx * distance) : px;
+        positions.y[index] = below ? static_cast<float>(py - ny * distance) : py;
+        positions.z[index] = below ? static_cast<float>(pz - nz * distance) : pz;
+        const float vx = velocities.x[index];
+        const float vy = velocities.y[index];
+        const float vz = velocities.z[index];
+        const double towards = nx * vx + ny * vy + nz * vz;
+        const bool reflect = below && towards < 0.0;
+        velocities.x[index] = reflect ? static_cast<float>(vx - nx * (bounce * towards)) : vx;
+        velocities.y[index] = reflect ? static_cast<float>(vy - ny * (bounce * towards)) : vy;
+        velocities.z[index] = reflect ? static_cast<float>(vz - nz * (bounce * towards)) : vz;
+    }
+}
+
+// The same for a level plane (the ground), with the zero terms left out.
+__attribute__((target_clones("avx2", "default"))) void KeepAboveLevel(std::uint32_t count,
+                                                                      float planeDistance, float restitution,
+                                                                      ParticleVectors& positions,
+                                                                      ParticleVectors& velocities)
+{
+    const double bounce = 1.0 + static_cast<double>(restitution);
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const float z = positions.z[index];
+        const double distance = static_cast<double>(z) + planeDistance;
+        const bool below = distance <= 0.0;
+        positions.z[index] = below ? static_cast<float>(z - distance) : z;
+        const float vz = velocities.z[index];
+        velocities.z[index] = below && vz < 0.0f ? static_cast<float>(vz - bounce * vz) : vz;
+    }
+}
+
+} // namespace
+
 void ParticleEffector::Register(PhysicalParticleSystem* system)
 {
     if (m_system)
@@ -71,12 +138,7 @@ void ParticleEffector::HandleUpdated(TimeStepEventArgs& args)
 void GravityEffector::OnApplyForces(float)
 {
     PhysicalParticleSystem* system = GetSystem();
-    const std::uint32_t count = system->GetLiveCount();
-    Vector3f* forces = system->GetForces();
-    const float* masses = system->GetMasses();
-    const double gravity = m_gravity;
-    for (std::uint32_t index = 0; index < count; ++index)
-        forces[index].z = static_cast<float>(forces[index].z - masses[index] * gravity);
+    Pull(system->GetLiveCount(), m_gravity, system->GetMasses(), system->GetForces());
 }
 
 void GravityEffector::OnRegistered()
@@ -88,30 +150,11 @@ void PlaneCollider::OnConstrain(float)
 {
     PhysicalParticleSystem* system = GetSystem();
     const std::uint32_t count = system->GetLiveCount();
-    Vector3f* positions = system->GetPositions();
-    Vector3f* velocities = system->GetVelocities();
-    const double nx = m_normal.x;
-    const double ny = m_normal.y;
-    const double nz = m_normal.z;
-    const double bounce = 1.0 + static_cast<double>(m_restitution);
-    for (std::uint32_t index = 0; index < count; ++index)
-    {
-        Vector3f& position = positions[index];
-        const double distance = nx * position.x + ny * position.y + nz * position.z + m_distance;
-        if (distance > 0.0)
-            continue;
-        position.x = static_cast<float>(position.x - nx * distance);
-        position.y = static_cast<float>(position.y - ny * distance);
-        position.z = static_cast<float>(position.z - nz * distance);
-        Vector3f& velocity = velocities[index];
-        const double towards = nx * velocity.x + ny * velocity.y + nz * velocity.z;
-        if (towards < 0.0)
-        {
-            velocity.x = static_cast<float>(velocity.x - nx * (bounce * towards));
-            velocity.y = static_cast<float>(velocity.y - ny * (bounce * towards));
-            velocity.z = static_cast<float>(velocity.z - nz * (bounce * towards));
-        }
-    }
+    if (m_normal.x == 0.0f && m_normal.y == 0.0f && m_normal.z == 1.0f)
+        KeepAboveLevel(count, m_distance, m_restitution, system->GetPositions(), system->GetVelocities());
+    else
+        KeepAbove(count, m_normal, m_distance, m_restitution, system->GetPositions(),
+                  system->GetVelocities());
 }
 
 void PlaneCollider::SetPlane(const Vector3f& normal, float distance)

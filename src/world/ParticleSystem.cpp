@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace Corvanth
 {
@@ -14,8 +15,92 @@ namespace Corvanth
 namespace
 {
 
-// Free fall is limited at the single-precision value of -2.08333.
-constexpr double kTerminalFall = PhysicalParticleSystem::kTerminalFallSpeed;
+// The per-frame loops below have no branches inside, so that the compiler can run them over
+// several particles at once; the builds for processors with AVX2 are picked at load time.
+
+// How far one step moves an opacity; a fade time of 0 gives an endless step, which reaches the
+// target at once.
+struct FadeSteps
+{
+    FadeSteps(float timeStep, float fadeInTime, float fadeOutTime)
+        : step(timeStep), fadeOutTime(fadeOutTime),
+          fadeInStep(fadeInTime > 0.0f ? step / fadeInTime : std::numeric_limits<double>::infinity()),
+          fadeOutStep(fadeOutTime > 0.0f ? step / fadeOutTime : std::numeric_limits<double>::infinity())
+    {
+    }
+
+    double step;
+    float fadeOutTime;
+    double fadeInStep;
+    double fadeOutStep;
+};
+
+// Ages the particles below the count and fades the survivors; marks those that died (their
+// lifetime becomes 0) and answers whether any did.
+__attribute__((target_clones("avx2", "default"))) bool AgeParticles(std::uint32_t count,
+                                                                    const FadeSteps& fades, float* lifetimes,
+                                                                    const float* targetAlphas, float* alphas,
+                                                                    std::uint8_t* died)
+{
+    const double step = fades.step;
+    const float fadeOutTime = fades.fadeOutTime;
+    const double fadeInStep = fades.fadeInStep;
+    const double fadeOutStep = fades.fadeOutStep;
+    std::uint8_t anyDied = 0;
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const float lifetime = lifetimes[index];
+        const float targetAlpha = targetAlphas[index];
+        const float alpha = alphas[index];
+        const bool alive = lifetime > 0.0f;
+        const auto remaining = static_cast<float>(static_cast<double>(lifetime) - step);
+        const bool dies = alive & (remaining <= 0.0f);
+        const bool lives = alive & !dies;
+        lifetimes[index] = lives ? remaining : (dies ? 0.0f : lifetime);
+        died[index] = dies;
+        anyDied |= static_cast<std::uint8_t>(dies);
+
+        const float target = fadeOutTime > remaining ? 0.0f : targetAlpha;
+        const double fallen = static_cast<double>(alpha) - fadeOutStep;
+        const double risen = static_cast<double>(alpha) + fadeInStep;
+        const auto down = static_cast<float>(fallen > target ? fallen : static_cast<double>(target));
+        const auto up = static_cast<float>(risen < target ? risen : static_cast<double>(target));
+        const float faded = target < alpha ? down : (target > alpha ? up : alpha);
+        alphas[index] = lives ? faded : alpha;
+    }
+    return anyDied != 0;
+}
+
+// velocity += force x (t / mass), the fall limited at the terminal speed.
+__attribute__((target_clones("avx2", "default"))) void Accelerate(std::uint32_t count, float timeStep,
+                                                                  const double* inverseMasses,
+                                                                  const ParticleVectors& forces,
+                                                                  ParticleVectors& velocities)
+{
+    const double step = timeStep;
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const double factor = step * inverseMasses[index];
+        velocities.x[index] = static_cast<float>(velocities.x[index] + forces.x[index] * factor);
+        velocities.y[index] = static_cast<float>(velocities.y[index] + forces.y[index] * factor);
+        const auto z = static_cast<float>(velocities.z[index] + forces.z[index] * factor);
+        velocities.z[index] =
+            z < PhysicalParticleSystem::kTerminalFallSpeed ? PhysicalParticleSystem::kTerminalFallSpeed : z;
+    }
+}
+
+// position += velocity x t.
+__attribute__((target_clones("avx2", "default"))) void
+Move(std::uint32_t count, float timeStep, const ParticleVectors& velocities, ParticleVectors& positions)
+{
+    const double step = timeStep;
+    for (std::uint32_t index = 0; index < count; ++index)
+        positions.x[index] = static_cast<float>(positions.x[index] + velocities.x[index] * step);
+    for (std::uint32_t index = 0; index < count; ++index)
+        positions.y[index] = static_cast<float>(positions.y[index] + velocities.y[index] * step);
+    for (std::uint32_t index = 0; index < count; ++index)
+        positions.z[index] = static_cast<float>(positions.z[index] + velocities.z[index] * step);
+}
 
 } // namespace
 
@@ -39,42 +124,31 @@ bool ParticleSystem::IsFinished() const
 
 void ParticleSystem::Update(float timeStep)
 {
-    const double step = timeStep;
-    const double fadeIn = m_fadeInTime;
-    const double fadeOut = m_fadeOutTime;
-    std::uint32_t liveCount = 0;
-    for (std::uint32_t index = 0; index < m_liveCount; ++index)
+    const std::uint32_t count = m_liveCount;
+    const FadeSteps fades{timeStep, m_fadeInTime, m_fadeOutTime};
+    std::array<std::uint8_t, kCapacity> died;
+    if (AgeParticles(count, fades, m_lifetimes.data(), m_targetAlphas.data(), m_colors.alpha.data(),
+                     died.data()))
     {
-        if (!(m_lifetimes[index] > 0.0f))
-            continue;
-        const float lifetime = static_cast<float>(static_cast<double>(m_lifetimes[index]) - step);
-        if (lifetime <= 0.0f)
+        for (std::uint32_t index = 0; index < count; ++index)
         {
-            Free(index);
-            m_lifetimes[index] = 0.0f;
-            Kill(index);
-            continue;
+            if (died[index])
+            {
+                Free(index);
+                Kill(index);
+            }
         }
-        m_lifetimes[index] = lifetime;
-        liveCount = index + 1;
-
-        const float target = m_fadeOutTime > lifetime ? 0.0f : m_targetAlphas[index];
-        float alpha = m_colors[index].alpha;
-        if (target < alpha)
-            alpha =
-                fadeOut > 0.0 ? static_cast<float>(std::max<double>(target, alpha - step / fadeOut)) : target;
-        if (target > alpha)
-            alpha =
-                fadeIn > 0.0 ? static_cast<float>(std::min<double>(target, alpha + step / fadeIn)) : target;
-        m_colors[index].alpha = alpha;
     }
+    std::uint32_t liveCount = count;
+    while (liveCount > 0 && !(m_lifetimes[liveCount - 1] > 0.0f))
+        --liveCount;
     m_liveCount = liveCount;
     ResetExpiry();
 }
 
 void ParticleSystem::Kill(std::uint32_t index)
 {
-    m_colors[index].alpha = 0.0f;
+    m_colors.alpha[index] = 0.0f;
 }
 
 bool ParticleSystem::CanAllocate() const
@@ -112,8 +186,11 @@ void ParticleSystem::Free(std::uint32_t index)
 
 void ParticleSystem::SetParticle(std::uint32_t index, const Vector3f& position, const ColorF& color)
 {
-    m_positions[index] = position;
-    m_colors[index] = {color.red, color.green, color.blue, 0.0f};
+    m_positions.Set(index, position);
+    m_colors.red[index] = color.red;
+    m_colors.green[index] = color.green;
+    m_colors.blue[index] = color.blue;
+    m_colors.alpha[index] = 0.0f;
     m_targetAlphas[index] = color.alpha;
 }
 
@@ -186,38 +263,19 @@ void PhysicalParticleSystem::Update(float timeStep)
     TimeStepEventArgs stepArgs(timeStep);
     m_updating.Raise(this, stepArgs);
 
-    const double step = timeStep;
-    for (std::uint32_t index = 0; index < count; ++index)
-    {
-        const double mass = m_masses[index];
-        const double factor = step * (mass > 0.0 ? 1.0 / mass : 0.0);
-        Vector3f& velocity = m_velocities[index];
-        const Vector3f& force = m_forces[index];
-        velocity.x = static_cast<float>(velocity.x + force.x * factor);
-        velocity.y = static_cast<float>(velocity.y + force.y * factor);
-        const float z = static_cast<float>(velocity.z + force.z * factor);
-        velocity.z = z < kTerminalFallSpeed ? kTerminalFallSpeed : z;
-    }
-
+    Accelerate(count, timeStep, m_inverseMasses.data(), m_forces, m_velocities);
     m_updated.Raise(this, stepArgs);
-
-    Vector3f* positions = GetPositions();
-    for (std::uint32_t index = 0; index < count; ++index)
-    {
-        const Vector3f& velocity = m_velocities[index];
-        Vector3f& position = positions[index];
-        position.x = static_cast<float>(position.x + velocity.x * step);
-        position.y = static_cast<float>(position.y + velocity.y * step);
-        position.z = static_cast<float>(position.z + velocity.z * step);
-    }
-    std::fill_n(m_forces.begin(), count, Vector3f{});
+    Move(count, timeStep, m_velocities, GetPositions());
+    std::fill_n(m_forces.x.begin(), count, 0.0f);
+    std::fill_n(m_forces.y.begin(), count, 0.0f);
+    std::fill_n(m_forces.z.begin(), count, 0.0f);
 }
 
 void PhysicalParticleSystem::Kill(std::uint32_t index)
 {
     ParticleSystem::Kill(index);
-    m_forces[index] = {};
-    m_velocities[index] = {};
+    m_forces.Set(index, {});
+    m_velocities.Set(index, {});
 }
 
 void PhysicalParticleSystem::Emit(const ColorF& color, float lifetime, float mass, const Vector3f& position,
@@ -228,7 +286,8 @@ void PhysicalParticleSystem::Emit(const ColorF& color, float lifetime, float mas
     const std::uint32_t index = Allocate(lifetime);
     SetParticle(index, position, color);
     m_masses[index] = mass;
-    m_velocities[index] = velocity;
+    m_inverseMasses[index] = mass > 0.0f ? 1.0 / static_cast<double>(mass) : 0.0;
+    m_velocities.Set(index, velocity);
 }
 
 void PhysicalParticleSystem::Emit(float lifetime, float mass, const Vector3f& position,

@@ -21,10 +21,40 @@ namespace Corvanth
 
 class ParticleEffector;
 
+constexpr std::uint32_t kParticleCapacity = 500;
+
+// One three-component value per particle, each component in an array of its own so that the
+// per-frame loops run over contiguous floats.
+struct ParticleVectors
+{
+    std::array<float, kParticleCapacity> x{};
+    std::array<float, kParticleCapacity> y{};
+    std::array<float, kParticleCapacity> z{};
+
+    Vector3f Get(std::uint32_t index) const { return {x[index], y[index], z[index]}; }
+    void Set(std::uint32_t index, const Vector3f& value)
+    {
+        x[index] = value.x;
+        y[index] = value.y;
+        z[index] = value.z;
+    }
+};
+
+// The colour of every particle, one array per channel; alpha is the current opacity.
+struct ParticleColors
+{
+    std::array<float, kParticleCapacity> red{};
+    std::array<float, kParticleCapacity> green{};
+    std::array<float, kParticleCapacity> blue{};
+    std::array<float, kParticleCapacity> alpha{};
+
+    ColorF Get(std::uint32_t index) const { return {red[index], green[index], blue[index], alpha[index]}; }
+};
+
 class ParticleSystem : public EffectSprite
 {
 public:
-    static constexpr std::uint32_t kCapacity = 500;
+    static constexpr std::uint32_t kCapacity = kParticleCapacity;
     // The longest step one refresh ages the particles by.
     static constexpr float kMaxStep = 0.25f;
 
@@ -58,12 +88,11 @@ public:
     std::uint32_t GetLiveCount() const { return m_liveCount; }
     std::uint32_t GetCapacity() const { return kCapacity; }
     std::uint32_t GetFreeCount() const { return m_freeCount; }
-    Vector3f* GetPositions() { return m_positions.data(); }
-    const Vector3f* GetPositions() const { return m_positions.data(); }
+    ParticleVectors& GetPositions() { return m_positions; }
+    const ParticleVectors& GetPositions() const { return m_positions; }
     // Written by the view while it draws (projected x, y and a depth key).
-    Vector3f* GetScreenPositions() { return m_screenPositions.data(); }
-    // Alpha is the particle's current opacity.
-    const ColorF* GetColors() const { return m_colors.data(); }
+    ParticleVectors& GetScreenPositions() { return m_screenPositions; }
+    const ParticleColors& GetColors() const { return m_colors; }
     const float* GetTargetAlphas() const { return m_targetAlphas.data(); }
     // Remaining seconds; 0 marks a free slot.
     const float* GetLifetimes() const { return m_lifetimes.data(); }
@@ -104,9 +133,9 @@ private:
     float m_scaleFactor = 1.0f;
     // One bit per free index, lowest index in the lowest bit.
     std::array<std::uint64_t, kFreeWords> m_freeIndices{};
-    std::array<Vector3f, kCapacity> m_positions{};
-    std::array<Vector3f, kCapacity> m_screenPositions{};
-    std::array<ColorF, kCapacity> m_colors{};
+    ParticleVectors m_positions;
+    ParticleVectors m_screenPositions;
+    ParticleColors m_colors;
     std::array<float, kCapacity> m_targetAlphas{};
     std::array<float, kCapacity> m_lifetimes{};
 };
@@ -145,10 +174,11 @@ public:
     void Emit(float lifetime, float mass, const Vector3f& position, const Vector3f& velocity);
     void Emit(float lifetime, float mass, const Vector3f& position);
 
-    Vector3f* GetForces() { return m_forces.data(); }
-    float* GetMasses() { return m_masses.data(); }
-    Vector3f* GetVelocities() { return m_velocities.data(); }
-    const Vector3f* GetVelocities() const { return m_velocities.data(); }
+    ParticleVectors& GetForces() { return m_forces; }
+    // Masses are set by Emit only, which keeps their reciprocals beside them.
+    const float* GetMasses() const { return m_masses.data(); }
+    ParticleVectors& GetVelocities() { return m_velocities; }
+    const ParticleVectors& GetVelocities() const { return m_velocities; }
 
     // Once started (a one-shot burst) the emitters are not asked to emit again.
     bool IsStarted() const { return m_started; }
@@ -177,9 +207,11 @@ private:
     Event<PhysicalParticleSystem, TimeStepEventArgs> m_updating;
     Event<PhysicalParticleSystem, TimeStepEventArgs> m_updated;
     bool m_started = false;
-    std::array<Vector3f, kCapacity> m_forces{};
+    ParticleVectors m_forces;
     std::array<float, kCapacity> m_masses{};
-    std::array<Vector3f, kCapacity> m_velocities{};
+    ParticleVectors m_velocities;
+    // 1 / mass, or 0 for a mass that is not above 0.
+    std::array<double, kCapacity> m_inverseMasses{};
     std::vector<ParticleEffector*> m_effectors;
 };
 

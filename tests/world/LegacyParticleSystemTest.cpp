@@ -204,8 +204,8 @@ TEST_F(LegacyParticleSystemTest, BurstOf16FromEachEmitter)
     auto* system = Place(static_cast<PhysicalParticleSystem*>(CreateLegacyParticleSystem(true, 101, burst)));
     ParticleSystem::Start(burst, system);
     EXPECT_EQ(system->GetLiveCount(), 32u);
-    const Vector3f* positions = system->GetPositions();
-    EXPECT_EQ(positions[31], (Vector3f{10.0f, 10.0f, 0.0f})) << "at the system's tile";
+    const ParticleVectors& positions = system->GetPositions();
+    EXPECT_EQ(positions.Get(31), (Vector3f{10.0f, 10.0f, 0.0f})) << "at the system's tile";
 }
 
 TEST_F(LegacyParticleSystemTest, EachNumberNineDrawsItsOwnPhase)

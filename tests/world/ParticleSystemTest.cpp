@@ -61,17 +61,17 @@ TEST_F(ParticleSystemTest, NewParticleStartsInvisibleAndFadesInToItsTarget)
         pool->SetFadeOutTime(0.5f);
         const std::uint32_t index = pool->Allocate(100.0f);
         pool->SetParticle(index, {1.0f, 2.0f, 3.0f}, {0.1f, 0.2f, 0.3f, c.target});
-        EXPECT_EQ(pool->GetColors()[index], (ColorF{0.1f, 0.2f, 0.3f, 0.0f}));
+        EXPECT_EQ(pool->GetColors().Get(index), (ColorF{0.1f, 0.2f, 0.3f, 0.0f}));
         EXPECT_EQ(pool->GetTargetAlphas()[index], c.target);
         for (int i = 1; i < c.stepsToTarget; ++i)
         {
             pool->Update(c.step);
-            EXPECT_LT(pool->GetColors()[index].alpha, c.target) << "step " << i;
+            EXPECT_LT(pool->GetColors().Get(index).alpha, c.target) << "step " << i;
         }
         pool->Update(c.step);
-        EXPECT_FLOAT_EQ(pool->GetColors()[index].alpha, c.target);
+        EXPECT_FLOAT_EQ(pool->GetColors().Get(index).alpha, c.target);
         pool->Update(c.step);
-        EXPECT_FLOAT_EQ(pool->GetColors()[index].alpha, c.target) << "held at the target";
+        EXPECT_FLOAT_EQ(pool->GetColors().Get(index).alpha, c.target) << "held at the target";
     }
 }
 
@@ -83,14 +83,14 @@ TEST_F(ParticleSystemTest, FadesOutDuringTheLastFadeOutSecondsAndNeverInWhenShor
     const std::uint32_t shortLived = AddParticle(0.75f);
 
     system->Update(0.25f);
-    EXPECT_EQ(system->GetColors()[longLived].alpha, 1.0f);
-    EXPECT_EQ(system->GetColors()[shortLived].alpha, 0.0f) << "target 0 from its first update";
+    EXPECT_EQ(system->GetColors().Get(longLived).alpha, 1.0f);
+    EXPECT_EQ(system->GetColors().Get(shortLived).alpha, 0.0f) << "target 0 from its first update";
     system->Update(1.5f);
-    EXPECT_EQ(system->GetColors()[longLived].alpha, 1.0f) << "1.25 s left";
+    EXPECT_EQ(system->GetColors().Get(longLived).alpha, 1.0f) << "1.25 s left";
     system->Update(0.5f);
-    EXPECT_FLOAT_EQ(system->GetColors()[longLived].alpha, 0.5f) << "0.75 s left, falling at 1 per s";
+    EXPECT_FLOAT_EQ(system->GetColors().Get(longLived).alpha, 0.5f) << "0.75 s left, falling at 1 per s";
     EXPECT_EQ(system->GetLifetimes()[shortLived], 0.0f);
-    EXPECT_EQ(system->GetColors()[shortLived].alpha, 0.0f);
+    EXPECT_EQ(system->GetColors().Get(shortLived).alpha, 0.0f);
 }
 
 TEST_F(ParticleSystemTest, LiveCountShrinksToOneAboveTheHighestLiveIndexAndSlotsAreReusedLowestFirst)

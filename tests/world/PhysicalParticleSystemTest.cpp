@@ -123,25 +123,25 @@ TEST_F(PhysicalParticleSystemTest, FreeFallEndsAtTheTerminalSpeedAndTheGroundSto
     GC::New<GravityEffector>()->Register(system);
     system->Emit(100.0f, 0.001f, {0.0f, 0.0f, 50.0f}, {1.5f, -3.0f, 0.0f});
     system->Update(0.1f);
-    EXPECT_FLOAT_EQ(system->GetVelocities()[0].z, -0.514403f) << "g x t";
+    EXPECT_FLOAT_EQ(system->GetVelocities().Get(0).z, -0.514403f) << "g x t";
     for (int i = 0; i < 20; ++i)
         system->Update(0.1f);
-    EXPECT_EQ(system->GetVelocities()[0].z, -2.0833299f);
-    EXPECT_EQ(system->GetVelocities()[0].x, 1.5f) << "horizontal speeds are not limited";
-    EXPECT_EQ(system->GetVelocities()[0].y, -3.0f);
-    EXPECT_EQ(system->GetForces()[0].z, 0.0f) << "forces are cleared after each update";
+    EXPECT_EQ(system->GetVelocities().Get(0).z, -2.0833299f);
+    EXPECT_EQ(system->GetVelocities().Get(0).x, 1.5f) << "horizontal speeds are not limited";
+    EXPECT_EQ(system->GetVelocities().Get(0).y, -3.0f);
+    EXPECT_EQ(system->GetForces().Get(0).z, 0.0f) << "forces are cleared after each update";
 
     GC::New<PlaneCollider>()->Register(system);
     system->Emit(100.0f, 0.001f, {1.0f, 1.0f, 0.05f}, {0.0f, 0.0f, -1.0f});
     system->Update(0.1f);
-    const Vector3f& position = system->GetPositions()[1];
+    const Vector3f position = system->GetPositions().Get(1);
     EXPECT_FLOAT_EQ(position.z, -0.1014403f) << "moved below after the constraint ran";
     system->Update(0.1f);
-    EXPECT_EQ(system->GetPositions()[1].z, 0.0f) << "put back on the ground";
-    EXPECT_EQ(system->GetVelocities()[1].z, 0.0f) << "the downward speed removed";
+    EXPECT_EQ(system->GetPositions().Get(1).z, 0.0f) << "put back on the ground";
+    EXPECT_EQ(system->GetVelocities().Get(1).z, 0.0f) << "the downward speed removed";
     system->Update(0.1f);
-    EXPECT_EQ(system->GetPositions()[1].z, 0.0f);
-    EXPECT_GT(system->GetPositions()[0].z, 0.0f) << "above the plane nothing changes";
+    EXPECT_EQ(system->GetPositions().Get(1).z, 0.0f);
+    EXPECT_GT(system->GetPositions().Get(0).z, 0.0f) << "above the plane nothing changes";
 }
 
 TEST_F(PhysicalParticleSystemTest, PlaneReflectsWithRestitutionAndNormalisesItsNormal)
@@ -154,9 +154,9 @@ TEST_F(PhysicalParticleSystemTest, PlaneReflectsWithRestitutionAndNormalisesItsN
     wall->Register(system);
     system->Emit(10.0f, 1.0f, {1.5f, 0.0f, 0.0f}, {-2.0f, 1.0f, 0.0f});
     system->Update(0.0f);
-    EXPECT_EQ(system->GetPositions()[0].x, 2.0f);
-    EXPECT_EQ(system->GetVelocities()[0].x, 1.0f);
-    EXPECT_EQ(system->GetVelocities()[0].y, 1.0f);
+    EXPECT_EQ(system->GetPositions().Get(0).x, 2.0f);
+    EXPECT_EQ(system->GetVelocities().Get(0).x, 1.0f);
+    EXPECT_EQ(system->GetVelocities().Get(0).y, 1.0f);
 }
 
 TEST_F(PhysicalParticleSystemTest, RateEmitterEmitsOnePerIntervalAtTheSystemsPosition)
@@ -171,12 +171,12 @@ TEST_F(PhysicalParticleSystemTest, RateEmitterEmitsOnePerIntervalAtTheSystemsPos
     for (int i = 0; i < 9; ++i)
         system->Update(0.125f);
     ASSERT_EQ(system->GetLiveCount(), 4u) << "1.125 s at 4 per second";
-    EXPECT_EQ(system->GetColors()[3], (ColorF{0.5f, 0.25f, 1.0f, 0.125f}))
+    EXPECT_EQ(system->GetColors().Get(3), (ColorF{0.5f, 0.25f, 1.0f, 0.125f}))
         << "emitted at 1 s, one step of fade-in";
     EXPECT_EQ(system->GetTargetAlphas()[3], 0.75f);
     EXPECT_EQ(system->GetMasses()[3], 0.25f);
-    EXPECT_EQ(system->GetVelocities()[3], (Vector3f{1.0f, 2.0f, 0.0f}));
-    EXPECT_EQ(system->GetPositions()[3], (Vector3f{3.125f, 4.25f, 0.75f}))
+    EXPECT_EQ(system->GetVelocities().Get(3), (Vector3f{1.0f, 2.0f, 0.0f}));
+    EXPECT_EQ(system->GetPositions().Get(3), (Vector3f{3.125f, 4.25f, 0.75f}))
         << "tile, ground, offset, then one step: the update that emits a particle does not move it";
 }
 
@@ -268,8 +268,8 @@ TEST_F(PhysicalParticleSystemTest, DroppedEmissionsDrawTheSameNumbersAsBuiltOnes
         PhysicalParticleSystem* pool = GC::New<PhysicalParticleSystem>();
         build(pool);
         pool->Update(0.02f);
-        return std::vector<float>{pool->GetLifetimes()[0], pool->GetVelocities()[0].x,
-                                  pool->GetVelocities()[0].z, pool->GetPositions()[0].x};
+        return std::vector<float>{pool->GetLifetimes()[0], pool->GetVelocities().Get(0).x,
+                                  pool->GetVelocities().Get(0).z, pool->GetPositions().Get(0).x};
     };
     PhysicalParticleSystem* full = GC::New<PhysicalParticleSystem>();
     for (std::uint32_t i = 0; i < ParticleSystem::kCapacity; ++i)
