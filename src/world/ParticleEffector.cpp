@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "world/ParticleSystem.h"
+#include "world/VectorLoops.h"
 
 #include <cmath>
 
@@ -13,11 +14,10 @@ namespace
 {
 
 // The loops have no branches inside, so that the compiler can run them over several particles
-// at once; the builds for processors with AVX2 are picked at load time.
+// at once.
 
 // The vertical force loses mass x gravity.
-__attribute__((target_clones("avx2", "default"))) void Pull(std::uint32_t count, float gravity,
-                                                            const float* masses, ParticleVectors& forces)
+VELMOR_VECTOR_LOOP void Pull(std::uint32_t count, float gravity, const float* masses, ParticleVectors& forces)
 {
     const double pull = gravity;
     for (std::uint32_t index = 0; index < count; ++index)
@@ -26,10 +26,8 @@ __attribute__((target_clones("avx2", "default"))) void Pull(std::uint32_t count,
 
 // A particle on or below the plane normal . p + distance = 0 is moved onto it and its speed
 // towards it reflected with the restitution.
-__attribute__((target_clones("avx2", "default"))) void KeepAbove(std::uint32_t count, const Vector3f& normal,
-                                                                 float planeDistance, float restitution,
-                                                                 ParticleVectors& positions,
-                                                                 ParticleVectors& velocities)
+VELMOR_VECTOR_LOOP void KeepAbove(std::uint32_t count, const Vector3f& normal, float planeDistance,
+                                  float restitution, ParticleVectors& positions, ParticleVectors& velocities)
 {
     const double nx = normal.x;
     const double ny = normal.y;
@@ -57,10 +55,8 @@ __attribute__((target_clones("avx2", "default"))) void KeepAbove(std::uint32_t c
 }
 
 // The same for a level plane (the ground), with the zero terms left out.
-__attribute__((target_clones("avx2", "default"))) void KeepAboveLevel(std::uint32_t count,
-                                                                      float planeDistance, float restitution,
-                                                                      ParticleVectors& positions,
-                                                                      ParticleVectors& velocities)
+VELMOR_VECTOR_LOOP void KeepAboveLevel(std::uint32_t count, float planeDistance, float restitution,
+                                       ParticleVectors& positions, ParticleVectors& velocities)
 {
     const double bounce = 1.0 + static_cast<double>(restitution);
     for (std::uint32_t index = 0; index < count; ++index)

@@ -4,6 +4,7 @@
 #include "core/GC.h"
 #include "world/ParticleEffector.h"
 #include "world/SpriteManager.h"
+#include "world/VectorLoops.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,7 +17,7 @@ namespace
 {
 
 // The per-frame loops below have no branches inside, so that the compiler can run them over
-// several particles at once; the builds for processors with AVX2 are picked at load time.
+// several particles at once.
 
 // How far one step moves an opacity; a fade time of 0 gives an endless step, which reaches the
 // target at once.
@@ -37,10 +38,8 @@ struct FadeSteps
 
 // Ages the particles below the count and fades the survivors; marks those that died (their
 // lifetime becomes 0) and answers whether any did.
-__attribute__((target_clones("avx2", "default"))) bool AgeParticles(std::uint32_t count,
-                                                                    const FadeSteps& fades, float* lifetimes,
-                                                                    const float* targetAlphas, float* alphas,
-                                                                    std::uint8_t* died)
+VELMOR_VECTOR_LOOP bool AgeParticles(std::uint32_t count, const FadeSteps& fades, float* lifetimes,
+                                     const float* targetAlphas, float* alphas, std::uint8_t* died)
 {
     const double step = fades.step;
     const float fadeOutTime = fades.fadeOutTime;
@@ -72,10 +71,8 @@ __attribute__((target_clones("avx2", "default"))) bool AgeParticles(std::uint32_
 }
 
 // velocity += force x (t / mass), the fall limited at the terminal speed.
-__attribute__((target_clones("avx2", "default"))) void Accelerate(std::uint32_t count, float timeStep,
-                                                                  const double* inverseMasses,
-                                                                  const ParticleVectors& forces,
-                                                                  ParticleVectors& velocities)
+VELMOR_VECTOR_LOOP void Accelerate(std::uint32_t count, float timeStep, const double* inverseMasses,
+                                   const ParticleVectors& forces, ParticleVectors& velocities)
 {
     const double step = timeStep;
     for (std::uint32_t index = 0; index < count; ++index)
@@ -90,8 +87,8 @@ __attribute__((target_clones("avx2", "default"))) void Accelerate(std::uint32_t 
 }
 
 // position += velocity x t.
-__attribute__((target_clones("avx2", "default"))) void
-Move(std::uint32_t count, float timeStep, const ParticleVectors& velocities, ParticleVectors& positions)
+VELMOR_VECTOR_LOOP void Move(std::uint32_t count, float timeStep, const ParticleVectors& velocities,
+                             ParticleVectors& positions)
 {
     const double step = timeStep;
     for (std::uint32_t index = 0; index < count; ++index)
