@@ -53,14 +53,15 @@ protected:
     {
         WorldTest::SetUp();
         storage = GC::New<ObjectStorage>(fileSystem);
-        dir.WriteFile("Spells/Fire.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n"
-                                         "<Object><Integers><Integer Key=\"Mana\" Value=\"7\"/></Integers></Object>\n");
+        dir.WriteFile("Spells/Fire.xml",
+                      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n"
+                      "<Object><Integers><Integer Key=\"Mana\" Value=\"7\"/></Integers></Object>\n");
         // Outside the data folder, where a name must never lead.
         secret.WriteFile("Secret.xml", "<Object/>");
         creature = NewSprite<DataCreature>(GC::New<StorageObject>(storage));
     }
 
-    TempDir secret;
+    Testing::TempDir secret;
     ObjectStorage* storage = nullptr;
     DataCreature* creature = nullptr;
 };
@@ -98,7 +99,8 @@ TEST_F(SpellEventArgsTest, SpellDataComesFromTheCreatureDataStorage)
     EXPECT_EQ(data->GetInteger("Mana"), 7);
     EXPECT_EQ(data, storage->Get("Spells/Fire.xml"));
 
-    ExpectThrowText<RuntimeException>([&] { SpellReference(creature, "").LoadData(); }, "Requirement not met.");
+    ExpectThrowText<RuntimeException>([&] { SpellReference(creature, "").LoadData(); },
+                                      "Requirement not met.");
     EXPECT_THROW(SpellReference(creature, "Spells/Ice.xml").LoadData(), FileNotFoundException);
     EXPECT_THROW(SpellReference(nullptr, "Spells/Fire.xml"), NullPointerException);
 }
@@ -106,8 +108,14 @@ TEST_F(SpellEventArgsTest, SpellDataComesFromTheCreatureDataStorage)
 TEST_F(SpellEventArgsTest, SpellNamesThatLeaveTheDataFolderAreRefusedBeforeTheStorageLooks)
 {
     const std::string outside = "../" + secret.Path().filename().string() + "/Secret.xml";
-    const std::string names[] = {outside, "..", "Spells/../../Secret.xml", "/etc/passwd", "\\Spells\\Fire.xml",
-                                 "C:Fire.xml", std::string("Fire\x01.xml"), std::string("Fire\n.xml")};
+    const std::string names[] = {outside,
+                                 "..",
+                                 "Spells/../../Secret.xml",
+                                 "/etc/passwd",
+                                 "\\Spells\\Fire.xml",
+                                 "C:Fire.xml",
+                                 std::string("Fire\x01.xml"),
+                                 std::string("Fire\n.xml")};
     for (const std::string& name : names)
     {
         const std::size_t handles = storage->GetHandleCount();

@@ -1,16 +1,15 @@
-#include "world/Firewall.h"
-#include "world/Object.h"
-#include "world/Plant.h"
-#include "world/Portal.h"
-
 #include "data/ObjectStorage.h"
 #include "data/StorageObject.h"
 #include "media/ArtDatabase.h"
 #include "support/ArtDatabaseFile.h"
 #include "support/ExpectThrowText.h"
 #include "support/WorldTestSupport.h"
+#include "world/Firewall.h"
 #include "world/GameContracts.h"
+#include "world/Object.h"
 #include "world/ObservableList.h"
+#include "world/Plant.h"
+#include "world/Portal.h"
 
 #include <cmath>
 #include <filesystem>
@@ -192,11 +191,8 @@ TEST_F(SpriteKindsTest, DropSoundFallsBackToTheReleaseSound)
         std::vector<std::string> played;
     };
     const Case cases[] = {
-        {"", "Release", 0, true, {"Release"}},
-        {"Drop", "Release", 0, true, {"Drop"}},
-        {"", "", 0, true, {}},
-        {"Drop", "Release", 1, true, {}},
-        {"Drop", "Release", 0, false, {}},
+        {"", "Release", 0, true, {"Release"}}, {"Drop", "Release", 0, true, {"Drop"}}, {"", "", 0, true, {}},
+        {"Drop", "Release", 1, true, {}},      {"Drop", "Release", 0, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -244,8 +240,10 @@ TEST_F(SpriteKindsTest, PlantGrowthPicksOneOfFiveStates)
         const char* state;
     };
     const Case cases[] = {
-        {1.0f, "state5"}, {0.26f, "state2"}, {-1.0f, "state1"},  {0.0f, "state1"},
-        {0.5f, "state3"}, {0.74f, "state3"}, {7.0f, "state5"},   {std::numeric_limits<float>::quiet_NaN(), "state1"},
+        {1.0f, "state5"},  {0.26f, "state2"},
+        {-1.0f, "state1"}, {0.0f, "state1"},
+        {0.5f, "state3"},  {0.74f, "state3"},
+        {7.0f, "state5"},  {std::numeric_limits<float>::quiet_NaN(), "state1"},
     };
     auto* plant = NewSprite<Plant>();
     EXPECT_EQ(plant->GetPlantState(), "state1");

@@ -70,8 +70,10 @@ TEST_F(TargetedActionBaseTest, DistanceCountsTheLevelLikeAHorizontalStep)
         EXPECT_EQ(GC::New<TestAction>(actor, target)->GetDistanceToTarget(c.useSecondTile), c.distance);
     }
     auto* action = GC::New<TestAction>(nullptr, GC::New<TestTarget>());
-    ExpectThrowText<NullPointerException>([&] { action->GetDistanceToTarget(false); }, "actor: Must not be null.");
-    ExpectThrowText<NullPointerException>([&] { action->IsTargetInActorSpace(); }, "actor: Must not be null.");
+    ExpectThrowText<NullPointerException>([&] { action->GetDistanceToTarget(false); },
+                                          "actor: Must not be null.");
+    ExpectThrowText<NullPointerException>([&] { action->IsTargetInActorSpace(); },
+                                          "actor: Must not be null.");
 }
 
 TEST_F(TargetedActionBaseTest, TargetIsInTheActorsSpaceOnlyWhenBothShareOne)
