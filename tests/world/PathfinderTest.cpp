@@ -68,14 +68,19 @@ protected:
         mover = NewSprite();
     }
 
-    // Lines of '#' (wall) and '.', from y 0 down.
+    // Lines of '#' (wall), '.' and digits k (cost factor 1 + 0.02 k), from y 0 down.
     void Draw(const std::vector<std::string>& rows)
     {
         map->Reset({0, 0, static_cast<std::int32_t>(rows[0].size()), static_cast<std::int32_t>(rows.size())});
         for (std::size_t y = 0; y < rows.size(); ++y)
             for (std::size_t x = 0; x < rows[y].size(); ++x)
+            {
+                const TilePosition p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0};
                 if (rows[y][x] == '#')
-                    map->blocked.insert({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0});
+                    map->blocked.insert(p);
+                else if (rows[y][x] >= '1' && rows[y][x] <= '9')
+                    map->costs[{p.x, p.y}] = 1.0f + 0.02f * static_cast<float>(rows[y][x] - '0');
+            }
     }
 
     Route Find(const TilePosition& goal, bool& found, float accept = 0.0f, bool sameLevel = true,
@@ -221,6 +226,26 @@ TEST_F(PathfinderTest, HasRoutePassesSpritesAndLeavesNoTrace)
     EXPECT_TRUE(finder.HasRoute({8, 2, 0}, space, 0.0f, 0.0f, 1000));
     EXPECT_FALSE(finder.HasRoute({4, 0, 0}, space, 0.0f, 0.0f, 1000));
     EXPECT_EQ(route, before);
+}
+
+TEST_F(PathfinderTest, WalkBackFollowsAParentThatACheaperWayOpenedAgain)
+{
+    // The last tile expanded before the node limit finds a cheaper way to a tile on the way to the
+    // nearest tile, which is then open again and not closed when the search ends.
+    Draw({".......#2.....", "....#...8..#.1", "..1178#6..1...", "..4....3#...#1", "#....#..4.....",
+          ".....#...###.#", "...43...#.#.8.", "..6.....33#5#.", "7.....1.#...#.", "....2....6#..#",
+          "....#.....#.#.", "....3...7.....", "3.2..4...#.9..", "7.....#...3..#", ".95...#.2.5...",
+          "....2.885.8...", ".....3.2#...2.", "......#..71..5", "..#5..4#14.#.#"});
+    mover->MoveTo({1, 15, 0}, space);
+    bool found = false;
+    const Route route = Find({12, 9, 0}, found, 1000.0f, true, 15);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(
+        route,
+        (Route{
+            {2, 15, 0}, {3, 14, 0}, {4, 13, 0}, {5, 12, 0}, {6, 11, 0}, {7, 11, 0}, {8, 10, 0}, {9, 10, 0}}))
+        << Describe(route);
+    EXPECT_TRUE(IsWalk({1, 15, 0}, route));
 }
 
 TEST(GridLineTest, StepsTheShorterAxisAsLateAsPossible)
