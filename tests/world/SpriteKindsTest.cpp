@@ -3,13 +3,17 @@
 #include "media/ArtDatabase.h"
 #include "support/ArtDatabaseFile.h"
 #include "support/ExpectThrowText.h"
+#include "support/GridTileMap.h"
 #include "support/WorldTestSupport.h"
 #include "world/Firewall.h"
+#include "world/FreeStandingEffect.h"
 #include "world/GameContracts.h"
+#include "world/GridSpace.h"
 #include "world/Object.h"
 #include "world/ObservableList.h"
 #include "world/Plant.h"
 #include "world/Portal.h"
+#include "world/Projectile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -281,6 +285,100 @@ TEST_F(SpriteKindsTest, DetachAndDestroyForgetsTheIdAndPlaysDestroy)
     plant->DetachAndDestroy();
     EXPECT_EQ(plant->GetId(), -1);
     EXPECT_EQ(plant->GetRequestedStateName(), "destroy");
+}
+
+TEST_F(SpriteKindsTest, ProjectileFliesByItsVelocityAndChangesTilePastAQuarter)
+{
+    auto* map = GC::New<Testing::GridTileMap>();
+    map->Reset({0, 0, 10, 10});
+    auto* space = GC::New<GridSpace>(map);
+    space->Initialize(manager);
+    auto* projectile = NewSprite<Projectile>();
+    EXPECT_TRUE(projectile->IsProjectile());
+    EXPECT_EQ(projectile->GetFlags(), Projectile::kFlag);
+    projectile->SetVelocity({10.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(projectile->GetFacingAngle(), -90.0f, 0.001f);
+    projectile->MoveTo({2, 2, 0}, space);
+    EXPECT_EQ(projectile->GetOffset(), (Vector3f{0.0f, 0.0f, 0.0f}));
+
+    // 0.5 tiles a refresh: the tile changes whenever the offset passes +0.25.
+    const std::int32_t tiles[] = {3, 3, 4, 4, 5};
+    float x = 2.0f;
+    for (std::int32_t tile : tiles)
+    {
+        projectile->Animate(0.05f);
+        x += 0.5f;
+        EXPECT_EQ(projectile->GetCurrentTile(), (TilePosition{tile, 2, 0}));
+        EXPECT_FLOAT_EQ(projectile->GetWorldPosition().x, x);
+        EXPECT_FALSE(projectile->IsDestroying());
+    }
+    // A wall ahead: the projectile plays "destroy" on entering it and moves no more.
+    map->blocked.insert({6, 2, 0});
+    projectile->Animate(0.05f);
+    projectile->Animate(0.05f);
+    EXPECT_EQ(projectile->GetCurrentTile(), (TilePosition{6, 2, 0}));
+    EXPECT_TRUE(projectile->IsDestroying());
+    const Vector3f offset = projectile->GetOffset();
+    projectile->Animate(0.05f);
+    EXPECT_EQ(projectile->GetOffset(), offset);
+
+    // A blocking creature is hit as well; the flight west turns the other way.
+    auto* west = NewSprite<Projectile>();
+    west->SetVelocity({-10.0f, 0.0f, 0.0f});
+    west->MoveTo({5, 5, 0}, space);
+    NewSprite<Testing::StubCreature>()->MoveTo({4, 5, 0}, space);
+    west->Animate(0.05f);
+    EXPECT_EQ(west->GetCurrentTile(), (TilePosition{4, 5, 0}));
+    EXPECT_TRUE(west->IsDestroying());
+}
+
+TEST_F(SpriteKindsTest, ForcedPlacementStartsAheadAndUp)
+{
+    auto* space = GC::New<Testing::TestSpace>();
+    auto* projectile = NewSprite<Projectile>();
+    projectile->SetVelocity({0.0f, -3.0f, 4.0f});
+    projectile->MoveTo({1, 1, 0}, space, MoveMode::Target, true);
+    EXPECT_EQ(projectile->GetCurrentTile(), (TilePosition{1, 1, 0}));
+    const Vector3f offset = projectile->GetOffset();
+    EXPECT_FLOAT_EQ(offset.x, 0.0f);
+    EXPECT_FLOAT_EQ(offset.y, -0.375f);
+    EXPECT_FLOAT_EQ(offset.z, 0.125f + 0.5f);
+    EXPECT_EQ(projectile->GetGroundOffset(), offset);
+
+    auto* resting = NewSprite<Projectile>();
+    resting->MoveTo({1, 1, 0}, space, MoveMode::Place, true);
+    EXPECT_EQ(resting->GetOffset(), (Vector3f{0.0f, 0.0f, 0.125f}));
+    resting->MoveTo({2, 1, 0}, space, MoveMode::Place, false);
+    EXPECT_EQ(resting->GetOffset(), (Vector3f{0.0f, 0.0f, 0.125f}));
+}
+
+TEST_F(SpriteKindsTest, FreeStandingEffectLivesAsLongAsItsEffects)
+{
+    std::vector<std::string> lines;
+    auto* log = GC::New<Testing::EventLog>(&lines);
+    log->Watch(manager);
+    auto* empty = NewSprite<FreeStandingEffect>();
+    manager->Refresh(0.01f);
+    EXPECT_FALSE(empty->IsInitialized());
+    EXPECT_EQ(lines, std::vector<std::string>{"SpriteRemoved destroyed bound"});
+
+    archives->AddArchive("art40000.pc3",
+                         GC::New<Testing::FakeArchive>("art40000.pc3", Testing::FakeArchive::Options{}));
+    auto* lasting = NewSprite<FreeStandingEffect>();
+    ASSERT_NE(lasting->AddEffect(40000), nullptr);
+    auto* timed = NewSprite<FreeStandingEffect>();
+    ASSERT_NE(timed->AddEffect(40000), nullptr);
+    timed->SetLifetime(0.5f);
+    EXPECT_FALSE(timed->IsFinished());
+    for (int i = 0; i < 4; ++i)
+        manager->Refresh(0.1f);
+    EXPECT_TRUE(timed->IsInitialized());
+    for (int i = 0; i < 10; ++i)
+        manager->Refresh(0.1f);
+    // The lifetime sent the effect to "destroy", which has played.
+    EXPECT_FALSE(timed->IsInitialized());
+    EXPECT_TRUE(lasting->IsInitialized());
+    EXPECT_TRUE(lasting->HasEffects());
 }
 
 } // namespace
