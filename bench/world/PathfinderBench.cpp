@@ -23,15 +23,19 @@ constexpr std::int32_t kSide = 512;
 constexpr TilePosition kStart{100, 100, 0};
 constexpr TilePosition kWalledGoal{140, 100, 0};
 
-// The grid map with its walls in a plain array, counting the blocked questions (eight for every
-// expanded tile inside the map).
+// The grid map with its walls in a plain array, counting the steps asked for (eight for every
+// expanded tile).
 class WalledTileMap : public GridTileMap
 {
 public:
     bool IsBlocked(const TilePosition& p, Sprite*) override
     {
-        ++questions;
         return walls[static_cast<std::size_t>(p.y) * kSide + static_cast<std::size_t>(p.x)] != 0;
+    }
+    bool CanEnter(const TilePosition& position, std::int32_t dx, std::int32_t dy, TilePosition& out) override
+    {
+        ++questions;
+        return GridTileMap::CanEnter(position, dx, dy, out);
     }
 
     std::vector<std::uint8_t> walls;

@@ -54,6 +54,10 @@ struct SearchNode
     TilePosition position;
     float g = 0.0f;
     float h = 0.0f;
+    // The tile's cost factor and blocked answer, asked once per search: a tile is reached from
+    // up to eight neighbours.
+    float costFactor = 1.0f;
+    bool blocked = false;
     // The open-list entry that is this node's; older entries of the position are stale.
     std::uint32_t openTicket = 0;
     NodeState state = NodeState::None;
@@ -108,8 +112,9 @@ public:
         }
     }
 
-    SearchNode& FindOrAdd(const TilePosition& position)
+    SearchNode& FindOrAdd(const TilePosition& position, bool& added)
     {
+        added = false;
         if ((m_nodes.size() + 1) * 2 > m_slots.size())
             Grow();
         const std::size_t mask = m_slots.size() - 1;
@@ -125,6 +130,7 @@ public:
         m_slots[slot] = static_cast<std::uint32_t>(m_nodes.size());
         SearchNode& node = m_nodes.emplace_back();
         node.position = position;
+        added = true;
         return node;
     }
 
@@ -239,7 +245,10 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
     const TileRectangle bounds = tileMap->GetBounds();
 
     SearchNodes nodes(nodeLimit);
-    nodes.Open(nodes.FindOrAdd(start), start, 0.0f, Estimate(start, resolvedGoal));
+    bool added = false;
+    SearchNode& first = nodes.FindOrAdd(start, added);
+    first.costFactor = tileMap->GetCostFactor(start);
+    nodes.Open(first, start, 0.0f, Estimate(start, resolvedGoal));
 
     bool hasBest = false;
     SearchNode best;
@@ -276,7 +285,7 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
 
         const TilePosition from = node.position;
         const float fromG = node.g;
-        const float fromFactor = tileMap->GetCostFactor(from);
+        const float fromFactor = node.costFactor;
         for (std::int32_t dx = -1; dx <= 1; ++dx)
         {
             for (std::int32_t dy = -1; dy <= 1; ++dy)
@@ -287,13 +296,20 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
                 if (!tileMap->CanEnter(from, dx, dy, next))
                     continue;
                 if (next.x < bounds.left || next.x >= bounds.right || next.y < bounds.top ||
-                    next.y >= bounds.bottom || space->IsBlocked(m_mover, next, ignoreSprites))
+                    next.y >= bounds.bottom)
                     continue;
-                const float meanFactor = (tileMap->GetCostFactor(next) + fromFactor) * 0.5f;
+                SearchNode& reached = nodes.FindOrAdd(next, added);
+                if (added)
+                {
+                    reached.blocked = space->IsBlocked(m_mover, next, ignoreSprites);
+                    if (!reached.blocked)
+                        reached.costFactor = tileMap->GetCostFactor(next);
+                }
+                if (reached.blocked)
+                    continue;
+                const float meanFactor = (reached.costFactor + fromFactor) * 0.5f;
                 const float stepCost = Distance(from, next) * (meanFactor > 1.0f ? meanFactor : 1.0f);
                 const float g = fromG + stepCost;
-
-                SearchNode& reached = nodes.FindOrAdd(next);
                 if (reached.state == NodeState::Closed)
                 {
                     if (reached.g <= g)
