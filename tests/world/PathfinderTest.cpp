@@ -105,6 +105,10 @@ TEST_F(PathfinderTest, RouteRunsFromTheFirstStepToTheGoal)
     EXPECT_TRUE(found);
     EXPECT_EQ(Find({1, 1, 0}, found), Route{});
     EXPECT_TRUE(found);
+    // A diagonal step passes between two walls that meet at a corner.
+    map->blocked = {{2, 1, 0}, {1, 2, 0}};
+    EXPECT_EQ(Find({2, 2, 0}, found), (Route{{2, 2, 0}}));
+    EXPECT_TRUE(found);
     ExpectThrowText<NullPointerException>([] { Pathfinder(nullptr); }, "mover: Must not be null.");
 }
 
