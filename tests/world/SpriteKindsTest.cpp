@@ -63,7 +63,7 @@ public:
     Creature* creature = nullptr;
 };
 
-class ChangeCounter : public virtual GCObject
+class ItemChangeCounter : public virtual GCObject
 {
 public:
     void OnChanged() { ++count; }
@@ -71,7 +71,7 @@ public:
 };
 
 // Records the sound requests of a sprite.
-class SoundLog : public virtual GCObject
+class DropSoundLog : public virtual GCObject
 {
 public:
     void OnSound(SoundEventArgs& args) { sounds.push_back(args.GetSoundName()); }
@@ -158,8 +158,8 @@ TEST_F(SpriteKindsTest, ObjectShowsThePictureForItsStateAndTheCurrentCreaturesSe
 
     auto* list = GC::New<ObservableList>(manager);
     manager->SetObservableList(list);
-    auto* changes = GC::New<ChangeCounter>();
-    object->ItemChanged().Subscribe<&ChangeCounter::OnChanged>(changes);
+    auto* changes = GC::New<ItemChangeCounter>();
+    object->ItemChanged().Subscribe<&ItemChangeCounter::OnChanged>(changes);
     object->UpdateFromItemData();
     EXPECT_EQ(changes->count, 1);
     EXPECT_EQ(object->GetArchiveName(), "art500.pc3");
@@ -204,8 +204,8 @@ TEST_F(SpriteKindsTest, DropSoundFallsBackToTheReleaseSound)
         itemTemplate->SetString("Sound (drop)", c.drop);
         itemTemplate->SetString("Sound (release)", c.release);
         auto* object = GC::New<Object>();
-        auto* log = GC::New<SoundLog>();
-        object->SoundRequested().Subscribe<&SoundLog::OnSound>(log);
+        auto* log = GC::New<DropSoundLog>();
+        object->SoundRequested().Subscribe<&DropSoundLog::OnSound>(log);
         object->SetLockedDown(c.lockedDown);
         if (c.hasItem)
             object->SetItemData(GC::New<TestItem>(itemTemplate));
