@@ -75,4 +75,10 @@ void AnimatedSprite::Trace()
     AnimationPlayer::Trace();
 }
 
+void AnimatedSprite::DetachAndDestroy()
+{
+    SetId(-1);
+    PlayDestroyAnimation();
+}
+
 } // namespace Corvanth

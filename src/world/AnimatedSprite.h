@@ -42,6 +42,8 @@ public:
     virtual void Animate(float timeStep);
 
     void PlayDestroyAnimation() { PlayDestroy(); }
+    // Forgets the server's id, then plays "destroy".
+    void DetachAndDestroy();
     // Hands the manager's art archive manager to the player; without it no art loads.
     void BindArchiveManager();
     static void BindArchiveManager(ManagedObject& owner, AnimationPlayer& player);

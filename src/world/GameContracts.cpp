@@ -2,7 +2,9 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "data/StorageObject.h"
 
+#include <iterator>
 #include <utility>
 
 namespace Corvanth
@@ -28,6 +30,45 @@ void Creature::Trace()
 {
     Sprite::Trace();
     GC::TraceMember(m_speech);
+    GC::TraceMember(m_castSpell);
+}
+
+std::string ItemData::GetPictureKey(ItemPictureKind kind, const std::string& sex)
+{
+    static const char* const keys[] = {"Picture (on map)", "Picture (locked down)", "Picture (in inventory)",
+                                       "Picture (portrait)"};
+    const auto index = static_cast<std::uint32_t>(kind);
+    std::string key = index < std::size(keys) ? keys[index] : keys[0];
+    if (!sex.empty())
+        key += " (sex: " + sex + ")";
+    return key;
+}
+
+std::int32_t ItemData::GetPicture(StorageObject* itemTemplate, ItemPictureKind kind, const std::string& sex)
+{
+    if (itemTemplate == nullptr)
+        return 0;
+    return itemTemplate->GetInteger(GetPictureKey(kind, sex));
+}
+
+CastSpellAction::CastSpellAction(Creature* caster, GCObject* target, std::string spellName)
+    : m_caster(caster), m_target(target), m_spellName(std::move(spellName))
+{
+    if (caster == nullptr)
+        ThrowNullPointerException("caster");
+}
+
+bool CastSpellAction::Cast()
+{
+    SpellEventArgs args(m_caster, m_target, m_spellName);
+    m_caster->CastSpell().Raise(m_caster, args);
+    return args.GetRefused() == 0;
+}
+
+void CastSpellAction::Trace()
+{
+    GC::AddRoot(m_caster);
+    GC::AddRoot(m_target);
 }
 
 } // namespace Corvanth

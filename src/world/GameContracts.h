@@ -5,6 +5,7 @@
 
 #include "core/Event.h"
 #include "core/EventArgs.h"
+#include "world/SpellEventArgs.h"
 #include "world/Sprite.h"
 #include "world/TilePosition.h"
 
@@ -148,6 +149,8 @@ public:
     bool IsBlocking() const override = 0;
 
     Event<Creature, SpeechEventArgs>& Speech() { return m_speech; }
+    // Raised by a cast; a handler refuses the cast by setting the arguments' refused value.
+    Event<Creature, SpellEventArgs>& CastSpell() { return m_castSpell; }
 
     void Trace() override;
 
@@ -157,6 +160,16 @@ protected:
 
 private:
     Event<Creature, SpeechEventArgs> m_speech;
+    Event<Creature, SpellEventArgs> m_castSpell;
+};
+
+// Which picture of an item.
+enum class ItemPictureKind : std::int32_t
+{
+    OnMap = 0,
+    LockedDown = 1,
+    InInventory = 2,
+    Portrait = 3,
 };
 
 // The data of an item; the game model implements it.
@@ -164,6 +177,11 @@ class ItemData : public virtual GCObject
 {
 public:
     virtual StorageObject* GetTemplate() const = 0;
+
+    // The art id that the template names under the kind's key ("Picture (on map)", ...), with
+    // " (sex: " + sex + ")" appended for a non-empty sex; 0 without a template or value.
+    static std::int32_t GetPicture(StorageObject* itemTemplate, ItemPictureKind kind, const std::string& sex);
+    static std::string GetPictureKey(ItemPictureKind kind, const std::string& sex);
 
 protected:
     ~ItemData() override = default;
@@ -188,10 +206,23 @@ protected:
 class CastSpellAction : public virtual GCObject
 {
 public:
-    virtual bool Cast() = 0;
+    // A null caster throws the argument-null error.
+    CastSpellAction(Creature* caster, GCObject* target, std::string spellName);
+
+    virtual bool Cast();
+
+    Creature* GetCaster() const { return m_caster; }
+    const std::string& GetSpellName() const { return m_spellName; }
+
+    void Trace() override;
 
 protected:
     ~CastSpellAction() override = default;
+
+private:
+    Creature* m_caster;
+    GCObject* m_target;
+    std::string m_spellName;
 };
 
 } // namespace Corvanth

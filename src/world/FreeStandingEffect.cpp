@@ -1,0 +1,26 @@
+#include "world/FreeStandingEffect.h"
+
+#include "world/SpriteManager.h"
+
+namespace Corvanth
+{
+
+void FreeStandingEffect::Refresh(float timeStep)
+{
+    EffectSprite::Refresh(timeStep);
+    if (!IsInitialized())
+        return;
+    if (IsExpired())
+        DestroyAll();
+    UpdateEffects(timeStep);
+    if (!HasEffects())
+        GetManager()->Remove(this, true);
+}
+
+void FreeStandingEffect::Trace()
+{
+    EffectSprite::Trace();
+    TraceEffects();
+}
+
+} // namespace Corvanth
