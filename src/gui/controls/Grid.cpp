@@ -319,7 +319,7 @@ std::size_t Grid::GetExternalSize() const
 {
     return Layout::GetExternalSize() +
            (m_definitions[Columns].capacity() + m_definitions[Rows].capacity()) * sizeof(GridDefinition) +
-           m_positions.size() * (sizeof(CellPosition) + 4 * sizeof(void*));
+           m_positions.size() * (sizeof(*m_positions.begin()) + 4 * sizeof(void*));
 }
 
 void Grid::Trace()

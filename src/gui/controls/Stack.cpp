@@ -176,6 +176,12 @@ void Stack::OnChildRemoved(Element* child)
     m_fill.erase(child);
 }
 
+std::size_t Stack::GetExternalSize() const
+{
+    // A map node holds the entry and about four pointers of bookkeeping.
+    return Layout::GetExternalSize() + m_fill.size() * (sizeof(*m_fill.begin()) + 4 * sizeof(void*));
+}
+
 void Stack::Trace()
 {
     Layout::Trace();

@@ -39,6 +39,7 @@ public:
     virtual bool IsPlainStack() const { return true; }
 
     std::size_t GetSize() const override { return sizeof(Stack); }
+    std::size_t GetExternalSize() const override;
     void Trace() override;
 
     // The layout elements "Stack", "VStack" and "HStack": horizontal only for "HStack" unless a
