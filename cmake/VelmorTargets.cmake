@@ -122,11 +122,17 @@ macro(velmor_include_fragments)
 endmacro()
 
 # velmor_subsystem(<name> [DEPENDS ...] [PRIVATE_DEPENDS ...]): the subsystem's library from the
-# sources of its folder (subfolders included, except programs/ which holds program mains).
+# sources of its folder (subfolders included, except programs/ which holds program mains and
+# subfolders with a CMakeLists.txt of their own, which are libraries of their own).
 function(velmor_subsystem name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/programs/")
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list_file ${own_lists})
+        get_filename_component(own_dir ${list_file} DIRECTORY)
+        list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+    endforeach()
     if(NOT sources)
         message(STATUS "${name}: no sources yet")
         return()

@@ -287,11 +287,6 @@ AnimatableProperty* Element::GetAnimatableProperty(std::string_view)
     return nullptr;
 }
 
-bool Element::RunAction(std::string_view name, const AttributeMap&)
-{
-    throw CommandNotSupportedException(std::string(name));
-}
-
 void Element::PageOut() {}
 
 void Element::ReadChildAttributes(Element*, ElementXmlContext&) {}

@@ -27,10 +27,12 @@ namespace Corvanth
 
 class AnimatableProperty;
 class ContainerControl;
+class Control;
 class DragEventArgs;
 class GuiManager;
 class IconHolder;
 class Painter;
+class XmlEventHandler;
 template <typename TSender, typename TArgs>
 class HandlerHolder;
 // The general handler bound to an element's events by name.
@@ -262,6 +264,37 @@ public:
                                             ElementXmlContext& context, const XmlElement* xml,
                                             ElementKeyMap* keys, std::vector<Element*>* siblings,
                                             PostLoadList* postLoad);
+
+    // One "Event" child met while reading a layout, bound once the whole tree exists.
+    struct PendingEvent
+    {
+        Element* element = nullptr;
+        std::string name;
+        const XmlElement* xml = nullptr;
+    };
+    using PendingEventList = std::vector<PendingEvent>;
+
+    // Loads the layout file at a virtual-file-system path into container (through the container's
+    // manager) and answers its key map. A failed load takes out again every element it added to
+    // container before the exception propagates, so no half-built window stays behind.
+    static ElementKeyMap FromFile(const std::string& path, Element* container);
+    // The same for a parsed document element, which must be "Gui".
+    static ElementKeyMap FromXml(Element* container, const XmlElement& document);
+    // Creates the element children of parent inside the provider's container, recursively, and
+    // answers the keys of that subtree; "Event" children are gathered into events.
+    static ElementKeyMap ReadXmlTree(ContainerProvider* provider, const XmlElement* parent,
+                                     PendingEventList& events, PostLoadList& postLoad);
+    // Maps the element's "Key"; "Duplicate keys in XML." when the key is taken.
+    static void RegisterKey(const XmlElement* xml, ElementKeyMap& keys, Element* element);
+    // Maps "This" to the event's element, reads its script and binds it.
+    static void BindPendingEvent(ElementKeyMap& keys, const PendingEvent& event, GuiManager* manager);
+    // "Event <name> not supported on the control." when the element has no such event.
+    static void BindXmlEvent(Element* element, XmlEventHandler* handler, std::string_view name);
+
+    // Attaches a layout's localised "ToolTip" text to a control; the controls library installs
+    // it, and without one the attribute is ignored.
+    using ToolTipAttachFunction = void (*)(Control* control, const std::u16string& text);
+    static void SetToolTipAttacher(ToolTipAttachFunction attach);
 
     // True when candidate is the parent or a further ancestor; null throws NullPointerException.
     bool HasAncestor(const Element* candidate) const;

@@ -6,7 +6,6 @@
 #include "gui/Thickness.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,9 +22,9 @@ class XmlElement;
 
 // Key name to element: every layout load answers one.
 using ElementKeyMap = std::map<std::string, Element*, std::less<>>;
+class HandlerBox;
 // Run after the whole tree exists, to resolve references to elements later in the file.
-using PostLoadHandler = std::function<void(GuiManager* manager, const ElementKeyMap& keys)>;
-using PostLoadList = std::vector<PostLoadHandler>;
+using PostLoadList = std::vector<HandlerBox*>;
 
 // Answers the element under which XML children are created. Holds the element weakly: a provider
 // may outlive the reading, and a collected element fails the call instead of resurrecting it.

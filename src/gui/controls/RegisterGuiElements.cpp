@@ -1,0 +1,69 @@
+#include "gui/controls/RegisterGuiElements.h"
+
+#include "gui/Element.h"
+#include "gui/LayoutCommand.h"
+#include "media/SoundSystem.h"
+#include "platform/SdlDriver.h"
+
+// Each control's header, in the block of its row below.
+#include "gui/controls/ExtendedClickArea.h"
+
+// Panels.
+
+// Labels and text.
+
+// Buttons.
+
+namespace Corvanth
+{
+
+namespace
+{
+
+// One row per layout element name; several names of one class each get a row. Each control
+// adds its rows to its own block, so that blocks added side by side merge cleanly.
+constexpr GuiElementRow kElementRows[] = {
+    {"ExtendedClickArea", &ExtendedClickArea::Create, &ExtendedClickArea::ReadXml},
+
+    // Panels.
+
+    // Labels and text.
+
+    // Buttons.
+
+};
+
+} // namespace
+
+std::span<const GuiElementRow> GetGuiElementRows()
+{
+    return kElementRows;
+}
+
+void RegisterGuiElements()
+{
+    SdlDriver::Initialize();
+    try
+    {
+        SoundSystem::Initialize();
+    }
+    catch (...)
+    {
+        SdlDriver::Release();
+        throw;
+    }
+    for (const GuiElementRow& row : kElementRows)
+        Element::Register(row.name, row.create, row.readAttributes);
+    RegisterLayoutCommands();
+}
+
+void UnregisterGuiElements()
+{
+    UnregisterLayoutCommands();
+    for (const GuiElementRow& row : kElementRows)
+        Element::Unregister(row.name);
+    SoundSystem::Release();
+    SdlDriver::Release();
+}
+
+} // namespace Corvanth
