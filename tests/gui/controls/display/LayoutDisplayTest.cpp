@@ -11,6 +11,8 @@
 #include "gui/controls/RegisterGuiElements.h"
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
+#include "media/SoundManager.h"
+#include "media/SoundSystem.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
     </Event>
   </Button>
   <Button Key="Held" X="160" Y="8" Width="32" Height="30" ImageSource="Gui/Art/Skin/Button-M@4x.png"
-          PressedImageSource="Gui/Art/Skin/Button-Pressed-M@4x.png" MultiClick="True" ClickSound="Sounds/Other.wav" />
+          PressedImageSource="Gui/Art/Skin/Button-Pressed-M@4x.png" MultiClick="True" ClickSound="Sounds/Click.wav" />
   <Button Key="Counter" X="200" Y="8" Width="16" Height="16" DisplayFocusImages="True"
           GlowImageSource="" />
   <Border Key="Panel" X="8" Y="60" Width="140" Height="80" Bright="True">
@@ -102,8 +104,8 @@ TEST_F(LayoutDisplayTest, ElementNamesMakeTheirControlsWithTheirAttributes)
     EXPECT_TRUE(counter->GetDisplayFocusImages());
     EXPECT_FALSE(plain->IsMultiClick());
     EXPECT_TRUE(held->IsMultiClick());
-    EXPECT_EQ(held->GetClickSound(), "Sounds/Other.wav");
-    EXPECT_EQ(plain->GetClickSound(), "Sounds/Click.wav");
+    EXPECT_EQ(held->GetClickSound(), "Sounds/Click.wav");
+    EXPECT_EQ(plain->GetClickSound(), manager->GetDefaultClickSound());
 
     struct BorderCase
     {
@@ -153,14 +155,19 @@ TEST_F(LayoutDisplayTest, AButtonClickScriptRunsOnEveryClick)
         MouseMotionEventArgs move(130, 20, 0, 0.0f, 0.0f);
         manager->OnInputMouseMove(move);
         manager->UpdateChains();
+        const std::size_t sounds = manager->GetSoundManager()->GetSounds().size();
         MouseButtonEventArgs press(130, 20, 0);
         manager->OnInputMouseDown(press);
+        // The press plays the default click sound.
+        EXPECT_EQ(manager->GetSoundManager()->GetSounds().size(),
+                  sounds + (SoundSystem::HasContext() ? 1 : 0));
         MouseButtonEventArgs release(130, 20, 0);
         manager->OnInputMouseUp(release);
         // Apart in time, so no two presses make a double click.
         Step(1000);
         EXPECT_EQ(log.lines.size(), static_cast<std::size_t>(click));
     }
+    EXPECT_TRUE(SoundSystem::HasContext());
 }
 
 TEST_F(LayoutDisplayTest, SampleSkinFrame)
