@@ -47,8 +47,8 @@ public:
     static std::uint8_t GetShadingAlpha();
 
     // Registry functions of "SBorder", "Border", "ListBorder", "ListBoxBorder" and "TextBoxBorder".
-    static Element* CreateFromXml(ElementXmlContext& context);
-    static void ReadXmlAttributes(ElementXmlContext& context);
+    static Element* Create(ElementXmlContext& context);
+    static void ReadXml(ElementXmlContext& context);
 
     std::size_t GetSize() const override { return sizeof(SBorder); }
     void Trace() override;

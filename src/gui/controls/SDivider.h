@@ -40,16 +40,28 @@ public:
     std::int32_t GetOffset() const { return m_offset; }
     void SetOffset(std::int32_t offset) { m_offset = offset; }
 
+    // The four pieces of one line.
+    struct LinePieces
+    {
+        Image* start = nullptr;
+        Image* end = nullptr;
+        Image* centre = nullptr;
+        Image* fill = nullptr;
+    };
+
     // Draws a line of length along the x axis (horizontal) or the y axis from the painter's
-    // origin: start and end caps, the fill between them and the centre ornament at
-    // length / 2 - its length / 2 + offset when it fits. Every piece keeps its own size across
-    // the line and lies against the origin's side. The border frame draws its edges this way too.
+    // origin: the fill between the caps, the caps at both ends (unless drawCaps is false) and the
+    // centre ornament at length / 2 - its length / 2 + offset when it fits. Every piece keeps its
+    // own size across the line and lies against the near side, or with a farSide of 0 or more
+    // against that far side. The border frame draws its edges this way too. A null piece throws
+    // NullPointerException.
     static void DrawLine(Painter* painter, RenderOperation* operation, bool horizontal, float length,
-                         std::int32_t offset, Image* start, Image* end, Image* centre, Image* fill);
+                         std::int32_t offset, const LinePieces& pieces, float farSide = -1.0f,
+                         bool drawCaps = true);
 
     // Registry functions of "SHDivider", "HDivider", "SVDivider" and "VDivider".
-    static Element* CreateFromXml(ElementXmlContext& context);
-    static void ReadXmlAttributes(ElementXmlContext& context);
+    static Element* Create(ElementXmlContext& context);
+    static void ReadXml(ElementXmlContext& context);
 
     std::size_t GetSize() const override { return sizeof(SDivider); }
     void Trace() override;
