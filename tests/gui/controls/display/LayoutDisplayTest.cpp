@@ -11,6 +11,7 @@
 #include "gui/controls/RegisterGuiElements.h"
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
+#include "gui/controls/ToolTip.h"
 #include "media/SoundManager.h"
 #include "media/SoundSystem.h"
 
@@ -168,6 +169,22 @@ TEST_F(LayoutDisplayTest, AButtonClickScriptRunsOnEveryClick)
         EXPECT_EQ(log.lines.size(), static_cast<std::size_t>(click));
     }
     EXPECT_TRUE(SoundSystem::HasContext());
+}
+
+TEST_F(LayoutDisplayTest, HoveringAPictureAnchorsItsToolTipToIt)
+{
+    const ElementKeyMap keys = Element::FromFile("Gui/Forms/Test/Layout.xml", desktop);
+    auto* picture = Find<Picture>(keys, "Solid");
+    ASSERT_NE(picture, nullptr);
+    ToolTip::Attach(picture, u"Checked");
+    manager->UpdateLayout();
+    MouseMotionEventArgs move(92, 10, 0, 0.0f, 0.0f);
+    manager->OnInputMouseMove(move);
+    manager->UpdateChains();
+    ToolTip* tip = ToolTip::GetActive(manager);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetAnchor(), picture);
+    EXPECT_EQ(tip->GetOwnerElement(), picture);
 }
 
 TEST_F(LayoutDisplayTest, SampleSkinFrame)
