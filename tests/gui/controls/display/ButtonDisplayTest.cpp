@@ -256,5 +256,46 @@ TEST_F(ButtonDisplayTest, OverlaysFollowHoverFocusAndPress)
     EXPECT_EQ(At(101, 40), grey);
 }
 
+TEST_F(ButtonDisplayTest, AGlowImageServesHoverAndFocusPressedOrNot)
+{
+    const std::uint32_t grey = Rgba(90, 90, 90);
+    const std::uint32_t yellow = Rgba(255, 255, 0);
+    const std::uint32_t cyan = Rgba(0, 255, 255);
+    WriteImage("Gui/Art/Test/Face.png", 20, 20, grey);
+    WriteImage("Gui/Art/Test/Glow.png", 20, 20, yellow);
+    // Yellow on the left half, cyan on the right.
+    std::vector<std::uint32_t> twoTone(40 * 20, yellow);
+    for (std::size_t y = 0; y < 20; ++y)
+        for (std::size_t x = 20; x < 40; ++x)
+            twoTone[y * 40 + x] = cyan;
+    WriteImage("Gui/Art/Test/TwoTone.png", 40, 20, twoTone);
+    button->SetImagePath("Gui/Art/Test/Face.png");
+    button->SetStateImagePath("Glow", "Gui/Art/Test/Glow.png", 0, 0);
+
+    const auto colourAt = [&](float mouseX, float mouseY)
+    {
+        MoveTo(mouseX, mouseY);
+        PaintFrame();
+        return At(50, 40);
+    };
+    EXPECT_EQ(colourAt(45, 35), yellow);
+    button->Focus();
+    EXPECT_EQ(colourAt(200, 200), yellow);
+    Press(45, 35);
+    EXPECT_EQ(colourAt(45, 35), yellow);
+    EXPECT_EQ(colourAt(200, 200), yellow);
+    Release(200, 200);
+    other->Focus();
+    EXPECT_EQ(colourAt(200, 200), grey);
+
+    // Pressed under the mouse takes the pressed-hover image, here the right half of its source.
+    button->SetStateImagePath("PressedHover", "Gui/Art/Test/TwoTone.png", 20, 0);
+    EXPECT_EQ(colourAt(45, 35), yellow);
+    Press(45, 35);
+    EXPECT_EQ(colourAt(45, 35), cyan);
+    Release(45, 35);
+    EXPECT_FALSE(button->SetStateImage("Shiny", nullptr, 0, 0));
+}
+
 } // namespace
 } // namespace Corvanth
