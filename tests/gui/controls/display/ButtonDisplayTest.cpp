@@ -3,6 +3,7 @@
 // pressed, and the failures of their actions and bindings.
 
 #include "ControlsDisplayTest.h"
+#include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/controls/Button.h"
@@ -295,6 +296,23 @@ TEST_F(ButtonDisplayTest, AGlowImageServesHoverAndFocusPressedOrNot)
     EXPECT_EQ(colourAt(45, 35), cyan);
     Release(45, 35);
     EXPECT_FALSE(button->SetStateImage("Shiny", nullptr, 0, 0));
+}
+
+TEST_F(ButtonDisplayTest, HandlersWhoseTargetsWereCollectedAreSkippedAndDropped)
+{
+    // The probes behind the handlers bound in SetUp are held only weakly by their holders: the
+    // first collection takes them, the raise skips their handlers, the next trace drops them.
+    Testing::CollectWithRoots(manager);
+    EXPECT_TRUE(button->ButtonClick().HasHandlers());
+    EXPECT_TRUE(button->RunAction("ButtonClick", {}));
+    EXPECT_TRUE(button->RunAction("ButtonSelect", {}));
+    EXPECT_TRUE(log.lines.empty());
+    Testing::CollectWithRoots(manager);
+    EXPECT_FALSE(button->ButtonClick().HasHandlers());
+    EXPECT_FALSE(button->ButtonSelect().HasHandlers());
+    button->AddEventHandler("ButtonClick", log.MakeHolder("fresh"));
+    EXPECT_TRUE(button->RunAction("ButtonClick", {}));
+    EXPECT_EQ(log.lines, Lines{Of("fresh")});
 }
 
 } // namespace
