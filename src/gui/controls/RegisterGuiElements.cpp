@@ -17,6 +17,10 @@
 // Labels and text.
 
 // Buttons.
+#include "gui/controls/Button.h"
+#include "gui/controls/Picture.h"
+#include "gui/controls/SBorder.h"
+#include "gui/controls/SDivider.h"
 
 namespace Corvanth
 {
@@ -40,6 +44,17 @@ constexpr GuiElementRow kElementRows[] = {
     // Labels and text.
 
     // Buttons.
+    {"Button", &Button::Create, &Button::ReadXml},
+    {"Picture", &Picture::Create, &Picture::ReadXml},
+    {"SBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"Border", &SBorder::Create, &SBorder::ReadXml},
+    {"ListBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"ListBoxBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"TextBoxBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"SHDivider", &SDivider::Create, &SDivider::ReadXml},
+    {"HDivider", &SDivider::Create, &SDivider::ReadXml},
+    {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
+    {"VDivider", &SDivider::Create, &SDivider::ReadXml},
 
 };
 

@@ -1,0 +1,117 @@
+#pragma once
+// The fixture of the controls' display tests: a real window under the X server, a GUI manager
+// with all its services over a copy of the sample GUI data and sounds (with art of the test's own written
+// into it), a frame clock that moves only when the test moves it, and one frame painted and read
+// back.
+
+#include "core/GC.h"
+#include "data/NativeFileSystem.h"
+#include "data/VirtualFileSystem.h"
+#include "gui/Desktop.h"
+#include "gui/GuiManager.h"
+#include "gui/Painter.h"
+#include "gui/display/PixelTestSupport.h"
+#include "media/ImageLoader.h"
+#include "media/MediaTestSupport.h"
+#include "platform/GLContext.h"
+#include "platform/Timer.h"
+#include "platform/display/VideoWindowTestSupport.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace Corvanth::Testing
+{
+
+class ControlsDisplayTest : public VideoWindowTest
+{
+protected:
+    static constexpr std::int32_t kWidth = 320;
+    static constexpr std::int32_t kHeight = 240;
+    static constexpr std::uint32_t kBackground = 0xFF400000u; // Rgba(0, 0, 64)
+
+    class TestPlatform final : public GuiPlatform
+    {
+    public:
+        explicit TestPlatform(const TickClock& clock) : m_clock(clock) {}
+        const TickClock& GetFrameClock() const override { return m_clock; }
+
+    private:
+        const TickClock& m_clock;
+    };
+
+    ControlsDisplayTest() : platform(frameClock) {}
+
+    void SetUp() override
+    {
+        VideoWindowTest::SetUp();
+        window = Open(kWidth, kHeight);
+        window->SetFrameDelay(0.0f);
+        for (const char* folder : {"Gui", "Sounds"})
+            std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / folder, data / folder,
+                                  std::filesystem::copy_options::recursive);
+        fileSystem = MakeRef<VirtualFileSystem>();
+        fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
+        // The client's icon folders, which layouts and the desktop name by prefix.
+        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
+        GuiManager::SetPlatformForTesting(&platform);
+        testing::internal::CaptureStderr();
+        manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+        testing::internal::GetCapturedStderr();
+        desktop = manager->GetDesktop();
+    }
+    void TearDown() override
+    {
+        manager = nullptr;
+        desktop = nullptr;
+        GuiManager::SetPlatformForTesting(nullptr);
+        VideoWindowTest::TearDown();
+    }
+
+    // A PNG of one colour, or of the given "rgba32" pixels, under the data copy.
+    void WriteImage(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint32_t color)
+    {
+        WriteImage(name, width, height, std::vector<std::uint32_t>(std::size_t(width) * height, color));
+    }
+    void WriteImage(const std::string& name, std::uint32_t width, std::uint32_t height,
+                    const std::vector<std::uint32_t>& pixels)
+    {
+        std::filesystem::create_directories((data / name).parent_path());
+        GC::New<ImageLoader>(fileSystem)->SaveImage(name, MakeImage("rgba32", width, height, pixels));
+    }
+
+    // Lays the desktop out and paints it over the background; the frame is read back.
+    void PaintFrame()
+    {
+        manager->UpdateLayout();
+        GLContext::Require().Clear(Color::FromArgb(255, 0, 0, 64).ToPacked());
+        manager->PushOrthoProjection(false);
+        desktop->PaintIfVisible(manager->GetPainter());
+        manager->PopProjection();
+        frame = ReadFrame(*window);
+    }
+
+    // The frame clock moves on by the step and the tree takes its per-frame update.
+    void Step(std::uint32_t milliseconds)
+    {
+        clock.Advance(milliseconds);
+        manager->AdvanceFrameClock();
+        desktop->OnUpdate();
+    }
+
+    std::uint32_t At(std::int32_t x, std::int32_t y) const { return frame[std::size_t(y) * kWidth + x]; }
+
+    TempDir data;
+    TestPlatform platform;
+    RefPtr<VirtualFileSystem> fileSystem;
+    VideoWindow* window = nullptr;
+    GuiManager* manager = nullptr;
+    Desktop* desktop = nullptr;
+    std::vector<std::uint32_t> frame;
+};
+
+} // namespace Corvanth::Testing
