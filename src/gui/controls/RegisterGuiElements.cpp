@@ -11,6 +11,9 @@
 // Panels.
 
 // Labels and text.
+#include "gui/controls/Label.h"
+#include "gui/controls/LinkLabel.h"
+#include "gui/controls/ToolTip.h"
 
 // Buttons.
 
@@ -28,6 +31,8 @@ constexpr GuiElementRow kElementRows[] = {
     // Panels.
 
     // Labels and text.
+    {"Label", &Label::CreateFromXml, &Label::ReadAttributesFromXml},
+    {"LinkLabel", &LinkLabel::CreateFromXml, &Label::ReadAttributesFromXml},
 
     // Buttons.
 
@@ -54,6 +59,7 @@ void RegisterGuiElements()
     }
     for (const GuiElementRow& row : kElementRows)
         Element::Register(row.name, row.create, row.readAttributes);
+    Element::SetToolTipAttacher(&ToolTip::Attach);
     RegisterLayoutCommands();
 }
 
@@ -62,6 +68,7 @@ void UnregisterGuiElements()
     UnregisterLayoutCommands();
     for (const GuiElementRow& row : kElementRows)
         Element::Unregister(row.name);
+    Element::SetToolTipAttacher(nullptr);
     SoundSystem::Release();
     SdlDriver::Release();
 }
