@@ -9,6 +9,10 @@
 #include "gui/controls/ExtendedClickArea.h"
 
 // Panels.
+#include "gui/controls/Container.h"
+#include "gui/controls/Grid.h"
+#include "gui/controls/Layout.h"
+#include "gui/controls/Stack.h"
 
 // Labels and text.
 #include "gui/controls/Label.h"
@@ -29,6 +33,12 @@ constexpr GuiElementRow kElementRows[] = {
     {"ExtendedClickArea", &ExtendedClickArea::Create, &ExtendedClickArea::ReadXml},
 
     // Panels.
+    {"Container", &Container::Create, &Container::ReadXml},
+    {"Layout", &Layout::Create, &Container::ReadXml},
+    {"Stack", &Stack::Create, &Stack::ReadXml},
+    {"HStack", &Stack::Create, &Stack::ReadXml},
+    {"VStack", &Stack::Create, &Stack::ReadXml},
+    {"Grid", &Grid::Create, &Grid::ReadXml},
 
     // Labels and text.
     {"Label", &Label::CreateFromXml, &Label::ReadAttributesFromXml},
