@@ -92,6 +92,18 @@ class Canvas:
         if "R" in sides:
             self.fill(x1 - UNIT, y0, x1, y1, dark)
 
+    def reduced(self):
+        """The same picture at one pixel per unit (the centre pixel of each unit), for art whose
+        name carries no "@4x" and is therefore drawn one pixel per unit."""
+        small = Canvas(0, 0)
+        small.w, small.h = self.w // SCALE, self.h // SCALE
+        small.pixels = bytearray()
+        for y in range(small.h):
+            for x in range(small.w):
+                start = ((y * SCALE + SCALE // 2) * self.w + x * SCALE + SCALE // 2) * 4
+                small.pixels += self.pixels[start:start + 4]
+        return small
+
     def png(self):
         rows = b"".join(b"\x00" + bytes(self.pixels[y * self.w * 4:(y + 1) * self.w * 4]) for y in range(self.h))
 
@@ -434,7 +446,8 @@ def art():
     add(SKIN + "Text-R-Decorative@4x.png", plate(20, 24, "R", decorative=True))
 
     # Borders: the icon frame of 36 units, and the panel frame pieces. The decorative panel pieces
-    # are named without "@4x", as the border control spells them.
+    # are named without "@4x", as the border control spells them, so they are drawn at one pixel
+    # per unit to come out as large as the plain ones.
     add(SKIN + "Borders/IconBorder@4x.png", icon_border(False))
     add(SKIN + "Borders/IconBorder-Decorative@4x.png", icon_border(True))
     plain = (("UL", "LT"), ("TOP", "T"), ("UR", "TR"), ("RGT", "R"), ("DR", "RB"), ("BOT", "B"), ("DL", "LB"),
@@ -443,7 +456,7 @@ def art():
         add(SKIN + "Borders/IBorder-" + name + "@4x.png", frame_piece(8, 8, sides))
     for name, sides in (("UL", "LT"), ("U", "T"), ("UR", "TR"), ("R", "R"), ("DR", "RB"), ("D", "B"),
                         ("DL", "LB"), ("L", "L")):
-        add(SKIN + "Borders/IBorder-" + name + "-Decorative.png", frame_piece(8, 8, sides, decorative=True))
+        add(SKIN + "Borders/IBorder-" + name + "-Decorative.png", frame_piece(8, 8, sides, decorative=True).reduced())
 
     # Dividers: 12 across the line.
     for prefix, horizontal, start, end in (("HDiv", True, "-L", "-R"), ("VDiv", False, "-T", "-B")):

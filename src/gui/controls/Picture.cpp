@@ -7,6 +7,7 @@
 #include "gui/GuiManager.h"
 #include "gui/LayoutNumbers.h"
 #include "gui/Painter.h"
+#include "gui/controls/ToolTip.h"
 #include "platform/Image.h"
 #include "platform/RenderOperation.h"
 
@@ -19,6 +20,9 @@ namespace Corvanth
 
 namespace
 {
+
+// Pictures are often icons whose art reaches their edge; their tips keep a little further off.
+constexpr float kToolTipGap = 2.0f;
 
 float NonNegative(float value)
 {
@@ -166,7 +170,10 @@ SizeF Picture::MeasureContent(const SizeF& available)
 
 void Picture::ShowToolTip(ToolTipPopup* toolTip)
 {
-    Control::ShowToolTip(toolTip);
+    if (auto* tip = dynamic_cast<ToolTip*>(toolTip))
+        ToolTip::SetAnchor(tip, this, kToolTipGap);
+    else
+        Control::ShowToolTip(toolTip);
 }
 
 RenderOperation* Picture::GetBlitter()

@@ -20,6 +20,10 @@
 #include "gui/controls/ToolTip.h"
 
 // Buttons.
+#include "gui/controls/Button.h"
+#include "gui/controls/Picture.h"
+#include "gui/controls/SBorder.h"
+#include "gui/controls/SDivider.h"
 
 namespace Corvanth
 {
@@ -45,6 +49,17 @@ constexpr GuiElementRow kElementRows[] = {
     {"LinkLabel", &LinkLabel::CreateFromXml, &Label::ReadAttributesFromXml},
 
     // Buttons.
+    {"Button", &Button::Create, &Button::ReadXml},
+    {"Picture", &Picture::Create, &Picture::ReadXml},
+    {"SBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"Border", &SBorder::Create, &SBorder::ReadXml},
+    {"ListBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"ListBoxBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"TextBoxBorder", &SBorder::Create, &SBorder::ReadXml},
+    {"SHDivider", &SDivider::Create, &SDivider::ReadXml},
+    {"HDivider", &SDivider::Create, &SDivider::ReadXml},
+    {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
+    {"VDivider", &SDivider::Create, &SDivider::ReadXml},
 
 };
 

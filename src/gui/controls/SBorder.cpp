@@ -152,6 +152,8 @@ Element* SBorder::Create(ElementXmlContext& context)
 void SBorder::ReadXml(ElementXmlContext& context)
 {
     auto* border = context.Get<SBorder>();
+    // The layout's children of a border are its content.
+    context.SetChildContainer(border);
     bool value = false;
     if (context.ReadBool("Bright", value))
         border->SetBright(value);

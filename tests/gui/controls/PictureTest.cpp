@@ -137,11 +137,20 @@ TEST_F(PictureTest, DrawsOneCellPerTileThatMeetsTheClientRectangle)
          4,
          {{0, 4, -4, 0}, {0, 4, 0, 4}, {0, 4, 4, 8}}},
         {"an image without width draws nothing", true, true, RectF{0, 40, 0, 40}, 0, 8, {}},
+        {"tiles narrower than one unit",
+         true,
+         false,
+         RectF{0, 2, 0, 4},
+         1,
+         2,
+         {{0, 0.5f, 0, 1}, {0.5f, 1, 0, 1}, {1, 1.5f, 0, 1}, {1.5f, 2, 0, 1}}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         picture->SetImage(GC::New<SizedImage>(c.imageWidth, c.imageHeight));
+        // Two image pixels per unit for the narrow tiles.
+        picture->SetScale(c.imageWidth == 1 ? 2.0f : 1.0f);
         picture->SetTiling(c.tileX, c.tileY);
         picture->SetClientRectangle(c.client);
         const std::vector<RectF> cells = PaintCells();

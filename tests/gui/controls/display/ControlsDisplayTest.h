@@ -1,6 +1,6 @@
 #pragma once
 // The fixture of the controls' display tests: a real window under the X server, a GUI manager
-// with all its services over a copy of the sample GUI data (with art of the test's own written
+// with all its services over a copy of the sample GUI data and sounds (with art of the test's own written
 // into it), a frame clock that moves only when the test moves it, and one frame painted and read
 // back.
 
@@ -50,8 +50,9 @@ protected:
         VideoWindowTest::SetUp();
         window = Open(kWidth, kHeight);
         window->SetFrameDelay(0.0f);
-        std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data/Gui", data / "Gui",
-                              std::filesystem::copy_options::recursive);
+        for (const char* folder : {"Gui", "Sounds"})
+            std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / folder, data / folder,
+                                  std::filesystem::copy_options::recursive);
         fileSystem = MakeRef<VirtualFileSystem>();
         fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
         GuiManager::SetPlatformForTesting(&platform);
