@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace Corvanth
 {
@@ -171,6 +172,14 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
+    static std::vector<Element*> Children(Element* element)
+    {
+        std::vector<Element*> children;
+        for (std::size_t index = 0; index < element->GetChildCount(); ++index)
+            children.push_back(element->GetChild(index));
+        return children;
+    }
+
     GuiManager* manager = nullptr;
     Desktop* desktop = nullptr;
 };
@@ -198,13 +207,13 @@ TEST_F(LayoutFileTest, BadLayoutsFailWithTheirTextsAndLeaveNothingBehind)
          "This block requires a Flag attribute."},
         {"<Gui><Container><Box/><FailLater/></Container></Gui>", "late failure"},
     };
-    Element* existing = GC::New<TestBox>(desktop);
+    GC::New<TestBox>(desktop);
+    const std::vector<Element*> before = Children(desktop);
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.xml);
         ExpectThrowText<BadImageFormatException>([&] { Load(test.xml); }, test.text);
-        ASSERT_EQ(desktop->GetChildCount(), 1u);
-        EXPECT_EQ(desktop->GetChild(0), existing);
+        EXPECT_EQ(Children(desktop), before);
     }
 }
 
@@ -284,13 +293,14 @@ TEST_F(LayoutFileTest, ThisNamesTheLastEventsElementAndFormIsSelected)
 
 TEST_F(LayoutFileTest, PostLoadHandlersSeeKeysLaterInTheFileAndDeadOnesAreSkipped)
 {
+    const std::size_t before = desktop->GetChildCount();
     const ElementKeyMap keys =
         Load("<Gui><DeadLookUp/><LiveLookUp/><Container><Box Key=\"Later\"/></Container>"
              "<DeadLookUp/></Gui>");
     EXPECT_EQ(g_postLoad.calls, 1);
     EXPECT_EQ(g_postLoad.sender, manager);
     EXPECT_EQ(g_postLoad.found, keys.at("Later"));
-    EXPECT_EQ(desktop->GetChildCount(), 4u);
+    EXPECT_EQ(desktop->GetChildCount(), before + 4);
 }
 
 TEST_F(LayoutFileTest, ScriptsRunThroughTheElementsActions)
