@@ -351,10 +351,11 @@ TEST_F(LabelDisplayTest, ALabelDrawsInsideItsBoxInItsColour)
 TEST_F(LabelDisplayTest, AFailedConstructionLeavesTheParent)
 {
     // The font is looked up after the label joined its parent.
+    const std::size_t before = desktop->GetChildCount();
     testing::internal::CaptureStderr();
     EXPECT_THROW(GC::New<Label>(desktop, u"x", 10, "No Such Font", 12), std::exception);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(desktop->GetChildCount(), 0u);
+    EXPECT_EQ(desktop->GetChildCount(), before);
 }
 
 TEST_F(LabelDisplayTest, ALinkLabelBrightensUnderTheMouseAndRaisesLinkClickOnTheLeftButton)
