@@ -16,6 +16,7 @@
 
 // Labels and text.
 #include "gui/controls/Label.h"
+#include "gui/controls/LanguageSelector.h"
 #include "gui/controls/LinkLabel.h"
 #include "gui/controls/ToolTip.h"
 
@@ -47,6 +48,7 @@ constexpr GuiElementRow kElementRows[] = {
     // Labels and text.
     {"Label", &Label::CreateFromXml, &Label::ReadAttributesFromXml},
     {"LinkLabel", &LinkLabel::CreateFromXml, &Label::ReadAttributesFromXml},
+    {"LanguageSelector", &LanguageSelector::Create, &LanguageSelector::ReadXml},
 
     // Buttons.
     {"Button", &Button::Create, &Button::ReadXml},
