@@ -233,6 +233,26 @@ TEST_F(LabelDisplayTest, TheTextIsLaidOutAtTheArrangedWidthButNeverBelowItsInden
     EXPECT_FALSE(label->IsMeasureValid());
 }
 
+TEST_F(LabelDisplayTest, UnchangedLabelsAreNotLaidOutAgain)
+{
+    std::vector<Label*> labels;
+    for (int i = 0; i < 20; ++i)
+    {
+        labels.push_back(GC::New<Label>(desktop, u"label " + std::u16string(1, char16_t(u'a' + i))));
+        labels.back()->SetPosition(
+            PointF{static_cast<float>(i % 4) * 70.0f, static_cast<float>(i / 4) * 20.0f});
+    }
+    PaintFrame();
+    // A layout is a collectable document with an image per line: none is made while nothing changes.
+    const std::size_t objects = GC::GetObjectCount();
+    for (int frame = 0; frame < 3; ++frame)
+        PaintFrame();
+    EXPECT_EQ(GC::GetObjectCount(), objects);
+    labels[3]->SetText(u"changed");
+    PaintFrame();
+    EXPECT_GT(GC::GetObjectCount(), objects);
+}
+
 TEST_F(LabelDisplayTest, AnEmptyClipDrawsNothingAndAskesForNoBlitter)
 {
     auto* label = GC::New<CountingLabel>(desktop, u"text");
