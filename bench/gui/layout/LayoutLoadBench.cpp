@@ -122,6 +122,7 @@ struct Session
         fileSystem->Mount(memory);
         manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
         desktop = GC::New<Desktop>(manager);
+        manager->AttachDesktop(desktop);
         RegisterLayoutCommands();
         Element::Register("Panel", &CreatePanel, &ReadPanel);
         Element::Register("Leaf", &CreateLeaf, nullptr);

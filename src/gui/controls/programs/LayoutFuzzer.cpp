@@ -52,6 +52,7 @@ Session& GetSession()
         Session made;
         made.manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
         made.desktop = GC::New<Desktop>(made.manager);
+        made.manager->AttachDesktop(made.desktop);
         made.ownChildren = made.desktop->GetChildCount();
         return made;
     }();
