@@ -77,6 +77,9 @@ protected:
         std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data/Gui", layouts / "Gui",
                               std::filesystem::copy_options::recursive);
         fileSystem = MakeRef<VirtualFileSystem>();
+        // The client's icon aliases, which the desktop's own button uses.
+        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
         fileSystem->Mount(MakeRef<NativeFileSystem>(layouts.Path().string()));
         manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
         desktop = GC::New<Desktop>(manager);
