@@ -1,0 +1,127 @@
+// libFuzzer target of the layout loader: the bytes are read as a layout and loaded into the
+// desktop of a GUI manager over the sample data, with every element and command name of the GUI
+// library registered. A malformed layout must fail with BadImageFormatException or a file error
+// and leave the desktop as it was; anything else aborts. The window is SDL's off-screen one, so
+// no display is needed.
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "core/TaskQueue.h"
+#include "data/NativeFileSystem.h"
+#include "data/VirtualFileSystem.h"
+#include "data/XmlElement.h"
+#include "gui/Desktop.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/RegisterGuiElements.h"
+#include "platform/SdlDriver.h"
+#include "platform/VideoWindow.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <unistd.h>
+
+using namespace Corvanth;
+
+namespace
+{
+
+struct Session
+{
+    GuiManager* manager = nullptr;
+    Desktop* desktop = nullptr;
+    std::size_t ownChildren = 0;
+    std::size_t runs = 0;
+};
+
+Session MakeSession();
+
+Session& GetSession()
+{
+    static Session session = []
+    {
+        try
+        {
+            return MakeSession();
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "layout loader: start-up failed: %s\n", error.what());
+            std::abort();
+        }
+    }();
+    return session;
+}
+
+Session MakeSession()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    // The synthesizer reads its SoundFont relative to the working folder, as the client does.
+    if (chdir(VELMOR_DATA_DIR) != 0)
+        throw std::runtime_error("cannot enter the data folder");
+    RegisterGuiElements();
+    VideoWindow* window = VideoWindow::Instance();
+    window->Initialize(64, 64, 32);
+    RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+    // The client's icon aliases, which the desktop's own button uses.
+    fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+    fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
+    fileSystem->Mount(MakeRef<NativeFileSystem>(VELMOR_DATA_DIR));
+    Session made;
+    made.manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+    made.desktop = GC::New<Desktop>(made.manager);
+    made.manager->AttachDesktop(made.desktop);
+    made.ownChildren = made.desktop->GetChildCount();
+    return made;
+}
+
+[[noreturn]] void Fail(const char* what, const char* detail)
+{
+    std::fprintf(stderr, "layout loader: %s: %s\n", what, detail);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Session& session = GetSession();
+    XmlElement document;
+    XmlDocument::Parse(std::string_view(reinterpret_cast<const char*>(data), size), document);
+    try
+    {
+        Element::FromXml(session.desktop, document);
+    }
+    catch (const BadImageFormatException&)
+    {
+        if (session.desktop->GetChildCount() != session.ownChildren)
+            Fail("a failed load left elements behind", "");
+    }
+    catch (const FileException&)
+    {
+        if (session.desktop->GetChildCount() != session.ownChildren)
+            Fail("a failed load left elements behind", "");
+    }
+    catch (const std::exception& error)
+    {
+        Fail("unexpected exception", error.what());
+    }
+    while (session.desktop->GetChildCount() > session.ownChildren)
+        Element::RemoveChildAt(session.desktop, session.desktop->GetChildCount() - 1);
+    if (++session.runs % 256 == 0)
+    {
+        GC::RequestPause(false);
+        TaskQueue::AddSharedQueuesAsRoots();
+        GC::AddRoot(session.manager);
+        GC::AddRoot(session.desktop);
+        GC::Collect();
+    }
+    return 0;
+}
