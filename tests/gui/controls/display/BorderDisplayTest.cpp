@@ -5,6 +5,7 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -175,6 +176,28 @@ TEST_F(BorderDisplayTest, FrameEdgesShadingBrightnessAndDecorativePieces)
     EXPECT_EQ(at(33, 3), decorativeTop);
     EXPECT_EQ(at(12, 3), top);
     EXPECT_EQ(at(30, 20), kBackground);
+}
+
+TEST_F(BorderDisplayTest, ShadingKeepsItsDepthWhenTheContextRendersInSrgb)
+{
+    auto* border = GC::New<SBorder>(desktop);
+    border->SetPosition(PointF{20, 20});
+    border->SetWidth(60);
+    border->SetHeight(40);
+    border->SetShaded(true);
+    GLContext::Require().SetSrgb(true);
+    EXPECT_EQ(SBorder::GetShadingAlpha(), 0xE2);
+    PaintFrame();
+    // Black at 0xE2 over the background's blue, blended in linear light: about as dark as 0xA0
+    // blended without sRGB.
+    const auto linear = [](double v) { return std::pow((v / 255.0 + 0.055) / 1.055, 2.4); };
+    const auto encoded = [](double v) { return 255.0 * (1.055 * std::pow(v, 1.0 / 2.4) - 0.055); };
+    const double background = (At(200, 200) >> 16) & 0xFF;
+    const double shaded = encoded(linear(background) * (255 - 0xE2) / 255.0);
+    EXPECT_TRUE(Near(At(50, 40), Rgba(0, 0, static_cast<std::uint8_t>(std::lround(shaded)))));
+    EXPECT_LT(std::abs(shaded / background - (255.0 - 0xA0) / 255.0), 0.05);
+    GLContext::Require().SetSrgb(false);
+    EXPECT_EQ(SBorder::GetShadingAlpha(), 0xA0);
 }
 
 } // namespace

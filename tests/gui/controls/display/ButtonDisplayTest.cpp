@@ -3,6 +3,7 @@
 // pressed, and the failures of their actions and bindings.
 
 #include "ControlsDisplayTest.h"
+#include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/controls/Button.h"
@@ -254,6 +255,64 @@ TEST_F(ButtonDisplayTest, OverlaysFollowHoverFocusAndPress)
     PaintFrame();
     EXPECT_TRUE(Near(At(100, 40), outline("Selection", 0.25f)));
     EXPECT_EQ(At(101, 40), grey);
+}
+
+TEST_F(ButtonDisplayTest, AGlowImageServesHoverAndFocusPressedOrNot)
+{
+    const std::uint32_t grey = Rgba(90, 90, 90);
+    const std::uint32_t yellow = Rgba(255, 255, 0);
+    const std::uint32_t cyan = Rgba(0, 255, 255);
+    WriteImage("Gui/Art/Test/Face.png", 20, 20, grey);
+    WriteImage("Gui/Art/Test/Glow.png", 20, 20, yellow);
+    // Yellow on the left half, cyan on the right.
+    std::vector<std::uint32_t> twoTone(40 * 20, yellow);
+    for (std::size_t y = 0; y < 20; ++y)
+        for (std::size_t x = 20; x < 40; ++x)
+            twoTone[y * 40 + x] = cyan;
+    WriteImage("Gui/Art/Test/TwoTone.png", 40, 20, twoTone);
+    button->SetImagePath("Gui/Art/Test/Face.png");
+    button->SetStateImagePath("Glow", "Gui/Art/Test/Glow.png", 0, 0);
+
+    const auto colourAt = [&](float mouseX, float mouseY)
+    {
+        MoveTo(mouseX, mouseY);
+        PaintFrame();
+        return At(50, 40);
+    };
+    EXPECT_EQ(colourAt(45, 35), yellow);
+    button->Focus();
+    EXPECT_EQ(colourAt(200, 200), yellow);
+    Press(45, 35);
+    EXPECT_EQ(colourAt(45, 35), yellow);
+    EXPECT_EQ(colourAt(200, 200), yellow);
+    Release(200, 200);
+    other->Focus();
+    EXPECT_EQ(colourAt(200, 200), grey);
+
+    // Pressed under the mouse takes the pressed-hover image, here the right half of its source.
+    button->SetStateImagePath("PressedHover", "Gui/Art/Test/TwoTone.png", 20, 0);
+    EXPECT_EQ(colourAt(45, 35), yellow);
+    Press(45, 35);
+    EXPECT_EQ(colourAt(45, 35), cyan);
+    Release(45, 35);
+    EXPECT_FALSE(button->SetStateImage("Shiny", nullptr, 0, 0));
+}
+
+TEST_F(ButtonDisplayTest, HandlersWhoseTargetsWereCollectedAreSkippedAndDropped)
+{
+    // The probes behind the handlers bound in SetUp are held only weakly by their holders: the
+    // first collection takes them, the raise skips their handlers, the next trace drops them.
+    Testing::CollectWithRoots(manager);
+    EXPECT_TRUE(button->ButtonClick().HasHandlers());
+    EXPECT_TRUE(button->RunAction("ButtonClick", {}));
+    EXPECT_TRUE(button->RunAction("ButtonSelect", {}));
+    EXPECT_TRUE(log.lines.empty());
+    Testing::CollectWithRoots(manager);
+    EXPECT_FALSE(button->ButtonClick().HasHandlers());
+    EXPECT_FALSE(button->ButtonSelect().HasHandlers());
+    button->AddEventHandler("ButtonClick", log.MakeHolder("fresh"));
+    EXPECT_TRUE(button->RunAction("ButtonClick", {}));
+    EXPECT_EQ(log.lines, Lines{Of("fresh")});
 }
 
 } // namespace

@@ -55,6 +55,9 @@ protected:
                                   std::filesystem::copy_options::recursive);
         fileSystem = MakeRef<VirtualFileSystem>();
         fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
+        // The client's icon folders, which layouts and the desktop name by prefix.
+        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
         GuiManager::SetPlatformForTesting(&platform);
         testing::internal::CaptureStderr();
         manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);

@@ -31,7 +31,7 @@ using Lines = std::vector<std::string>;
 const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
 <Gui>
   <Picture Key="Tiles" X="8" Y="8" Width="70" Height="40" TileX="True" TileY="True"
-           ImageSource="Gui/Art/Icons/Mini/arrow-up@4x.png" />
+           ImageSource="minicons:arrow-up@4x.png" />
   <Picture Key="Solid" X="90" Y="8" ImageSource="Gui/Art/Skin/CheckBox (checked)@4x.png" SX="2" SY="3"
            Transparent="False" />
   <Button Key="Plain" X="120" Y="8" Width="32" Height="30" ImageSource="Gui/Art/Skin/Button-M@4x.png"
