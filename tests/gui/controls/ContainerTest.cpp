@@ -31,7 +31,16 @@ protected:
         element->SetLocation(PointF{box.left, box.top});
         element->SetClientRectangle(RectF{0, box.Width(), 0, box.Height()});
     }
-    Element* HitAt(std::int32_t x, std::int32_t y) { return desktop->HitTest(PointI{x, y}, 0, 0); }
+    // Hits inside a plain container that covers the screen, whatever else the desktop holds.
+    Element* HitAt(std::int32_t x, std::int32_t y) { return area->HitTest(PointI{x, y}, 0, 0); }
+    Container* MakeArea()
+    {
+        area = GC::New<Container>(desktop);
+        Place(area, RectF{0, 800, 0, 600});
+        return area;
+    }
+
+    Container* area = nullptr;
 };
 
 TEST_F(ContainerTest, PanelsReportTheirTypeNames)
@@ -60,8 +69,9 @@ TEST_F(ContainerTest, PanelsReportTheirTypeNames)
 
 TEST_F(ContainerTest, LayoutsPassTheMouseAndTheFocusToTheirChildren)
 {
-    auto* container = GC::New<Container>(desktop);
-    auto* layout = GC::New<Layout>(desktop);
+    MakeArea();
+    auto* container = GC::New<Container>(area);
+    auto* layout = GC::New<Layout>(area);
     EXPECT_TRUE(container->HasFlag(Element::AcceptsFocus));
     EXPECT_FALSE(layout->HasFlag(Element::Unpickable));
     Element* const panels[] = {layout, GC::New<Stack>(desktop, true), GC::New<Grid>(desktop)};
@@ -74,8 +84,8 @@ TEST_F(ContainerTest, LayoutsPassTheMouseAndTheFocusToTheirChildren)
     Place(layout, RectF{10, 110, 10, 110});
     auto* child = GC::New<Container>(layout);
     Place(child, RectF{20, 40, 20, 40});
-    // The layout's own area counts as no hit, so the press reaches the desktop.
-    EXPECT_EQ(HitAt(50, 50), desktop);
+    // The layout's own area counts as no hit, so the press reaches what lies behind it.
+    EXPECT_EQ(HitAt(50, 50), area);
     EXPECT_EQ(HitAt(35, 35), child);
     // A plain container takes the hit itself.
     Place(container, RectF{200, 300, 200, 300});
@@ -84,9 +94,10 @@ TEST_F(ContainerTest, LayoutsPassTheMouseAndTheFocusToTheirChildren)
 
 TEST_F(ContainerTest, PortraitViewContainerLetsEveryPressThroughToWhatLiesBelow)
 {
-    auto* below = GC::New<Container>(desktop);
+    MakeArea();
+    auto* below = GC::New<Container>(area);
     Place(below, RectF{0, 200, 0, 200});
-    auto* portrait = GC::New<PortraitViewContainer>(desktop);
+    auto* portrait = GC::New<PortraitViewContainer>(area);
     Place(portrait, RectF{50, 150, 50, 150});
     auto* part = GC::New<Container>(portrait);
     Place(part, RectF{0, 100, 0, 100});

@@ -101,7 +101,7 @@ TEST_F(PanelLayoutTest, StacksFromLayoutsPlaceTheirChildren)
         const std::vector<std::string> names = {"a", "b", "c"};
         EXPECT_EQ(Slots(keys, {names.begin(), names.begin() + std::ptrdiff_t(c.slots.size())}, c.horizontal),
                   c.slots);
-        Element::RemoveAllChildren(desktop);
+        Element::RemoveChild(desktop, keys.at("P"));
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(PanelLayoutTest, OnlyHStackOrAnExactTrueMakesAStackHorizontal)
         EXPECT_EQ(stack->IsHorizontal(), c.horizontal) << c.layout;
         EXPECT_EQ(stack->GetSpacing(), c.spacing) << c.layout;
         EXPECT_EQ(stack->GetTypeName(), "Stack");
-        Element::RemoveAllChildren(desktop);
+        Element::RemoveChild(desktop, keys.at("P"));
     }
 }
 
@@ -175,11 +175,12 @@ TEST_F(PanelLayoutTest, BadPanelLayoutsFailTheLoadAndLeaveNothingBehind)
         {R"(<Grid Column0="*" Row0="*"><Container Column="0.5"/></Grid>)", "Column: '0.5' is not valid."},
         {R"(<HStack Spacing="1.5"/>)", "Spacing: '1.5' is not valid."},
     };
+    const std::size_t before = desktop->GetChildCount();
     for (const auto& c : cases)
     {
         ExpectThrowText<BadImageFormatException>([&] { Load(std::string("<Gui>") + c.layout + "</Gui>"); },
                                                  c.error);
-        EXPECT_EQ(desktop->GetChildCount(), 0u) << c.layout;
+        EXPECT_EQ(desktop->GetChildCount(), before) << c.layout;
     }
     // A child without a cell is no error, also in a grid without definitions.
     EXPECT_NO_THROW(Load(R"(<Gui><Grid><Container/></Grid></Gui>)"));
