@@ -116,12 +116,16 @@ struct Session
         VideoWindow* window = VideoWindow::Instance();
         window->Initialize(64, 64, 32);
         RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+        // The client's icon aliases, which the desktop's own button uses.
+        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
         // The last mount is asked first.
         fileSystem->Mount(MakeRef<NativeFileSystem>(VELMOR_DATA_DIR));
         memory = MakeRef<MemoryFileSystem>();
         fileSystem->Mount(memory);
         manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
         desktop = GC::New<Desktop>(manager);
+        manager->AttachDesktop(desktop);
         RegisterLayoutCommands();
         Element::Register("Panel", &CreatePanel, &ReadPanel);
         Element::Register("Leaf", &CreateLeaf, nullptr);

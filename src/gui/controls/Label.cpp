@@ -163,8 +163,10 @@ std::string Label::GetStyleFile() const
 
 RenderOperation* Label::GetBlitter()
 {
+    // Not the manager's default (multiplying) blitter: white glyphs multiplied into the picture
+    // would leave it as it was, and an untinted label, a tool tip's among them, would show nothing.
     if (m_blitter == nullptr)
-        m_blitter = GetManager()->GetDefaultBlitter();
+        m_blitter = GetManager()->GetStandardOperation();
     return m_blitter;
 }
 

@@ -52,7 +52,7 @@ public:
     virtual void GetTextTop(float& top) const;
 
     std::string GetStyleFile() const override;
-    // The manager's default blitter until one is set.
+    // The manager's standard operation (the text in its own colour) until one is set.
     RenderOperation* GetBlitter() override;
     GuiManager* GetManager() override;
     const GuiManager* GetManager() const override;

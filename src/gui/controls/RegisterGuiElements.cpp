@@ -15,6 +15,10 @@
 #include "gui/controls/Stack.h"
 
 // Labels and text.
+#include "gui/controls/Label.h"
+#include "gui/controls/LanguageSelector.h"
+#include "gui/controls/LinkLabel.h"
+#include "gui/controls/ToolTip.h"
 
 // Buttons.
 #include "gui/controls/Button.h"
@@ -42,6 +46,9 @@ constexpr GuiElementRow kElementRows[] = {
     {"Grid", &Grid::Create, &Grid::ReadXml},
 
     // Labels and text.
+    {"Label", &Label::CreateFromXml, &Label::ReadAttributesFromXml},
+    {"LinkLabel", &LinkLabel::CreateFromXml, &Label::ReadAttributesFromXml},
+    {"LanguageSelector", &LanguageSelector::Create, &LanguageSelector::ReadXml},
 
     // Buttons.
     {"Button", &Button::Create, &Button::ReadXml},
@@ -79,6 +86,7 @@ void RegisterGuiElements()
     }
     for (const GuiElementRow& row : kElementRows)
         Element::Register(row.name, row.create, row.readAttributes);
+    Element::SetToolTipAttacher(&ToolTip::Attach);
     RegisterLayoutCommands();
 }
 
@@ -87,6 +95,7 @@ void UnregisterGuiElements()
     UnregisterLayoutCommands();
     for (const GuiElementRow& row : kElementRows)
         Element::Unregister(row.name);
+    Element::SetToolTipAttacher(nullptr);
     SoundSystem::Release();
     SdlDriver::Release();
 }

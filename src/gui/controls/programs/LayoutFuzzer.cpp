@@ -22,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
+#include <unistd.h>
 
 using namespace Corvanth;
 
@@ -37,25 +39,47 @@ struct Session
     std::size_t runs = 0;
 };
 
+Session MakeSession();
+
 Session& GetSession()
 {
     static Session session = []
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        RegisterGuiElements();
-        VideoWindow* window = VideoWindow::Instance();
-        window->Initialize(64, 64, 32);
-        RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(VELMOR_DATA_DIR));
-        Session made;
-        made.manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
-        made.desktop = GC::New<Desktop>(made.manager);
-        made.ownChildren = made.desktop->GetChildCount();
-        return made;
+        try
+        {
+            return MakeSession();
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "layout loader: start-up failed: %s\n", error.what());
+            std::abort();
+        }
     }();
     return session;
+}
+
+Session MakeSession()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    // The synthesizer reads its SoundFont relative to the working folder, as the client does.
+    if (chdir(VELMOR_DATA_DIR) != 0)
+        throw std::runtime_error("cannot enter the data folder");
+    RegisterGuiElements();
+    VideoWindow* window = VideoWindow::Instance();
+    window->Initialize(64, 64, 32);
+    RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+    // The client's icon aliases, which the desktop's own button uses.
+    fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+    fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
+    fileSystem->Mount(MakeRef<NativeFileSystem>(VELMOR_DATA_DIR));
+    Session made;
+    made.manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+    made.desktop = GC::New<Desktop>(made.manager);
+    made.manager->AttachDesktop(made.desktop);
+    made.ownChildren = made.desktop->GetChildCount();
+    return made;
 }
 
 [[noreturn]] void Fail(const char* what, const char* detail)
