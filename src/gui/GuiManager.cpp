@@ -17,6 +17,7 @@
 #include "gui/Painter.h"
 #include "gui/ParseIntPair.h"
 #include "gui/TextBinding.h"
+#include "gui/TextStyle.h"
 #include "gui/ToolTipSource.h"
 #include "media/ArtArchiveManager.h"
 #include "media/ImageLoader.h"
@@ -534,6 +535,11 @@ RefPtr<BufferImage> GuiManager::LoadImage(const std::string& path)
 ArtArchive* GuiManager::GetArchive(const std::string& path)
 {
     return m_archiveManager->OpenArchive(path);
+}
+
+TextStyle* GuiManager::CreateTextStyle(const std::string& name)
+{
+    return GC::New<TextStyle>(this, name);
 }
 
 void GuiManager::Precache()

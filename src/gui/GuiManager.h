@@ -50,6 +50,7 @@ class Painter;
 class SoundManager;
 class StorageObject;
 class TextReceiver;
+class TextStyle;
 class TickClock;
 class Timer;
 class VideoWindow;
@@ -180,6 +181,8 @@ public:
     // Never cached.
     RefPtr<BufferImage> LoadImage(const std::string& path);
     ArtArchive* GetArchive(const std::string& path);
+    // A new style object for "Gui/Styles/<name>.xml"; the file is read when the style is asked.
+    TextStyle* CreateTextStyle(const std::string& name);
     void Precache();
 
     // Blitters.
