@@ -676,6 +676,16 @@ void GuiManager::CreateDesktop()
     SetCursor("Default");
 }
 
+void GuiManager::SetWallpaper(Image* wallpaper)
+{
+    m_desktop->SetWallpaper(wallpaper);
+}
+
+void GuiManager::ClearWallpaper()
+{
+    m_desktop->SetWallpaper(nullptr);
+}
+
 void GuiManager::AttachDesktop(Desktop* desktop)
 {
     m_desktop = desktop;
@@ -818,6 +828,7 @@ bool GuiManager::RunFrame(bool skipClear)
         UpdateLayout();
         GLContext::Require().ClearTransparent();
         m_desktop->PaintIfVisible(m_painter);
+        DrawDragImage();
     }
     if (m_painter == nullptr)
         ThrowNullPointerException("##variable");
@@ -825,7 +836,7 @@ bool GuiManager::RunFrame(bool skipClear)
     Painted.Raise(this, paintArgs);
 
     if (!m_waiting && m_dragObject == nullptr)
-        SetCursor("Default");
+        SetCursor(HoverCursorName());
     AdvanceCursors(step);
     DrawCursors();
 
@@ -842,6 +853,33 @@ bool GuiManager::RunFrame(bool skipClear)
     AdvanceFrameClock();
     UpdateMouseCapture(dragAtStart || m_dragObject != nullptr);
     return true;
+}
+
+void GuiManager::DrawDragImage()
+{
+    if (m_dragObject == nullptr)
+        return;
+    RenderOperation* blitter = m_dragObject->GetBlitter();
+    Image* image = m_dragObject->GetImage();
+    if (blitter == nullptr || image == nullptr)
+        return;
+    const float width = static_cast<float>(image->GetWidth());
+    const float height = static_cast<float>(image->GetHeight());
+    const float scale = m_dragObject->GetScale();
+    const RectF destination{m_mousePosition.x, m_mousePosition.x + width / scale, m_mousePosition.y,
+                            m_mousePosition.y + height / scale};
+    m_painter->DrawImageClipped(image, blitter, destination, RectF{0.0f, width, 0.0f, height}, 0);
+}
+
+std::string GuiManager::HoverCursorName() const
+{
+    for (Element* element = GetHoveredElement(); element != nullptr; element = element->GetParentElement())
+    {
+        const std::string_view name = element->GetCursorName();
+        if (!name.empty())
+            return std::string(name);
+    }
+    return "Default";
 }
 
 void GuiManager::UpdateMouseCapture(bool wanted)

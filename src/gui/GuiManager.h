@@ -206,6 +206,9 @@ public:
     // Desktop, projection and geometry.
     // A new desktop covering the screen; the old one is left to the collector.
     void CreateDesktop();
+    // The picture behind every window.
+    void SetWallpaper(Image* wallpaper);
+    void ClearWallpaper();
     // The screen as an orthographic projection; not flipped puts the top edge at the top.
     void PushOrthoProjection(bool flipped);
     void PopProjection();
@@ -332,6 +335,9 @@ private:
     void RaiseHover();
     // Offers the dragged object to element and its ancestors; element becomes null.
     void Drop(Element*& element, const MouseEventArgs& args);
+    void DrawDragImage();
+    // The cursor the hovered element asks for, or "Default".
+    std::string HoverCursorName() const;
     void InitBlitters();
     void ChooseLanguage();
     void RunTimers();
