@@ -93,7 +93,8 @@ void Desktop::Paint(Painter* painter)
     const std::int32_t width = m_wallpaper->GetWidth();
     const std::int32_t height = m_wallpaper->GetHeight();
     const RectI destination = FitRectangle(area, width, height, true);
-    painter->DrawImageClipped(m_wallpaper, m_manager->GetDefaultBlitter(), RectF::FromRectI(destination),
+    // Drawn as it is: the multiplying blitter would leave it black on the cleared frame.
+    painter->DrawImageClipped(m_wallpaper, m_manager->GetStandardOperation(), RectF::FromRectI(destination),
                               RectF{0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height)}, 0);
 }
 
