@@ -1161,6 +1161,22 @@ Element* GuiManager::ElementOf(const WeakReference* reference)
     return reference != nullptr ? dynamic_cast<Element*>(reference->Get()) : nullptr;
 }
 
+Element* GuiManager::ElementOf(const ChainLink& link)
+{
+    return link.reference->IsExpired() ? nullptr : link.element;
+}
+
+GuiManager::ChainLink GuiManager::LinkTo(Element* element)
+{
+    return ChainLink{GC::GetWeakReference(element), element};
+}
+
+bool GuiManager::Contains(const ElementChain& chain, const ChainLink& link)
+{
+    // Chains are as short as the tree is deep: a scan beats building a set.
+    return std::find(chain.begin(), chain.end(), link) != chain.end();
+}
+
 Element* GuiManager::TopOf(const ElementChain& chain)
 {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -1196,7 +1212,7 @@ GuiManager::ElementChain GuiManager::ChainFrom(Element* innermost)
 {
     ElementChain chain;
     for (Element* element = innermost; element != nullptr; element = element->GetParentElement())
-        chain.push_back(GC::GetWeakReference(element));
+        chain.push_back(LinkTo(element));
     std::reverse(chain.begin(), chain.end());
     return chain;
 }
@@ -1205,7 +1221,7 @@ GuiManager::ElementChain GuiManager::FocusChainNow() const
 {
     ElementChain chain;
     for (Element* element = m_desktop; element != nullptr; element = element->GetActiveChild())
-        chain.push_back(GC::GetWeakReference(element));
+        chain.push_back(LinkTo(element));
     return chain;
 }
 
@@ -1220,15 +1236,14 @@ Element* GuiManager::HoverTargetAt(std::int32_t mode) const
 
 void GuiManager::ChangeChain(ElementChain& chain, ElementChain& fresh, bool hover)
 {
-    const std::set<WeakReference*> oldSet(chain.begin(), chain.end());
-    const std::set<WeakReference*> newSet(fresh.begin(), fresh.end());
     ElementChain old;
     old.swap(chain);
+    const ElementChain wanted = fresh;
     chain.swap(fresh);
     // Innermost leaves first, outermost enters first.
     for (auto it = old.rbegin(); it != old.rend(); ++it)
     {
-        if (newSet.contains(*it))
+        if (Contains(wanted, *it))
             continue;
         Element* element = ElementOf(*it);
         if (element == nullptr)
@@ -1248,11 +1263,11 @@ void GuiManager::ChangeChain(ElementChain& chain, ElementChain& fresh, bool hove
     }
     // A copy: an enter call may change the chain it walks.
     const ElementChain entered = chain;
-    for (WeakReference* reference : entered)
+    for (const ChainLink& link : entered)
     {
-        if (oldSet.contains(reference))
+        if (Contains(old, link))
             continue;
-        Element* element = ElementOf(reference);
+        Element* element = ElementOf(link);
         if (element == nullptr)
             continue;
         EventArgs args;
@@ -1602,8 +1617,8 @@ void GuiManager::Trace()
     for (WeakReference* holder : m_buttonHolders)
         GC::AddRoot(holder);
     for (const ElementChain* chain : {&m_focusChain, &m_hoverChain, &m_wheelChain})
-        for (WeakReference* reference : *chain)
-            GC::AddRoot(reference);
+        for (const ChainLink& link : *chain)
+            GC::AddRoot(link.reference);
     for (auto& [key, pressed] : m_pressedKeys)
         GC::AddRoot(pressed.holder);
     GC::AddRoot(m_desktop);

@@ -307,8 +307,16 @@ private:
         std::uint64_t scheduled;
         std::uint64_t due;
     };
-    // Weak references, root first.
-    using ElementChain = std::vector<WeakReference*>;
+    // One element of a chain: its weak reference, which says whether it still lives and is what
+    // chains are compared by, and the element itself, so that a living link needs no cast.
+    struct ChainLink
+    {
+        WeakReference* reference;
+        Element* element;
+        bool operator==(const ChainLink& other) const { return reference == other.reference; }
+    };
+    // Root first.
+    using ElementChain = std::vector<ChainLink>;
     struct PressedKey
     {
         WeakReference* holder = nullptr;
@@ -328,6 +336,9 @@ private:
     std::uint64_t NowTicks() const;
     static Element* TopOf(const ElementChain& chain);
     static Element* ElementOf(const WeakReference* reference);
+    static Element* ElementOf(const ChainLink& link);
+    static ChainLink LinkTo(Element* element);
+    static bool Contains(const ElementChain& chain, const ChainLink& link);
     static ElementChain ChainFrom(Element* innermost);
     ElementChain FocusChainNow() const;
     Element* HoverTargetAt(std::int32_t mode) const;
