@@ -928,8 +928,14 @@ TEST_F(GuiManagerTest, FrameTakesTheCursorOfTheInnermostHoveredElementThatNamesO
     {
         SCOPED_TRACE(c.cursor);
         SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), int(c.x), int(c.y));
-        ASSERT_TRUE(Frame());
+        // The X server reports the move in its own time.
+        for (int frame = 0; frame < 200 && manager->GetMousePosition() != PointF{c.x, c.y}; ++frame)
+        {
+            ASSERT_TRUE(Frame());
+            SDL_Delay(1);
+        }
         ASSERT_EQ(manager->GetMousePosition(), (PointF{c.x, c.y}));
+        ASSERT_TRUE(Frame());
         // Nothing under (260, 60) names a cursor before the desktop.
         EXPECT_EQ(manager->GetCursorName(), *c.cursor ? c.cursor : "Default");
     }
