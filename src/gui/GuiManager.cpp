@@ -17,6 +17,7 @@
 #include "gui/Painter.h"
 #include "gui/ParseIntPair.h"
 #include "gui/TextBinding.h"
+#include "gui/TextStyle.h"
 #include "gui/ToolTipSource.h"
 #include "media/ArtArchiveManager.h"
 #include "media/ImageLoader.h"
@@ -536,6 +537,11 @@ ArtArchive* GuiManager::GetArchive(const std::string& path)
     return m_archiveManager->OpenArchive(path);
 }
 
+TextStyle* GuiManager::CreateTextStyle(const std::string& name)
+{
+    return GC::New<TextStyle>(this, name);
+}
+
 void GuiManager::Precache()
 {
     StorageObject* list = GetSettingsFile("Gui/Precache.xml");
@@ -668,6 +674,16 @@ void GuiManager::CreateDesktop()
     AttachDesktop(desktop);
     m_waiting = false;
     SetCursor("Default");
+}
+
+void GuiManager::SetWallpaper(Image* wallpaper)
+{
+    m_desktop->SetWallpaper(wallpaper);
+}
+
+void GuiManager::ClearWallpaper()
+{
+    m_desktop->SetWallpaper(nullptr);
 }
 
 void GuiManager::AttachDesktop(Desktop* desktop)
@@ -812,6 +828,7 @@ bool GuiManager::RunFrame(bool skipClear)
         UpdateLayout();
         GLContext::Require().ClearTransparent();
         m_desktop->PaintIfVisible(m_painter);
+        DrawDragImage();
     }
     if (m_painter == nullptr)
         ThrowNullPointerException("##variable");
@@ -819,7 +836,7 @@ bool GuiManager::RunFrame(bool skipClear)
     Painted.Raise(this, paintArgs);
 
     if (!m_waiting && m_dragObject == nullptr)
-        SetCursor("Default");
+        SetCursor(HoverCursorName());
     AdvanceCursors(step);
     DrawCursors();
 
@@ -836,6 +853,33 @@ bool GuiManager::RunFrame(bool skipClear)
     AdvanceFrameClock();
     UpdateMouseCapture(dragAtStart || m_dragObject != nullptr);
     return true;
+}
+
+void GuiManager::DrawDragImage()
+{
+    if (m_dragObject == nullptr)
+        return;
+    RenderOperation* blitter = m_dragObject->GetBlitter();
+    Image* image = m_dragObject->GetImage();
+    if (blitter == nullptr || image == nullptr)
+        return;
+    const float width = static_cast<float>(image->GetWidth());
+    const float height = static_cast<float>(image->GetHeight());
+    const float scale = m_dragObject->GetScale();
+    const RectF destination{m_mousePosition.x, m_mousePosition.x + width / scale, m_mousePosition.y,
+                            m_mousePosition.y + height / scale};
+    m_painter->DrawImageClipped(image, blitter, destination, RectF{0.0f, width, 0.0f, height}, 0);
+}
+
+std::string GuiManager::HoverCursorName() const
+{
+    for (Element* element = GetHoveredElement(); element != nullptr; element = element->GetParentElement())
+    {
+        const std::string_view name = element->GetCursorName();
+        if (!name.empty())
+            return std::string(name);
+    }
+    return "Default";
 }
 
 void GuiManager::UpdateMouseCapture(bool wanted)
@@ -1117,6 +1161,22 @@ Element* GuiManager::ElementOf(const WeakReference* reference)
     return reference != nullptr ? dynamic_cast<Element*>(reference->Get()) : nullptr;
 }
 
+Element* GuiManager::ElementOf(const ChainLink& link)
+{
+    return link.reference->IsExpired() ? nullptr : link.element;
+}
+
+GuiManager::ChainLink GuiManager::LinkTo(Element* element)
+{
+    return ChainLink{GC::GetWeakReference(element), element};
+}
+
+bool GuiManager::Contains(const ElementChain& chain, const ChainLink& link)
+{
+    // Chains are as short as the tree is deep: a scan beats building a set.
+    return std::find(chain.begin(), chain.end(), link) != chain.end();
+}
+
 Element* GuiManager::TopOf(const ElementChain& chain)
 {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -1152,7 +1212,7 @@ GuiManager::ElementChain GuiManager::ChainFrom(Element* innermost)
 {
     ElementChain chain;
     for (Element* element = innermost; element != nullptr; element = element->GetParentElement())
-        chain.push_back(GC::GetWeakReference(element));
+        chain.push_back(LinkTo(element));
     std::reverse(chain.begin(), chain.end());
     return chain;
 }
@@ -1161,7 +1221,7 @@ GuiManager::ElementChain GuiManager::FocusChainNow() const
 {
     ElementChain chain;
     for (Element* element = m_desktop; element != nullptr; element = element->GetActiveChild())
-        chain.push_back(GC::GetWeakReference(element));
+        chain.push_back(LinkTo(element));
     return chain;
 }
 
@@ -1176,15 +1236,14 @@ Element* GuiManager::HoverTargetAt(std::int32_t mode) const
 
 void GuiManager::ChangeChain(ElementChain& chain, ElementChain& fresh, bool hover)
 {
-    const std::set<WeakReference*> oldSet(chain.begin(), chain.end());
-    const std::set<WeakReference*> newSet(fresh.begin(), fresh.end());
     ElementChain old;
     old.swap(chain);
+    const ElementChain wanted = fresh;
     chain.swap(fresh);
     // Innermost leaves first, outermost enters first.
     for (auto it = old.rbegin(); it != old.rend(); ++it)
     {
-        if (newSet.contains(*it))
+        if (Contains(wanted, *it))
             continue;
         Element* element = ElementOf(*it);
         if (element == nullptr)
@@ -1204,11 +1263,11 @@ void GuiManager::ChangeChain(ElementChain& chain, ElementChain& fresh, bool hove
     }
     // A copy: an enter call may change the chain it walks.
     const ElementChain entered = chain;
-    for (WeakReference* reference : entered)
+    for (const ChainLink& link : entered)
     {
-        if (oldSet.contains(reference))
+        if (Contains(old, link))
             continue;
-        Element* element = ElementOf(reference);
+        Element* element = ElementOf(link);
         if (element == nullptr)
             continue;
         EventArgs args;
@@ -1558,8 +1617,8 @@ void GuiManager::Trace()
     for (WeakReference* holder : m_buttonHolders)
         GC::AddRoot(holder);
     for (const ElementChain* chain : {&m_focusChain, &m_hoverChain, &m_wheelChain})
-        for (WeakReference* reference : *chain)
-            GC::AddRoot(reference);
+        for (const ChainLink& link : *chain)
+            GC::AddRoot(link.reference);
     for (auto& [key, pressed] : m_pressedKeys)
         GC::AddRoot(pressed.holder);
     GC::AddRoot(m_desktop);

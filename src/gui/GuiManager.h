@@ -50,6 +50,7 @@ class Painter;
 class SoundManager;
 class StorageObject;
 class TextReceiver;
+class TextStyle;
 class TickClock;
 class Timer;
 class VideoWindow;
@@ -180,6 +181,8 @@ public:
     // Never cached.
     RefPtr<BufferImage> LoadImage(const std::string& path);
     ArtArchive* GetArchive(const std::string& path);
+    // A new style object for "Gui/Styles/<name>.xml"; the file is read when the style is asked.
+    TextStyle* CreateTextStyle(const std::string& name);
     void Precache();
 
     // Blitters.
@@ -203,6 +206,9 @@ public:
     // Desktop, projection and geometry.
     // A new desktop covering the screen; the old one is left to the collector.
     void CreateDesktop();
+    // The picture behind every window.
+    void SetWallpaper(Image* wallpaper);
+    void ClearWallpaper();
     // The screen as an orthographic projection; not flipped puts the top edge at the top.
     void PushOrthoProjection(bool flipped);
     void PopProjection();
@@ -301,8 +307,16 @@ private:
         std::uint64_t scheduled;
         std::uint64_t due;
     };
-    // Weak references, root first.
-    using ElementChain = std::vector<WeakReference*>;
+    // One element of a chain: its weak reference, which says whether it still lives and is what
+    // chains are compared by, and the element itself, so that a living link needs no cast.
+    struct ChainLink
+    {
+        WeakReference* reference;
+        Element* element;
+        bool operator==(const ChainLink& other) const { return reference == other.reference; }
+    };
+    // Root first.
+    using ElementChain = std::vector<ChainLink>;
     struct PressedKey
     {
         WeakReference* holder = nullptr;
@@ -322,6 +336,9 @@ private:
     std::uint64_t NowTicks() const;
     static Element* TopOf(const ElementChain& chain);
     static Element* ElementOf(const WeakReference* reference);
+    static Element* ElementOf(const ChainLink& link);
+    static ChainLink LinkTo(Element* element);
+    static bool Contains(const ElementChain& chain, const ChainLink& link);
     static ElementChain ChainFrom(Element* innermost);
     ElementChain FocusChainNow() const;
     Element* HoverTargetAt(std::int32_t mode) const;
@@ -329,6 +346,9 @@ private:
     void RaiseHover();
     // Offers the dragged object to element and its ancestors; element becomes null.
     void Drop(Element*& element, const MouseEventArgs& args);
+    void DrawDragImage();
+    // The cursor the hovered element asks for, or "Default".
+    std::string HoverCursorName() const;
     void InitBlitters();
     void ChooseLanguage();
     void RunTimers();

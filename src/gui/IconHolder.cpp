@@ -4,6 +4,7 @@
 #include "core/GC.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
+#include "gui/Painter.h"
 #include "platform/Image.h"
 
 namespace Corvanth
@@ -43,6 +44,22 @@ void IconHolder::SetIconImage(Image* image, float sourceX, float sourceY, float 
             m_height = static_cast<float>(image->GetHeight());
     }
     OnIconChanged();
+}
+
+void IconHolder::DrawIcon(Painter* painter, const PointF& centre)
+{
+    if (painter == nullptr)
+        ThrowNullPointerException("##variable");
+    if (m_image == nullptr)
+        return;
+    const DpiScale& scale = GetManager()->GetDpiScale();
+    const PointI device =
+        scale.ToDevicePoint(PointF{centre.x - m_width / 2.0f + 1.0f, centre.y - m_height / 2.0f - 1.0f});
+    const float left = static_cast<float>(device.x) * scale.GetInverseScale();
+    const float top = static_cast<float>(device.y) * scale.GetInverseScale();
+    painter->DrawImageCore(m_image, GetIconBlitter(),
+                           RenderOperation::QuadFromRect(RectF{left, left + m_width, top, top + m_height}),
+                           RectF{m_sourceX, m_sourceX + m_width, m_sourceY, m_sourceY + m_height}, 0);
 }
 
 void IconHolder::Trace()

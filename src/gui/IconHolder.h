@@ -5,6 +5,7 @@
 // form's window group on the desktop). Collectable; main thread only.
 
 #include "core/GCObject.h"
+#include "platform/PointF.h"
 
 #include <string>
 
@@ -14,6 +15,7 @@ namespace Corvanth
 class Element;
 class GuiManager;
 class Image;
+class Painter;
 class RenderOperation;
 
 class IconHolder : public virtual GCObject
@@ -30,6 +32,12 @@ public:
     // A width or height of 0 or less becomes the image's own.
     void SetIconImage(Image* image, float sourceX, float sourceY, float width, float height);
     void SetIconImage(Image* image) { SetIconImage(image, 0.0f, 0.0f, 0.0f, 0.0f); }
+
+    bool HasIcon() const { return m_image != nullptr; }
+    // Draws the icon's part of its image at its own size, centred on centre (the painter's
+    // coordinates) and snapped to device pixels. Nothing without an image; a null painter throws
+    // NullPointerException.
+    void DrawIcon(Painter* painter, const PointF& centre);
 
     Image* GetIconImage() const { return m_image; }
     float GetIconSourceX() const { return m_sourceX; }

@@ -9,7 +9,9 @@
 #include "gui/DragEventArgs.h"
 #include "gui/GuiManager.h"
 #include "gui/HandlerHolder.h"
+#include "gui/IconHolder.h"
 #include "gui/Painter.h"
+#include "gui/Placeable.h"
 #include "platform/Color.h"
 #include "platform/RectF.h"
 #include "platform/RenderOperation.h"
@@ -139,6 +141,25 @@ private:
     RectF m_fill;
     Color m_color;
     RenderOperation* m_operation;
+};
+
+// A top-level window as the desktop sees a form: a window group and the maximized flag.
+class GroupedWindow : public ContainerControl, public MaximizableForm
+{
+public:
+    GroupedWindow(IconHolder* group, bool maximized) : m_group(group), m_maximized(maximized) {}
+
+    IconHolder* GetWindowGroup() override { return m_group; }
+    bool IsMaximized() const override { return m_maximized; }
+    void Trace() override
+    {
+        ContainerControl::Trace();
+        GC::AddRoot(m_group);
+    }
+
+private:
+    IconHolder* m_group;
+    bool m_maximized;
 };
 
 // A dragged object without image, blitter or sounds.

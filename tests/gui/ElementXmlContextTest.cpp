@@ -56,6 +56,8 @@ protected:
         g_readLog = {};
         manager = GC::New<GuiManager>(RectI{0, 640, 0, 480}, 1.0f);
         desktop = GC::New<Desktop>(manager);
+        // The desktop's own switch button.
+        ownChildren = desktop->GetChildCount();
         Element::Register("Box", &CreateContainer, &ReadContainer);
         Element::Register("Panel", &CreateContainer, &ReadContainer);
         Element::Register("Nothing", &CreateNothing, nullptr);
@@ -84,6 +86,7 @@ protected:
 
     GuiManager* manager = nullptr;
     Desktop* desktop = nullptr;
+    std::size_t ownChildren = 0;
     ElementKeyMap keys;
     std::vector<Element*> siblings;
     PostLoadList postLoad;
@@ -120,7 +123,7 @@ TEST_F(ElementXmlContextTest, MalformedElementsFailWithTheirTextsBeforeAnythingI
         const XmlElement xml = Parse(test.xml);
         ElementXmlContext context;
         ExpectThrowText<BadImageFormatException>([&] { Create(xml, context); }, test.text);
-        EXPECT_EQ(desktop->GetChildCount(), 0u);
+        EXPECT_EQ(desktop->GetChildCount(), ownChildren);
         EXPECT_EQ(g_readLog.reads, 0);
     }
 }
@@ -132,8 +135,8 @@ TEST_F(ElementXmlContextTest, SizesLimitsAndAlignmentAreReadBeforeTheElementIsMa
     ElementXmlContext context;
     ElementXmlContext& result = Create(xml, context);
     ASSERT_EQ(&result, &context);
-    ASSERT_EQ(desktop->GetChildCount(), 1u);
-    EXPECT_EQ(context.GetElement(), desktop->GetChild(0));
+    ASSERT_EQ(desktop->GetChildCount(), ownChildren + 1);
+    EXPECT_EQ(context.GetElement(), desktop->GetChild(ownChildren));
     EXPECT_EQ(context.GetContainer(), desktop);
     EXPECT_EQ(g_readLog.reads, 1);
     EXPECT_EQ(g_readLog.element, context.GetElement());
@@ -232,7 +235,7 @@ TEST_F(ElementXmlContextTest, AProviderWithNoContainerOrANullArgumentCreatesNoth
     EXPECT_THROW(Element::CreateFromXml(container, Element::MakeParentContext(desktop), context, nullptr,
                                         &keys, &siblings, &postLoad),
                  NullPointerException);
-    EXPECT_EQ(desktop->GetChildCount(), 0u);
+    EXPECT_EQ(desktop->GetChildCount(), ownChildren);
 }
 
 } // namespace

@@ -12,13 +12,16 @@
 #include "gui/Desktop.h"
 #include "gui/IconHolder.h"
 #include "gui/Painter.h"
+#include "gui/Placeable.h"
 #include "gui/QuickAccessItem.h"
 #include "gui/TextBinding.h"
+#include "gui/TextStyle.h"
 #include "media/ImageLoader.h"
 #include "media/MediaTestSupport.h"
 #include "media/Sound.h"
 #include "media/SoundManager.h"
 #include "media/SoundSystem.h"
+#include "platform/BlitManager.h"
 #include "platform/FontFace.h"
 #include "platform/GLContext.h"
 #include "platform/Image.h"
@@ -140,6 +143,90 @@ public:
     std::vector<float> steps;
 };
 
+// A control that names the cursor shown over it.
+class CursorControl final : public Control
+{
+public:
+    explicit CursorControl(std::string cursor) : m_cursor(std::move(cursor)) {}
+    std::string_view GetCursorName() const override { return m_cursor; }
+
+private:
+    std::string m_cursor;
+};
+
+// A window that fills itself and counts the layout passes that reach it.
+class CountingWindow final : public Testing::GroupedWindow
+{
+public:
+    CountingWindow(IconHolder* group, bool maximized, Color color, int& measures, int& arranges)
+        : GroupedWindow(group, maximized), m_color(color), m_measures(measures), m_arranges(arranges)
+    {
+    }
+
+    SizeF MeasureOverride(const SizeF& available) override
+    {
+        ++m_measures;
+        return GroupedWindow::MeasureOverride(available);
+    }
+    SizeF ArrangeOverride(const SizeF& finalSize) override
+    {
+        ++m_arranges;
+        return GroupedWindow::ArrangeOverride(finalSize);
+    }
+    void Paint(Painter* painter) override
+    {
+        painter->FillRectangle(RectF{0.0f, GetClientWidth(), 0.0f, GetClientHeight()},
+                               BlitManager::Instance().GetDefaultOperation(), m_color);
+    }
+
+private:
+    Color m_color;
+    int& m_measures;
+    int& m_arranges;
+};
+
+// A dragged picture drawn as it is.
+class PictureDragObject final : public DragObject
+{
+public:
+    PictureDragObject(Image* image, float scale) : m_image(image), m_scale(scale) {}
+
+    RenderOperation* GetBlitter() override { return BlitManager::Instance().GetDefaultOperation(); }
+    Image* GetImage() override { return m_image; }
+    float GetScale() override { return m_scale; }
+    std::string GetCursorName() override { return "Default"; }
+    DragSounds* GetSounds() override { return nullptr; }
+    void Trace() override { GC::AddRoot(m_image); }
+    std::string_view GetTypeName() const override { return "picture drag object"; }
+    std::size_t GetSize() const override { return sizeof(PictureDragObject); }
+
+private:
+    Image* m_image;
+    float m_scale;
+};
+
+void PushMouseEvent(Uint32 type, std::int32_t x, std::int32_t y)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION)
+    {
+        event.motion.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        event.motion.x = x;
+        event.motion.y = y;
+    }
+    else
+    {
+        event.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 const char* const kCursors = R"(<?xml version="1.0" encoding="utf-8" standalone="yes" ?>
 <Object>
   <Floats>
@@ -173,6 +260,9 @@ protected:
         fs::copy(fs::path(VELMOR_SOURCE_DIR) / "data/Gui", data / "Gui", fs::copy_options::recursive);
         data.WriteFile("Gui/Cursors.xml", kCursors);
         fileSystem = MakeRef<VirtualFileSystem>();
+        // As the client sets them up; the desktop's switch button draws "icons:stat-damage@4x.png".
+        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
+        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
         counting = MakeRef<CountingFileSystem>(data.Path().string());
         fileSystem->Mount(counting);
         WriteImage("Gui/Art/a.png", 8, 8, Rgba(0, 255, 0, 255));
@@ -788,6 +878,175 @@ TEST_F(GuiManagerTest, IconHoldersLoadThroughTheManager)
     holder->SetIcon("");
     EXPECT_EQ(holder->GetIconImage(), nullptr);
     EXPECT_EQ(holder->GetIconWidth(), 0.0f);
+}
+
+TEST_F(GuiManagerTest, TextStylesGiveTheFontOfTheirFile)
+{
+    Make();
+    TextStyle* style = manager->CreateTextStyle("Title");
+    EXPECT_EQ(style->GetName(), "Title");
+    EXPECT_EQ(style->GetPath(), "Gui/Styles/Title.xml");
+    EXPECT_EQ(style->GetStyleObject(), manager->GetStorage("Gui/Styles/Title.xml"));
+    EXPECT_EQ(style->GetFont(), manager->GetFont(14, "Sans Bold"));
+    EXPECT_NE(manager->CreateTextStyle("Title"), style);
+    EXPECT_THROW(manager->CreateTextStyle("Missing")->GetFont(), FileNotFoundException);
+    ExpectThrowText<NullPointerException>([] { GC::New<TextStyle>(nullptr, "Title"); },
+                                          "##variable: Must not be null.");
+}
+
+TEST_F(GuiManagerTest, FrameTakesTheCursorOfTheInnermostHoveredElementThatNamesOne)
+{
+    Make();
+    Desktop* desktop = manager->GetDesktop();
+    auto* named = GC::New<CursorControl>("Strip");
+    named->SetWidth(100.0f);
+    named->SetHeight(100.0f);
+    Element::AddChild(desktop, named);
+    auto* container = GC::New<ContainerControl>();
+    container->SetWidth(100.0f);
+    container->SetHeight(100.0f);
+    container->SetPosition(PointF{200.0f, 0.0f});
+    Element::AddChild(desktop, container);
+    auto* inner = GC::New<CursorControl>("Wait");
+    inner->SetWidth(20.0f);
+    inner->SetHeight(20.0f);
+    Element::AddChild(container, inner);
+    auto* unnamed = GC::New<CursorControl>("");
+    unnamed->SetWidth(20.0f);
+    unnamed->SetHeight(20.0f);
+    unnamed->SetPosition(PointF{50.0f, 50.0f});
+    Element::AddChild(container, unnamed);
+    struct Case
+    {
+        float x;
+        float y;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {10, 10, "Strip"}, {210, 10, "Wait"}, {260, 60, ""}, {500, 500, "Default"}, {50, 50, "Strip"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cursor);
+        SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), int(c.x), int(c.y));
+        // The X server reports the move in its own time.
+        for (int frame = 0; frame < 200 && manager->GetMousePosition() != PointF{c.x, c.y}; ++frame)
+        {
+            ASSERT_TRUE(Frame());
+            SDL_Delay(1);
+        }
+        ASSERT_EQ(manager->GetMousePosition(), (PointF{c.x, c.y}));
+        ASSERT_TRUE(Frame());
+        // Nothing under (260, 60) names a cursor before the desktop.
+        EXPECT_EQ(manager->GetCursorName(), *c.cursor ? c.cursor : "Default");
+    }
+    manager->BeginWait();
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), 10, 10);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(manager->GetCursorName(), "Wait");
+}
+
+TEST_F(GuiManagerTest, IdleFramesNeitherMeasureNorArrange)
+{
+    Make();
+    int measures = 0;
+    int arranges = 0;
+    Desktop* desktop = manager->GetDesktop();
+    ManagerIconHolder* group = GC::New<ManagerIconHolder>(manager);
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* window = GC::New<CountingWindow>(i == 3 ? group : nullptr, i == 3,
+                                               Color::FromArgb(255, 0, 0, 0), measures, arranges);
+        window->SetWidth(50.0f);
+        window->SetHeight(50.0f);
+        window->SetPosition(PointF{60.0f * float(i), 0.0f});
+        Element::AddChild(desktop, window);
+        for (int j = 0; j < 3; ++j)
+        {
+            auto* child =
+                GC::New<CountingWindow>(nullptr, false, Color::FromArgb(255, 0, 0, 0), measures, arranges);
+            child->SetWidth(10.0f);
+            child->SetHeight(10.0f);
+            Element::AddChild(window, child);
+        }
+    }
+    desktop->SetActiveWindowGroup(nullptr);
+    ASSERT_TRUE(Frame());
+    EXPECT_GT(measures, 0);
+    EXPECT_GT(arranges, 0);
+    const int firstMeasures = measures;
+    const int firstArranges = arranges;
+    for (int frame = 0; frame < 5; ++frame)
+        ASSERT_TRUE(Frame());
+    EXPECT_EQ(measures, firstMeasures);
+    EXPECT_EQ(arranges, firstArranges);
+}
+
+TEST_F(GuiManagerTest, DesktopShowsOneGroupAtATimeAndTheDraggedImageFollowsThePointer)
+{
+    const std::uint32_t wallBlue = Rgba(0, 0, 255, 255);
+    const std::uint32_t formRed = Rgba(200, 0, 0, 255);
+    const std::uint32_t windowGreen = Rgba(0, 200, 0, 255);
+    const std::uint32_t iconMagenta = Rgba(255, 0, 255, 255);
+    const std::uint32_t dragYellow = Rgba(255, 255, 0, 255);
+    WriteImage("Gui/Art/Wall.png", 40, 20, wallBlue);
+    WriteImage("Gui/Art/Group.png", 8, 8, iconMagenta);
+    WriteImage("Gui/Art/Drag.png", 32, 32, dragYellow);
+    Make();
+    Desktop* desktop = manager->GetDesktop();
+    manager->SetWallpaper(manager->GetImage("Gui/Art/Wall.png"));
+    int measures = 0;
+    int arranges = 0;
+    auto* ungrouped =
+        GC::New<CountingWindow>(nullptr, false, Color::FromArgb(255, 0, 200, 0), measures, arranges);
+    ungrouped->SetWidth(200.0f);
+    ungrouped->SetHeight(100.0f);
+    ungrouped->SetPosition(PointF{300.0f, 200.0f});
+    Element::AddChild(desktop, ungrouped);
+    ManagerIconHolder* group = GC::New<ManagerIconHolder>(manager);
+    group->SetIcon("Gui/Art/Group.png");
+    auto* form = GC::New<CountingWindow>(group, true, Color::FromArgb(255, 200, 0, 0), measures, arranges);
+    form->SetStretch(true);
+    Element::AddChild(desktop, form);
+
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), 700, 550);
+    for (int frame = 0; frame < 12; ++frame)
+        ASSERT_TRUE(Frame());
+    std::vector<std::uint32_t> pixels = ReadFrame(*window);
+    // The group's maximized form covers everything but the switch, which shows the group's icon
+    // around (12, 12): its 8 x 8 picture from (9, 7).
+    EXPECT_EQ(At(pixels, 400, 250), formRed);
+    EXPECT_EQ(At(pixels, 100, 50), formRed);
+    EXPECT_EQ(At(pixels, 9, 7), iconMagenta);
+    EXPECT_EQ(At(pixels, 16, 14), iconMagenta);
+    EXPECT_EQ(At(pixels, 8, 7), formRed);
+
+    // A click on the switch shows the ungrouped desktop: the window over the wallpaper, which is
+    // fitted into 800 x 600 (800 x 400 from y 100) and centred.
+    PushMouseEvent(SDL_MOUSEMOTION, 5, 5);
+    PushMouseEvent(SDL_MOUSEBUTTONDOWN, 5, 5);
+    PushMouseEvent(SDL_MOUSEBUTTONUP, 5, 5);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(desktop->GetActiveWindowGroup(), nullptr);
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), 600, 420);
+    PushMouseEvent(SDL_MOUSEMOTION, 600, 420);
+    manager->SetDragObject(GC::New<PictureDragObject>(manager->GetImage("Gui/Art/Drag.png"), 2.0f), false);
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(Frame());
+    DumpFrame(*window);
+    pixels = ReadFrame(*window);
+    EXPECT_EQ(At(pixels, 400, 250), windowGreen);
+    EXPECT_EQ(At(pixels, 299, 250), wallBlue);
+    EXPECT_EQ(At(pixels, 100, 101), wallBlue);
+    EXPECT_EQ(At(pixels, 100, 98) & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(At(pixels, 100, 501) & 0x00FFFFFFu, 0u);
+    EXPECT_NE(At(pixels, 12, 10), iconMagenta);
+    // The 32 x 32 picture at scale 2 covers 16 x 16 from the pointer; the drag cursor's 8 x 8
+    // square sits over its top left from (599, 419).
+    EXPECT_EQ(At(pixels, 610, 430), dragYellow);
+    EXPECT_EQ(At(pixels, 615, 435), dragYellow);
+    EXPECT_EQ(At(pixels, 616, 430), wallBlue);
+    EXPECT_EQ(At(pixels, 610, 436), wallBlue);
+    EXPECT_EQ(At(pixels, 600, 420), kCursorColor);
 }
 
 } // namespace
