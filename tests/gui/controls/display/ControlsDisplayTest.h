@@ -10,6 +10,7 @@
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
+#include "gui/controls/RegisterGuiElements.h"
 #include "gui/display/PixelTestSupport.h"
 #include "media/ImageLoader.h"
 #include "media/MediaTestSupport.h"
@@ -18,6 +19,7 @@
 #include "platform/display/VideoWindowTestSupport.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -112,6 +114,39 @@ protected:
     GuiManager* manager = nullptr;
     Desktop* desktop = nullptr;
     std::vector<std::uint32_t> frame;
+};
+
+// The same with every layout name registered and one layout file, "Gui/Forms/Test/Layout.xml",
+// written for the test.
+class ControlsLayoutDisplayTest : public ControlsDisplayTest
+{
+protected:
+    explicit ControlsLayoutDisplayTest(const char* layout) : m_layout(layout) {}
+
+    void SetUp() override
+    {
+        // The registry brings the sound system up; no sound device is needed here.
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        ControlsDisplayTest::SetUp();
+        RegisterGuiElements();
+        data.WriteFile("Gui/Forms/Test/Layout.xml", m_layout);
+    }
+    void TearDown() override
+    {
+        UnregisterGuiElements();
+        ControlsDisplayTest::TearDown();
+    }
+
+    template <typename T>
+    static T* Find(const ElementKeyMap& keys, const char* key)
+    {
+        const auto found = keys.find(key);
+        EXPECT_NE(found, keys.end()) << key;
+        return found == keys.end() ? nullptr : dynamic_cast<T*>(found->second);
+    }
+
+private:
+    const char* m_layout;
 };
 
 } // namespace Corvanth::Testing

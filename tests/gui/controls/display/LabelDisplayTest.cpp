@@ -81,30 +81,10 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
 </Gui>
 )";
 
-class LabelDisplayTest : public Testing::ControlsDisplayTest
+class LabelDisplayTest : public Testing::ControlsLayoutDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        // The registry brings the sound system up; no sound device is needed here.
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        ControlsDisplayTest::SetUp();
-        RegisterGuiElements();
-        data.WriteFile("Gui/Forms/Test/Layout.xml", kLayout);
-    }
-    void TearDown() override
-    {
-        UnregisterGuiElements();
-        ControlsDisplayTest::TearDown();
-    }
-
-    template <typename T>
-    static T* Find(const ElementKeyMap& keys, const char* key)
-    {
-        const auto found = keys.find(key);
-        EXPECT_NE(found, keys.end()) << key;
-        return found == keys.end() ? nullptr : dynamic_cast<T*>(found->second);
-    }
+    LabelDisplayTest() : ControlsLayoutDisplayTest(kLayout) {}
 
     // The frame's pixels that differ from the background inside the element's box, and none
     // outside it (the element is the only thing drawn).

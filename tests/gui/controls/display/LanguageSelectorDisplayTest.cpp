@@ -42,15 +42,14 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
 </Gui>
 )";
 
-class LanguageSelectorDisplayTest : public Testing::ControlsDisplayTest
+class LanguageSelectorDisplayTest : public Testing::ControlsLayoutDisplayTest
 {
 protected:
+    LanguageSelectorDisplayTest() : ControlsLayoutDisplayTest(kLayout) {}
+
     void SetUp() override
     {
-        // The registry brings the sound system up; no sound device is needed here.
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        ControlsDisplayTest::SetUp();
-        RegisterGuiElements();
+        ControlsLayoutDisplayTest::SetUp();
         std::string list = R"(<?xml version="1.0" encoding="utf-8" ?><Object><Strings>)";
         for (const TestLanguage& language : kLanguages)
         {
@@ -63,7 +62,6 @@ protected:
                                    R"(" /></Strings></Object>)");
         }
         data.WriteFile("Gui/Languages.xml", list + "</Strings></Object>");
-        data.WriteFile("Gui/Forms/Test/Layout.xml", kLayout);
         // A manager of its own, which reads the languages above; the sound manager is the first one's.
         testing::internal::CaptureStderr();
         manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, manager->GetSoundManager(),
@@ -71,12 +69,6 @@ protected:
         testing::internal::GetCapturedStderr();
         desktop = manager->GetDesktop();
     }
-    void TearDown() override
-    {
-        UnregisterGuiElements();
-        ControlsDisplayTest::TearDown();
-    }
-
     static std::vector<Label*> LabelsOf(LanguageSelector* selector)
     {
         std::vector<Label*> labels;

@@ -54,30 +54,10 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
 </Gui>
 )";
 
-class LayoutDisplayTest : public Testing::ControlsDisplayTest
+class LayoutDisplayTest : public Testing::ControlsLayoutDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        // The registry brings the sound system up; no sound device is needed here.
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        ControlsDisplayTest::SetUp();
-        RegisterGuiElements();
-        data.WriteFile("Gui/Forms/Test/Layout.xml", kLayout);
-    }
-    void TearDown() override
-    {
-        UnregisterGuiElements();
-        ControlsDisplayTest::TearDown();
-    }
-
-    template <typename T>
-    T* Find(const ElementKeyMap& keys, const char* key)
-    {
-        const auto found = keys.find(key);
-        EXPECT_NE(found, keys.end()) << key;
-        return found == keys.end() ? nullptr : dynamic_cast<T*>(found->second);
-    }
+    LayoutDisplayTest() : ControlsLayoutDisplayTest(kLayout) {}
 };
 
 TEST_F(LayoutDisplayTest, ElementNamesMakeTheirControlsWithTheirAttributes)

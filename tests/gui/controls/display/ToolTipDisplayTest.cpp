@@ -42,22 +42,15 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
 </Gui>
 )";
 
-class ToolTipDisplayTest : public Testing::ControlsDisplayTest
+class ToolTipDisplayTest : public Testing::ControlsLayoutDisplayTest
 {
 protected:
+    ToolTipDisplayTest() : ControlsLayoutDisplayTest(kLayout) {}
+
     void SetUp() override
     {
-        // The registry brings the sound system up; no sound device is needed here.
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        ControlsDisplayTest::SetUp();
-        RegisterGuiElements();
-        data.WriteFile("Gui/Forms/Test/Layout.xml", kLayout);
+        ControlsLayoutDisplayTest::SetUp();
         operation = BlitManager::Instance().GetDefaultOperation();
-    }
-    void TearDown() override
-    {
-        UnregisterGuiElements();
-        ControlsDisplayTest::TearDown();
     }
 
     // As the frame step: the tree, then whatever the Painted event draws over it.
