@@ -20,7 +20,7 @@ class StackTest : public Testing::PanelTest
 {
 };
 
-struct ChildSpec
+struct ChildCase
 {
     float main;
     bool fill = false;
@@ -32,7 +32,7 @@ struct StackCase
     const char* name;
     bool horizontal;
     std::int32_t spacing;
-    std::vector<ChildSpec> children;
+    std::vector<ChildCase> children;
     // The stack's fixed main length; negative leaves it to the content.
     float fixedMain;
     float measuredMain;
@@ -68,16 +68,16 @@ TEST_F(StackTest, ChildrenAreMeasuredAndPlacedAlongTheMainAxis)
         if (c.fixedMain >= 0)
             c.horizontal ? stack->SetWidth(c.fixedMain) : stack->SetHeight(c.fixedMain);
         std::vector<Control*> children;
-        for (const ChildSpec& spec : c.children)
+        for (const ChildCase& wanted : c.children)
         {
             // Fill children want some length, so that their cross size counts.
-            const float main = spec.fill ? 20.0f : spec.main;
+            const float main = wanted.fill ? 20.0f : wanted.main;
             Control* child = c.horizontal ? Leaf(stack, main, 30) : Leaf(stack, 30, main);
             // A fill child takes its share only when it stretches, as any child takes a slot.
             c.horizontal ? child->SetHStretch(true) : child->SetVStretch(true);
-            if (spec.fill)
+            if (wanted.fill)
                 stack->SetFill(child, true);
-            if (spec.collapsed)
+            if (wanted.collapsed)
                 child->SetVisibility(Visibility::Collapsed);
             children.push_back(child);
         }
