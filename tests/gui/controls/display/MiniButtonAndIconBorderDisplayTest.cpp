@@ -4,6 +4,7 @@
 
 #include "ControlsDisplayTest.h"
 #include "core/Exceptions.h"
+#include "gui/ControlTestSupport.h"
 #include "gui/Element.h"
 #include "gui/controls/Picture.h"
 #include "gui/controls/SIconBorder.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace Corvanth
 {
@@ -167,6 +169,13 @@ TEST_F(MiniButtonAndIconBorderDisplayTest, IconBorderHoldsItsChildIn32SquareAtTw
     EXPECT_EQ(manager->GetHoveredElement(), Find<Picture>(keys, "Behind"));
     MoveTo(120, 120);
     EXPECT_EQ(manager->GetHoveredElement(), icon);
+    // A press on the frame reaches the element behind it.
+    Testing::EventLog log;
+    auto* behind = Find<Picture>(keys, "Behind");
+    log.Listen(behind->MouseDown(), "behind");
+    Press(111, 144);
+    Release(111, 144);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"behind " + std::to_string(behind->GetId())});
 }
 
 TEST_F(MiniButtonAndIconBorderDisplayTest, IconBorderFrameFollowsDecorativeAtTheNextPaint)
