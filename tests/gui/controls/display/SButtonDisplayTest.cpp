@@ -162,6 +162,12 @@ TEST_F(SButtonDisplayTest, HeightIsFixedAndWidthFollowsIconAndText)
     }
     EXPECT_EQ(autoButton->GetHotkeyText(), u"F1");
     EXPECT_EQ(autoButton->GetDebugText(), u"Text: OK");
+
+    ExpectThrowText<NullPointerException>([] { GC::New<SButton>(nullptr); }, "##variable: Must not be null.");
+    // A parent outside any tree has no manager to style the button: it is taken out again.
+    auto* loose = GC::New<ContainerControl>();
+    EXPECT_THROW(GC::New<SButton>(loose), NotSupportedException);
+    EXPECT_EQ(loose->GetChildCount(), 0u);
 }
 
 TEST_F(SButtonDisplayTest, LayoutHeightIsRefused)
