@@ -26,6 +26,15 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Check and radio boxes, spacers, switchers and tab books.
+#include "gui/controls/CheckBox.h"
+#include "gui/controls/Page.h"
+#include "gui/controls/RadioBox.h"
+#include "gui/controls/STabBook.h"
+#include "gui/controls/Spacer.h"
+#include "gui/controls/Switcher.h"
+#include "gui/controls/TabBar.h"
+
 namespace Corvanth
 {
 
@@ -62,6 +71,17 @@ constexpr GuiElementRow kElementRows[] = {
     {"HDivider", &SDivider::Create, &SDivider::ReadXml},
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
+
+    // Check and radio boxes, spacers, switchers and tab books.
+    {"CheckBox", &CheckBox::Create, &CheckBox::ReadXml},
+    {"RadioBox", &RadioBox::Create, &RadioBox::ReadXml},
+    {"Spacer", &Spacer::Create, nullptr},
+    {"Switcher", &Switcher::Create, &Switcher::ReadXml},
+    {"Page", &Page::Create, &Page::ReadXml},
+    {"TabPage", &Page::Create, &Page::ReadXml},
+    {"TabBar", &TabBar::Create, &TabBar::ReadXml},
+    {"STabBook", &STabBook::Create, &STabBook::ReadXml},
+    {"TabBook", &STabBook::Create, &STabBook::ReadXml},
 
 };
 
