@@ -38,6 +38,7 @@
 #include "gui/controls/Page.h"
 #include "gui/controls/RadioBox.h"
 #include "gui/controls/STabBook.h"
+#include "gui/controls/STabButton.h"
 #include "gui/controls/Spacer.h"
 #include "gui/controls/Switcher.h"
 #include "gui/controls/TabBar.h"
@@ -99,6 +100,8 @@ constexpr GuiElementRow kElementRows[] = {
     {"TabBar", &TabBar::Create, &TabBar::ReadXml},
     {"STabBook", &STabBook::Create, &STabBook::ReadXml},
     {"TabBook", &STabBook::Create, &STabBook::ReadXml},
+    {"STabButton", &STabButton::Create, &STabButton::ReadXml},
+    {"TabButton", &STabButton::Create, &STabButton::ReadXml},
 
 };
 
