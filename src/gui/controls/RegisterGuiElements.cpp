@@ -33,6 +33,16 @@
 #include "gui/controls/SLabel.h"
 #include "gui/controls/SMiniButton.h"
 
+// Check and radio boxes, spacers, switchers and tab books.
+#include "gui/controls/CheckBox.h"
+#include "gui/controls/Page.h"
+#include "gui/controls/RadioBox.h"
+#include "gui/controls/STabBook.h"
+#include "gui/controls/STabButton.h"
+#include "gui/controls/Spacer.h"
+#include "gui/controls/Switcher.h"
+#include "gui/controls/TabBar.h"
+
 namespace Corvanth
 {
 
@@ -79,6 +89,19 @@ constexpr GuiElementRow kElementRows[] = {
     {"MiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
     {"SIconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
     {"IconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
+
+    // Check and radio boxes, spacers, switchers and tab books.
+    {"CheckBox", &CheckBox::Create, &CheckBox::ReadXml},
+    {"RadioBox", &RadioBox::Create, &RadioBox::ReadXml},
+    {"Spacer", &Spacer::Create, nullptr},
+    {"Switcher", &Switcher::Create, &Switcher::ReadXml},
+    {"Page", &Page::Create, &Page::ReadXml},
+    {"TabPage", &Page::Create, &Page::ReadXml},
+    {"TabBar", &TabBar::Create, &TabBar::ReadXml},
+    {"STabBook", &STabBook::Create, &STabBook::ReadXml},
+    {"TabBook", &STabBook::Create, &STabBook::ReadXml},
+    {"STabButton", &STabButton::Create, &STabButton::ReadXml},
+    {"TabButton", &STabButton::Create, &STabButton::ReadXml},
 
 };
 
