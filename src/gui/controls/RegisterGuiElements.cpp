@@ -26,6 +26,10 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Windows.
+#include "gui/controls/Form.h"
+#include "gui/controls/SForm.h"
+
 namespace Corvanth
 {
 
@@ -62,6 +66,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"HDivider", &SDivider::Create, &SDivider::ReadXml},
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
+
+    // Windows.
+    {"Form", &Form::Create, &Form::ReadXml},
+    {"SForm", &SForm::Create, &SForm::ReadXml},
 
 };
 
