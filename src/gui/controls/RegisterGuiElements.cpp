@@ -26,6 +26,13 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Skinned buttons, labels and small skinned controls.
+#include "gui/controls/SButton.h"
+#include "gui/controls/SExpBar.h"
+#include "gui/controls/SIconBorder.h"
+#include "gui/controls/SLabel.h"
+#include "gui/controls/SMiniButton.h"
+
 // Windows.
 #include "gui/controls/Form.h"
 #include "gui/controls/SForm.h"
@@ -66,6 +73,16 @@ constexpr GuiElementRow kElementRows[] = {
     {"HDivider", &SDivider::Create, &SDivider::ReadXml},
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
+
+    // Skinned buttons, labels and small skinned controls.
+    {"SButton", &SButton::Create, &SButton::ReadXml},
+    {"SLabel", &SLabel::Create, &SLabel::ReadXml},
+    {"SHeader", &SLabel::Create, &SLabel::ReadXml},
+    {"SExpBar", &SExpBar::Create, &SExpBar::ReadXml},
+    {"SMiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"MiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"SIconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
+    {"IconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
 
     // Windows.
     {"Form", &Form::Create, &Form::ReadXml},

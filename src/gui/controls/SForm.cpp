@@ -64,22 +64,6 @@ void PlaceAt(Element* element, float x, float y)
     element->Arrange(RectF{x, x + size.width, y, y + size.height});
 }
 
-// The icon attributes that every icon holder of a layout reads.
-void ReadIconAttributes(ElementXmlContext& context, Element* element, IconHolder* holder)
-{
-    float sourceX = 0.0f;
-    float sourceY = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    context.ReadFloat("IconSX", sourceX);
-    context.ReadFloat("IconSY", sourceY);
-    context.ReadFloat("IconWidth", width);
-    context.ReadFloat("IconHeight", height);
-    std::string path;
-    if (context.ReadString("Icon", path))
-        holder->SetIconImage(element->GetManager()->GetImage(path), sourceX, sourceY, width, height);
-}
-
 } // namespace
 
 SForm::SForm(ContainerControl* parent) : Form(parent)
@@ -451,7 +435,7 @@ void SForm::ReadXml(ElementXmlContext& context)
 {
     Form::ReadXml(context);
     auto* form = context.Get<SForm>();
-    ReadIconAttributes(context, form, form);
+    form->IconHolder::ReadXml(context);
     context.SetChildContainer(form->m_content);
     bool value = false;
     if (context.ReadBool("SmallCaption", value))
