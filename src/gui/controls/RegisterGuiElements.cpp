@@ -43,6 +43,10 @@
 #include "gui/controls/Switcher.h"
 #include "gui/controls/TabBar.h"
 
+// Windows.
+#include "gui/controls/Form.h"
+#include "gui/controls/SForm.h"
+
 namespace Corvanth
 {
 
@@ -102,6 +106,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"TabBook", &STabBook::Create, &STabBook::ReadXml},
     {"STabButton", &STabButton::Create, &STabButton::ReadXml},
     {"TabButton", &STabButton::Create, &STabButton::ReadXml},
+
+    // Windows.
+    {"Form", &Form::Create, &Form::ReadXml},
+    {"SForm", &SForm::Create, &SForm::ReadXml},
 
 };
 
