@@ -26,6 +26,11 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Scroll bars and scrollable areas.
+#include "gui/controls/HScrollBar.h"
+#include "gui/controls/ScrollableControl.h"
+#include "gui/controls/VScrollBar.h"
+
 namespace Corvanth
 {
 
@@ -62,6 +67,14 @@ constexpr GuiElementRow kElementRows[] = {
     {"HDivider", &SDivider::Create, &SDivider::ReadXml},
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
+
+    // Scroll bars and scrollable areas.
+    {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
+    {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
+    {"ScrollableControl", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
 
 };
 
