@@ -542,5 +542,41 @@ TEST_F(ScrollBarLayoutTest, MalformedAttributesFailTheLoad)
     }
 }
 
+Element* CreateScrollHost(ElementXmlContext& context)
+{
+    return GC::New<ScrollHost>(dynamic_cast<ContainerControl*>(context.GetContainer()));
+}
+
+TEST_F(ScrollBarLayoutTest, HostTakesTheLayoutsFontThenItsLineCountAndReadersCheckTheirType)
+{
+    Element::Register("TestHost", &CreateScrollHost, &ScrollHost::ReadXml);
+    Element::Register("TestWrongBar", &Picture::Create, &ScrollBar::ReadXml);
+    const ElementKeyMap keys =
+        Load(R"(<TestHost Key="H" HeightInLines="2"><Font Name="Sans" Size="12" /></TestHost>
+                                       <TestHost Key="P" />)");
+    auto* host = Find<ScrollHost>(keys, "H");
+    auto* plain = Find<ScrollHost>(keys, "P");
+    ASSERT_TRUE(host && plain);
+    FontSize* font = manager->GetFont(12, "Sans");
+    EXPECT_EQ(host->GetFont(), font);
+    EXPECT_EQ(host->GetHeightInLines(), 2);
+    EXPECT_EQ(host->GetHeight(),
+              static_cast<float>(font->GetLineAdvance() + font->GetAscender() - font->GetDescender()));
+    EXPECT_EQ(plain->GetFont(), nullptr);
+    EXPECT_TRUE(plain->IsHeightAuto());
+
+    try
+    {
+        Load(R"(<TestWrongBar Minimum="0" Maximum="1" />)");
+        ADD_FAILURE() << "loaded";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "Element is of the wrong type.");
+    }
+    Element::Unregister("TestHost");
+    Element::Unregister("TestWrongBar");
+}
+
 } // namespace
 } // namespace Corvanth
