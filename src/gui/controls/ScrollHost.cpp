@@ -29,6 +29,9 @@ void ScrollHost::SetFont(FontSize* font)
 {
     OnFontChanging();
     m_font = font;
+    // A height in lines is measured in the font's lines.
+    if (m_heightInLines != 0)
+        InvalidateMeasure();
     OnFontChanged();
 }
 

@@ -29,7 +29,7 @@ public:
     virtual void OnFontChanged();
 
     FontSize* GetFont() const { return m_font; }
-    // OnFontChanging, store, OnFontChanged.
+    // OnFontChanging, store, OnFontChanged; with a line count the measure is invalidated.
     void SetFont(FontSize* font);
     std::int32_t GetHeightInLines() const { return m_heightInLines; }
     // 0 turns the line height off; a change invalidates the measure.

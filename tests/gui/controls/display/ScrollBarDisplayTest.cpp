@@ -398,6 +398,22 @@ TEST_F(ScrollBarDisplayTest, ThumbDragMapsThePointerAlongTheTrackToTheValue)
     EXPECT_FALSE(bar->IsThumbDragging());
     MoveTo(28, 116);
     EXPECT_EQ(bar->GetValue(), 0.0f);
+
+    // Across, the same along x: the thumb lies at 36..52 of a bar at x 20.
+    auto* across = GC::New<HScrollBar>(desktop);
+    across->SetPosition(PointF{20, 220});
+    across->SetWidth(200);
+    manager->UpdateLayout();
+    Press(40, 228);
+    ASSERT_TRUE(across->IsThumbDragging());
+    MoveTo(116, 228);
+    EXPECT_FLOAT_EQ(across->GetValue(), 50.0f);
+    Release(116, 228);
+    manager->UpdateLayout();
+    // A press on the track before the thumb pages back.
+    Press(60, 228);
+    EXPECT_FLOAT_EQ(across->GetValue(), 45.0f);
+    Release(60, 228);
 }
 
 TEST_F(ScrollBarDisplayTest, EndButtonScrollsToTheMaximumAndThereRaisesNothing)
@@ -469,6 +485,11 @@ TEST_F(ScrollBarDisplayTest, ScrollHostHeightInLinesFollowsTheFontsLineMetrics)
     host->SetHeightInLines(1);
     manager->UpdateLayout();
     EXPECT_EQ(host->GetDesiredSize().height, 12.0f);
+    // Another font's lines: ascender 20, descender -4.
+    host->SetFont(FontSize::Create(face, manager->GetFontManager()->GetLibrary(), face->GetFaceId(), 24,
+                                   face->GetCharMapIndex(), FontSizeMetrics{20 * 64, -4 * 64, 28 * 64}));
+    manager->UpdateLayout();
+    EXPECT_EQ(host->GetDesiredSize().height, 24.0f);
     host->SetHeightInLines(0);
     EXPECT_EQ(host->GetHeight(), 25.0f);
 }
