@@ -47,6 +47,11 @@
 #include "gui/controls/Form.h"
 #include "gui/controls/SForm.h"
 
+// Scroll bars and scrollable areas.
+#include "gui/controls/HScrollBar.h"
+#include "gui/controls/ScrollableControl.h"
+#include "gui/controls/VScrollBar.h"
+
 namespace Corvanth
 {
 
@@ -110,6 +115,14 @@ constexpr GuiElementRow kElementRows[] = {
     // Windows.
     {"Form", &Form::Create, &Form::ReadXml},
     {"SForm", &SForm::Create, &SForm::ReadXml},
+
+    // Scroll bars and scrollable areas.
+    {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
+    {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
+    {"ScrollableControl", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
 
 };
 
