@@ -31,6 +31,9 @@
 #include "gui/controls/ScrollableControl.h"
 #include "gui/controls/VScrollBar.h"
 
+// Lists.
+#include "gui/controls/ListBox.h"
+
 namespace Corvanth
 {
 
@@ -75,6 +78,9 @@ constexpr GuiElementRow kElementRows[] = {
     {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+
+    // Lists.
+    {"ListBox", &ListBox::Create, &ListBox::ReadXml},
 
 };
 
