@@ -25,11 +25,16 @@ bool ContainerProvider::IsAlive() const
     return m_target && m_target->Get() != nullptr;
 }
 
-Element* ContainerProvider::GetContainer() const
+Element* ContainerProvider::GetContainer(std::string_view childName) const
 {
     if (!IsAlive())
         ThrowCannotInvokeEventHandler();
-    return dynamic_cast<Element*>(m_target->Get());
+    return SelectContainer(dynamic_cast<Element*>(m_target->Get()), childName);
+}
+
+Element* ContainerProvider::SelectContainer(Element* element, std::string_view) const
+{
+    return element;
 }
 
 void ContainerProvider::Trace()
@@ -297,7 +302,7 @@ ElementXmlContext& Element::CreateFromXml(Element*& container, ContainerProvider
     if (!entry)
         context.ThrowDeserializeError();
 
-    Element* target = provider->GetContainer();
+    Element* target = provider->GetContainer(xml->GetName());
     if (!target)
         ThrowCorruptXml("No element container specified.");
     context.m_container = target;

@@ -34,11 +34,17 @@ public:
     explicit ContainerProvider(Element* element);
 
     bool IsAlive() const;
+    // The container for a child of that XML element name (empty when no child is meant).
     // ThrowCannotInvokeEventHandler when the element was collected.
-    Element* GetContainer() const;
+    Element* GetContainer(std::string_view childName = {}) const;
 
     void Trace() override;
     std::size_t GetSize() const override { return sizeof(ContainerProvider); }
+
+protected:
+    // Composite elements that sort their XML children into inner parts choose here; the held
+    // element itself by default.
+    virtual Element* SelectContainer(Element* element, std::string_view childName) const;
 
 private:
     WeakReference* m_target;

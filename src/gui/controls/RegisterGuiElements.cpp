@@ -31,6 +31,23 @@
 #include "gui/controls/ScrollableControl.h"
 #include "gui/controls/VScrollBar.h"
 
+// Skinned buttons, labels and small skinned controls.
+#include "gui/controls/SButton.h"
+#include "gui/controls/SExpBar.h"
+#include "gui/controls/SIconBorder.h"
+#include "gui/controls/SLabel.h"
+#include "gui/controls/SMiniButton.h"
+
+// Check and radio boxes, spacers, switchers and tab books.
+#include "gui/controls/CheckBox.h"
+#include "gui/controls/Page.h"
+#include "gui/controls/RadioBox.h"
+#include "gui/controls/STabBook.h"
+#include "gui/controls/STabButton.h"
+#include "gui/controls/Spacer.h"
+#include "gui/controls/Switcher.h"
+#include "gui/controls/TabBar.h"
+
 // Lists.
 #include "gui/controls/ListBox.h"
 
@@ -78,6 +95,29 @@ constexpr GuiElementRow kElementRows[] = {
     {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+
+    // Skinned buttons, labels and small skinned controls.
+    {"SButton", &SButton::Create, &SButton::ReadXml},
+    {"SLabel", &SLabel::Create, &SLabel::ReadXml},
+    {"SHeader", &SLabel::Create, &SLabel::ReadXml},
+    {"SExpBar", &SExpBar::Create, &SExpBar::ReadXml},
+    {"SMiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"MiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"SIconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
+    {"IconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
+
+    // Check and radio boxes, spacers, switchers and tab books.
+    {"CheckBox", &CheckBox::Create, &CheckBox::ReadXml},
+    {"RadioBox", &RadioBox::Create, &RadioBox::ReadXml},
+    {"Spacer", &Spacer::Create, nullptr},
+    {"Switcher", &Switcher::Create, &Switcher::ReadXml},
+    {"Page", &Page::Create, &Page::ReadXml},
+    {"TabPage", &Page::Create, &Page::ReadXml},
+    {"TabBar", &TabBar::Create, &TabBar::ReadXml},
+    {"STabBook", &STabBook::Create, &STabBook::ReadXml},
+    {"TabBook", &STabBook::Create, &STabBook::ReadXml},
+    {"STabButton", &STabButton::Create, &STabButton::ReadXml},
+    {"TabButton", &STabButton::Create, &STabButton::ReadXml},
 
     // Lists.
     {"ListBox", &ListBox::Create, &ListBox::ReadXml},
