@@ -8,6 +8,7 @@
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
+#include "gui/controls/CheckBox.h"
 #include "gui/controls/Container.h"
 #include "gui/controls/Grid.h"
 #include "gui/controls/Label.h"
@@ -305,6 +306,20 @@ Label* ListBox::AddTextItemStyled(const std::u16string& text, void* data, const 
 Label* ListBox::AddTextItemStyled(const std::u16string& text, void* data, float r, float g, float b)
 {
     return AddTextItemStyled(text, data, ColorFromFloats(r, g, b, 1.0f));
+}
+
+CheckBox* ListBox::AddCheckBoxItem(const std::u16string& text, bool checked)
+{
+    auto* checkBox = GC::New<CheckBox>(m_area);
+    PrepareItem(checkBox);
+    if (m_itemBlitter != nullptr)
+        checkBox->SetBlitter(m_itemBlitter);
+    if (FontSize* font = GetFont())
+        checkBox->GetLabel()->SetFont(font);
+    checkBox->SetChecked(checked);
+    checkBox->SetText(text);
+    AddItem(checkBox, nullptr);
+    return checkBox;
 }
 
 Container* ListBox::CreateItemContainer()
@@ -765,6 +780,16 @@ void ListBox::ReadXml(ElementXmlContext& context)
             if (text == nullptr)
                 ThrowCorruptXml("Items must specify text.");
             item = list->AddTextItem(list->GetManager()->Localize(*text), nullptr);
+        }
+        else if (child.GetName() == "CheckBox")
+        {
+            const std::string* text = child.FindAttribute("Text");
+            if (text == nullptr)
+                ThrowCorruptXml("CheckBoxes must specify text.");
+            const std::string* checked = child.FindAttribute("Checked");
+            // Localized like an "Item", so that a language key in a layout shows its text.
+            item = list->AddCheckBoxItem(list->GetManager()->Localize(*text),
+                                         checked != nullptr && *checked == "True");
         }
         if (item != nullptr)
             context.RegisterKeyIfAvailable(&child, item);

@@ -111,6 +111,7 @@ public:
     Label* AddTextItemStyled(const std::u16string& text, void* data, Color color);
     Label* AddTextItemStyled(const std::u16string& text, void* data, const std::vector<ColorSpan>& spans);
     Label* AddTextItemStyled(const std::u16string& text, void* data, float r, float g, float b);
+    // With the list's blitter and font, the state and the text; no user data.
     CheckBox* AddCheckBoxItem(const std::u16string& text, bool checked);
     // Made under the item panel, to be filled and then added with AddItem.
     Container* CreateItemContainer();

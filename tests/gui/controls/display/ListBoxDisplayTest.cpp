@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/controls/Button.h"
+#include "gui/controls/CheckBox.h"
 #include "gui/controls/Grid.h"
 #include "gui/controls/Label.h"
 #include "platform/FontSize.h"
@@ -373,6 +374,15 @@ TEST_F(ListBoxDisplayTest, RowsAndContainersAreItemsOfTheirOwn)
     list->AddItem(container);
     EXPECT_EQ(list->GetItem(1), container);
 
+    CheckBox* check = list->AddCheckBoxItem(u"Shadows", true);
+    EXPECT_TRUE(check->GetChecked());
+    EXPECT_EQ(check->GetText(), u"Shadows");
+    EXPECT_EQ(check->GetLabel()->GetFont(), list->GetFont());
+    EXPECT_EQ(check->GetBlitter(), list->GetItemBlitter());
+    EXPECT_TRUE(check->HasFlag(Element::MultiClicks));
+    EXPECT_EQ(list->GetItemData(2), nullptr);
+    list->RemoveItem(check);
+
     // An element of another parent is moved in first.
     auto* outside = GC::New<Label>(desktop, u"outside");
     list->AdoptItem(outside);
@@ -501,6 +511,8 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
            AutoScrollDown="True" LeftReverseIndent="6" RightReverseIndent="2" ScrollsToEnd="True">
     <Item Text="One" Key="One" />
     <Item Text="Two" />
+    <CheckBox Text="Sound" Checked="True" Key="Sound" />
+    <CheckBox Text="Music" />
     <Event Name="ItemChosen">
       <ButtonClick Key="Counter" />
     </Event>
@@ -530,9 +542,14 @@ TEST_F(ListBoxLayoutTest, TheLayoutElementReadsItsSettingsItemsAndEvents)
     EXPECT_TRUE(list->GetScrollsToEnd());
     EXPECT_FLOAT_EQ(list->GetLeftReverseIndent(), 6.0f);
     EXPECT_FLOAT_EQ(list->GetRightReverseIndent(), 2.0f);
-    ASSERT_EQ(list->GetItemCount(), 2u);
+    ASSERT_EQ(list->GetItemCount(), 4u);
     EXPECT_EQ(list->GetItemText(1), u"Two");
     EXPECT_EQ(Find<Label>(keys, "One"), list->GetItem(0));
+    auto* sound = Find<CheckBox>(keys, "Sound");
+    ASSERT_EQ(sound, list->GetItem(2));
+    EXPECT_TRUE(sound->GetChecked());
+    EXPECT_EQ(list->GetItemText(2), u"Sound");
+    EXPECT_FALSE(static_cast<CheckBox*>(list->GetItem(3))->GetChecked());
     EXPECT_FALSE(plain->GetSelectable());
     EXPECT_FLOAT_EQ(plain->GetLeftReverseIndent(), 5.0f);
     EXPECT_FLOAT_EQ(plain->GetRightReverseIndent(), 0.0f);
@@ -549,11 +566,25 @@ TEST_F(ListBoxLayoutTest, TheLayoutElementReadsItsSettingsItemsAndEvents)
 
 TEST_F(ListBoxLayoutTest, AnItemWithoutTextFailsTheLayout)
 {
-    data.WriteFile("Gui/Forms/Bad/Layout.xml", R"(<Gui><ListBox Key="Bad"><Item Key="X" /></ListBox></Gui>)");
-    const std::size_t before = desktop->GetChildCount();
-    ExpectThrowText<BadImageFormatException>([&] { Element::FromFile("Gui/Forms/Bad/Layout.xml", desktop); },
-                                             "Items must specify text.");
-    EXPECT_EQ(desktop->GetChildCount(), before);
+    struct Case
+    {
+        const char* layout;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(<Gui><ListBox Key="Bad"><Item Key="X" /></ListBox></Gui>)", "Items must specify text."},
+        {R"(<Gui><ListBox Key="Bad"><CheckBox Checked="True" /></ListBox></Gui>)",
+         "CheckBoxes must specify text."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        data.WriteFile("Gui/Forms/Bad/Layout.xml", c.layout);
+        const std::size_t before = desktop->GetChildCount();
+        ExpectThrowText<BadImageFormatException>(
+            [&] { Element::FromFile("Gui/Forms/Bad/Layout.xml", desktop); }, c.message);
+        EXPECT_EQ(desktop->GetChildCount(), before);
+    }
 }
 
 } // namespace
