@@ -5,7 +5,9 @@
 // item, and the "ListBox" layout element with its items.
 
 #include "ListBoxTestSupport.h"
+#include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
+#include "core/WeakReference.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/CheckBox.h"
@@ -329,6 +331,21 @@ TEST_F(ListBoxDisplayTest, ARemovedItemKeepsNoneOfTheListsHandlers)
 
     list->Clear();
     EXPECT_FALSE(hasHandlers(third));
+}
+
+TEST_F(ListBoxDisplayTest, ACollectionKeepsTheItemsAndTheirHandlersAndFreesARemovedItem)
+{
+    AddTexts({u"a", u"b", u"c"});
+    WeakReference* removed = GC::GetWeakReference(list->GetItem(2));
+    list->RemoveItemAt(2);
+    Testing::CollectWithRoots(manager, events, removed);
+    EXPECT_EQ(removed->Get(), nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2u);
+    TakeEvents();
+    MouseButtonEventArgs press(0, 0, 2);
+    static_cast<Control*>(list->GetItem(1))->OnMouseDown(press);
+    EXPECT_EQ(list->GetSelectedText(), u"b");
+    EXPECT_EQ(TakeEvents(), (Lines{"SelectedItemChanged", "SelectedIndexChanged", "ItemRightClick"}));
 }
 
 TEST_F(ListBoxDisplayTest, FontBlitterAndIndentsChangeOnlyWhileTheListIsEmpty)
