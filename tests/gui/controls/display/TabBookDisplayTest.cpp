@@ -332,7 +332,13 @@ TEST_F(TabBookDisplayTest, OneFrameOfATabBookWithCheckAndRadioBoxes)
   </STabBook>
 </Gui>
 )");
-    Element::FromFile("Gui/Forms/Test/Frame.xml", desktop);
+    const ElementKeyMap frameKeys = Element::FromFile("Gui/Forms/Test/Frame.xml", desktop);
+    auto* frameBook = Find<STabBook>(frameKeys, "Book");
+    ASSERT_NE(frameBook, nullptr);
+    ASSERT_EQ(frameBook->GetTabBar()->GetChildCount(), 2u);
+    ASSERT_EQ(frameBook->GetSwitcher()->GetChildCount(), 2u);
+    EXPECT_EQ(frameBook->GetSwitcher()->GetActiveChild(), frameKeys.at("Options"));
+    EXPECT_EQ(frameKeys.at("Sound")->GetPadding(), (Thickness{5, 5, 5, 5}));
     MoveTo(300, 230);
     manager->UpdateLayout();
     Step(10);
