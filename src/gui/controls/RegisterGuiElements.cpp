@@ -26,6 +26,11 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Scroll bars and scrollable areas.
+#include "gui/controls/HScrollBar.h"
+#include "gui/controls/ScrollableControl.h"
+#include "gui/controls/VScrollBar.h"
+
 // Skinned buttons, labels and small skinned controls.
 #include "gui/controls/SButton.h"
 #include "gui/controls/SExpBar.h"
@@ -47,10 +52,8 @@
 #include "gui/controls/Form.h"
 #include "gui/controls/SForm.h"
 
-// Scroll bars and scrollable areas.
-#include "gui/controls/HScrollBar.h"
-#include "gui/controls/ScrollableControl.h"
-#include "gui/controls/VScrollBar.h"
+// Lists.
+#include "gui/controls/ListBox.h"
 
 namespace Corvanth
 {
@@ -89,6 +92,14 @@ constexpr GuiElementRow kElementRows[] = {
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
 
+    // Scroll bars and scrollable areas.
+    {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
+    {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
+    {"ScrollableControl", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+
     // Skinned buttons, labels and small skinned controls.
     {"SButton", &SButton::Create, &SButton::ReadXml},
     {"SLabel", &SLabel::Create, &SLabel::ReadXml},
@@ -116,13 +127,8 @@ constexpr GuiElementRow kElementRows[] = {
     {"Form", &Form::Create, &Form::ReadXml},
     {"SForm", &SForm::Create, &SForm::ReadXml},
 
-    // Scroll bars and scrollable areas.
-    {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
-    {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
-    {"ScrollableControl", &ScrollableControl::Create, &ScrollableControl::ReadXml},
-    {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
-    {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
-    {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    // Lists.
+    {"ListBox", &ListBox::Create, &ListBox::ReadXml},
 
 };
 
