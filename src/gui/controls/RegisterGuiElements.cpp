@@ -26,6 +26,10 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Menus.
+#include "gui/controls/Menu.h"
+#include "gui/controls/MenuItem.h"
+
 namespace Corvanth
 {
 
@@ -62,6 +66,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"HDivider", &SDivider::Create, &SDivider::ReadXml},
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
+
+    // Menus.
+    {"MenuBar", &Menu::Create, &Menu::ReadXml},
+    {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
 
 };
 
