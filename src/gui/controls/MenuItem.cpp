@@ -67,7 +67,6 @@ public:
     }
 
     std::size_t GetSize() const override { return sizeof(MenuItemLabel); }
-    std::string_view GetTypeName() const override { return "SLabel"; }
     void Trace() override
     {
         Label::Trace();
@@ -128,7 +127,7 @@ bool MenuItem::AddEventHandler(std::string_view name, EventHandlerHolder* handle
 void MenuItem::Paint(Painter* painter)
 {
     if (painter == nullptr)
-        ThrowNullPointerException("painter");
+        ThrowNullPointerException("##variable");
     GuiManager* manager = GetManager();
     if (IsEnabled() && !m_disabled)
     {
@@ -141,7 +140,7 @@ void MenuItem::Paint(Painter* painter)
             color.a = m_pressed ? kPressedAlpha : kHoverAlpha;
             const RectF client = GetClientRectangle();
             painter->FillRectangle(RectF{0.0f, client.right - client.left, 0.0f, client.bottom - client.top},
-                                   manager->GetDefaultBlitter(), color);
+                                   m_normalBlitter, color);
         }
         m_label->SetBlitter(m_normalBlitter);
     }
@@ -195,11 +194,11 @@ void MenuItem::OnMenuItemClick(EventArgs& args)
 
 void MenuItem::Click()
 {
-    if (m_menuItemClick.HasHandlers())
-    {
-        EventArgs args;
-        OnMenuItemClick(args);
-    }
+    // An item without handler is disabled: it neither runs nor closes anything.
+    if (!m_menuItemClick.HasHandlers())
+        return;
+    EventArgs args;
+    OnMenuItemClick(args);
     if (!m_stayOpen)
         Menu::CloseMenuOf(this);
 }
