@@ -30,6 +30,13 @@
 #include "gui/controls/Menu.h"
 #include "gui/controls/MenuItem.h"
 
+// Skinned buttons, labels and small skinned controls.
+#include "gui/controls/SButton.h"
+#include "gui/controls/SExpBar.h"
+#include "gui/controls/SIconBorder.h"
+#include "gui/controls/SLabel.h"
+#include "gui/controls/SMiniButton.h"
+
 namespace Corvanth
 {
 
@@ -70,6 +77,16 @@ constexpr GuiElementRow kElementRows[] = {
     // Menus.
     {"MenuBar", &Menu::Create, &Menu::ReadXml},
     {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
+
+    // Skinned buttons, labels and small skinned controls.
+    {"SButton", &SButton::Create, &SButton::ReadXml},
+    {"SLabel", &SLabel::Create, &SLabel::ReadXml},
+    {"SHeader", &SLabel::Create, &SLabel::ReadXml},
+    {"SExpBar", &SExpBar::Create, &SExpBar::ReadXml},
+    {"SMiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"MiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"SIconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
+    {"IconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
 
 };
 
