@@ -13,6 +13,7 @@
 #include "gui/controls/MenuItem.h"
 #include "gui/controls/MenuSeparator.h"
 #include "gui/controls/SBorder.h"
+#include "gui/controls/SLabel.h"
 #include "gui/controls/Stack.h"
 #include "support/ExpectThrowText.h"
 
@@ -290,7 +291,10 @@ TEST_F(MenuDisplayTest, ItemsShowTheirTextIconAndAMenuHasSeparators)
     EXPECT_EQ(separator->GetTypeName(), "Control");
     manager->UpdateLayout();
     EXPECT_EQ(separator->GetDesiredSize().height, 4.0f);
-    // The icon moves the text right, and items are at least a text plate high.
+    // A header label shows the text: the icon moves it right, and items are at least a plate high.
+    EXPECT_TRUE(undo->GetLabel()->IsHeader());
+    EXPECT_TRUE(undo->GetLabel()->HasIcon());
+    EXPECT_FALSE(plain->GetLabel()->HasIcon());
     EXPECT_GT(undo->GetLabel()->GetTextInsetWidth(), plain->GetLabel()->GetTextInsetWidth());
     EXPECT_GE(undo->GetClientHeight(), 24.0f);
     EXPECT_GE(plain->GetClientHeight(), 24.0f);
