@@ -42,7 +42,9 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
   <Container Key="Window" X="20" Y="10" Width="280" Height="60">
     <MenuBar Key="Bar">
       <Submenu Key="File" Text="@lang:Undo" Icon="minicons:copy@4x.png" />
-      <Submenu Key="Edit" Text="Edit" />
+      <Submenu Key="Edit" Text="Edit">
+        <Label Key="Inside" Text="+" />
+      </Submenu>
     </MenuBar>
   </Container>
 </Gui>
@@ -573,13 +575,25 @@ TEST_F(MenuDisplayTest, AMenuBarReadFromALayoutHoldsItsItemsInARow)
     EXPECT_TRUE(file->StaysOpen());
     EXPECT_EQ(file->GetText(), u"Undo");
     EXPECT_EQ(edit->GetText(), u"Edit");
+    EXPECT_EQ(Find<Label>(keys, "Inside")->GetParentElement(), edit);
+    EXPECT_TRUE(file->GetLabel()->HasIcon());
+    // A "@lang:" text follows the language.
+    testing::internal::CaptureStderr();
+    manager->SetLanguage("Dutch");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file->GetText(), u"Ongedaan maken");
+    manager->UpdateLayout();
     EXPECT_EQ(ScreenBox(edit).left - ScreenBox(file).right, 10.0f);
     EXPECT_FALSE(file->IsEnabled());
 
     // A handler bound by name enables the item; its click opens a submenu below the item row,
     // at the item's left, and the bar stays.
-    file->AddEventHandler("MenuItemClick", log.MakeHolder("file"));
+    EXPECT_TRUE(file->AddEventHandler("MenuItemClick", log.MakeHolder("file")));
     EXPECT_TRUE(file->IsEnabled());
+    // Other names are the control's.
+    EXPECT_TRUE(edit->AddEventHandler("MouseEnter", log.MakeHolder("enter")));
+    EXPECT_FALSE(edit->IsEnabled());
+    EXPECT_FALSE(edit->AddEventHandler("ItemChosen", log.MakeHolder("none")));
     file->MenuItemClick().Subscribe<&ActionTarget::Run>(action);
     Click(file);
     EXPECT_EQ(log.lines, Lines{"file " + std::to_string(file->GetId())});
