@@ -170,6 +170,8 @@ void MenuItem::Trace()
     Container::Trace();
     GC::TraceMember(m_menuItemClick);
     GC::AddRoot(m_label);
+    GC::AddRoot(m_normalBlitter);
+    GC::AddRoot(m_disabledBlitter);
 }
 
 } // namespace Corvanth

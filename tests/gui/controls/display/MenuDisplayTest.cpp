@@ -364,6 +364,12 @@ TEST_F(MenuDisplayTest, HoverAndPressHighlightAnEnabledItemAndADisabledOneDrawsG
         EXPECT_LE(std::abs(int(p & 0xFF) - int(p >> 8 & 0xFF)), 6) << std::hex << p;
     }
     EXPECT_LT(brightest(disabledText), brightest(enabledText) * 6 / 10);
+    // The items keep the blitters they fetched through a collection.
+    Testing::CollectWithRoots(manager, window, action);
+    PaintFrame();
+    EXPECT_EQ(textPixels(bottom, At(spotX, static_cast<std::int32_t>(bottom.top + bottom.bottom) / 2)),
+              disabledText);
+    EXPECT_EQ(textPixels(top, plainSpot), enabledText);
     EXPECT_EQ(enabled->GetLabel()->GetBlitter(), manager->GetStandardOperation());
 
     // "Selection" (0.25, 0.5, 0.9) over the item, at alpha 38 under the pointer and 64 while held.
