@@ -31,6 +31,10 @@
 #include "gui/controls/ScrollableControl.h"
 #include "gui/controls/VScrollBar.h"
 
+// Menus.
+#include "gui/controls/Menu.h"
+#include "gui/controls/MenuItem.h"
+
 // Skinned buttons, labels and small skinned controls.
 #include "gui/controls/SButton.h"
 #include "gui/controls/SExpBar.h"
@@ -99,6 +103,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+
+    // Menus.
+    {"MenuBar", &Menu::Create, &Menu::ReadXml},
+    {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
 
     // Skinned buttons, labels and small skinned controls.
     {"SButton", &SButton::Create, &SButton::ReadXml},
