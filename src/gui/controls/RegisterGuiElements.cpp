@@ -30,6 +30,11 @@
 #include "gui/controls/Menu.h"
 #include "gui/controls/MenuItem.h"
 
+// Scroll bars and scrollable areas.
+#include "gui/controls/HScrollBar.h"
+#include "gui/controls/ScrollableControl.h"
+#include "gui/controls/VScrollBar.h"
+
 namespace Corvanth
 {
 
@@ -70,6 +75,14 @@ constexpr GuiElementRow kElementRows[] = {
     // Menus.
     {"MenuBar", &Menu::Create, &Menu::ReadXml},
     {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
+
+    // Scroll bars and scrollable areas.
+    {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
+    {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
+    {"ScrollableControl", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
 
 };
 
