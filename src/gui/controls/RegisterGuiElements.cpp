@@ -35,6 +35,10 @@
 #include "gui/controls/ScrollableControl.h"
 #include "gui/controls/VScrollBar.h"
 
+// Text boxes and the command line.
+#include "gui/controls/CommandLine.h"
+#include "gui/controls/TextBox.h"
+
 namespace Corvanth
 {
 
@@ -83,6 +87,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+
+    // Text boxes and the command line.
+    {"TextBox", &TextBox::CreateFromXml, &TextBox::ReadAttributesFromXml},
+    {"CommandLine", &CommandLine::Create, &CommandLine::ReadXml},
 
 };
 
