@@ -34,6 +34,14 @@ constexpr std::uint16_t kLeftAlt = 0x100;
 constexpr std::uint16_t kRightAlt = 0x200;
 constexpr std::uint16_t kControl = 0x40;
 
+// Subscribed after the command line's own handler: whether it handled the key.
+class KeyWatch : public virtual GCObject
+{
+public:
+    void Seen(Control*, KeyPressEventArgs& args) { handled = args.IsHandled(); }
+    bool handled = false;
+};
+
 class CommandLineDisplayTest : public Testing::ControlsDisplayTest
 {
 protected:
@@ -47,6 +55,7 @@ protected:
         line->SetWidth(200);
         line->SetHeight(24);
         line->AddEventHandler("EntryComplete", log.MakeHolder("entry"));
+        line->GetContentArea()->KeyDown().Subscribe<&KeyWatch::Seen>(watch);
         line->Focus();
         manager->UpdateLayout();
         manager->UpdateChains();
@@ -54,11 +63,13 @@ protected:
 
     bool Key(std::int32_t key, std::uint16_t modifiers = 0)
     {
+        watch->handled = false;
         KeyEventArgs down(key, 0, modifiers);
         manager->OnInputKeyDown(down);
+        const bool handled = watch->handled;
         KeyEventArgs up(key, 0, modifiers);
         manager->OnInputKeyUp(up);
-        return down.IsHandled();
+        return handled;
     }
     void Enter(std::u16string_view text)
     {
@@ -83,6 +94,7 @@ protected:
 
     CommandLine* line = nullptr;
     Testing::EventLog log;
+    KeyWatch* watch = GC::New<KeyWatch>();
 };
 
 TEST_F(CommandLineDisplayTest, EntriesKeepTheHistoryWithoutRepeatsAndTheBracketsStepThroughIt)

@@ -49,6 +49,14 @@ constexpr std::uint16_t kShift = 0x1;
 constexpr std::uint16_t kControl = 0x40;
 constexpr std::uint16_t kNumLock = 0x1000;
 
+// Subscribed after the text box's own handler: whether it handled the key.
+class KeyWatch : public virtual GCObject
+{
+public:
+    void Seen(Control*, KeyPressEventArgs& args) { handled = args.IsHandled(); }
+    bool handled = false;
+};
+
 class TextBoxFixture : public Testing::ControlsDisplayTest
 {
 protected:
@@ -61,6 +69,7 @@ protected:
         box->SetPosition(PointF{x, y});
         box->SetWidth(width);
         box->SetHeight(height);
+        box->GetContentArea()->KeyDown().template Subscribe<&KeyWatch::Seen>(watch);
         manager->UpdateLayout();
         return box;
     }
@@ -72,16 +81,16 @@ protected:
     }
 
     // Through the manager, to the focused element.
-    KeyPressEventArgs Key(std::int32_t key, std::uint16_t modifiers = 0)
+    // Whether the text box handled it.
+    bool Key(std::int32_t key, std::uint16_t modifiers = 0)
     {
+        watch->handled = false;
         KeyEventArgs down(key, 0, modifiers);
         manager->OnInputKeyDown(down);
+        const bool handled = watch->handled;
         KeyEventArgs up(key, 0, modifiers);
         manager->OnInputKeyUp(up);
-        KeyPressEventArgs result(key, 0, modifiers);
-        if (down.IsHandled())
-            result.MarkHandled();
-        return result;
+        return handled;
     }
     void Type(std::u16string_view units)
     {
@@ -133,6 +142,7 @@ protected:
     }
 
     Testing::EventLog log;
+    KeyWatch* watch = GC::New<KeyWatch>();
 };
 
 using TextBoxDisplayTest = TextBoxFixture;
@@ -192,7 +202,7 @@ TEST_F(TextBoxDisplayTest, TypingGoesThroughTheLengthLimitAndTheFilters)
     digits->SetFilter(u"^#");
     Focus(digits);
     CopyTextToClipboard(u"12x");
-    EXPECT_TRUE(Key(kKeyV, kControl).IsHandled());
+    EXPECT_TRUE(Key(kKeyV, kControl));
     EXPECT_EQ(digits->GetText(), u"");
     CopyTextToClipboard(u"12");
     Key(kKeyV, kControl);
@@ -245,13 +255,13 @@ TEST_F(TextBoxDisplayTest, UndoAndRedoWalkOneRecordPerEditAndTheKeysRespectReadO
     Key(kKeyZ, kControl);
     Key(kKeyZ, kControl | kShift);
     EXPECT_EQ(box->GetText(), u"ax");
-    EXPECT_EQ(log.lines.size(), 7u) << "three typed, two undone, one typed, one undone and redone";
+    EXPECT_EQ(log.lines.size(), 8u) << "three typed, two undone, one typed, one undone and redone";
 
     // Read-only: the keys leave the text; the history stays for the program.
     box->SetEditable(false);
     log.lines.clear();
-    EXPECT_TRUE(Key(kKeyZ, kControl).IsHandled());
-    EXPECT_TRUE(Key(kKeyY, kControl).IsHandled());
+    EXPECT_TRUE(Key(kKeyZ, kControl));
+    EXPECT_TRUE(Key(kKeyY, kControl));
     EXPECT_EQ(box->GetText(), u"ax");
     EXPECT_TRUE(log.lines.empty());
     box->Undo();
@@ -286,13 +296,14 @@ TEST_F(TextBoxDisplayTest, ASurrogatePairIsOneCharacterForTheKeysAndTheLengthLim
     EXPECT_EQ(box->GetCaret(), 1u);
     Key(kRight, kShift);
     EXPECT_EQ(box->GetSelectedText(), face);
-    Key(kRight);
-    EXPECT_EQ(box->GetCaret(), 3u);
-    Key(kBackspace);
+    // Left without Shift steps from the caret, over the pair.
+    Key(kLeft);
+    EXPECT_EQ(box->GetCaret(), 1u);
+    Key(kDelete);
     EXPECT_EQ(box->GetText(), u"ab");
     Type(face);
-    box->SetCaret(1);
-    Key(kDelete);
+    EXPECT_EQ(box->GetCaret(), 3u);
+    Key(kBackspace);
     EXPECT_EQ(box->GetText(), u"ab");
 
     // One unit of room left: the pair does not fit and no half of it is kept.
@@ -316,7 +327,7 @@ TEST_F(TextBoxDisplayTest, PasswordShowsBulletsAndNeverCopies)
 
     CopyTextToClipboard(u"before");
     box->SelectAll();
-    EXPECT_TRUE(Key(kKeyC, kControl).IsHandled());
+    EXPECT_TRUE(Key(kKeyC, kControl));
     EXPECT_EQ(GetClipboardText(), u"before");
     Key(kKeyX, kControl);
     EXPECT_EQ(GetClipboardText(), u"before");
@@ -335,10 +346,10 @@ TEST_F(TextBoxDisplayTest, EnterCompletesASingleLineAndBreaksAMultilineText)
     TextBox* single = AddBox(10, 10, 150, 24, false);
     single->AddEventHandler("EntryComplete", log.MakeHolder("complete"));
     Focus(single);
-    EXPECT_FALSE(Key(kReturn).IsHandled());
+    EXPECT_FALSE(Key(kReturn));
     EXPECT_TRUE(log.lines.empty());
     single->SetCompleteWhenEmpty(true);
-    EXPECT_TRUE(Key(kReturn).IsHandled());
+    EXPECT_TRUE(Key(kReturn));
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(single->RunAction("CompleteEntry", {}));
     EXPECT_EQ(log.lines.size(), 2u);
@@ -355,7 +366,7 @@ TEST_F(TextBoxDisplayTest, EnterCompletesASingleLineAndBreaksAMultilineText)
     // Keypad 7 without Num Lock goes to the line start; with it, it is the digit.
     Key(kKeypad7);
     EXPECT_EQ(multi->GetCaret(), 4u);
-    EXPECT_TRUE(Key(kKeypad7, kNumLock).IsHandled());
+    EXPECT_TRUE(Key(kKeypad7, kNumLock));
     EXPECT_EQ(multi->GetCaret(), 4u);
 }
 
