@@ -21,6 +21,7 @@
 #include "platform/FontSize.h"
 #include "support/ExpectThrowText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -493,6 +494,76 @@ TEST_F(TextBoxDisplayTest, TheCaretAndTheSelectionAreDrawnWhereTheTextIs)
                            unfocused[std::size_t(top + 8) * kWidth + x]))
             ++elsewhere;
     EXPECT_EQ(elsewhere, 0);
+}
+
+// The brightest channel of any pixel in a rectangle of the frame.
+int Brightest(const std::vector<std::uint32_t>& frame, int width, int left, int top, int right, int bottom)
+{
+    int brightest = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            const std::uint32_t pixel = frame[std::size_t(y) * width + x];
+            brightest = std::max({brightest, int(pixel & 0xFF), int((pixel >> 8) & 0xFF)});
+        }
+    return brightest;
+}
+
+TEST_F(TextBoxDisplayTest, WrappedTextScrollsWithTheCaretAndThePlaceholderIsDimmed)
+{
+    TextBox* single = AddBox(10, 10, 140, 24, false);
+    single->SetText(u"hello world");
+    TextBox* multi = AddBox(10, 44, 140, 70, true);
+    TextBox* empty = AddBox(10, 124, 140, 24, false);
+    empty->SetPlaceholderText(u"Type a name");
+    TextBox* centred = AddBox(160, 10, 140, 24, false);
+    centred->SetTextAlignment(TextAlignment::Center);
+    centred->SetText(u"x");
+    Focus(multi);
+    Type(u"The market opens at dawn and traders bring silver, wool and salt from the north. "
+         u"By noon the square is full, and the last carts leave at dusk.");
+    manager->UpdateLayout();
+    EXPECT_GT(multi->GetLayout().GetLines().size(), 6u) << "wrapped at the viewport";
+    // The caret's line is in view: the viewport scrolled down to it.
+    ScrollableControl* scroll = multi->GetScrollArea();
+    EXPECT_GT(scroll->GetScrollY(), 0.0f);
+    EXPECT_LE(multi->GetCaretY() - scroll->GetScrollY() + multi->GetLayout().GetCaretHeight(),
+              multi->GetViewportHeight() + 1.0f);
+    EXPECT_FALSE(scroll->GetVBar()->HasFlag(Element::Hidden));
+    // A centred caret sits at the centred text, an empty box's at the placeholder's start.
+    EXPECT_GT(centred->GetCaretX(), 50.0f);
+    EXPECT_LT(centred->GetCaretX(), 90.0f);
+    EXPECT_EQ(empty->GetCaretX(), empty->GetLayout().GetLineX(0, 0, empty->GetViewportWidth()));
+
+    Focus(single);
+    single->Select(0, 5);
+    PaintFrame();
+    DumpFrame(*window);
+    const PointF text = single->GetTextArea()->ClientToScreen(PointF{});
+    const PointF placeholder = empty->GetTextArea()->ClientToScreen(PointF{});
+    const int textBrightest =
+        Brightest(frame, kWidth, int(text.x) + 40, int(text.y), int(text.x) + 90, int(text.y) + 16);
+    const int placeholderBrightest = Brightest(frame, kWidth, int(placeholder.x), int(placeholder.y),
+                                               int(placeholder.x) + 90, int(placeholder.y) + 16);
+    EXPECT_GT(textBrightest, 200);
+    EXPECT_GT(placeholderBrightest, 40);
+    EXPECT_LT(placeholderBrightest, textBrightest - 40);
+}
+
+TEST_F(TextBoxDisplayTest, TypingAtTheRightEdgeOfASingleLineKeepsTheCaretInView)
+{
+    TextBox* box = AddBox(10, 10, 80, 24, false);
+    Focus(box);
+    Type(u"a long line that does not fit");
+    manager->UpdateLayout();
+    ScrollableControl* scroll = box->GetScrollArea();
+    EXPECT_GT(scroll->GetScrollX(), 0.0f);
+    EXPECT_LE(box->GetCaretX() + box->GetLayout().GetCaretWidth() - scroll->GetScrollX(),
+              box->GetViewportWidth() + 1.0f);
+    Key(0x4000004A); // Home
+    manager->UpdateLayout();
+    EXPECT_EQ(box->GetCaret(), 0u);
+    EXPECT_EQ(scroll->GetScrollX(), 0.0f);
 }
 
 class TextBoxLayoutFileTest : public Testing::ControlsLayoutDisplayTest
