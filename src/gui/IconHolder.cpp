@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "gui/Element.h"
+#include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "platform/Image.h"
@@ -60,6 +61,22 @@ void IconHolder::DrawIcon(Painter* painter, const PointF& centre)
     painter->DrawImageCore(m_image, GetIconBlitter(),
                            RenderOperation::QuadFromRect(RectF{left, left + m_width, top, top + m_height}),
                            RectF{m_sourceX, m_sourceX + m_width, m_sourceY, m_sourceY + m_height}, 0);
+}
+
+void IconHolder::ReadXml(ElementXmlContext& context)
+{
+    float sourceX = 0.0f;
+    float sourceY = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    context.ReadFloat("IconSX", sourceX);
+    context.ReadFloat("IconSY", sourceY);
+    context.ReadFloat("IconWidth", width);
+    context.ReadFloat("IconHeight", height);
+    std::string path;
+    if (!context.ReadString("Icon", path))
+        return;
+    SetIconImage(GetManager()->GetImage(path), sourceX, sourceY, width, height);
 }
 
 void IconHolder::Trace()

@@ -13,6 +13,7 @@ namespace Corvanth
 {
 
 class Element;
+class ElementXmlContext;
 class GuiManager;
 class Image;
 class Painter;
@@ -38,6 +39,9 @@ public:
     // coordinates) and snapped to device pixels. Nothing without an image; a null painter throws
     // NullPointerException.
     void DrawIcon(Painter* painter, const PointF& centre);
+    // The layout attributes "IconSX", "IconSY", "IconWidth", "IconHeight" (0 when absent) and
+    // "Icon"; only a present "Icon" changes the holder, loaded through GetManager.
+    void ReadXml(ElementXmlContext& context);
 
     Image* GetIconImage() const { return m_image; }
     float GetIconSourceX() const { return m_sourceX; }

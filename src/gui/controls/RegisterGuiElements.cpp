@@ -39,6 +39,13 @@
 #include "gui/controls/CommandLine.h"
 #include "gui/controls/TextBox.h"
 
+// Skinned buttons, labels and small skinned controls.
+#include "gui/controls/SButton.h"
+#include "gui/controls/SExpBar.h"
+#include "gui/controls/SIconBorder.h"
+#include "gui/controls/SLabel.h"
+#include "gui/controls/SMiniButton.h"
+
 namespace Corvanth
 {
 
@@ -91,6 +98,16 @@ constexpr GuiElementRow kElementRows[] = {
     // Text boxes and the command line.
     {"TextBox", &TextBox::CreateFromXml, &TextBox::ReadAttributesFromXml},
     {"CommandLine", &CommandLine::Create, &CommandLine::ReadXml},
+
+    // Skinned buttons, labels and small skinned controls.
+    {"SButton", &SButton::Create, &SButton::ReadXml},
+    {"SLabel", &SLabel::Create, &SLabel::ReadXml},
+    {"SHeader", &SLabel::Create, &SLabel::ReadXml},
+    {"SExpBar", &SExpBar::Create, &SExpBar::ReadXml},
+    {"SMiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"MiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
+    {"SIconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
+    {"IconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
 
 };
 
