@@ -40,7 +40,7 @@ void CreatePartsAndStyle(Element* element)
 Menu::Menu(ContainerControl* parent)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     AddChild(parent, this);
     try
     {
@@ -115,7 +115,7 @@ Menu* Menu::ShowPopup(const std::u16string& title, GuiManager* manager, const Po
                       bool horizontal)
 {
     if (manager == nullptr)
-        ThrowNullPointerException("manager");
+        ThrowNullPointerException("##variable");
     Desktop* desktop = manager->GetDesktop();
     auto* menu = GC::New<Menu>(desktop);
     menu->InitPopup(title, horizontal);
@@ -141,14 +141,14 @@ Menu* Menu::ShowPopupAtMouse(GuiManager* manager, bool horizontal)
 Menu* Menu::ShowPopupAtMouse(const std::u16string& title, GuiManager* manager, bool horizontal)
 {
     if (manager == nullptr)
-        ThrowNullPointerException("manager");
+        ThrowNullPointerException("##variable");
     return ShowPopup(title, manager, manager->GetMousePosition(), horizontal);
 }
 
 Menu* Menu::ShowSubmenu(Element* element)
 {
     if (element == nullptr)
-        ThrowNullPointerException("element");
+        ThrowNullPointerException("##variable");
     Menu* owner = FindOwnerMenu(element);
     GuiManager* manager = element->GetManager();
     PointF point = manager->GetMousePosition();
@@ -169,7 +169,7 @@ Menu* Menu::ShowSubmenu(Element* element)
 MenuItem* Menu::AddItem(Menu* menu, bool stayOpen)
 {
     if (menu == nullptr)
-        ThrowNullPointerException("menu");
+        ThrowNullPointerException("##variable");
     auto* item = GC::New<MenuItem>(menu->m_items, stayOpen);
     CreatePartsAndStyle(item);
     return item;
@@ -201,7 +201,7 @@ MenuItem* Menu::AddStayOpenIconItem(Menu* menu, const std::string& text, const s
 void Menu::AddSeparator(Menu* menu)
 {
     if (menu == nullptr)
-        ThrowNullPointerException("menu");
+        ThrowNullPointerException("##variable");
     auto* separator = GC::New<MenuSeparator>(menu->m_items);
     CreatePartsAndStyle(separator);
 }
@@ -262,7 +262,7 @@ void Menu::Detach()
 void Menu::CloseOtherSubmenus(Menu* menu, MouseButtonEventArgs& press)
 {
     if (menu == nullptr)
-        ThrowNullPointerException("menu");
+        ThrowNullPointerException("##variable");
     if (press.GetButton() != kFirstButton)
     {
         CloseSubmenus(menu, true);

@@ -6,14 +6,10 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
-#include "gui/IconHolder.h"
 #include "gui/Painter.h"
-#include "gui/controls/Label.h"
 #include "gui/controls/Menu.h"
+#include "gui/controls/SLabel.h"
 #include "platform/ColorMatrix.h"
-#include "platform/Image.h"
-
-#include <algorithm>
 
 namespace Corvanth
 {
@@ -25,74 +21,8 @@ constexpr std::uint8_t kFirstButton = 0;
 constexpr const char* kStyleFile = "Gui/Controls/MenuItem.xml";
 constexpr std::uint8_t kPressedAlpha = 64;
 constexpr std::uint8_t kHoverAlpha = 38;
-constexpr float kMinimumHeight = 24.0f;
 
 } // namespace
-
-// The item's text with its icon at the left, laid out like a skinned header: the text starts
-// where a text plate's would, moved right when there is an icon, and the line is at least as
-// high as a plate.
-class MenuItemLabel final : public Label, public IconHolder
-{
-public:
-    explicit MenuItemLabel(ContainerControl* parent) : Label(parent) {}
-
-    RenderOperation* GetIconBlitter() override { return GetBlitter(); }
-    GuiManager* GetManager() override { return Label::GetManager(); }
-    void OnIconChanged() override { InvalidateMeasure(); }
-
-    SizeF MeasureContent(const SizeF& available) override
-    {
-        SizeF size = Label::MeasureContent(available);
-        size.height = std::max(size.height, kMinimumHeight);
-        return size;
-    }
-    void GetTextInsets(float& left, float& right) const override
-    {
-        LoadPlate();
-        left = m_plateLeft + 1.0f - 15.0f;
-        right = -m_plateRight + 15.0f;
-        if (HasIcon())
-            left += 17.0f;
-    }
-    void GetTextTop(float& top) const override
-    {
-        LoadPlate();
-        top = 4.0f;
-    }
-    void PaintBackground(Painter* painter) override
-    {
-        Label::PaintBackground(painter);
-        DrawIcon(painter, PointF{12.0f, 13.0f});
-    }
-
-    std::size_t GetSize() const override { return sizeof(MenuItemLabel); }
-    std::string_view GetTypeName() const override { return "SLabel"; }
-    void Trace() override
-    {
-        Label::Trace();
-        IconHolder::Trace();
-    }
-
-private:
-    ~MenuItemLabel() override = default;
-
-    // The widths of the plate's end pieces decide where the text goes, though no plate is drawn.
-    void LoadPlate() const
-    {
-        if (m_plateLoaded)
-            return;
-        auto* self = const_cast<MenuItemLabel*>(this);
-        GuiManager* manager = self->Label::GetManager();
-        m_plateLeft = manager->GetImage("Gui/Art/Skin/Text-L@4x.png")->GetWidth();
-        m_plateRight = manager->GetImage("Gui/Art/Skin/Text-R@4x.png")->GetWidth();
-        m_plateLoaded = true;
-    }
-
-    mutable bool m_plateLoaded = false;
-    mutable float m_plateLeft = 0.0f;
-    mutable float m_plateRight = 0.0f;
-};
 
 MenuItem::MenuItem(ContainerControl* parent, bool stayOpen) : Container(parent), m_stayOpen(stayOpen)
 {
@@ -102,11 +32,11 @@ MenuItem::MenuItem(ContainerControl* parent, bool stayOpen) : Container(parent),
         SetPadding(Thickness{});
         SetFlag(AcceptsFocus, true);
         SetVAlign(VAlign::VCenter);
-        auto* label = GC::New<MenuItemLabel>(this);
+        auto* label = GC::New<SLabel>(this);
         label->SetMargin(Thickness{});
+        label->SetHeader(true);
         label->SetWrap(false);
         m_label = label;
-        m_icon = label;
     }
     catch (...)
     {
@@ -128,7 +58,7 @@ bool MenuItem::AddEventHandler(std::string_view name, EventHandlerHolder* handle
 void MenuItem::Paint(Painter* painter)
 {
     if (painter == nullptr)
-        ThrowNullPointerException("painter");
+        ThrowNullPointerException("##variable");
     GuiManager* manager = GetManager();
     if (IsEnabled() && !m_disabled)
     {
@@ -141,7 +71,7 @@ void MenuItem::Paint(Painter* painter)
             color.a = m_pressed ? kPressedAlpha : kHoverAlpha;
             const RectF client = GetClientRectangle();
             painter->FillRectangle(RectF{0.0f, client.right - client.left, 0.0f, client.bottom - client.top},
-                                   manager->GetDefaultBlitter(), color);
+                                   m_normalBlitter, color);
         }
         m_label->SetBlitter(m_normalBlitter);
     }
@@ -195,11 +125,11 @@ void MenuItem::OnMenuItemClick(EventArgs& args)
 
 void MenuItem::Click()
 {
-    if (m_menuItemClick.HasHandlers())
-    {
-        EventArgs args;
-        OnMenuItemClick(args);
-    }
+    // An item without handler is disabled: it neither runs nor closes anything.
+    if (!m_menuItemClick.HasHandlers())
+        return;
+    EventArgs args;
+    OnMenuItemClick(args);
     if (!m_stayOpen)
         Menu::CloseMenuOf(this);
 }
@@ -211,17 +141,12 @@ void MenuItem::SetText(const std::string& text)
 
 void MenuItem::SetIcon(const std::string& path)
 {
-    m_icon->SetIcon(path);
+    m_label->SetIcon(path);
 }
 
 std::u16string MenuItem::GetText() const
 {
     return m_label->GetText();
-}
-
-Label* MenuItem::GetLabel() const
-{
-    return m_label;
 }
 
 Element* MenuItem::Create(ElementXmlContext& context)

@@ -16,10 +16,9 @@ namespace Corvanth
 {
 
 class ElementXmlContext;
-class IconHolder;
-class Label;
 class Painter;
 class RenderOperation;
+class SLabel;
 
 class MenuItem : public Container
 {
@@ -57,7 +56,8 @@ public:
     bool StaysOpen() const { return m_stayOpen; }
     bool IsHovered() const { return m_hover; }
     bool IsPressed() const { return m_pressed; }
-    Label* GetLabel() const;
+    // The skinned label in header mode that shows the icon and the text.
+    SLabel* GetLabel() const { return m_label; }
 
     MenuItemEvent& MenuItemClick() { return m_menuItemClick; }
 
@@ -73,9 +73,7 @@ protected:
 
 private:
     MenuItemEvent m_menuItemClick;
-    // The label shows the text; the icon holder is the same label.
-    Label* m_label = nullptr;
-    IconHolder* m_icon = nullptr;
+    SLabel* m_label = nullptr;
     bool m_stayOpen;
     bool m_hover = false;
     bool m_pressed = false;

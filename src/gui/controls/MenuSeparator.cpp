@@ -19,7 +19,7 @@ constexpr float kHeight = 4.0f;
 MenuSeparator::MenuSeparator(ContainerControl* parent)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     AddChild(parent, this);
 }
 
