@@ -37,6 +37,7 @@
 
 // Text boxes and the command line.
 #include "gui/controls/CommandLine.h"
+#include "gui/controls/STextBox.h"
 #include "gui/controls/TextBox.h"
 
 // Skinned buttons, labels and small skinned controls.
@@ -98,6 +99,7 @@ constexpr GuiElementRow kElementRows[] = {
     // Text boxes and the command line.
     {"TextBox", &TextBox::CreateFromXml, &TextBox::ReadAttributesFromXml},
     {"CommandLine", &CommandLine::Create, &CommandLine::ReadXml},
+    {"STextBox", &STextBox::Create, &STextBox::ReadXml},
 
     // Skinned buttons, labels and small skinned controls.
     {"SButton", &SButton::Create, &SButton::ReadXml},

@@ -10,6 +10,7 @@
 #include "gui/controls/HScrollBar.h"
 #include "gui/controls/Menu.h"
 #include "gui/controls/MenuItem.h"
+#include "gui/controls/STextBox.h"
 #include "gui/controls/ScrollableControl.h"
 #include "gui/controls/Stack.h"
 #include "gui/controls/TextAreaContainer.h"
@@ -615,6 +616,60 @@ TEST_F(TextBoxLayoutFileTest, ABadFilterFailsTheLayoutThatNamesIt)
             << attribute;
         EXPECT_EQ(desktop->GetChildCount(), before);
     }
+}
+
+} // namespace
+} // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+class STextBoxLayoutTest : public Testing::ControlsLayoutDisplayTest
+{
+protected:
+    STextBoxLayoutTest()
+        : ControlsLayoutDisplayTest(R"(<Gui>
+  <STextBox Key="Decal" X="10" Y="10" Width="200" Decal="Circle" MaxLength="5" />
+  <STextBox Key="Plain" X="10" Y="60" Width="200" Text="plain" />
+</Gui>)")
+    {
+    }
+};
+
+TEST_F(STextBoxLayoutTest, ThePlateSetsTheLeastHeightAndKeepsTheTextInside)
+{
+    const ElementKeyMap keys = Element::FromFile("Gui/Forms/Test/Layout.xml", desktop);
+    auto* decal = Find<STextBox>(keys, "Decal");
+    auto* plain = Find<STextBox>(keys, "Plain");
+    ASSERT_NE(decal, nullptr);
+    ASSERT_NE(plain, nullptr);
+    manager->UpdateLayout();
+    EXPECT_EQ(decal->GetTypeName(), "STextBox");
+    EXPECT_EQ(decal->GetDecal(), "Circle");
+    EXPECT_EQ(decal->GetMaxLength(), 5u);
+    EXPECT_EQ(plain->GetText(), u"plain");
+    EXPECT_GE(decal->GetDesiredSize().height, 28.0f);
+    EXPECT_GE(plain->GetDesiredSize().height, 24.0f);
+    EXPECT_LT(plain->GetDesiredSize().height, 28.0f);
+
+    // The text area starts 4 below the top and after the plate's left piece.
+    float left = 0.0f;
+    float right = 0.0f;
+    decal->GetTextInsets(left, right);
+    EXPECT_GT(left, 0.0f);
+    EXPECT_EQ(decal->GetScrollArea()->GetLocation().y, 4.0f);
+    EXPECT_EQ(decal->GetScrollArea()->GetLocation().x, left);
+    decal->SetText(u"typed");
+    decal->SetCaret(2);
+    decal->Focus();
+    manager->UpdateChains();
+    PaintFrame();
+    DumpFrame(*window);
+    // The plate is drawn under the box.
+    const PointF corner = plain->ClientToScreen(PointF{100.0f, 12.0f});
+    EXPECT_FALSE(Testing::Near(At(int(corner.x), int(corner.y)), Testing::Rgba(0, 0, 64)));
 }
 
 } // namespace
