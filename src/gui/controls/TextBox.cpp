@@ -577,6 +577,8 @@ std::uint32_t TextBox::VerticalMove(std::int32_t lines)
     const std::size_t count = m_layout.GetLines().size();
     if (count <= 1 || !m_multiline)
         return GetCaret();
+    // The lines may have been laid out again for another width since the caret was placed.
+    m_layout.GetLineAndColumn(GetCaret(), width, m_caretLine, m_caretColumn);
     std::int64_t target = m_caretLine;
     if (lines < 0)
         target = -std::int64_t(lines) >= target ? 0 : target + lines;
@@ -737,7 +739,7 @@ bool TextBox::HandleEditingKey(KeyPressEventArgs& args)
         MarkRepeat(args);
         return true;
     case kEnd:
-        m_layout.UpdateLines(width);
+        m_layout.GetLineAndColumn(GetCaret(), width, m_caretLine, m_caretColumn);
         if (!m_layout.GetLines().empty())
         {
             if (args.IsControlDown())
@@ -752,7 +754,7 @@ bool TextBox::HandleEditingKey(KeyPressEventArgs& args)
         args.MarkHandled();
         return true;
     case kHome:
-        m_layout.UpdateLines(width);
+        m_layout.GetLineAndColumn(GetCaret(), width, m_caretLine, m_caretColumn);
         if (!m_layout.GetLines().empty())
             MoveCaret(args, args.IsControlDown()
                                 ? 0

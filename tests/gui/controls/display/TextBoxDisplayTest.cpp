@@ -497,6 +497,51 @@ TEST_F(TextBoxDisplayTest, TheCaretAndTheSelectionAreDrawnWhereTheTextIs)
     EXPECT_EQ(elsewhere, 0);
 }
 
+TEST_F(TextBoxDisplayTest, UpAndDownKeepTheCaretsPlaceAndStopAtTheEnds)
+{
+    TextBox* multi = AddBox(10, 10, 200, 80, true);
+    multi->SetText(u"aaa\naaaaa\naa");
+    Focus(multi);
+    multi->SetCaret(2);
+    struct Step
+    {
+        std::int32_t key;
+        std::uint32_t caret;
+    };
+    constexpr std::int32_t kUp = 0x40000052;
+    constexpr std::int32_t kDown = 0x40000051;
+    for (const Step& step :
+         {Step{kDown, 6}, Step{kDown, 12}, Step{kDown, 12}, Step{kUp, 6}, Step{kUp, 2}, Step{kUp, 2}})
+    {
+        EXPECT_TRUE(Key(step.key));
+        EXPECT_EQ(multi->GetCaret(), step.caret);
+    }
+
+    TextBox* single = AddBox(10, 100, 200, 24, false);
+    single->SetText(u"one line");
+    Focus(single);
+    single->SetCaret(4);
+    EXPECT_TRUE(Key(kUp));
+    EXPECT_TRUE(Key(kDown));
+    EXPECT_EQ(single->GetCaret(), 4u);
+}
+
+TEST_F(TextBoxDisplayTest, NamesTheBoxDoesNotKnowGoToTheControlEvents)
+{
+    TextBox* box = AddBox(10, 10, 200, 24, false);
+    EXPECT_TRUE(box->AddEventHandler("Changed", log.MakeHolder("changed")));
+    EXPECT_TRUE(box->AddEventHandler("EntryComplete", log.MakeHolder("entry")));
+    EXPECT_TRUE(box->AddEventHandler("MouseEnter", log.MakeHolder("enter")));
+    EXPECT_FALSE(box->AddEventHandler("ItemChosen", log.MakeHolder("chosen")));
+    ExpectThrowText<NullPointerException>([&] { box->SetCaretBlitter(nullptr); },
+                                          "blitter: Must not be null.");
+    // Multiline boxes complete no entry.
+    TextBox* multi = AddBox(10, 40, 200, 60, true);
+    multi->AddEventHandler("EntryComplete", log.MakeHolder("entry"));
+    EXPECT_TRUE(multi->RunAction("EntryComplete", {}));
+    EXPECT_TRUE(log.lines.empty());
+}
+
 // The brightest channel of any pixel in a rectangle of the frame.
 int Brightest(const std::vector<std::uint32_t>& frame, int width, int left, int top, int right, int bottom)
 {
