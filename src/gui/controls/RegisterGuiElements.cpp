@@ -26,14 +26,19 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Menus.
+#include "gui/controls/Menu.h"
+#include "gui/controls/MenuItem.h"
+
 // Scroll bars and scrollable areas.
 #include "gui/controls/HScrollBar.h"
 #include "gui/controls/ScrollableControl.h"
 #include "gui/controls/VScrollBar.h"
 
-// Menus.
-#include "gui/controls/Menu.h"
-#include "gui/controls/MenuItem.h"
+// Text boxes and the command line.
+#include "gui/controls/CommandLine.h"
+#include "gui/controls/STextBox.h"
+#include "gui/controls/TextBox.h"
 
 // Skinned buttons, labels and small skinned controls.
 #include "gui/controls/SButton.h"
@@ -96,6 +101,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
 
+    // Menus.
+    {"MenuBar", &Menu::Create, &Menu::ReadXml},
+    {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
+
     // Scroll bars and scrollable areas.
     {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
     {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
@@ -104,9 +113,10 @@ constexpr GuiElementRow kElementRows[] = {
     {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
     {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
 
-    // Menus.
-    {"MenuBar", &Menu::Create, &Menu::ReadXml},
-    {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
+    // Text boxes and the command line.
+    {"TextBox", &TextBox::CreateFromXml, &TextBox::ReadAttributesFromXml},
+    {"CommandLine", &CommandLine::Create, &CommandLine::ReadXml},
+    {"STextBox", &STextBox::Create, &STextBox::ReadXml},
 
     // Skinned buttons, labels and small skinned controls.
     {"SButton", &SButton::Create, &SButton::ReadXml},
