@@ -26,6 +26,9 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
+// Animations.
+#include "gui/controls/Animation.h"
+
 namespace Corvanth
 {
 
@@ -62,6 +65,9 @@ constexpr GuiElementRow kElementRows[] = {
     {"HDivider", &SDivider::Create, &SDivider::ReadXml},
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
+
+    // Animations.
+    {"Animation", &Animation::Create, &Animation::ReadXml},
 
 };
 
