@@ -26,8 +26,13 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 
-// Animations.
+// Animations and the render-to-texture container.
 #include "gui/controls/Animation.h"
+#include "gui/controls/RenderToTextureContainer.h"
+
+// Quick access.
+#include "gui/controls/QuickAccessSource.h"
+#include "gui/controls/QuickAccessZone.h"
 
 namespace Corvanth
 {
@@ -66,8 +71,14 @@ constexpr GuiElementRow kElementRows[] = {
     {"SVDivider", &SDivider::Create, &SDivider::ReadXml},
     {"VDivider", &SDivider::Create, &SDivider::ReadXml},
 
-    // Animations.
+    // Animations and the render-to-texture container.
     {"Animation", &Animation::Create, &Animation::ReadXml},
+    {"RenderToTextureContainer", &RenderToTextureContainer::Create, &RenderToTextureContainer::ReadXml},
+    {"RTT", &RenderToTextureContainer::Create, &RenderToTextureContainer::ReadXml},
+
+    // Quick access.
+    {"QuickAccessZone", &QuickAccessZone::Create, &QuickAccessZone::ReadXml},
+    {"QuickAccessSource", &QuickAccessSource::Create, &QuickAccessSource::ReadXml},
 
 };
 
