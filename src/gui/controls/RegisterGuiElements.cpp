@@ -32,6 +32,7 @@
 
 // Quick access.
 #include "gui/controls/QuickAccessSource.h"
+#include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/QuickAccessZone.h"
 
 namespace Corvanth
@@ -79,6 +80,7 @@ constexpr GuiElementRow kElementRows[] = {
     // Quick access.
     {"QuickAccessZone", &QuickAccessZone::Create, &QuickAccessZone::ReadXml},
     {"QuickAccessSource", &QuickAccessSource::Create, &QuickAccessSource::ReadXml},
+    {"QuickAccessTarget", &QuickAccessTarget::Create, &QuickAccessTarget::ReadXml},
 
 };
 

@@ -3,6 +3,7 @@
 // and the presses and moves that pick an item up or use it.
 
 #include "ControlsDisplayTest.h"
+#include "gui/ControlTestSupport.h"
 #include "gui/Element.h"
 #include "gui/QuickAccessItem.h"
 #include "gui/TimerEventArgs.h"
@@ -10,10 +11,13 @@
 #include "gui/controls/ItemDragObject.h"
 #include "gui/controls/ItemFader.h"
 #include "gui/controls/QuickAccessSource.h"
+#include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/QuickAccessZone.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace Corvanth
 {
@@ -47,6 +51,30 @@ public:
     int uses = 0;
 };
 
+// Writes each event of a target it hears, and takes the ones it is told to.
+class TargetProbe final : public GCObject
+{
+public:
+    void OnDropping(ItemDroppingEventArgs& args)
+    {
+        log.push_back("ItemDropping");
+        args.SetHandled(refuse);
+    }
+    void OnDropped() { log.push_back("ItemDropped"); }
+    void OnActivating(HandledEventArgs& args)
+    {
+        log.push_back("ItemActivating");
+        args.SetHandled(refuse);
+    }
+    void OnDragDrop() { log.push_back("DragDrop"); }
+    void OnMouseDown() { log.push_back("MouseDown"); }
+    std::string_view GetTypeName() const override { return "target probe"; }
+    std::size_t GetSize() const override { return sizeof(TargetProbe); }
+
+    std::vector<std::string> log;
+    bool refuse = false;
+};
+
 class ChangeCounter final : public GCObject
 {
 public:
@@ -61,6 +89,7 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
   <QuickAccessZone Key="Zone" X="10" Y="10" Width="100" Height="50" VisualWidth="32" VisualHeight="32"
                    VisualOffsetX="4" />
   <QuickAccessSource Key="Source" X="150" Y="10" Width="40" Height="40" />
+  <QuickAccessTarget Key="Target" X="200" Y="10" Width="40" Height="40" />
 </Gui>
 )";
 
@@ -76,6 +105,7 @@ protected:
         keys = Element::FromFile("Gui/Forms/Test/Layout.xml", desktop);
         zone = Find<QuickAccessZone>(keys, "Zone");
         source = Find<QuickAccessSource>(keys, "Source");
+        target = Find<QuickAccessTarget>(keys, "Target");
         first = GC::New<SquareItem>(manager);
         second = GC::New<SquareItem>(manager);
     }
@@ -85,6 +115,7 @@ protected:
     ElementKeyMap keys;
     QuickAccessZone* zone = nullptr;
     QuickAccessSource* source = nullptr;
+    QuickAccessTarget* target = nullptr;
     SquareItem* first = nullptr;
     SquareItem* second = nullptr;
 };
@@ -200,6 +231,84 @@ TEST_F(QuickAccessDisplayTest, ASourcePicksUpOnReleaseDragsAfterFourUnitsAndUses
     source->OnMouseUp(late);
     EXPECT_EQ(manager->GetDragObject(), held);
     manager->SetDragObject(nullptr, false);
+}
+
+TEST_F(QuickAccessDisplayTest, ATargetPlacesDroppedItemsUnlessRefusedAndConsumesEveryDrop)
+{
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetTypeName(), "QuickAccessTarget");
+    auto* probe = GC::New<TargetProbe>();
+    target->ItemDropping.Subscribe<&TargetProbe::OnDropping>(probe);
+    target->ItemDropped.Subscribe<&TargetProbe::OnDropped>(probe);
+    target->DragDrop().Subscribe<&TargetProbe::OnDragDrop>(probe);
+
+    probe->refuse = true;
+    DragEventArgs refused(PointF{5, 5}, GC::New<ItemDragObject>(first));
+    target->OnDragDrop(refused);
+    EXPECT_TRUE(refused.IsHandled());
+    EXPECT_EQ(target->GetItem(), nullptr);
+    EXPECT_EQ(probe->log, (std::vector<std::string>{"DragDrop", "ItemDropping"}));
+
+    probe->log.clear();
+    probe->refuse = false;
+    DragEventArgs dropped(PointF{5, 5}, GC::New<ItemDragObject>(first));
+    target->OnDragDrop(dropped);
+    EXPECT_EQ(target->GetItem(), first);
+    EXPECT_EQ(probe->log, (std::vector<std::string>{"DragDrop", "ItemDropping", "ItemDropped"}));
+
+    // Something else dragged: only the control's own event, and still consumed.
+    probe->log.clear();
+    DragEventArgs foreign(PointF{5, 5}, GC::New<Testing::SilentDragObject>());
+    target->OnDragDrop(foreign);
+    EXPECT_TRUE(foreign.IsHandled());
+    EXPECT_EQ(probe->log, (std::vector<std::string>{"DragDrop"}));
+    EXPECT_EQ(target->GetItem(), first);
+}
+
+TEST_F(QuickAccessDisplayTest, ATargetUsesItsItemOnTheFirstAndThirdButtonAndNeverDrags)
+{
+    auto* probe = GC::New<TargetProbe>();
+    target->ItemActivating.Subscribe<&TargetProbe::OnActivating>(probe);
+    target->MouseDown().Subscribe<&TargetProbe::OnMouseDown>(probe);
+    // Empty: only the control's event.
+    MouseButtonEventArgs empty(5, 5, 0);
+    target->OnMouseDown(empty);
+    EXPECT_EQ(probe->log, (std::vector<std::string>{"MouseDown"}));
+
+    target->SetItem(first, true);
+    struct Case
+    {
+        std::uint8_t button;
+        bool refuse;
+        std::vector<std::string> log;
+        int uses;
+    };
+    const Case cases[] = {
+        {0, false, {"MouseDown", "ItemActivating"}, 1},
+        {2, false, {"MouseDown", "ItemActivating"}, 1},
+        {1, false, {"MouseDown"}, 0},
+        {0, true, {"MouseDown", "ItemActivating"}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        probe->log.clear();
+        probe->refuse = c.refuse;
+        first->uses = 0;
+        MouseButtonEventArgs press(5, 5, c.button);
+        target->OnMouseDown(press);
+        EXPECT_EQ(probe->log, c.log);
+        EXPECT_EQ(first->uses, c.uses);
+        EXPECT_EQ(press.IsHandled(), c.log.size() == 2);
+    }
+
+    MouseButtonEventArgs press(5, 5, 0);
+    target->OnMouseDown(press);
+    MouseMotionEventArgs far(5, 25, 1, 0, 20);
+    target->OnMouseMove(far);
+    MouseButtonEventArgs release(5, 25, 0);
+    target->OnMouseUp(release);
+    EXPECT_EQ(manager->GetDragObject(), nullptr);
 }
 
 } // namespace
