@@ -35,6 +35,11 @@
 #include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/QuickAccessZone.h"
 
+// Scroll bars and scrollable areas.
+#include "gui/controls/HScrollBar.h"
+#include "gui/controls/ScrollableControl.h"
+#include "gui/controls/VScrollBar.h"
+
 namespace Corvanth
 {
 
@@ -81,6 +86,14 @@ constexpr GuiElementRow kElementRows[] = {
     {"QuickAccessZone", &QuickAccessZone::Create, &QuickAccessZone::ReadXml},
     {"QuickAccessSource", &QuickAccessSource::Create, &QuickAccessSource::ReadXml},
     {"QuickAccessTarget", &QuickAccessTarget::Create, &QuickAccessTarget::ReadXml},
+
+    // Scroll bars and scrollable areas.
+    {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
+    {"VScrollBar", &VScrollBar::Create, &VScrollBar::ReadXml},
+    {"ScrollableControl", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"Scrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"HScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
+    {"VScrollable", &ScrollableControl::Create, &ScrollableControl::ReadXml},
 
 };
 
