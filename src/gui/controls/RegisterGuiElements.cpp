@@ -31,6 +31,7 @@
 #include "gui/controls/RenderToTextureContainer.h"
 
 // Quick access.
+#include "gui/controls/QuickAccessCollection.h"
 #include "gui/controls/QuickAccessSource.h"
 #include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/QuickAccessZone.h"
@@ -86,6 +87,7 @@ constexpr GuiElementRow kElementRows[] = {
     {"QuickAccessZone", &QuickAccessZone::Create, &QuickAccessZone::ReadXml},
     {"QuickAccessSource", &QuickAccessSource::Create, &QuickAccessSource::ReadXml},
     {"QuickAccessTarget", &QuickAccessTarget::Create, &QuickAccessTarget::ReadXml},
+    {"QuickAccessCollection", &QuickAccessCollection::Create, &QuickAccessCollection::ReadXml},
 
     // Scroll bars and scrollable areas.
     {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
