@@ -2,10 +2,13 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "gui/Blittable.h"
+#include "gui/ColorMatrixProperty.h"
 #include "gui/ContainerControl.h"
 #include "gui/DragEventArgs.h"
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
+#include "gui/LocationProperty.h"
 #include "gui/Painter.h"
 
 namespace Corvanth
@@ -117,6 +120,18 @@ Element* Control::HitTest(const PointI& point, std::uint32_t, std::int32_t)
     if (!IsVisible() || HasFlag(Unpickable))
         return nullptr;
     return this;
+}
+
+AnimatableProperty* Control::GetAnimatableProperty(std::string_view name)
+{
+    if (name == "ColorMatrix")
+    {
+        if (auto* blittable = dynamic_cast<Blittable*>(this))
+            return GC::New<ColorMatrixProperty>(this, blittable);
+    }
+    else if (name == "Location")
+        return GC::New<LocationProperty>(this);
+    return nullptr;
 }
 
 bool Control::AddEventHandler(std::string_view name, EventHandlerHolder* handler)

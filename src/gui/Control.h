@@ -56,6 +56,8 @@ public:
     // Binds "FlagChange", "Enter", "Leave", "MouseEnter", "MouseLeave", "GotFocus" and
     // "LostFocus"; false for any other name.
     bool AddEventHandler(std::string_view name, EventHandlerHolder* handler) override;
+    // "ColorMatrix" for a Blittable control, "Location" for any; a new property each call.
+    AnimatableProperty* GetAnimatableProperty(std::string_view name) override;
     using Element::SetLocation;
     void SetLocation(const PointF& point) override;
     void SetParentInternal(Element* parent) override;

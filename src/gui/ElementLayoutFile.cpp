@@ -7,6 +7,7 @@
 #include "data/Stream.h"
 #include "data/VirtualFileSystem.h"
 #include "data/XmlElement.h"
+#include "gui/AnimatableProperty.h"
 #include "gui/Blittable.h"
 #include "gui/CommandXmlContext.h"
 #include "gui/Control.h"
@@ -486,8 +487,17 @@ bool Element::RunAction(std::string_view name, const AttributeMap& attributes)
         GetManager()->RequestQuit();
         return true;
     }
-    // "Set" + an animatable property's name: no element of this library offers such a property
-    // yet, so these names fall through to the unsupported command below.
+    if (name.size() > 3 && name.starts_with("Set"))
+    {
+        if (AnimatableProperty* property = GetAnimatableProperty(name.substr(3)))
+        {
+            const std::string* value = FindValue(attributes);
+            if (!value)
+                throw std::invalid_argument(std::string(name) + " requires a Value attribute.");
+            property->SetValue(property->GetValueType()->Parse(*value));
+            return true;
+        }
+    }
     throw CommandNotSupportedException(std::string(name));
 }
 

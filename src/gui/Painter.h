@@ -69,6 +69,7 @@ public:
     void PushChildClip();
     // InvalidOperationException "The child clipping paint stack is already empty." when empty.
     void PopChildClip();
+    std::size_t GetChildClipDepth() const { return m_childClips.size(); }
 
     // rect (screen coordinates) cut to the current clip; false when nothing is left. The integer
     // form writes back, truncated, only on success.

@@ -5,9 +5,12 @@
 #include "platform/BlitManager.h"
 #include "platform/BufferImage.h"
 #include "platform/GLTextureBuffer.h"
+#include "platform/ImageLock.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace Corvanth
 {
@@ -120,6 +123,29 @@ TextureRegion::TextureRegion(const RefPtr<BufferImage>& image) : m_image(image)
     if (!dynamic_cast<GLTextureBuffer*>(image->GetBuffer().Get()))
         throw std::invalid_argument("image: Not an OpenGL texture buffer.");
     SetWholeGeometry(image->GetWidth(), image->GetHeight());
+}
+
+bool TextureRegion::HitTest(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+{
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right =
+        std::min<std::int64_t>(static_cast<std::int64_t>(x) + width, m_image->GetWidth());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(static_cast<std::int64_t>(y) + height, m_image->GetHeight());
+    if (left >= right || top >= bottom)
+        return false;
+    ImageLock lock(*m_image, "hit test", LockMode::ReadOnly);
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(right - left));
+    for (std::int64_t line = top; line < bottom; ++line)
+    {
+        m_image->ReadPixels(static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(line), row.data(),
+                            row.size());
+        for (std::uint32_t color : row)
+            if ((color >> 24) != 0)
+                return true;
+    }
+    return false;
 }
 
 LiveImage::LiveImage(const RefPtr<BufferImage>& source, int alphaMode)

@@ -130,6 +130,9 @@ public:
     std::size_t GetSize() const override { return sizeof(TextureRegion); }
     int GetAlphaMode() const override { return AlphaMode::PremultipliedAdditive; }
     BufferImage* GetBufferImage() override { return m_image.Get(); }
+    // Whether any pixel of the rectangle is drawn, read back from the texture: what was painted
+    // into it has no mask made beforehand.
+    bool HitTest(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
 
 protected:
     ~TextureRegion() override = default;

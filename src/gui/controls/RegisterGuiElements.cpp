@@ -30,6 +30,16 @@
 #include "gui/controls/Menu.h"
 #include "gui/controls/MenuItem.h"
 
+// Animations and the render-to-texture container.
+#include "gui/controls/Animation.h"
+#include "gui/controls/RenderToTextureContainer.h"
+
+// Quick access.
+#include "gui/controls/QuickAccessCollection.h"
+#include "gui/controls/QuickAccessSource.h"
+#include "gui/controls/QuickAccessTarget.h"
+#include "gui/controls/QuickAccessZone.h"
+
 // Scroll bars and scrollable areas.
 #include "gui/controls/HScrollBar.h"
 #include "gui/controls/ScrollableControl.h"
@@ -104,6 +114,17 @@ constexpr GuiElementRow kElementRows[] = {
     // Menus.
     {"MenuBar", &Menu::Create, &Menu::ReadXml},
     {"Submenu", &MenuItem::Create, &MenuItem::ReadXml},
+
+    // Animations and the render-to-texture container.
+    {"Animation", &Animation::Create, &Animation::ReadXml},
+    {"RenderToTextureContainer", &RenderToTextureContainer::Create, &RenderToTextureContainer::ReadXml},
+    {"RTT", &RenderToTextureContainer::Create, &RenderToTextureContainer::ReadXml},
+
+    // Quick access.
+    {"QuickAccessZone", &QuickAccessZone::Create, &QuickAccessZone::ReadXml},
+    {"QuickAccessSource", &QuickAccessSource::Create, &QuickAccessSource::ReadXml},
+    {"QuickAccessTarget", &QuickAccessTarget::Create, &QuickAccessTarget::ReadXml},
+    {"QuickAccessCollection", &QuickAccessCollection::Create, &QuickAccessCollection::ReadXml},
 
     // Scroll bars and scrollable areas.
     {"HScrollBar", &HScrollBar::Create, &HScrollBar::ReadXml},
