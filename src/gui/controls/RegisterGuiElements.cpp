@@ -144,6 +144,7 @@ constexpr GuiElementRow kElementRows[] = {
     {"SLabel", &SLabel::Create, &SLabel::ReadXml},
     {"SHeader", &SLabel::Create, &SLabel::ReadXml},
     {"SExpBar", &SExpBar::Create, &SExpBar::ReadXml},
+    {"ExpBar", &SExpBar::Create, &SExpBar::ReadXml},
     {"SMiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
     {"MiniButton", &SMiniButton::Create, &SMiniButton::ReadXml},
     {"SIconBorder", &SIconBorder::Create, &SIconBorder::ReadXml},
