@@ -89,6 +89,8 @@ struct CellInfo
     static constexpr std::uint8_t kTwoStateWall = 4;
     static constexpr std::uint8_t kPassableWhileOpen = 16;
     static constexpr std::uint8_t kWalkThrough = 32;
+    // Left to the kind of tile map (TileMap::ComputeKindFlags), 0 unless it says otherwise.
+    static constexpr std::uint8_t kKindFlags = 64 | 128;
 
     std::uint8_t flags = 0;
     // In 1/96 of a level.
@@ -191,6 +193,10 @@ public:
 protected:
     explicit TileMap(ObjectStorage* storage);
     ~TileMap() override;
+
+    // What a kind keeps in the record's kKindFlags bits, computed and cleared with the rest of
+    // the record; none by default.
+    virtual std::uint8_t ComputeKindFlags(const TilePosition& position) const;
 
 private:
     CellInfo ComputeCellInfo(TilePosition position) const;
