@@ -1,6 +1,7 @@
-// The space's blocked test over every tile of a loaded 512 x 512 map with a warm cell cache and a
-// few hundred creatures, beside a bare read of a uint32_t array of one value per tile in the same
-// run; and its two parts: the sprite index alone, and the space over a blank terrain.
+// The space's blocked test over every tile of the game map loaded from a 512 x 512 map file, with
+// a warm cell cache and a few hundred creatures, beside a bare read of a uint32_t array of one
+// value per tile in the same run; and its parts: the map's own test, the sprite index alone, and
+// the space over a blank terrain.
 #include "LoadedMapFixture.h"
 #include "world/GridSpace.h"
 #include "world/MapSprites.h"
@@ -58,7 +59,7 @@ struct SpaceFixture
     }
 
     SpriteManager* manager;
-    BenchTileMap* map;
+    Map* map;
     GridSpace* space;
     GridSpace* blank;
     StubCreature* asker;
@@ -83,6 +84,21 @@ void BM_SpaceIsBlockedBlankTerrain(benchmark::State& state)
     SpaceFixture& fixture = Space();
     for (auto _ : state)
         benchmark::DoNotOptimize(fixture.AskSpace(*fixture.blank));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTiles));
+}
+
+void BM_MapIsBlocked(benchmark::State& state)
+{
+    SpaceFixture& fixture = Space();
+    Map& map = *fixture.map;
+    for (auto _ : state)
+    {
+        std::uint32_t blocked = 0;
+        for (std::int32_t y = 0; y < kSide; ++y)
+            for (std::int32_t x = 0; x < kSide; ++x)
+                blocked += map.IsBlocked({x, y, 0}, fixture.asker) ? 1 : 0;
+        benchmark::DoNotOptimize(blocked);
+    }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTiles));
 }
 
@@ -122,6 +138,7 @@ void BM_BareTileRead(benchmark::State& state)
 
 BENCHMARK(BM_SpaceIsBlocked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpaceIsBlockedBlankTerrain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapIsBlocked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapSpritesIsBlocked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTileRead)->Unit(benchmark::kMillisecond);
 

@@ -46,12 +46,6 @@ std::string_view CodeBytes(const TileCode& code, std::uint32_t index, std::uint3
     return index < bytes.size() ? bytes.substr(index, count) : std::string_view();
 }
 
-bool IsBlockingCode(const TileCode& code)
-{
-    const std::uint8_t kind = code.GetByte(0);
-    return kind == 'x' || kind == 'G' || kind == 'H' || kind == 'y';
-}
-
 // The fixed sprite of one code, unbound, or none.
 Sprite* MakeCodeSprite(const TileCode& code)
 {
@@ -188,12 +182,12 @@ bool Map::IsBlocked(const TilePosition& position, Sprite* viewer)
         position.y >= m_bounds.bottom)
         return false;
     const CellInfo info = GetCellInfo(position);
-    if (info.flags & kBlockingCodeFlag) [[unlikely]]
-        return IsBlockedByCodes(position, viewer, info);
-    return (info.flags & kWallFlag) && IsBlockedByWall(position, info);
+    if ((info.flags & kViewerCodes) && viewer) [[unlikely]]
+        return IsBlockedForViewer(position, viewer, info);
+    return IsBlockedWithoutViewer(position, info);
 }
 
-bool Map::IsBlockedByCodes(const TilePosition& position, Sprite* viewer, CellInfo info)
+bool Map::IsBlockedForViewer(const TilePosition& position, Sprite* viewer, CellInfo info)
 {
     const MapCellLevel* level = m_grid.GetLevel(position.x, position.y, position.z);
     const std::uint32_t count = level ? TileCodeList::GetCount(level->codes) : 0;
@@ -202,10 +196,9 @@ bool Map::IsBlockedByCodes(const TilePosition& position, Sprite* viewer, CellInf
         const TileCode& code = TileCodeList::GetCode(level->codes, i);
         const std::uint8_t kind = code.GetByte(0);
         const std::int32_t value = code.GetByte(1);
+        // A wall modifier decides whatever follows; the record holds its answer.
         if (kind == 'x')
-            return value != 0;
-        if (!viewer)
-            continue;
+            break;
         if (kind == 'G' && viewer->GetIntProperty("Guild Hall ID") != value)
             return true;
         if (kind == 'H' && viewer->GetIntProperty("House ID") != value)
@@ -217,14 +210,7 @@ bool Map::IsBlockedByCodes(const TilePosition& position, Sprite* viewer, CellInf
                 return true;
         }
     }
-    return (info.flags & kWallFlag) && IsBlockedByWall(position, info);
-}
-
-bool Map::IsBlockedByWall(const TilePosition& position, CellInfo info)
-{
-    if (info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen))
-        return GetDoorState(position).mode != DoorMode::Opening;
-    return !info.Has(CellInfo::kWalkThrough) && !info.Has(CellInfo::kHasFloorHeight);
+    return IsBlockedWithoutViewer(position, info);
 }
 
 bool Map::IsOpenAbove(const TilePosition& position)
@@ -284,16 +270,30 @@ void Map::CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y
     }
 }
 
-std::uint8_t Map::ComputeKindFlags(const TilePosition& position) const
+std::uint8_t Map::ComputeKindFlags(const TilePosition& position, const CellInfo& info) const
 {
     const MapCellLevel* level = m_grid.GetLevel(position.x, position.y, position.z);
     if (!level)
         return 0;
-    std::uint8_t flags = (level->wall[0] & MapCellLevel::kTileMask) != 0 ? kWallFlag : 0;
+    std::uint8_t flags = 0;
     const std::uint32_t count = TileCodeList::GetCount(level->codes);
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (IsBlockingCode(TileCodeList::GetCode(level->codes, i)))
-            flags |= kBlockingCodeFlag;
+    for (std::uint32_t i = 0; i < count && !(flags & kCodeDecides); ++i)
+    {
+        const TileCode& code = TileCodeList::GetCode(level->codes, i);
+        const std::uint8_t kind = code.GetByte(0);
+        if (kind == 'x')
+            flags |= kCodeDecides | (code.GetByte(1) != 0 ? kBlocked : 0);
+        else if (kind == 'G' || kind == 'H' || kind == 'y')
+            flags |= kViewerCodes;
+    }
+    if (flags & kCodeDecides)
+        return flags;
+    // A door's answer follows its state and is asked each time; any other wall 0 blocks unless it
+    // is walk-through or a stair.
+    const bool door = info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen);
+    if ((level->wall[0] & MapCellLevel::kTileMask) != 0 && !door && !info.Has(CellInfo::kWalkThrough) &&
+        !info.Has(CellInfo::kHasFloorHeight))
+        flags |= kBlocked;
     return flags;
 }
 

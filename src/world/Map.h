@@ -92,18 +92,27 @@ public:
 protected:
     ~Map() override;
 
-    // Whether the level has a wall 0 and codes the blocked test reads, so that the common level
-    // (neither) is answered from the cached record alone.
-    std::uint8_t ComputeKindFlags(const TilePosition& position) const override;
+    // The level's blocked test in three bits of its cell information, so that the test reads
+    // the cells only for viewers on levels with guild-hall, house or reputation codes.
+    std::uint8_t ComputeKindFlags(const TilePosition& position, const CellInfo& info) const override;
 
 private:
-    // Set in a level's cell information when its wall 0 has a tile number.
-    static constexpr std::uint8_t kWallFlag = 64;
-    // Set when one of the level's codes is a wall-modifier, guild-hall, house or reputation code.
-    static constexpr std::uint8_t kBlockingCodeFlag = 128;
+    // A wall-modifier code decides the test, as kBlocked says.
+    static constexpr std::uint8_t kCodeDecides = 8;
+    // A guild-hall, house or reputation code comes before any wall-modifier code.
+    static constexpr std::uint8_t kViewerCodes = 64;
+    // Blocked, unless a door (two-state wall passable only while open) is asked for its state.
+    static constexpr std::uint8_t kBlocked = 128;
 
-    bool IsBlockedByCodes(const TilePosition& position, Sprite* viewer, CellInfo info);
-    bool IsBlockedByWall(const TilePosition& position, CellInfo info);
+    // The answer for a viewer the level's codes ask about.
+    bool IsBlockedForViewer(const TilePosition& position, Sprite* viewer, CellInfo info);
+    bool IsBlockedWithoutViewer(const TilePosition& position, CellInfo info)
+    {
+        if (!(info.flags & kCodeDecides) && info.Has(CellInfo::kTwoStateWall) &&
+            info.Has(CellInfo::kPassableWhileOpen))
+            return GetDoorState(position).mode != DoorMode::Opening;
+        return (info.flags & kBlocked) != 0;
+    }
 
     TileRectangle m_bounds;
     RefPtr<Path> m_source;

@@ -298,11 +298,11 @@ CellInfo TileMap::ComputeCellInfo(TilePosition position) const
             info.floorHeight = static_cast<std::int8_t>(entry.stairs[variant].t);
         }
     }
-    info.flags |= CellInfo::kComputed | (ComputeKindFlags(position) & CellInfo::kKindFlags);
+    info.flags |= CellInfo::kComputed | (ComputeKindFlags(position, info) & CellInfo::kKindFlags);
     return info;
 }
 
-std::uint8_t TileMap::ComputeKindFlags(const TilePosition&) const
+std::uint8_t TileMap::ComputeKindFlags(const TilePosition&, const CellInfo&) const
 {
     return 0;
 }

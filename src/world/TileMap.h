@@ -90,7 +90,7 @@ struct CellInfo
     static constexpr std::uint8_t kPassableWhileOpen = 16;
     static constexpr std::uint8_t kWalkThrough = 32;
     // Left to the kind of tile map (TileMap::ComputeKindFlags), 0 unless it says otherwise.
-    static constexpr std::uint8_t kKindFlags = 64 | 128;
+    static constexpr std::uint8_t kKindFlags = 8 | 64 | 128;
 
     std::uint8_t flags = 0;
     // In 1/96 of a level.
@@ -194,9 +194,9 @@ protected:
     explicit TileMap(ObjectStorage* storage);
     ~TileMap() override;
 
-    // What a kind keeps in the record's kKindFlags bits, computed and cleared with the rest of
-    // the record; none by default.
-    virtual std::uint8_t ComputeKindFlags(const TilePosition& position) const;
+    // What a kind keeps in the record's kKindFlags bits, computed (from the position and the
+    // record's other fields, given) and cleared with the rest of the record; none by default.
+    virtual std::uint8_t ComputeKindFlags(const TilePosition& position, const CellInfo& info) const;
 
 private:
     CellInfo ComputeCellInfo(TilePosition position) const;
