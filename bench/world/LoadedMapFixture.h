@@ -60,10 +60,7 @@ struct TileMapFixture
         std::filesystem::current_path(previous);
 
         // Three levels a cell, as the map benchmark's map: ground everywhere, a wall on a quarter
-        // of the levels, a second ground on some, a code on one in twenty (half of them codes the
-        // blocked test reads).
-        using namespace std::string_literals;
-        const std::string codes[] = {"sXPZAAAA10"s, "sPS3"s, "G\x01"s, "x\x01"s};
+        // of the levels, a second ground on some.
         ReferenceWindow window(kSide, kSide);
         for (ReferenceCell& cell : window.cells)
         {
@@ -75,26 +72,40 @@ struct TileMapFixture
                     level.ground[1] = static_cast<std::uint16_t>(1 + random() % 999);
                 if (random() % 4 == 0)
                     level.wall[0] = static_cast<std::uint16_t>(1 + random() % 400);
-                if (random() % 20 == 0)
-                    level.code = codes[random() % 4];
             }
         }
-        const std::vector<std::uint8_t> bytes = EncodeMapBytes(window);
-        folder.WriteFile("Maps/nm1.map", std::string(bytes.begin(), bytes.end()));
-        auto fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(folder.Path().string()));
-        map = GC::New<Map>(nullptr);
-        if (!map->Load(MakeRef<Path>(fileSystem, "Maps/nm1.map")))
-            throw std::runtime_error("the benchmark map did not load");
+        map = LoadMap("Maps/nm1.map", window);
+        // The same with a code on one level in twenty, half of them codes the blocked test reads
+        // (a quarter guild halls, which make it read the cell for a viewer).
+        using namespace std::string_literals;
+        const std::string codes[] = {"sXPZAAAA10"s, "sPS3"s, "G\x01"s, "x\x01"s};
+        for (ReferenceCell& cell : window.cells)
+            for (ReferenceLevel& level : cell)
+                if (random() % 20 == 0)
+                    level.code = codes[random() % 4];
+        codedMap = LoadMap("Maps/nm2.map", window);
         bare.resize(kRecords);
         for (std::uint32_t& value : bare)
             value = random();
         bareTiles.assign(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(kSide) * kSide);
     }
 
+    Map* LoadMap(const std::string& path, const ReferenceWindow& window)
+    {
+        const std::vector<std::uint8_t> bytes = EncodeMapBytes(window);
+        folder.WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        auto fileSystem = MakeRef<VirtualFileSystem>();
+        fileSystem->Mount(MakeRef<NativeFileSystem>(folder.Path().string()));
+        Map* loaded = GC::New<Map>(nullptr);
+        if (!loaded->Load(MakeRef<Path>(fileSystem, path)))
+            throw std::runtime_error("the benchmark map " + path + " did not load");
+        return loaded;
+    }
+
     TempDir folder;
     std::filesystem::path previous;
     Map* map;
+    Map* codedMap;
     // One value per cached record, and one per tile.
     std::vector<std::uint32_t> bare;
     std::vector<std::uint32_t> bareTiles;

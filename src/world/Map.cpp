@@ -182,23 +182,28 @@ bool Map::IsBlocked(const TilePosition& position, Sprite* viewer)
         position.y >= m_bounds.bottom)
         return false;
     const CellInfo info = GetCellInfo(position);
-    if ((info.flags & kViewerCodes) && viewer) [[unlikely]]
-        return IsBlockedForViewer(position, viewer, info);
-    return IsBlockedWithoutViewer(position, info);
+    if (info.flags & (CellInfo::kNeverBlocked | CellInfo::kAlwaysBlocked)) [[likely]]
+        return (info.flags & CellInfo::kAlwaysBlocked) != 0;
+    if (info.flags & kViewerCodes)
+        return IsBlockedByLevel(position, viewer, info);
+    return GetDoorState(position).mode != DoorMode::Opening;
 }
 
-bool Map::IsBlockedForViewer(const TilePosition& position, Sprite* viewer, CellInfo info)
+bool Map::IsBlockedByLevel(const TilePosition& position, Sprite* viewer, CellInfo info)
 {
     const MapCellLevel* level = m_grid.GetLevel(position.x, position.y, position.z);
-    const std::uint32_t count = level ? TileCodeList::GetCount(level->codes) : 0;
+    if (!level)
+        return false;
+    const std::uint32_t count = TileCodeList::GetCount(level->codes);
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const TileCode& code = TileCodeList::GetCode(level->codes, i);
         const std::uint8_t kind = code.GetByte(0);
         const std::int32_t value = code.GetByte(1);
-        // A wall modifier decides whatever follows; the record holds its answer.
         if (kind == 'x')
-            break;
+            return value != 0;
+        if (!viewer)
+            continue;
         if (kind == 'G' && viewer->GetIntProperty("Guild Hall ID") != value)
             return true;
         if (kind == 'H' && viewer->GetIntProperty("House ID") != value)
@@ -210,7 +215,14 @@ bool Map::IsBlockedForViewer(const TilePosition& position, Sprite* viewer, CellI
                 return true;
         }
     }
-    return IsBlockedWithoutViewer(position, info);
+    return (level->wall[0] & MapCellLevel::kTileMask) != 0 && IsBlockedByWall(position, info);
+}
+
+bool Map::IsBlockedByWall(const TilePosition& position, CellInfo info)
+{
+    if (info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen))
+        return GetDoorState(position).mode != DoorMode::Opening;
+    return !info.Has(CellInfo::kWalkThrough) && !info.Has(CellInfo::kHasFloorHeight);
 }
 
 bool Map::IsOpenAbove(const TilePosition& position)
@@ -274,27 +286,24 @@ std::uint8_t Map::ComputeKindFlags(const TilePosition& position, const CellInfo&
 {
     const MapCellLevel* level = m_grid.GetLevel(position.x, position.y, position.z);
     if (!level)
-        return 0;
-    std::uint8_t flags = 0;
+        return CellInfo::kNeverBlocked;
+    // The first wall modifier decides for every viewer, unless a code before it asks the viewer.
     const std::uint32_t count = TileCodeList::GetCount(level->codes);
-    for (std::uint32_t i = 0; i < count && !(flags & kCodeDecides); ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
     {
         const TileCode& code = TileCodeList::GetCode(level->codes, i);
         const std::uint8_t kind = code.GetByte(0);
         if (kind == 'x')
-            flags |= kCodeDecides | (code.GetByte(1) != 0 ? kBlocked : 0);
-        else if (kind == 'G' || kind == 'H' || kind == 'y')
-            flags |= kViewerCodes;
+            return code.GetByte(1) != 0 ? CellInfo::kAlwaysBlocked : CellInfo::kNeverBlocked;
+        if (kind == 'G' || kind == 'H' || kind == 'y')
+            return kViewerCodes;
     }
-    if (flags & kCodeDecides)
-        return flags;
-    // A door's answer follows its state and is asked each time; any other wall 0 blocks unless it
-    // is walk-through or a stair.
-    const bool door = info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen);
-    if ((level->wall[0] & MapCellLevel::kTileMask) != 0 && !door && !info.Has(CellInfo::kWalkThrough) &&
-        !info.Has(CellInfo::kHasFloorHeight))
-        flags |= kBlocked;
-    return flags;
+    if ((level->wall[0] & MapCellLevel::kTileMask) == 0)
+        return CellInfo::kNeverBlocked;
+    if (info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen))
+        return 0;
+    return info.Has(CellInfo::kWalkThrough) || info.Has(CellInfo::kHasFloorHeight) ? CellInfo::kNeverBlocked
+                                                                                   : CellInfo::kAlwaysBlocked;
 }
 
 std::size_t Map::GetExternalSize() const

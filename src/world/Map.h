@@ -92,27 +92,20 @@ public:
 protected:
     ~Map() override;
 
-    // The level's blocked test in three bits of its cell information, so that the test reads
-    // the cells only for viewers on levels with guild-hall, house or reputation codes.
+    // The level's blocked test in the kind bits of its cell information, so that the test reads
+    // the level only where guild-hall, house or reputation codes ask about the viewer, and asks
+    // only doors for their state.
     std::uint8_t ComputeKindFlags(const TilePosition& position, const CellInfo& info) const override;
 
 private:
-    // A wall-modifier code decides the test, as kBlocked says.
-    static constexpr std::uint8_t kCodeDecides = 8;
-    // A guild-hall, house or reputation code comes before any wall-modifier code.
+    // Beside CellInfo::kNeverBlocked and kAlwaysBlocked: guild-hall, house or reputation codes,
+    // for which the test reads the level's codes. None of the three: a door, whose answer
+    // follows its state.
     static constexpr std::uint8_t kViewerCodes = 64;
-    // Blocked, unless a door (two-state wall passable only while open) is asked for its state.
-    static constexpr std::uint8_t kBlocked = 128;
 
-    // The answer for a viewer the level's codes ask about.
-    bool IsBlockedForViewer(const TilePosition& position, Sprite* viewer, CellInfo info);
-    bool IsBlockedWithoutViewer(const TilePosition& position, CellInfo info)
-    {
-        if (!(info.flags & kCodeDecides) && info.Has(CellInfo::kTwoStateWall) &&
-            info.Has(CellInfo::kPassableWhileOpen))
-            return GetDoorState(position).mode != DoorMode::Opening;
-        return (info.flags & kBlocked) != 0;
-    }
+    // The test on the level's codes and wall.
+    bool IsBlockedByLevel(const TilePosition& position, Sprite* viewer, CellInfo info);
+    bool IsBlockedByWall(const TilePosition& position, CellInfo info);
 
     TileRectangle m_bounds;
     RefPtr<Path> m_source;

@@ -340,6 +340,14 @@ TEST_F(MapTest, BlockedTest)
         {"a door without a state", {0, 1, 0}, nullptr, true},
         {"a wall on the upper level", {0, 1, 1}, nullptr, true},
     };
+    // Asked twice through a space over the map (the second time the space reads the cached
+    // answer where it can), and of the map itself.
+    GridSpace* space = GC::New<GridSpace>(map);
+    space->Initialize(manager);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& item : cases)
+            EXPECT_EQ(space->IsBlocked(item.viewer, item.tile, true), item.blocked)
+                << item.name << " " << pass;
     for (const Case& item : cases)
         EXPECT_EQ(map->IsBlocked(item.tile, item.viewer), item.blocked) << item.name;
 
@@ -359,6 +367,8 @@ TEST_F(MapTest, BlockedTest)
     PutLevel(5, 0, 0, 1, kStone, {"x\x00"s});
     PutLevel(15, 0, 0, 1, 0, {"x\x01"s});
     map->RaiseTileChanged({5, 0, 16, 1});
+    EXPECT_FALSE(space->IsBlocked(nullptr, {5, 0, 0}, true));
+    EXPECT_TRUE(space->IsBlocked(nullptr, {15, 0, 0}, true));
     EXPECT_FALSE(map->IsBlocked({5, 0, 0}, nullptr));
     EXPECT_TRUE(map->IsBlocked({15, 0, 0}, nullptr));
 }
