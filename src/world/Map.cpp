@@ -14,6 +14,8 @@
 #include "world/Sprite.h"
 #include "world/SpriteListing.h"
 
+#include <vector>
+
 namespace Corvanth
 {
 namespace
@@ -59,8 +61,8 @@ Sprite* MakeCodeSprite(const TileCode& code)
     }
     if (bytes.starts_with("sXP"))
     {
-        // A missing colour letter reads as byte 0, which gives -2.6: the rule of the map's own
-        // lights, unlike the light decoder of the code editor.
+        // A missing colour letter reads as byte 0, which gives -2.6: the map's own rule, which
+        // differs on purpose from TileLight::FromCode (no light at all for a short code).
         FreeStandingLight* light = GC::New<FreeStandingLight>();
         light->SetColor({FreeStandingLight::ComponentFromLetter(static_cast<char>(code.GetByte(3))),
                          FreeStandingLight::ComponentFromLetter(static_cast<char>(code.GetByte(4))),
@@ -102,6 +104,12 @@ bool Map::Load(const RefPtr<Path>& source)
     catch (const FileNotFoundException&)
     {
         failed = true;
+    }
+    catch (...)
+    {
+        // No cell information of the previous cells outlives them.
+        AllocateCellInfo();
+        throw;
     }
     m_bounds = {m_grid.GetLeft(), m_grid.GetTop(), m_grid.GetLeft() + m_grid.GetWidth(),
                 m_grid.GetTop() + m_grid.GetHeight()};
@@ -261,23 +269,29 @@ void Map::CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y
 {
     if (!space)
         return;
+    // The codes of the chosen levels are taken first: placing a sprite runs handlers, which may
+    // change the cell and move its records.
+    struct LevelCodes
+    {
+        std::int32_t z;
+        TileCodeRef codes;
+    };
+    std::vector<LevelCodes> chosen;
     std::int32_t z = 0;
     for (const MapCellLevel* level = m_grid.GetHead(x, y); level && z < 32; level = level->next, ++z)
+        if ((levelMask & (1u << z)) != 0 && level->codes)
+            chosen.push_back({z, level->codes});
+    for (const LevelCodes& level : chosen)
     {
-        if ((levelMask & (1u << z)) == 0)
-            continue;
-        // The level's code list is shared and immutable; a reference keeps it alive while the
-        // new sprites' placement runs handlers that might change the cell.
-        const TileCodeRef codes = level->codes;
-        const std::uint32_t count = TileCodeList::GetCount(codes);
+        const std::uint32_t count = TileCodeList::GetCount(level.codes);
         for (std::uint32_t i = 0; i < count; ++i)
         {
-            Sprite* sprite = MakeCodeSprite(TileCodeList::GetCode(codes, i));
+            Sprite* sprite = MakeCodeSprite(TileCodeList::GetCode(level.codes, i));
             if (!sprite)
                 continue;
             sprite->Initialize(space->GetManager());
             sprite->SetFlags(Sprite::kExpiringFlag);
-            sprite->MoveTo({x, y, z}, space, MoveMode::Place, false);
+            sprite->MoveTo({x, y, level.z}, space, MoveMode::Place, false);
         }
     }
 }

@@ -91,8 +91,8 @@ struct CellInfo
     static constexpr std::uint8_t kWalkThrough = 32;
     // Left to the kind of tile map (TileMap::ComputeKindFlags), 0 unless it says otherwise.
     static constexpr std::uint8_t kKindFlags = 8 | 64 | 128;
-    // Two kind flags with one meaning for every kind: its blocked test is false (true) here for
-    // any viewer.
+    // Of those, two mean the same for every kind that sets them: its IsBlocked is false
+    // (kNeverBlocked) or true (kAlwaysBlocked) here, whoever asks.
     static constexpr std::uint8_t kNeverBlocked = 128;
     static constexpr std::uint8_t kAlwaysBlocked = 8;
 
