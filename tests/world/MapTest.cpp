@@ -502,6 +502,9 @@ TEST_F(MapTest, SampleMapOfTheDataFolder)
 
     using P = SampleMapPlaces;
     auto* stranger = NewSprite<StubCreature>();
+    EXPECT_TRUE(map->IsBlocked({300, 300, 8}, nullptr));
+    EXPECT_FALSE(map->IsBlocked({512, 300, 0}, nullptr));
+    EXPECT_FALSE(map->IsBlocked({300, 300, 0}, nullptr));
     EXPECT_TRUE(map->IsBlocked({P::kHouseLeft, P::kHouseTop + 1, 0}, nullptr));
     EXPECT_TRUE(map->IsBlocked({P::kDoorX, P::kDoorY, 0}, nullptr));
     map->ChangeDoorState({P::kDoorX, P::kDoorY, 0}, DoorMode::Opening, true);
