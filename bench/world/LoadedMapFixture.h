@@ -1,18 +1,22 @@
 #pragma once
-// The loaded 512 x 512 map of the world benchmarks, over an art database with grounds and walls of
+// The game map loaded from a 512 x 512 map file, over an art database with grounds and walls of
 // every behaviour, made once per process; and bare uint32_t arrays to read beside it.
 
 #include "core/GC.h"
+#include "data/NativeFileSystem.h"
+#include "data/Path.h"
+#include "data/VirtualFileSystem.h"
 #include "media/ArtDatabase.h"
 #include "support/ArtDatabaseFile.h"
-#include "support/GridTileMap.h"
 #include "support/TempDir.h"
 #include "support/map/MapBytes.h"
-#include "world/MapFile.h"
+#include "world/Map.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace Corvanth::Bench
@@ -22,28 +26,6 @@ using namespace Corvanth::Testing;
 
 constexpr std::int32_t kSide = 512;
 constexpr std::size_t kRecords = static_cast<std::size_t>(kSide) * kSide * TileMap::kCachedLevels;
-
-// A grid tile map that answers the blocked test as the game map does for levels without codes
-// that depend on the viewer: levels outside 0 to 7 are blocked, tiles outside the map free; a wall
-// blocks unless it is a stair or walk-through, a door unless it is opening.
-class BenchTileMap : public GridTileMap
-{
-public:
-    bool IsBlocked(const TilePosition& p, Sprite*) override
-    {
-        if (p.z < 0 || p.z > 7)
-            return true;
-        if (!Contains(p.x, p.y))
-            return false;
-        const MapCellLevel* level = GetGrid()->GetLevel(p.x, p.y, p.z);
-        if (level == nullptr || (level->wall[0] & MapCellLevel::kTileMask) == 0)
-            return false;
-        const CellInfo info = GetCellInfo(p);
-        if (info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen))
-            return GetDoorState(p).mode != DoorMode::Opening;
-        return !info.Has(CellInfo::kWalkThrough) && !info.Has(CellInfo::kHasFloorHeight);
-    }
-};
 
 struct TileMapFixture
 {
@@ -92,20 +74,38 @@ struct TileMapFixture
                     level.wall[0] = static_cast<std::uint16_t>(1 + random() % 400);
             }
         }
-        const std::vector<std::uint8_t> bytes = EncodeMapBytes(window);
-        map = GC::New<BenchTileMap>();
-        map->Reset({0, 0, kSide, kSide});
-        MapFile::DecodeCells(*map->GetGrid(), 0, bytes.data(), bytes.size(), kSide, kSide, 0, 0);
-        map->AllocateCellInfo();
+        map = LoadMap("Maps/nm1.map", window);
+        // The same with a code on one level in twenty, half of them codes the blocked test reads
+        // (a quarter guild halls, which make it read the cell for a viewer).
+        using namespace std::string_literals;
+        const std::string codes[] = {"sXPZAAAA10"s, "sPS3"s, "G\x01"s, "x\x01"s};
+        for (ReferenceCell& cell : window.cells)
+            for (ReferenceLevel& level : cell)
+                if (random() % 20 == 0)
+                    level.code = codes[random() % 4];
+        codedMap = LoadMap("Maps/nm2.map", window);
         bare.resize(kRecords);
         for (std::uint32_t& value : bare)
             value = random();
         bareTiles.assign(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(kSide) * kSide);
     }
 
+    Map* LoadMap(const std::string& path, const ReferenceWindow& window)
+    {
+        const std::vector<std::uint8_t> bytes = EncodeMapBytes(window);
+        folder.WriteFile(path, std::string(bytes.begin(), bytes.end()));
+        auto fileSystem = MakeRef<VirtualFileSystem>();
+        fileSystem->Mount(MakeRef<NativeFileSystem>(folder.Path().string()));
+        Map* loaded = GC::New<Map>(nullptr);
+        if (!loaded->Load(MakeRef<Path>(fileSystem, path)))
+            throw std::runtime_error("the benchmark map " + path + " did not load");
+        return loaded;
+    }
+
     TempDir folder;
     std::filesystem::path previous;
-    BenchTileMap* map;
+    Map* map;
+    Map* codedMap;
     // One value per cached record, and one per tile.
     std::vector<std::uint32_t> bare;
     std::vector<std::uint32_t> bareTiles;

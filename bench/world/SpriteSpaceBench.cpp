@@ -1,6 +1,7 @@
-// The space's blocked test over every tile of a loaded 512 x 512 map with a warm cell cache and a
-// few hundred creatures, beside a bare read of a uint32_t array of one value per tile in the same
-// run; and its two parts: the sprite index alone, and the space over a blank terrain.
+// The space's blocked test over every tile of the game map loaded from a 512 x 512 map file, with
+// a warm cell cache and a few hundred creatures, beside a bare read of a uint32_t array of one
+// value per tile in the same run; the same over the map with coded levels; and the parts: the
+// map's own test, the sprite index alone, and the space over a blank terrain.
 #include "LoadedMapFixture.h"
 #include "world/GridSpace.h"
 #include "world/MapSprites.h"
@@ -27,6 +28,8 @@ struct SpaceFixture
         map = Fixture().map;
         space = GC::New<GridSpace>(map);
         space->Initialize(manager);
+        codedSpace = GC::New<GridSpace>(Fixture().codedMap);
+        codedSpace->Initialize(manager);
         blank = GC::New<GridSpace>(GC::New<BlankTileMap>(TileRectangle{0, 0, kSide, kSide}));
         blank->Initialize(manager);
         std::mt19937 random(23);
@@ -34,7 +37,7 @@ struct SpaceFixture
         {
             const TilePosition tile{static_cast<std::int32_t>(random() % kSide),
                                     static_cast<std::int32_t>(random() % kSide), 0};
-            for (GridSpace* target : {space, blank})
+            for (GridSpace* target : {space, codedSpace, blank})
             {
                 auto* creature = GC::New<StubCreature>();
                 creature->Initialize(manager);
@@ -44,8 +47,9 @@ struct SpaceFixture
         asker = GC::New<StubCreature>();
         asker->Initialize(manager);
         asker->MoveTo({0, 0, 0}, space);
-        // Warm the cell cache.
+        // Warm the cell caches.
         AskSpace(*space);
+        AskSpace(*codedSpace);
     }
 
     std::uint32_t AskSpace(GridSpace& target) const
@@ -58,8 +62,9 @@ struct SpaceFixture
     }
 
     SpriteManager* manager;
-    BenchTileMap* map;
+    Map* map;
     GridSpace* space;
+    GridSpace* codedSpace;
     GridSpace* blank;
     StubCreature* asker;
 };
@@ -83,6 +88,39 @@ void BM_SpaceIsBlockedBlankTerrain(benchmark::State& state)
     SpaceFixture& fixture = Space();
     for (auto _ : state)
         benchmark::DoNotOptimize(fixture.AskSpace(*fixture.blank));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTiles));
+}
+
+void BM_SpaceIsBlockedCodedMap(benchmark::State& state)
+{
+    SpaceFixture& fixture = Space();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.AskSpace(*fixture.codedSpace));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTiles));
+}
+
+std::uint32_t AskMap(Map& map, Sprite* viewer)
+{
+    std::uint32_t blocked = 0;
+    for (std::int32_t y = 0; y < kSide; ++y)
+        for (std::int32_t x = 0; x < kSide; ++x)
+            blocked += map.IsBlocked({x, y, 0}, viewer) ? 1 : 0;
+    return blocked;
+}
+
+void BM_MapIsBlocked(benchmark::State& state)
+{
+    SpaceFixture& fixture = Space();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AskMap(*fixture.map, fixture.asker));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTiles));
+}
+
+void BM_MapIsBlockedCodedMap(benchmark::State& state)
+{
+    SpaceFixture& fixture = Space();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AskMap(*Fixture().codedMap, fixture.asker));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTiles));
 }
 
@@ -121,7 +159,10 @@ void BM_BareTileRead(benchmark::State& state)
 }
 
 BENCHMARK(BM_SpaceIsBlocked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpaceIsBlockedCodedMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpaceIsBlockedBlankTerrain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapIsBlocked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapIsBlockedCodedMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapSpritesIsBlocked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareTileRead)->Unit(benchmark::kMillisecond);
 

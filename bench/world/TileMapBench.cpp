@@ -12,7 +12,7 @@ using namespace Corvanth;
 using namespace Corvanth::Testing;
 using namespace Corvanth::Bench;
 
-std::uint32_t AskRectangle(GridTileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
+std::uint32_t AskRectangle(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
                            std::int32_t bottom)
 {
     std::uint32_t sum = 0;
@@ -25,7 +25,7 @@ std::uint32_t AskRectangle(GridTileMap& map, std::int32_t left, std::int32_t top
 
 void BM_GetCellInfoWarm(benchmark::State& state)
 {
-    GridTileMap& map = *Fixture().map;
+    TileMap& map = *Fixture().map;
     AskRectangle(map, 0, 0, kSide, kSide);
     for (auto _ : state)
         benchmark::DoNotOptimize(AskRectangle(map, 0, 0, kSide, kSide));
@@ -51,7 +51,7 @@ void BM_BareArrayRead(benchmark::State& state)
 
 void BM_InvalidateRectangleAndAskAgain(benchmark::State& state)
 {
-    GridTileMap& map = *Fixture().map;
+    TileMap& map = *Fixture().map;
     AskRectangle(map, 0, 0, kSide, kSide);
     std::int32_t sector = 0;
     for (auto _ : state)
@@ -66,7 +66,7 @@ void BM_InvalidateRectangleAndAskAgain(benchmark::State& state)
 
 void BM_ColdFill(benchmark::State& state)
 {
-    GridTileMap& map = *Fixture().map;
+    TileMap& map = *Fixture().map;
     for (auto _ : state)
     {
         map.AllocateCellInfo();

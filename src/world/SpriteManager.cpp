@@ -114,7 +114,9 @@ void SpriteManager::Add(Sprite* sprite)
         m_byId.erase({sprite->GetId(), sprite});
         throw;
     }
-    if (m_isRefreshing && index < m_refreshCursor)
+    // A sprite that sorts before the next one to visit (also when it takes that one's index) is
+    // left for the next pass.
+    if (m_isRefreshing && index <= m_refreshCursor)
         ++m_refreshCursor;
 }
 

@@ -73,9 +73,13 @@ public:
     {
         if (!m_hasFixedParts) [[unlikely]]
             return IsBlockedVirtually(sprite, position, ignoreSprites);
-        if (m_fixedTileMap->IsBlocked(position, sprite))
-            return true;
-        return !ignoreSprites && m_fixedMapSprites->IsBlocked(position, sprite);
+        bool terrain = false;
+        if (!m_fixedTileMap->PeekBlocked(position, terrain)) [[unlikely]]
+            terrain = m_fixedTileMap->IsBlocked(position, sprite);
+        if (ignoreSprites)
+            return terrain;
+        // Both parts are plain reads, so neither waits for the other's answer.
+        return terrain | m_fixedMapSprites->IsBlocked(position, sprite);
     }
     // Asks the tile map to make the missing fixed sprites of the tile on levels 0 to 4: a level
     // that already holds a bound, expiring sprite gets none. Nothing outside the index or the

@@ -298,8 +298,13 @@ CellInfo TileMap::ComputeCellInfo(TilePosition position) const
             info.floorHeight = static_cast<std::int8_t>(entry.stairs[variant].t);
         }
     }
-    info.flags |= CellInfo::kComputed;
+    info.flags |= CellInfo::kComputed | (ComputeKindFlags(position, info) & CellInfo::kKindFlags);
     return info;
+}
+
+std::uint8_t TileMap::ComputeKindFlags(const TilePosition&, const CellInfo&) const
+{
+    return 0;
 }
 
 void TileMap::Trace()

@@ -89,6 +89,12 @@ struct CellInfo
     static constexpr std::uint8_t kTwoStateWall = 4;
     static constexpr std::uint8_t kPassableWhileOpen = 16;
     static constexpr std::uint8_t kWalkThrough = 32;
+    // Left to the kind of tile map (TileMap::ComputeKindFlags), 0 unless it says otherwise.
+    static constexpr std::uint8_t kKindFlags = 8 | 64 | 128;
+    // Of those, two mean the same for every kind that sets them: its IsBlocked is false
+    // (kNeverBlocked) or true (kAlwaysBlocked) here, whoever asks.
+    static constexpr std::uint8_t kNeverBlocked = 128;
+    static constexpr std::uint8_t kAlwaysBlocked = 8;
 
     std::uint8_t flags = 0;
     // In 1/96 of a level.
@@ -182,6 +188,26 @@ public:
         return ComputeCellInfoAt(position.x, position.y, position.z);
     }
 
+    // True, with IsBlocked's answer, when the cached record of the position says that it is the
+    // same for any viewer; false when it does not say so or is not computed yet. Reads only, so
+    // that a space can skip the call to IsBlocked for the common tile.
+    bool PeekBlocked(const TilePosition& position, bool& blocked) const
+    {
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
+        const std::uint32_t row =
+            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
+        const std::uint32_t level = static_cast<std::uint32_t>(position.z);
+        if (column >= m_cacheWidth || row >= m_cacheHeight || level >= kCachedLevels)
+            return false;
+        const std::size_t index =
+            (static_cast<std::size_t>(row) * m_cacheWidth + column) * kCachedLevels + level;
+        const std::uint8_t flags = m_cellInfo[index].flags;
+        blocked = (flags & CellInfo::kAlwaysBlocked) != 0;
+        return (flags & CellInfo::kComputed) &&
+               (flags & (CellInfo::kNeverBlocked | CellInfo::kAlwaysBlocked));
+    }
+
     void Trace() override;
     std::size_t GetExternalSize() const override
     {
@@ -191,6 +217,10 @@ public:
 protected:
     explicit TileMap(ObjectStorage* storage);
     ~TileMap() override;
+
+    // What a kind keeps in the record's kKindFlags bits, computed (from the position and the
+    // record's other fields, given) and cleared with the rest of the record; none by default.
+    virtual std::uint8_t ComputeKindFlags(const TilePosition& position, const CellInfo& info) const;
 
 private:
     CellInfo ComputeCellInfo(TilePosition position) const;
