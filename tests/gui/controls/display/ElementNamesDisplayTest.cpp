@@ -123,7 +123,8 @@ TEST_F(ElementNamesDisplayTest, EveryNameMakesItsClass)
     EXPECT_EQ(registered, listed);
 
     const ElementKeyMap keys = Element::FromFile("Gui/Forms/Test/Layout.xml", desktop);
-    const auto check = [&](const NameCase& c) {
+    const auto check = [&](const NameCase& c)
+    {
         const auto found = keys.find(std::string("K") + c.name);
         ASSERT_NE(found, keys.end()) << c.name;
         EXPECT_EQ(found->second->GetTypeName(), c.typeName) << c.name;
