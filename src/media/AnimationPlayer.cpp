@@ -297,7 +297,9 @@ void AnimationPlayer::Advance(float elapsed)
     if (!CanPlay(m_currentTransition))
         return;
 
-    m_passedAtOnce.clear();
+    // Only what this call pushed counts; the list is cleared once it is first needed, so that
+    // an Advance inside one animation does not touch it.
+    bool passedListed = false;
     bool changed = false;
     for (;;)
     {
@@ -316,9 +318,16 @@ void AnimationPlayer::Advance(float elapsed)
         m_progress = 1.0f;
         timeLeft -= rest;
         if (rest > 0.0f)
-            m_passedAtOnce.clear();
+            passedListed = false;
         else
+        {
+            if (!passedListed)
+            {
+                m_passedAtOnce.clear();
+                passedListed = true;
+            }
             m_passedAtOnce.push_back(m_currentTransition);
+        }
         AnimationState* reached = m_currentTransition->GetTo();
         if (reached != m_currentState)
         {
@@ -354,8 +363,8 @@ void AnimationPlayer::Advance(float elapsed)
 
         // A cycle of transitions that take no time would never use up the time left: the call
         // ends once every transition of the cycle was passed.
-        const bool cycleClosed =
-            std::find(m_passedAtOnce.begin(), m_passedAtOnce.end(), next) != m_passedAtOnce.end();
+        const bool cycleClosed = passedListed && std::find(m_passedAtOnce.begin(), m_passedAtOnce.end(),
+                                                           next) != m_passedAtOnce.end();
 
         m_currentTransition = next;
         changed = true;

@@ -95,20 +95,21 @@ private:
     void FindPathToRequest();
     void ForgetPlayed();
 
-    std::string m_archiveName;
-    ArtArchiveManager* m_archiveManager = nullptr;
-    ArtArchive* m_archive = nullptr;
-    std::string m_stateName;
-    std::string m_requestedStateName;
-    AnimationGraph::Path m_queue;
-    AnimationState* m_currentState = nullptr;
+    // What every Advance reads comes first, together.
     AnimationTransition* m_currentTransition = nullptr;
-    float m_progress = 0.0f;
+    ArtArchive* m_archive = nullptr;
     ArtAnimation* m_currentAnimation = nullptr;
-    std::string m_currentAnimationName;
+    float m_progress = 0.0f;
+    float m_delay = 0.0f;
     bool m_finished = false;
     bool m_unreachableDestroy = false;
-    float m_delay = 0.0f;
+    std::string m_requestedStateName;
+    std::string m_stateName;
+    AnimationState* m_currentState = nullptr;
+    AnimationGraph::Path m_queue;
+    std::string m_currentAnimationName;
+    std::string m_archiveName;
+    ArtArchiveManager* m_archiveManager = nullptr;
     // The transitions passed without taking time in the running Advance, so that a cycle of them
     // ends the call instead of spinning; kept between calls so that it allocates only once.
     std::vector<AnimationTransition*> m_passedAtOnce;

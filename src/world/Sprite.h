@@ -180,8 +180,24 @@ protected:
     void RegisterWithManager();
 
 private:
+    // What every refresh reads comes first, in the cache line of the virtual table pointer.
+    RemovalState m_removalState = RemovalState::Active;
+    bool m_holdFade = false;
+    float m_opacity = 0.0f;
+    std::uint32_t m_flags = 0;
+    float m_expiryTimer = 0.0f;
+    std::uint32_t m_removalOrdinal = kUnsetRemovalOrdinal;
+    SpriteLocation* m_space = nullptr;
+    TilePosition m_tile;
+    TilePosition m_targetTile;
     std::int32_t m_id = -1;
     std::int32_t m_reserved = 0;
+    SpriteLocation* m_targetSpace = nullptr;
+    SpriteLocation* m_destinationSpace = nullptr;
+    TilePosition m_destinationTile;
+    SpriteListing* m_listing = nullptr;
+    Vector3f m_placedOffset;
+    TilePosition m_placedTile;
     Event<Sprite> m_removing;
     Event<Sprite> m_removed;
     Event<Sprite> m_moved;
@@ -189,22 +205,6 @@ private:
     Event<Sprite> m_destinationChanged;
     Event<Sprite, PropertyChangedEventArgs> m_propertyChanged;
     Event<Sprite, SoundEventArgs> m_soundRequested;
-    SpriteLocation* m_space = nullptr;
-    SpriteLocation* m_targetSpace = nullptr;
-    SpriteLocation* m_destinationSpace = nullptr;
-    TilePosition m_tile;
-    TilePosition m_targetTile;
-    TilePosition m_destinationTile;
-    SpriteListing* m_listing = nullptr;
-    Vector3f m_placedOffset;
-    TilePosition m_placedTile;
-    RemovalState m_removalState = RemovalState::Active;
-    std::uint32_t m_removalOrdinal = kUnsetRemovalOrdinal;
-    float m_opacity = 0.0f;
-    bool m_holdFade = false;
-    std::uint32_t m_flags = 0;
-    // Beside the other values every refresh reads.
-    float m_expiryTimer = 0.0f;
     std::map<std::string, std::int32_t> m_intProperties;
     std::map<std::string, std::u16string> m_stringProperties;
 };
