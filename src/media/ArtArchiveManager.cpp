@@ -86,7 +86,17 @@ void ArtArchiveManager::OpenArchiveAsync(const std::string& path, const ArchiveO
         }
         return;
     }
-    TaskQueue::GetWorker()->Post(GC::New<ArchiveOpenTask>(this, path, GC::New<ArchiveOpenRequest>(handler)));
+    ++m_opensInFlight;
+    try
+    {
+        TaskQueue::GetWorker()->Post(
+            GC::New<ArchiveOpenTask>(this, path, GC::New<ArchiveOpenRequest>(handler)));
+    }
+    catch (...)
+    {
+        --m_opensInFlight;
+        throw;
+    }
 }
 
 void ArtArchiveManager::AddArchive(const std::string& path, ArtArchive* archive)
@@ -121,6 +131,7 @@ void ArchiveOpenTask::Run()
         Console::WriteLine(("Async loader failed on " + m_path + ".").c_str());
     }
     TaskQueue::GetMainThreadQueue()->Post(GC::New<ArchiveOpenedTask>(m_manager, archive, m_path, m_request));
+    --m_manager->m_opensInFlight;
 }
 
 void ArchiveOpenTask::Trace()

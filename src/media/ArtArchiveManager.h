@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "media/ArtArchive.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,9 @@ public:
     // calls it on the main thread, with a null archive when opening failed ("Async loader failed
     // on <path>." on the standard error stream). A null handler throws the argument-null error.
     void OpenArchiveAsync(const std::string& path, const ArchiveOpenedHandler& handler);
+    // Whether an asynchronous open is still on the art worker: whoever takes the files or the
+    // art database away (a shutdown) waits until none is.
+    bool HasOpensInFlight() const { return m_opensInFlight.load() != 0; }
     // Caches an archive made elsewhere (built in code) under the path, replacing what was cached
     // there; it is handed out like an opened one while it lives and is loaded. A null archive
     // throws the argument-null error.
@@ -86,6 +90,9 @@ private:
     std::mutex m_lock;
     RefPtr<VirtualFileSystem> m_fileSystem;
     float m_artScale;
+    std::atomic<int> m_opensInFlight{0};
+
+    friend class ArchiveOpenTask;
 };
 
 // On the art worker: opens the archive, then posts its delivery to the main thread.

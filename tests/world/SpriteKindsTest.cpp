@@ -101,6 +101,7 @@ protected:
     }
     void TearDown() override
     {
+        WaitForArchiveOpens();
         ArtDatabase::Clear();
         std::filesystem::current_path(m_previous);
         WorldTest::TearDown();

@@ -21,8 +21,10 @@
 #include "world/SpriteListing.h"
 #include "world/SpriteManager.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -283,6 +285,19 @@ protected:
         archives = GC::New<ArtArchiveManager>(fileSystem, 1.0f);
         manager = GC::New<SpriteManager>();
         manager->SetArtArchiveManager(archives);
+    }
+    void TearDown() override
+    {
+        WaitForArchiveOpens();
+        CollectingTest::TearDown();
+    }
+    // An open still on the art worker would read the test folder and the art database while they
+    // go away: fixtures that take either away call this first.
+    void WaitForArchiveOpens()
+    {
+        while (archives && archives->HasOpensInFlight())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TaskQueue::GetMainThreadQueue()->RunPending();
     }
 
     template <typename T = TestSprite, typename... Args>
