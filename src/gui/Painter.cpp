@@ -37,12 +37,6 @@ RectF Moved(const RectF& rect, const PointF& by)
     return RectF{rect.left + by.x, rect.right + by.x, rect.top + by.y, rect.bottom + by.y};
 }
 
-RectI Truncated(const RectF& rect)
-{
-    return RectI{static_cast<std::int32_t>(rect.left), static_cast<std::int32_t>(rect.right),
-                 static_cast<std::int32_t>(rect.top), static_cast<std::int32_t>(rect.bottom)};
-}
-
 // A rectangle that misses the clip comes out empty at the clip's edge, never inverted.
 void IntersectAxis(float clipLow, float clipHigh, float& low, float& high)
 {
@@ -191,7 +185,7 @@ bool Painter::ClipRectangle(RectI& rect) const
     RectF clipped = RectF::FromRectI(rect);
     if (!ClipRectangle(clipped))
         return false;
-    rect = Truncated(clipped);
+    rect = clipped.Truncated();
     return true;
 }
 
@@ -219,8 +213,8 @@ bool Painter::ClipDestinationAndSource(RectI& destination, RectI& source) const
     RectF s = RectF::FromRectI(source);
     if (!ClipDestinationAndSource(d, s))
         return false;
-    destination = Truncated(d);
-    source = Truncated(s);
+    destination = d.Truncated();
+    source = s.Truncated();
     return true;
 }
 

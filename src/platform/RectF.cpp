@@ -5,6 +5,12 @@
 namespace Corvanth
 {
 
+RectI RectF::Truncated() const
+{
+    return RectI{static_cast<std::int32_t>(left), static_cast<std::int32_t>(right),
+                 static_cast<std::int32_t>(top), static_cast<std::int32_t>(bottom)};
+}
+
 RectF RectF::FromRectI(const RectI& rect)
 {
     return RectF{static_cast<float>(rect.left), static_cast<float>(rect.right), static_cast<float>(rect.top),

@@ -15,6 +15,8 @@ struct RectF
     float bottom = 0.0f;
 
     static RectF FromRectI(const RectI& rect);
+    // Each edge truncated towards zero.
+    RectI Truncated() const;
     // Joins a and b axis by axis; an axis of zero extent never widens the other rectangle.
     static RectF Union(const RectF& a, const RectF& b);
 

@@ -61,12 +61,6 @@ Matrix4 UniformScale(float factor)
     return matrix;
 }
 
-RectI ToRectI(const RectF& rect)
-{
-    return RectI{static_cast<std::int32_t>(rect.left), static_cast<std::int32_t>(rect.right),
-                 static_cast<std::int32_t>(rect.top), static_cast<std::int32_t>(rect.bottom)};
-}
-
 } // namespace
 
 Button::Button(ContainerControl* parent)
@@ -327,7 +321,7 @@ bool Button::DrawStateImage(Painter* painter, const StateImage& record)
 void Button::PaintOverlay(Painter* painter, StateRecord record, RenderOperation* outline, Color color)
 {
     if (!DrawStateImage(painter, m_stateImages[record]))
-        painter->DrawRectangleOutline(ToRectI(GetClientRectangle()), outline, color);
+        painter->DrawRectangleOutline(GetClientRectangle().Truncated(), outline, color);
 }
 
 Element* Button::Create(ElementXmlContext& context)

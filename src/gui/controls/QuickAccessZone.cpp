@@ -30,12 +30,6 @@ float SmoothStep(float progress)
     return (3.0f - 2.0f * progress) * progress * progress;
 }
 
-RectI ToRectI(const RectF& rect)
-{
-    return RectI{static_cast<std::int32_t>(rect.left), static_cast<std::int32_t>(rect.right),
-                 static_cast<std::int32_t>(rect.top), static_cast<std::int32_t>(rect.bottom)};
-}
-
 } // namespace
 
 QuickAccessZone::QuickAccessZone(ContainerControl* parent) : m_fader(GC::New<ItemFader>())
@@ -86,7 +80,8 @@ void QuickAccessZone::Paint(Painter* painter)
     }
     QuickAccessItem* current = m_fader->GetCurrent();
     if (current && current->GetFlag())
-        painter->DrawRectangleOutline(ToRectI(GetClientRectangle()), GetSelectionBlitter(), m_selectionColor);
+        painter->DrawRectangleOutline(GetClientRectangle().Truncated(), GetSelectionBlitter(),
+                                      m_selectionColor);
 }
 
 ToolTipPopup* QuickAccessZone::GetToolTip()
@@ -241,7 +236,7 @@ void QuickAccessZone::OnItemUpdated(QuickAccessItem*) {}
 
 RectI QuickAccessZone::GetItemRect(Image*)
 {
-    return m_hasVisualRect ? m_visualRect : ToRectI(GetClientRectangle());
+    return m_hasVisualRect ? m_visualRect : GetClientRectangle().Truncated();
 }
 
 void QuickAccessZone::UpdateRunning()
