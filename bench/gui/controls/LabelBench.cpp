@@ -3,9 +3,8 @@
 // once and drawn through DocumentCache::Draw directly. Nothing is laid out again in either. Run
 // under xvfb-run; times are per frame, each ending in glFinish.
 
+#include "ControlsBenchScreen.h"
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
@@ -13,15 +12,10 @@
 #include "gui/controls/Label.h"
 #include "platform/DocumentCache.h"
 #include "platform/Formatter.h"
-#include "platform/SdlDriver.h"
 #include "platform/TextBounds.h"
 #include "platform/VideoWindow.h"
-#include "support/TempDir.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,31 +31,13 @@ constexpr int kHeight = 800;
 constexpr float kCellWidth = 64.0f;
 constexpr float kCellHeight = 16.0f;
 
-// Waits until the frame's drawing is done, so that both sides pay for their pixels.
-void Finish()
-{
-    static const auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    finish();
-}
-
 // The window, a GUI manager over a copy of the sample data, and 1,000 labels in a grid inside
 // one container, laid out and painted once. The projection stays pushed for the run.
 struct Frame
 {
     Frame()
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        SdlDriver::Initialize();
-        window = VideoWindow::Instance();
-        window->Initialize(kWidth, kHeight, 32);
-        std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data/Gui", data / "Gui",
-                              std::filesystem::copy_options::recursive);
-        RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
-        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+        manager = Bench::OpenControlsManager(kWidth, kHeight);
         root = GC::New<ContainerControl>(manager->GetDesktop());
         root->SetWidth(static_cast<float>(kWidth));
         root->SetHeight(static_cast<float>(kHeight));
@@ -76,7 +52,7 @@ struct Frame
         manager->UpdateLayout();
         manager->PushOrthoProjection(false);
         root->PaintIfVisible(manager->GetPainter());
-        Finish();
+        Bench::FinishDrawing();
     }
 
     // One for the whole run: both benchmarks draw the same labels, and their repetitions
@@ -87,8 +63,6 @@ struct Frame
         return frame;
     }
 
-    Testing::TempDir data;
-    VideoWindow* window = nullptr;
     GuiManager* manager = nullptr;
     ContainerControl* root = nullptr;
     std::vector<Label*> labels;
@@ -101,7 +75,7 @@ void BM_PaintUnchangedLabels(benchmark::State& state)
     for (auto _ : state)
     {
         frame.root->PaintIfVisible(painter);
-        Finish();
+        Bench::FinishDrawing();
     }
     state.SetItemsProcessed(state.iterations() * kLabels);
 }
@@ -133,7 +107,7 @@ void BM_DrawLaidOutTextsDirectly(benchmark::State& state)
         for (const Text& text : texts)
             text.document->Draw(clip, operation, text.position.x, text.position.y, text.bounds,
                                 TextAlignment::Left, true);
-        Finish();
+        Bench::FinishDrawing();
     }
     state.SetItemsProcessed(state.iterations() * kLabels);
 }

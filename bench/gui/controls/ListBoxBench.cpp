@@ -6,22 +6,16 @@
 // keeps its last screenful laid out (its tail), so some of its frames skip laying out the new
 // item's text, which every frame of the long list pays. Run under xvfb-run; times are per frame.
 
+#include "ControlsBenchScreen.h"
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/ScrollBar.h"
-#include "platform/SdlDriver.h"
 #include "platform/VideoWindow.h"
-#include "support/TempDir.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace Corvanth
@@ -35,37 +29,20 @@ constexpr int kFrames = 1000;
 // About 23 lines of the list's font: the size of the game's player and mail lists.
 constexpr float kListHeight = 300.0f;
 
-void Finish()
-{
-    static const auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    finish();
-}
-
 // The window, a GUI manager over a copy of the sample data, and the two lists,
 // laid out and painted once. The projection stays pushed for the run.
 struct Lists
 {
     Lists()
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        SdlDriver::Initialize();
-        window = VideoWindow::Instance();
-        window->Initialize(kWidth, kHeight, 32);
-        std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data/Gui", data / "Gui",
-                              std::filesystem::copy_options::recursive);
-        RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
-        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+        manager = Bench::OpenControlsManager(kWidth, kHeight);
         longList = MakeList(10.0f, 100000);
         shortList = MakeList(360.0f, 100);
         manager->UpdateLayout();
         manager->PushOrthoProjection(false);
         longList->PaintIfVisible(manager->GetPainter());
         shortList->PaintIfVisible(manager->GetPainter());
-        Finish();
+        Bench::FinishDrawing();
     }
 
     // One above the other, at the same x.
@@ -94,8 +71,6 @@ struct Lists
         return lists;
     }
 
-    Testing::TempDir data;
-    VideoWindow* window = nullptr;
     GuiManager* manager = nullptr;
     ListBox* longList = nullptr;
     ListBox* shortList = nullptr;
@@ -118,7 +93,7 @@ void ScrollFrames(benchmark::State& state, ListBox* list)
         bar->SetValue(value);
         lists.manager->UpdateLayout();
         list->PaintIfVisible(painter);
-        Finish();
+        Bench::FinishDrawing();
     }
     state.SetItemsProcessed(state.iterations());
 }

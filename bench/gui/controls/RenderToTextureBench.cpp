@@ -2,21 +2,17 @@
 // the texture onto the window) beside the same 200 pictures in a plain container painted onto
 // the window directly. Run under xvfb-run; times are per frame, each ending in glFinish.
 
+#include "ControlsBenchScreen.h"
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/Picture.h"
 #include "gui/controls/RenderToTextureContainer.h"
-#include "platform/SdlDriver.h"
 #include "platform/VideoWindow.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <string>
 
 namespace Corvanth
@@ -29,29 +25,12 @@ constexpr int kColumns = 20;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-void Finish()
-{
-    static const auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    finish();
-}
-
 struct Scene
 {
     Scene()
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        SdlDriver::Initialize();
-        window = VideoWindow::Instance();
-        // Another benchmark of this program may have opened the window already.
-        if (!window->IsInitialized())
-            window->Initialize(kWidth, kHeight, 32);
-        window->SetFrameDelay(0.0f);
-        RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(std::string(VELMOR_SOURCE_DIR) + "/data"));
-        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+        manager = Bench::OpenControlsManager(kWidth, kHeight);
+        VideoWindow::Instance()->SetFrameDelay(0.0f);
         direct = GC::New<ContainerControl>(manager->GetDesktop());
         direct->SetWidth(static_cast<float>(kWidth));
         direct->SetHeight(static_cast<float>(kHeight));
@@ -62,7 +41,7 @@ struct Scene
         manager->PushOrthoProjection(false);
         direct->PaintIfVisible(manager->GetPainter());
         textured->PaintIfVisible(manager->GetPainter());
-        Finish();
+        Bench::FinishDrawing();
     }
 
     void Fill(ContainerControl* parent)
@@ -83,7 +62,6 @@ struct Scene
         return scene;
     }
 
-    VideoWindow* window = nullptr;
     GuiManager* manager = nullptr;
     ContainerControl* direct = nullptr;
     RenderToTextureContainer* textured = nullptr;
@@ -96,7 +74,7 @@ void BM_PaintChildrenDirectly(benchmark::State& state)
     for (auto _ : state)
     {
         scene.direct->PaintIfVisible(painter);
-        Finish();
+        Bench::FinishDrawing();
     }
     state.SetItemsProcessed(state.iterations() * kChildren);
 }
@@ -108,7 +86,7 @@ void BM_PaintChildrenThroughTexture(benchmark::State& state)
     for (auto _ : state)
     {
         scene.textured->PaintIfVisible(painter);
-        Finish();
+        Bench::FinishDrawing();
     }
     state.SetItemsProcessed(state.iterations() * kChildren);
 }

@@ -2,21 +2,16 @@
 // caret's place and the layout pass of the tree) beside one Formatter::FormatLines of the same
 // text at the same width. Run under xvfb-run.
 
+#include "ControlsBenchScreen.h"
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/TextBox.h"
 #include "platform/Formatter.h"
-#include "platform/SdlDriver.h"
 #include "platform/TextBounds.h"
 #include "platform/VideoWindow.h"
-#include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace Corvanth
@@ -50,18 +45,7 @@ struct Box
 {
     Box() : text(MakeText())
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        SdlDriver::Initialize();
-        VideoWindow* window = VideoWindow::Instance();
-        window->Initialize(640, 480, 32);
-        std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data/Gui", data / "Gui",
-                              std::filesystem::copy_options::recursive);
-        RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
-        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
+        manager = Bench::OpenControlsManager(640, 480);
         box = GC::New<TextBox>(manager->GetDesktop(), true);
         box->CreateParts();
         box->ApplyStyle();
@@ -83,7 +67,6 @@ struct Box
         return box;
     }
 
-    Testing::TempDir data;
     std::u16string text;
     GuiManager* manager = nullptr;
     TextBox* box = nullptr;
