@@ -1,8 +1,8 @@
 // libFuzzer target of the layout loader: the bytes are read as a layout and loaded into the
 // desktop of a GUI manager over the sample data, with every element and command name of the GUI
-// library registered. A malformed layout must fail with BadImageFormatException or a file error
-// and leave the desktop as it was; anything else aborts. The window is SDL's off-screen one, so
-// no display is needed.
+// library registered. A malformed layout must fail with BadImageFormatException, a file error or
+// NotSupportedException (an image of no known format) and leave the desktop as it was; anything
+// else aborts. The window is SDL's off-screen one, so no display is needed.
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
@@ -88,6 +88,12 @@ Session MakeSession()
     std::abort();
 }
 
+void CheckNothingLeft(const Session& session)
+{
+    if (session.desktop->GetChildCount() != session.ownChildren)
+        Fail("a failed load left elements behind", "");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -101,13 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (const BadImageFormatException&)
     {
-        if (session.desktop->GetChildCount() != session.ownChildren)
-            Fail("a failed load left elements behind", "");
+        CheckNothingLeft(session);
     }
     catch (const FileException&)
     {
-        if (session.desktop->GetChildCount() != session.ownChildren)
-            Fail("a failed load left elements behind", "");
+        CheckNothingLeft(session);
+    }
+    catch (const NotSupportedException&)
+    {
+        // An image whose extension no codec reads.
+        CheckNothingLeft(session);
     }
     catch (const std::exception& error)
     {

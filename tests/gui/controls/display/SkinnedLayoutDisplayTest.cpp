@@ -10,7 +10,9 @@
 #include "gui/controls/SIconBorder.h"
 #include "gui/controls/SLabel.h"
 #include "gui/controls/SMiniButton.h"
+#include "support/ExpectThrowText.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -56,6 +58,18 @@ TEST_F(SkinnedLayoutDisplayTest, ElementNamesMakeTheSkinnedControls)
     EXPECT_TRUE(Find<SIconBorder>(keys, "Gold")->IsDecorative());
     EXPECT_TRUE(Find<SLabel>(keys, "Title")->IsHeader());
     EXPECT_EQ(Find<SExpBar>(keys, "Experience")->GetType(), "Experience");
+}
+
+// An icon path whose extension no codec reads is an error of the layout: the load fails with the
+// codec's text and takes back what it had added, as for any other bad layout.
+TEST_F(SkinnedLayoutDisplayTest, AnIconOfAnUnknownFormatFailsTheLoadAndAddsNothing)
+{
+    data.WriteFile("Gui/Forms/Odd/Layout.xml", "<Gui><SButton Key=\"Ok\" Text=\"Accept\" />"
+                                               "<SButton Key=\"Odd\" Icon=\"minicons:copy@4x.4pg\" /></Gui>");
+    const std::size_t before = desktop->GetChildCount();
+    Testing::ExpectThrowText<NotSupportedException>(
+        [&] { Element::FromFile("Gui/Forms/Odd/Layout.xml", desktop); }, "Image format not supported.");
+    EXPECT_EQ(desktop->GetChildCount(), before);
 }
 
 TEST_F(SkinnedLayoutDisplayTest, SampleSkinFrame)
