@@ -60,15 +60,23 @@ TEST_F(SkinnedLayoutDisplayTest, ElementNamesMakeTheSkinnedControls)
     EXPECT_EQ(Find<SExpBar>(keys, "Experience")->GetType(), "Experience");
 }
 
-// An icon path whose extension no codec reads is an error of the layout: the load fails with the
-// codec's text and takes back what it had added, as for any other bad layout.
-TEST_F(SkinnedLayoutDisplayTest, AnIconOfAnUnknownFormatFailsTheLoadAndAddsNothing)
+// An icon path whose extension no codec reads, or a text that is not UTF-8, is an error of the
+// layout: the load fails with its text and takes back what it had added, as for any other bad
+// layout.
+TEST_F(SkinnedLayoutDisplayTest, AnIconOfNoKnownFormatOrATextNotInUtf8FailsTheLoadAndAddsNothing)
 {
-    data.WriteFile("Gui/Forms/Odd/Layout.xml", "<Gui><SButton Key=\"Ok\" Text=\"Accept\" />"
-                                               "<SButton Key=\"Odd\" Icon=\"minicons:copy@4x.4pg\" /></Gui>");
+    data.WriteFile("Gui/Forms/Icon/Layout.xml",
+                   "<Gui><SButton Key=\"Ok\" Text=\"Accept\" />"
+                   "<SButton Key=\"Odd\" Icon=\"minicons:copy@4x.4pg\" /></Gui>");
+    data.WriteFile(
+        "Gui/Forms/Text/Layout.xml",
+        "<Gui><SButton Key=\"Ok\" Text=\"Accept\" /><SLabel Key=\"Odd\" Text=\"\xAAlang\" /></Gui>");
     const std::size_t before = desktop->GetChildCount();
     Testing::ExpectThrowText<NotSupportedException>(
-        [&] { Element::FromFile("Gui/Forms/Odd/Layout.xml", desktop); }, "Image format not supported.");
+        [&] { Element::FromFile("Gui/Forms/Icon/Layout.xml", desktop); }, "Image format not supported.");
+    EXPECT_EQ(desktop->GetChildCount(), before);
+    Testing::ExpectThrowText<UnicodeException>(
+        [&] { Element::FromFile("Gui/Forms/Text/Layout.xml", desktop); }, "Unsupported UTF-8 code sequence.");
     EXPECT_EQ(desktop->GetChildCount(), before);
 }
 
