@@ -1,9 +1,9 @@
 // libFuzzer target of the layout loader: the bytes are read as a layout and loaded into the
 // desktop of a GUI manager over the sample data, with every element and command name of the GUI
 // library registered. A malformed layout must fail with BadImageFormatException, a file error,
-// NotSupportedException (an image of no known format) or UnicodeException (a text not in UTF-8)
-// and leave the desktop as it was; anything else aborts. The window is SDL's off-screen one, so
-// no display is needed.
+// NotSupportedException (an image of no known format), UnicodeException (a text not in UTF-8) or
+// an argument error of an element's setter, and leave the desktop as it was; anything else
+// aborts. The window is SDL's off-screen one, so no display is needed.
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
@@ -122,6 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     catch (const UnicodeException&)
     {
         // A text that is not UTF-8.
+        CheckNothingLeft(session);
+    }
+    catch (const std::invalid_argument&)
+    {
+        // A value an element's setter refuses, such as an unknown tween name.
+        CheckNothingLeft(session);
+    }
+    catch (const std::out_of_range&)
+    {
+        // A number outside what an element's setter takes (ArgumentOutOfRangeException).
         CheckNothingLeft(session);
     }
     catch (const std::exception& error)

@@ -10,9 +10,9 @@
 #include "gui/controls/SIconBorder.h"
 #include "gui/controls/SLabel.h"
 #include "gui/controls/SMiniButton.h"
-#include "support/ExpectThrowText.h"
 
 #include <cstddef>
+#include <exception>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -60,24 +60,39 @@ TEST_F(SkinnedLayoutDisplayTest, ElementNamesMakeTheSkinnedControls)
     EXPECT_EQ(Find<SExpBar>(keys, "Experience")->GetType(), "Experience");
 }
 
-// An icon path whose extension no codec reads, or a text that is not UTF-8, is an error of the
-// layout: the load fails with its text and takes back what it had added, as for any other bad
-// layout.
-TEST_F(SkinnedLayoutDisplayTest, AnIconOfNoKnownFormatOrATextNotInUtf8FailsTheLoadAndAddsNothing)
+// An icon path whose extension no codec reads, a text that is not UTF-8 or a value a setter refuses
+// is an error of the layout: the load fails with its text and takes back what it had added, as for
+// any other bad layout.
+TEST_F(SkinnedLayoutDisplayTest, ValuesTheElementsRefuseFailTheLoadAndAddNothing)
 {
-    data.WriteFile("Gui/Forms/Icon/Layout.xml",
-                   "<Gui><SButton Key=\"Ok\" Text=\"Accept\" />"
-                   "<SButton Key=\"Odd\" Icon=\"minicons:copy@4x.4pg\" /></Gui>");
-    data.WriteFile(
-        "Gui/Forms/Text/Layout.xml",
-        "<Gui><SButton Key=\"Ok\" Text=\"Accept\" /><SLabel Key=\"Odd\" Text=\"\xAAlang\" /></Gui>");
+    struct Case
+    {
+        const char* element;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<SButton Icon=\"minicons:copy@4x.4pg\" />", "Image format not supported."},
+        {"<SLabel Text=\"\xAAlang\" />", "Unsupported UTF-8 code sequence."},
+        {"<Animation Target=\"Ok\" Property=\"Location\" From=\"0,0\" To=\"1,1\" Tween=\"Bounce\" />",
+         "name: Unknown tween type (Linear, Ease(In|Out)(Quad|Cubic), Sine)."},
+    };
     const std::size_t before = desktop->GetChildCount();
-    Testing::ExpectThrowText<NotSupportedException>(
-        [&] { Element::FromFile("Gui/Forms/Icon/Layout.xml", desktop); }, "Image format not supported.");
-    EXPECT_EQ(desktop->GetChildCount(), before);
-    Testing::ExpectThrowText<UnicodeException>(
-        [&] { Element::FromFile("Gui/Forms/Text/Layout.xml", desktop); }, "Unsupported UTF-8 code sequence.");
-    EXPECT_EQ(desktop->GetChildCount(), before);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.element);
+        data.WriteFile("Gui/Forms/Odd/Layout.xml",
+                       std::string("<Gui><SButton Key=\"Ok\" Text=\"Accept\" />") + test.element + "</Gui>");
+        try
+        {
+            Element::FromFile("Gui/Forms/Odd/Layout.xml", desktop);
+            ADD_FAILURE() << "the load succeeded";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_STREQ(error.what(), test.text);
+        }
+        EXPECT_EQ(desktop->GetChildCount(), before);
+    }
 }
 
 TEST_F(SkinnedLayoutDisplayTest, SampleSkinFrame)
