@@ -77,7 +77,14 @@ bool XmlDocument::Parse(std::string_view text, XmlElement& root)
     if (IsXmlNestedDeeperThan(text, kMaxXmlNesting))
         return false;
     // TinyXML wants a terminated string; embedded zero bytes end the text, as they would a file.
-    std::string terminated(text);
+    // It skips a multi-byte character by its lead byte without looking for the terminator, so a
+    // character cut at the very end would make it read past the text: the padding keeps every such
+    // skip on a terminator.
+    constexpr std::size_t kParserPadding = 8;
+    std::string terminated;
+    terminated.reserve(text.size() + kParserPadding);
+    terminated.assign(text);
+    terminated.append(kParserPadding, '\0');
     TiXmlDocument document;
     document.Parse(terminated.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())

@@ -51,6 +51,15 @@ void ThrowCorruptXml(const std::string& message)
 namespace
 {
 
+// Sizes are positive (the reader refuses others), so only the upper end needs a bound.
+std::int32_t TruncateSize(float size)
+{
+    constexpr float kLimit = 2147483648.0f; // 2^31, the first float past the range
+    if (!(size < kLimit))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(size);
+}
+
 [[noreturn]] void ThrowNotValid(std::string_view name, const std::string& text)
 {
     ThrowCorruptXml(std::string(name) + ": '" + text + "' is not valid.");
@@ -99,6 +108,16 @@ void ElementXmlContext::SetY(std::int32_t y)
 {
     m_y = y;
     m_hasY = true;
+}
+
+std::int32_t ElementXmlContext::GetWidthInt() const
+{
+    return TruncateSize(m_width);
+}
+
+std::int32_t ElementXmlContext::GetHeightInt() const
+{
+    return TruncateSize(m_height);
 }
 
 void ElementXmlContext::SetWidth(float width)

@@ -96,9 +96,10 @@ public:
     std::int32_t GetY() const { return m_y; }
     float GetWidth() const { return m_width; }
     float GetHeight() const { return m_height; }
-    // Truncated toward zero.
-    std::int32_t GetWidthInt() const { return static_cast<std::int32_t>(m_width); }
-    std::int32_t GetHeightInt() const { return static_cast<std::int32_t>(m_height); }
+    // Truncated toward zero; a size beyond the 32-bit range (the text may say "1e30" or "inf")
+    // reads as the largest one.
+    std::int32_t GetWidthInt() const;
+    std::int32_t GetHeightInt() const;
     void SetX(std::int32_t x);
     void SetY(std::int32_t y);
     void SetWidth(float width);

@@ -12,7 +12,9 @@
 #include "gui/GuiManager.h"
 #include "support/ExpectThrowText.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace Corvanth
@@ -162,6 +164,13 @@ TEST_F(ElementXmlContextTest, SizesLimitsAndAlignmentAreReadBeforeTheElementIsMa
     Create(both, second);
     EXPECT_EQ(second.GetAlignment(), ElementXmlContext::AlignCenter);
     EXPECT_FALSE(second.HasWidth());
+
+    // Sizes past the 32-bit range read as the largest whole size.
+    const XmlElement huge = Parse("<Box Width=\"1e30\" Height=\"2147483648\"/>");
+    ElementXmlContext third;
+    Create(huge, third);
+    EXPECT_EQ(third.GetWidthInt(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(third.GetHeightInt(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(ElementXmlContextTest, TypedReadersTakeOnlyTheWholeText)
