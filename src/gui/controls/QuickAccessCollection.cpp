@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "data/StorageObject.h"
+#include "data/XmlElement.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/QuickAccessItem.h"
@@ -11,8 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Corvanth
 {
@@ -22,25 +28,71 @@ namespace
 
 constexpr const char* kStyleFile = "Gui/Controls/QuickAccessCollection.xml";
 
-std::int32_t GapAt(const std::vector<std::int32_t>& gaps, std::size_t index, std::int32_t spacing)
+using GapMap = std::map<std::size_t, std::int32_t>;
+
+std::int32_t Saturate(std::int64_t value)
 {
-    if (index < gaps.size() && gaps[index] >= 0)
-        return gaps[index];
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t DefaultGap(std::size_t index, std::int32_t spacing)
+{
     return index == 0 ? 0 : spacing;
 }
 
-std::int32_t OffsetAt(const std::vector<std::int32_t>& gaps, std::size_t index, std::int32_t spacing)
+std::int32_t GapAt(const GapMap& gaps, std::size_t index, std::int32_t spacing)
 {
-    std::int32_t offset = 0;
-    for (std::size_t i = 0; i <= index; ++i)
-        offset += GapAt(gaps, i, spacing);
+    const auto found = gaps.find(index);
+    if (found != gaps.end() && found->second >= 0)
+        return found->second;
+    return DefaultGap(index, spacing);
+}
+
+// The sum of the gaps 0..index: the default spacing for every index after the first, corrected
+// where a gap of its own applies, so a huge grid costs no more than its few given gaps.
+std::int64_t OffsetAt(const GapMap& gaps, std::size_t index, std::int32_t spacing)
+{
+    std::int64_t offset = static_cast<std::int64_t>(spacing) * static_cast<std::int64_t>(index);
+    for (auto gap = gaps.begin(); gap != gaps.end() && gap->first <= index; ++gap)
+        if (gap->second >= 0)
+            offset += gap->second - DefaultGap(gap->first, spacing);
     return offset;
 }
 
-void SetGapAt(std::vector<std::int32_t>& gaps, std::size_t index, std::int32_t gap)
+// The indexes 0..last that have a "<prefix><index>Spacing" attribute, in ascending order. Found
+// among the element's attributes rather than asked for one by one, which a huge Rows would make
+// take minutes.
+std::vector<std::size_t> SpacingIndexes(const ElementXmlContext& context, std::string_view prefix,
+                                        std::int32_t last)
 {
-    if (gaps.size() < index + 1)
-        gaps.resize(index + 1, -1);
+    constexpr std::string_view kSuffix = "Spacing";
+    std::vector<std::size_t> indexes;
+    const XmlElement* xml = context.GetXmlElement();
+    if (!xml)
+        return indexes;
+    for (const auto& attribute : xml->GetAttributes())
+    {
+        const std::string_view name = attribute.first;
+        if (name.size() <= prefix.size() + kSuffix.size() || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - kSuffix.size()) != kSuffix)
+            continue;
+        const std::string_view digits =
+            name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+        // Only the names the index itself would print: no sign, no leading zero.
+        if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0') ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::int64_t index = std::stoll(std::string(digits));
+        if (index <= last)
+            indexes.push_back(static_cast<std::size_t>(index));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void SetGapAt(GapMap& gaps, std::size_t index, std::int32_t gap)
+{
     gaps[index] = gap;
 }
 
@@ -59,14 +111,15 @@ std::vector<Cell> PlaceIcons(std::size_t count, std::int32_t rows, std::int32_t 
     // Without a cell there is nowhere to place anything.
     if (rows <= 0 || columns <= 0)
         return cells;
-    const std::uint32_t perPage = static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(columns);
-    const auto cellOf = [&](std::uint32_t slot)
+    // In 64 bits: 65536 x 65536 cells would wrap a 32-bit count to no cells a page.
+    const std::uint64_t perPage = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
+    const auto cellOf = [&](std::uint64_t slot)
     {
-        const std::uint32_t rest = slot % perPage;
+        const std::uint64_t rest = slot % perPage;
         return Cell{static_cast<std::int32_t>(slot / perPage), static_cast<std::int32_t>(rest / columns),
                     static_cast<std::int32_t>(rest % columns)};
     };
-    std::uint32_t slot = 0;
+    std::uint64_t slot = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
         const Cell first = cellOf(slot);
@@ -149,22 +202,29 @@ std::int32_t QuickAccessCollection::GetRowSpacingAt(std::size_t index) const
 
 std::int32_t QuickAccessCollection::GetColumnOffset(std::size_t index) const
 {
-    return OffsetAt(m_columnGaps, index, m_columnSpacing);
+    return Saturate(OffsetAt(m_columnGaps, index, m_columnSpacing));
 }
 
 std::int32_t QuickAccessCollection::GetRowOffset(std::size_t index) const
 {
-    return OffsetAt(m_rowGaps, index, m_rowSpacing);
+    return Saturate(OffsetAt(m_rowGaps, index, m_rowSpacing));
+}
+
+std::int32_t QuickAccessCollection::GetIconsPerPage() const
+{
+    return Saturate(static_cast<std::int64_t>(m_rows) * m_columns);
 }
 
 std::int32_t QuickAccessCollection::GetSlotX(std::int32_t column) const
 {
-    return GetColumnOffset(static_cast<std::size_t>(std::max(column, 0))) + column * m_iconWidth;
+    return Saturate(OffsetAt(m_columnGaps, static_cast<std::size_t>(std::max(column, 0)), m_columnSpacing) +
+                    static_cast<std::int64_t>(column) * m_iconWidth);
 }
 
 std::int32_t QuickAccessCollection::GetSlotY(std::int32_t row) const
 {
-    return GetRowOffset(static_cast<std::size_t>(std::max(row, 0))) + row * m_iconHeight;
+    return Saturate(OffsetAt(m_rowGaps, static_cast<std::size_t>(std::max(row, 0)), m_rowSpacing) +
+                    static_cast<std::int64_t>(row) * m_iconHeight);
 }
 
 QuickAccessCollection::SlotPosition QuickAccessCollection::GetSlotPosition(std::int32_t slot) const
@@ -176,17 +236,21 @@ QuickAccessCollection::SlotPosition QuickAccessCollection::GetSlotPosition(std::
     const std::int32_t rest = slot % perPage;
     const std::int32_t column = rest % m_columns;
     const std::int32_t row = rest / m_columns;
-    return SlotPosition{GetSlotX(column) + page * GetPageWidth(), GetSlotY(row), column, row, page};
+    return SlotPosition{Saturate(GetSlotX(column) + static_cast<std::int64_t>(page) * GetPageWidth()),
+                        GetSlotY(row), column, row, page};
 }
 
 std::int32_t QuickAccessCollection::GetPageWidth() const
 {
-    return GetColumnOffset(static_cast<std::size_t>(std::max(m_columns, 0))) + m_columns * m_iconWidth;
+    return Saturate(
+        OffsetAt(m_columnGaps, static_cast<std::size_t>(std::max(m_columns, 0)), m_columnSpacing) +
+        static_cast<std::int64_t>(m_columns) * m_iconWidth);
 }
 
 std::int32_t QuickAccessCollection::GetPageHeight() const
 {
-    return GetRowOffset(static_cast<std::size_t>(std::max(m_rows, 0))) + m_rows * m_iconHeight;
+    return Saturate(OffsetAt(m_rowGaps, static_cast<std::size_t>(std::max(m_rows, 0)), m_rowSpacing) +
+                    static_cast<std::int64_t>(m_rows) * m_iconHeight);
 }
 
 std::int32_t QuickAccessCollection::GetPageCount() const
@@ -318,12 +382,12 @@ void QuickAccessCollection::ReadXml(ElementXmlContext& context)
         ThrowCorruptXml("QuickAccessCollections must have a non-negative Rows or Columns.");
     collection->SetGrid(rows, columns);
     std::int32_t gap = 0;
-    for (std::int32_t i = 0; i <= rows; ++i)
+    for (std::size_t i : SpacingIndexes(context, "Row", rows))
         if (context.ReadInt("Row" + std::to_string(i) + "Spacing", gap))
-            collection->SetRowSpacingAt(static_cast<std::size_t>(i), gap);
-    for (std::int32_t j = 0; j <= columns; ++j)
+            collection->SetRowSpacingAt(i, gap);
+    for (std::size_t j : SpacingIndexes(context, "Column", columns))
         if (context.ReadInt("Column" + std::to_string(j) + "Spacing", gap))
-            collection->SetColumnSpacingAt(static_cast<std::size_t>(j), gap);
+            collection->SetColumnSpacingAt(j, gap);
     collection->m_columnSpacing = 0;
     collection->m_rowSpacing = 0;
     if (context.ReadInt("ColumnSpacing", gap))
@@ -335,7 +399,7 @@ void QuickAccessCollection::ReadXml(ElementXmlContext& context)
 std::size_t QuickAccessCollection::GetExternalSize() const
 {
     return ScrollableControl::GetExternalSize() + m_icons.capacity() * sizeof(Icon) +
-           (m_columnGaps.capacity() + m_rowGaps.capacity()) * sizeof(std::int32_t);
+           (m_columnGaps.size() + m_rowGaps.size()) * (sizeof(std::size_t) + sizeof(std::int32_t));
 }
 
 void QuickAccessCollection::Trace()
@@ -385,16 +449,18 @@ SizeF QuickAccessContainerControl::ArrangeOverride(const SizeF&)
     for (std::size_t i = 0; i < cells.size(); ++i)
     {
         const Cell& cell = cells[i];
-        const std::int32_t x = cell.page * pageWidth + m_host->GetSlotX(cell.column);
-        const std::int32_t y = m_host->GetSlotY(cell.row);
+        // In 64 bits: a layout's grid may be far larger than any screen.
+        const std::int64_t x =
+            static_cast<std::int64_t>(cell.page) * pageWidth + m_host->GetSlotX(cell.column);
+        const std::int64_t y = m_host->GetSlotY(cell.row);
         icons[i].source->Arrange(RectF{static_cast<float>(x), static_cast<float>(x + std::max(width, 0)),
                                        static_cast<float>(y), static_cast<float>(y + std::max(height, 0))});
         // Neighbouring click areas meet in the middle of each gap; the left or upper one gets
         // the smaller half.
-        std::int32_t left = x;
-        std::int32_t right = x + width;
-        std::int32_t top = y;
-        std::int32_t bottom = y + height;
+        std::int64_t left = x;
+        std::int64_t right = x + width;
+        std::int64_t top = y;
+        std::int64_t bottom = y + height;
         if (cell.column > 0)
         {
             const std::int32_t g = m_host->GetColumnSpacingAt(static_cast<std::size_t>(cell.column));
@@ -409,9 +475,9 @@ SizeF QuickAccessContainerControl::ArrangeOverride(const SizeF&)
         }
         if (cell.row + 1 < rows)
             bottom += m_host->GetRowSpacingAt(static_cast<std::size_t>(cell.row + 1)) / 2;
-        icons[i].clickArea->Arrange(
-            RectF{static_cast<float>(left), static_cast<float>(left + std::max(right - left, 0)),
-                  static_cast<float>(top), static_cast<float>(top + std::max(bottom - top, 0))});
+        icons[i].clickArea->Arrange(RectF{
+            static_cast<float>(left), static_cast<float>(left + std::max<std::int64_t>(right - left, 0)),
+            static_cast<float>(top), static_cast<float>(top + std::max<std::int64_t>(bottom - top, 0))});
     }
     return GetContentSize();
 }

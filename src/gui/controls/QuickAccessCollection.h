@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace Corvanth
@@ -62,7 +63,8 @@ public:
     SlotPosition GetSlotPosition(std::int32_t slot) const;
     std::int32_t GetPageWidth() const;
     std::int32_t GetPageHeight() const;
-    std::int32_t GetIconsPerPage() const { return m_rows * m_columns; }
+    // Saturates at the 32-bit range, as do the positions and page sizes.
+    std::int32_t GetIconsPerPage() const;
     // At least 1; the first page counts one cell less than the others.
     std::int32_t GetPageCount() const;
     // The pages the icons' placement fills (it leaves cells of the last row empty).
@@ -106,8 +108,9 @@ private:
     std::int32_t m_iconWidth = 0;
     std::int32_t m_iconHeight = 0;
     std::vector<Icon> m_icons;
-    std::vector<std::int32_t> m_columnGaps;
-    std::vector<std::int32_t> m_rowGaps;
+    // Only the indexes given a gap: a layout may name one far out on a huge grid.
+    std::map<std::size_t, std::int32_t> m_columnGaps;
+    std::map<std::size_t, std::int32_t> m_rowGaps;
 };
 
 // The viewport of a collection: measures and places its icons page by page and reports the

@@ -12,6 +12,7 @@
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace Corvanth
@@ -154,6 +155,30 @@ TEST_F(QuickAccessCollectionDisplayTest, IconsAreFoundByItemAndBadCallsFail)
     Fill(empty, 2);
     EXPECT_EQ(empty->GetArea()->GetDesiredSize().width, 0.0f);
     EXPECT_EQ(empty->GetArea()->GetDesiredSize().height, 0.0f);
+}
+
+// A grid far larger than any screen, from a corrupt or careless layout, loads at once, places its
+// few icons and keeps its sizes at the 32-bit limit; only the gap names an index would print count.
+TEST_F(QuickAccessCollectionDisplayTest, AHugeGridLoadsAtOnceAndKeepsItsSizesInRange)
+{
+    data.WriteFile(
+        "Gui/Forms/Huge/Layout.xml",
+        "<Gui><QuickAccessCollection Key=\"Huge\" Rows=\"65536\" Columns=\"65536\" RowSpacing=\"3\" "
+        "Row65535Spacing=\"7\" Row007Spacing=\"9\" Row65537Spacing=\"9\" Column1Spacing=\"5\" "
+        "IconWidth=\"40000\" IconHeight=\"40000\" /></Gui>");
+    const ElementKeyMap huge = Element::FromFile("Gui/Forms/Huge/Layout.xml", desktop);
+    auto* collection = Find<QuickAccessCollection>(huge, "Huge");
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->GetRowSpacingAt(65535), 7);
+    EXPECT_EQ(collection->GetRowSpacingAt(7), 3);
+    EXPECT_EQ(collection->GetRowSpacingAt(65537), 3);
+    EXPECT_EQ(collection->GetRowOffset(65535), 3 * 65534 + 7);
+    EXPECT_EQ(collection->GetIconsPerPage(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(collection->GetPageWidth(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(collection->GetSlotX(1), 5 + 40000);
+    Fill(collection, 3);
+    EXPECT_EQ(collection->GetPageCount(), 1);
+    EXPECT_EQ(BoxOf(collection->GetIcons()[2].source).left, static_cast<float>(5 + 2 * 40000));
 }
 
 TEST_F(QuickAccessCollectionDisplayTest, BadAttributesFailTheLayout)
