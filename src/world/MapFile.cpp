@@ -190,10 +190,26 @@ private:
 
 // The shared lists of the code fields one decoding meets, by field bytes: a map holds few
 // distinct codes many times over. Each list is held until the decoding ends, so the table keeps
-// it and a lookup would give the same list.
+// it and a lookup would give the same list; then every list is let go, and only the slots' memory
+// stays with the thread for its next decoding (a sector patch is decoded 1,024 times per map).
 class FieldCodes
 {
 public:
+    FieldCodes() : m_store(t_inUse ? m_own : t_store), m_shared(!t_inUse) { t_inUse = t_inUse || m_shared; }
+    ~FieldCodes()
+    {
+        for (std::uint32_t at : m_store.usedAt)
+        {
+            m_store.slots[at].list.Reset();
+            m_store.slots[at].used = false;
+        }
+        m_store.usedAt.clear();
+        if (m_shared)
+            t_inUse = false;
+    }
+    FieldCodes(const FieldCodes&) = delete;
+    FieldCodes& operator=(const FieldCodes&) = delete;
+
     TileCodeRef Get(const std::uint8_t* field)
     {
         static_assert(TileCode::kFieldSize == 15);
@@ -201,26 +217,27 @@ public:
         std::uint64_t high;
         std::memcpy(&low, field, 8);
         std::memcpy(&high, field + 7, 8);
-        if (m_slots.empty())
-            m_slots.resize(kFirstSize);
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at =
-            static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+        std::vector<Slot>& slots = m_store.slots;
+        if (slots.empty())
+            slots.resize(kFirstSize);
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = Hash(low, high);
         for (;; ++at)
         {
-            Slot& slot = m_slots[at & mask];
+            Slot& slot = slots[at & mask];
             if (!slot.used)
                 break;
             if (slot.low == low && slot.high == high)
                 return slot.list;
         }
         TileCodeRef list = TileCodeList::FromField(field);
-        Slot& slot = m_slots[at & mask];
+        Slot& slot = slots[at & mask];
         slot.low = low;
         slot.high = high;
         slot.used = true;
         slot.list = list;
-        if (++m_count * 2 > m_slots.size())
+        m_store.usedAt.push_back(static_cast<std::uint32_t>(at & mask));
+        if (m_store.usedAt.size() * 2 > slots.size())
             Rehash();
         return list;
     }
@@ -234,27 +251,43 @@ private:
         bool used = false;
         TileCodeRef list;
     };
+    struct Store
+    {
+        std::vector<Slot> slots;
+        // The slots in use, for letting them go without a walk over every slot.
+        std::vector<std::uint32_t> usedAt;
+    };
+
+    static std::size_t Hash(std::uint64_t low, std::uint64_t high)
+    {
+        return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+    }
 
     void Rehash()
     {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (Slot& from : old)
+        std::vector<Slot> old(m_store.slots.size() * 2);
+        old.swap(m_store.slots);
+        const std::size_t mask = m_store.slots.size() - 1;
+        for (std::uint32_t& from : m_store.usedAt)
         {
-            if (!from.used)
-                continue;
-            std::size_t at = static_cast<std::size_t>(
-                ((from.low * 0x9E3779B97F4A7C15u) ^ (from.high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
-            while (m_slots[at & mask].used)
+            std::size_t at = Hash(old[from].low, old[from].high);
+            while (m_store.slots[at & mask].used)
                 ++at;
-            m_slots[at & mask] = std::move(from);
+            m_store.slots[at & mask] = std::move(old[from]);
+            from = static_cast<std::uint32_t>(at & mask);
         }
     }
 
-    std::vector<Slot> m_slots;
-    std::size_t m_count = 0;
+    // The thread's store, or for a decoding inside another one on the same thread its own.
+    static thread_local Store t_store;
+    static thread_local bool t_inUse;
+    Store m_own;
+    Store& m_store;
+    bool m_shared;
 };
+
+thread_local FieldCodes::Store FieldCodes::t_store;
+thread_local bool FieldCodes::t_inUse = false;
 
 // Decodes a cell into records made in the raw storage at levels (room for the entries and one
 // more, at most 16; next fields none); returns how many it made: at least level 0, up to the
@@ -873,6 +906,10 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     std::array<Slot, kCells> slots;
     Slot previous;
     grid.PrefetchCells(x0, y0, 16, 16);
+    // A patch is a few kilobytes, too short for the processor's own prefetching to get ahead of
+    // the reads: all of it is asked for at once.
+    for (std::uint64_t at = 0; at < length; at += 64)
+        __builtin_prefetch(bytes + at);
     // The cells whose chains go on into the next pass, in cell order.
     std::array<std::uint8_t, kCells> taking;
     std::uint32_t takingCount = 0;
@@ -894,7 +931,9 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     // one read last, in any cell, and is kept only once.
     std::array<std::uint8_t, kCells> entryCounts{};
     std::array<std::array<const std::uint8_t*, kMaxEntries>, kCells> cellEntries;
-    const std::unique_ptr<std::uint8_t[]> entries(new std::uint8_t[kCells * kMaxEntries * kEntrySize]);
+    // The thread keeps the room for the entries: bytes only, nothing that outlives the call.
+    thread_local const std::unique_ptr<std::uint8_t[]> entries(
+        new std::uint8_t[kCells * kMaxEntries * kEntrySize]);
     static constexpr std::uint8_t kNoEntry[kEntrySize] = {};
     std::uint8_t* spare = entries.get();
     const std::uint8_t* last = kNoEntry;
