@@ -2,13 +2,19 @@
 
 #include "core/Exceptions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace Corvanth
 {
@@ -18,6 +24,71 @@ namespace
 
 constexpr int kCreateMode = 0666;
 constexpr int kTemporaryAttempts = 16;
+// A replacing write asks the kernel to start writing its data out after every this many bytes,
+// so that the flush at the close finds most of it on its way to the disk already.
+constexpr std::uint32_t kWritebackStep = 1u << 20;
+
+// Closes, on a thread of its own, descriptors that hold the last reference to a file whose name
+// is gone: the kernel frees the file's blocks and cached pages at that close, which for a large
+// replaced file takes milliseconds the writer need not wait for. Never destroyed: a close may
+// still be queued while the process exits (which then closes it).
+class DescriptorCloser
+{
+public:
+    static void Close(int descriptor)
+    {
+        static DescriptorCloser* closer = new DescriptorCloser;
+        closer->Queue(descriptor);
+    }
+
+private:
+    void Queue(int descriptor)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_started)
+            {
+                try
+                {
+                    std::thread([this] { Run(); }).detach();
+                    m_started = true;
+                }
+                catch (const std::system_error&)
+                {
+                }
+            }
+            if (m_started)
+            {
+                m_queue.push_back(descriptor);
+                m_wake.notify_one();
+                return;
+            }
+        }
+        // No thread could be started: the caller pays for the close itself.
+        ::close(descriptor);
+    }
+
+    [[noreturn]] void Run()
+    {
+        std::vector<int> closing;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [this] { return !m_queue.empty(); });
+                closing.swap(m_queue);
+            }
+            for (int descriptor : closing)
+                ::close(descriptor);
+            closing.clear();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<int> m_queue;
+    bool m_started = false;
+};
 
 // Opens a fresh temporary file in the target's folder; -1 when none can be made.
 int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& temporary)
@@ -129,10 +200,15 @@ std::uint32_t NativeFileStream::Write(const void* source, std::uint32_t count)
     if (!source)
         ThrowNullPointerException("source");
     const auto* bytes = static_cast<const std::uint8_t*>(source);
+    const bool replacing = !m_temporaryPath.empty();
     std::uint32_t total = 0;
     while (total < count)
     {
-        const ssize_t put = ::write(m_descriptor, bytes + total, count - total);
+        // A replacing write goes in steps, each followed by the start of its writeback.
+        std::uint32_t step = count - total;
+        if (replacing)
+            step = std::min(step, kWritebackStep - m_unsubmitted);
+        const ssize_t put = ::write(m_descriptor, bytes + total, step);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -141,6 +217,13 @@ std::uint32_t NativeFileStream::Write(const void* source, std::uint32_t count)
             return 0;
         }
         total += static_cast<std::uint32_t>(put);
+        if (replacing && (m_unsubmitted += static_cast<std::uint32_t>(put)) >= kWritebackStep)
+        {
+            // Only a hint (the flush at the close still waits for every byte and reports errors):
+            // the whole file's dirty pages that are not yet being written.
+            ::sync_file_range(m_descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_unsubmitted = 0;
+        }
     }
     return total;
 }
@@ -223,10 +306,25 @@ void NativeFileStream::Close()
     const bool flushed = ::fsync(m_descriptor) == 0;
     const bool closed = ::close(m_descriptor) == 0;
     m_descriptor = -1;
-    if (!m_error && flushed && closed && ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) == 0)
+    if (!m_error && flushed && closed)
     {
-        m_temporaryPath.clear();
-        return;
+        // The file being replaced stays open across the rename, so the freeing of its blocks
+        // happens at a later close on the closer's thread rather than inside the rename. A path
+        // descriptor opens nothing (no read permission needed, a FIFO does not block).
+        const int replaced = ::open(m_targetPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const bool renamed = ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) == 0;
+        if (replaced >= 0)
+        {
+            if (renamed)
+                DescriptorCloser::Close(replaced);
+            else
+                ::close(replaced);
+        }
+        if (renamed)
+        {
+            m_temporaryPath.clear();
+            return;
+        }
     }
     m_error = true;
     Discard();

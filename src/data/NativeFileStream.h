@@ -47,6 +47,8 @@ private:
     // Set while a replacing write goes to a temporary file.
     std::filesystem::path m_targetPath;
     std::filesystem::path m_temporaryPath;
+    // Bytes of a replacing write whose writeback has not been started yet.
+    std::uint32_t m_unsubmitted = 0;
 };
 
 } // namespace Corvanth

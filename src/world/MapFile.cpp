@@ -1,13 +1,17 @@
 #include "world/MapFile.h"
 
 #include "core/Exceptions.h"
-#include "data/FileOperations.h"
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Corvanth
@@ -75,6 +79,22 @@ class DropCounter
 public:
     void CountLevel(const MapCellLevel& level, std::uint32_t k, bool entryWritten)
     {
+        // Most levels: no codes, no wall 1, no ground word with bit 15, within the first eight.
+        // Then only a ground 2 above level 0 and an unwritten wall 0 are lost.
+        if (!level.codes && level.wall[1] == 0 &&
+            ((level.ground[0] | level.ground[1] | level.ground[2]) & 0x8000) == 0 && k < MapFile::kMaxEntries)
+        {
+            m_count += (k != 0 && level.ground[2] != 0) + (!entryWritten && level.wall[0] != 0);
+            return;
+        }
+        CountLevelSlowly(level, k, entryWritten);
+    }
+
+    std::uint64_t GetCount() const { return m_count; }
+
+private:
+    void CountLevelSlowly(const MapCellLevel& level, std::uint32_t k, bool entryWritten)
+    {
         const std::uint32_t codeCount = level.codes ? level.codes->GetCodes().GetCount() : 0;
         if (k > MapFile::kMaxEntries)
         {
@@ -111,9 +131,6 @@ public:
         m_count += !entryWritten && level.wall[0] != 0;
     }
 
-    std::uint64_t GetCount() const { return m_count; }
-
-private:
     // A ground word that is written loses its bit 15.
     void CountGround(std::uint16_t word) { m_count += (word & 0x8000) != 0; }
 
@@ -173,10 +190,26 @@ private:
 
 // The shared lists of the code fields one decoding meets, by field bytes: a map holds few
 // distinct codes many times over. Each list is held until the decoding ends, so the table keeps
-// it and a lookup would give the same list.
+// it and a lookup would give the same list; then every list is let go, and only the slots' memory
+// stays with the thread for its next decoding (a sector patch is decoded 1,024 times per map).
 class FieldCodes
 {
 public:
+    FieldCodes() : m_store(t_inUse ? m_own : t_store), m_shared(!t_inUse) { t_inUse = t_inUse || m_shared; }
+    ~FieldCodes()
+    {
+        for (std::uint32_t at : m_store.usedAt)
+        {
+            m_store.slots[at].list.Reset();
+            m_store.slots[at].used = false;
+        }
+        m_store.usedAt.clear();
+        if (m_shared)
+            t_inUse = false;
+    }
+    FieldCodes(const FieldCodes&) = delete;
+    FieldCodes& operator=(const FieldCodes&) = delete;
+
     TileCodeRef Get(const std::uint8_t* field)
     {
         static_assert(TileCode::kFieldSize == 15);
@@ -184,26 +217,27 @@ public:
         std::uint64_t high;
         std::memcpy(&low, field, 8);
         std::memcpy(&high, field + 7, 8);
-        if (m_slots.empty())
-            m_slots.resize(kFirstSize);
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at =
-            static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+        std::vector<Slot>& slots = m_store.slots;
+        if (slots.empty())
+            slots.resize(kFirstSize);
+        const std::size_t mask = slots.size() - 1;
+        std::size_t at = Hash(low, high);
         for (;; ++at)
         {
-            Slot& slot = m_slots[at & mask];
+            Slot& slot = slots[at & mask];
             if (!slot.used)
                 break;
             if (slot.low == low && slot.high == high)
                 return slot.list;
         }
         TileCodeRef list = TileCodeList::FromField(field);
-        Slot& slot = m_slots[at & mask];
+        Slot& slot = slots[at & mask];
         slot.low = low;
         slot.high = high;
         slot.used = true;
         slot.list = list;
-        if (++m_count * 2 > m_slots.size())
+        m_store.usedAt.push_back(static_cast<std::uint32_t>(at & mask));
+        if (m_store.usedAt.size() * 2 > slots.size())
             Rehash();
         return list;
     }
@@ -217,27 +251,43 @@ private:
         bool used = false;
         TileCodeRef list;
     };
+    struct Store
+    {
+        std::vector<Slot> slots;
+        // The slots in use, for letting them go without a walk over every slot.
+        std::vector<std::uint32_t> usedAt;
+    };
+
+    static std::size_t Hash(std::uint64_t low, std::uint64_t high)
+    {
+        return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+    }
 
     void Rehash()
     {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (Slot& from : old)
+        std::vector<Slot> old(m_store.slots.size() * 2);
+        old.swap(m_store.slots);
+        const std::size_t mask = m_store.slots.size() - 1;
+        for (std::uint32_t& from : m_store.usedAt)
         {
-            if (!from.used)
-                continue;
-            std::size_t at = static_cast<std::size_t>(
-                ((from.low * 0x9E3779B97F4A7C15u) ^ (from.high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
-            while (m_slots[at & mask].used)
+            std::size_t at = Hash(old[from].low, old[from].high);
+            while (m_store.slots[at & mask].used)
                 ++at;
-            m_slots[at & mask] = std::move(from);
+            m_store.slots[at & mask] = std::move(old[from]);
+            from = static_cast<std::uint32_t>(at & mask);
         }
     }
 
-    std::vector<Slot> m_slots;
-    std::size_t m_count = 0;
+    // The thread's store, or for a decoding inside another one on the same thread its own.
+    static thread_local Store t_store;
+    static thread_local bool t_inUse;
+    Store m_own;
+    Store& m_store;
+    bool m_shared;
 };
+
+thread_local FieldCodes::Store FieldCodes::t_store;
+thread_local bool FieldCodes::t_inUse = false;
 
 // Decodes a cell into records made in the raw storage at levels (room for the entries and one
 // more, at most 16; next fields none); returns how many it made: at least level 0, up to the
@@ -306,9 +356,9 @@ struct CellStorage
     }
 };
 
-// The bytes of the map file that this thread reads or writes. A map file is larger than the size
-// from which the allocator maps fresh pages for every block, so a new buffer per load or save would
-// cost a page fault per 4 KiB; each thread keeps its buffer for the next map.
+// The bytes of the map file that this thread reads. A map file is larger than the size from which
+// the allocator maps fresh pages for every block, so a new buffer per load would cost a page fault
+// per 4 KiB; each thread keeps its buffer for the next map.
 MemoryBuffer& FileImageBuffer()
 {
     thread_local const RefPtr<MemoryBuffer> buffer = MakeRef<MemoryBuffer>();
@@ -374,6 +424,345 @@ void ReadEntryRecord(const std::uint8_t*& next, std::uint8_t* entry)
     Store16(entry + 22, ground);
     next = p;
 }
+
+void CheckWindow(std::int32_t width, std::int32_t height)
+{
+    if (width < 0 || height < 0)
+        ThrowArgumentOutOfRangeException(width < 0 ? "width" : "height");
+}
+
+[[noreturn]] void ThrowWriteError(const std::string& path)
+{
+    throw FileException("Error writing '" + path + "'.");
+}
+
+// Room the encoder asks for before it makes the entries of one cell: eight of them at most.
+constexpr std::uint32_t kCellEntryRoom = MapFile::kMaxEntries * MapFile::kEntrySize;
+// How many cells ahead the encoder asks for the records it will read.
+constexpr std::int32_t kPrefetchCells = 8;
+
+// Encodes the window's cells in order into an image: the index through Slot, and each cell's
+// entries, at the offset EntryOffset gives, into the room Entries gives, kept by Commit.
+// Returns the dropped-item count (see MapFileImage).
+template <typename Image>
+std::uint64_t EncodeWindow(Image& image, const MapGrid& grid, std::int32_t width, std::int32_t height,
+                           std::int32_t x0, std::int32_t y0)
+{
+    DropCounter dropped;
+    const MapCellLevel* levels[LevelChain::kMaxLevels];
+    std::uint64_t cell = 0;
+    for (std::int32_t i = 0; i < width; ++i)
+    {
+        for (std::int32_t j = 0; j < height; ++j, ++cell)
+        {
+            // The records of a cell a few ahead, which are not where the processor's own
+            // prefetching looks: waiting for each cell's first record was a sixth of the time.
+            if (const MapCellLevel* ahead = grid.GetHead(x0 + i, y0 + j + kPrefetchCells))
+            {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(ahead) + 64);
+            }
+            std::uint32_t levelCount = 0;
+            for (const MapCellLevel* level = grid.GetHead(x0 + i, y0 + j);
+                 level && levelCount < LevelChain::kMaxLevels; level = level->next)
+                levels[levelCount++] = level;
+            if (levelCount == 0)
+                continue;
+
+            // Only the entries up to the last non-empty one are kept.
+            const std::uint64_t first = image.EntryOffset();
+            std::uint8_t* const entries = image.Entries();
+            std::uint32_t written = 0;
+            const std::uint32_t entryLevels = std::min(levelCount, MapFile::kMaxEntries);
+            for (std::uint32_t k = 0; k < entryLevels; ++k)
+            {
+                const MapCellLevel& level = *levels[k];
+                std::uint8_t* entry = entries + k * MapFile::kEntrySize;
+                std::uint8_t* payload = entry + kPayloadOffset;
+                std::memset(entry, 0, MapFile::kEntrySize);
+                const std::uint16_t ground = GroundToStoredWord(k == 0 ? level.ground[2] : level.ground[1]);
+                const std::uint16_t wall1 = TileOf(level.wall[1]);
+                bool payloadSet = false;
+                // The first code replaces any word; a code of zero bytes leaves the field empty.
+                std::uint8_t field[16] = {};
+                if (level.codes && TileCodeList::ToField(level.codes, field))
+                {
+                    std::memcpy(payload, field, TileCode::kFieldSize);
+                    payloadSet = !IsZeroField(field);
+                }
+                else if (ground != 0)
+                {
+                    payload[0] = kGroundPayload;
+                    Store16(payload + 1, ground);
+                    payloadSet = true;
+                }
+                else if (wall1 != 0)
+                {
+                    payload[0] = kWallPayload;
+                    Store16(payload + 1, wall1);
+                    payload[3] = static_cast<std::uint8_t>(level.wall[1] >> 13);
+                    payloadSet = true;
+                }
+                const std::uint16_t wall0 = TileOf(level.wall[0]);
+                entry[19] = static_cast<std::uint8_t>(level.wall[0] >> 13);
+                Store16(entry + 20, wall0);
+                const std::uint16_t nextGround =
+                    k + 1 < levelCount ? GroundToStoredWord(levels[k + 1]->ground[0]) : 0;
+                Store16(entry + 22, nextGround);
+                if (wall0 != 0 || nextGround != 0 || payloadSet)
+                    written = k + 1;
+            }
+            for (std::uint32_t k = 0; k < levelCount; ++k)
+                dropped.CountLevel(*levels[k], k, k < written);
+            if (written != 0)
+            {
+                if (first + std::uint64_t{written} * MapFile::kEntrySize > kOffsetMask + std::uint64_t{1})
+                    throw std::length_error("Map file is too big for its offsets.");
+                for (std::uint32_t k = 0; k + 1 < written; ++k)
+                    Store32(entries + k * MapFile::kEntrySize,
+                            static_cast<std::uint32_t>(first + (k + 1) * MapFile::kEntrySize));
+                image.Commit(written * MapFile::kEntrySize);
+            }
+            // After the commit, which may move the image.
+            std::uint8_t* slot = image.Slot(cell);
+            Store32(slot, written != 0 ? static_cast<std::uint32_t>(first) : 0);
+            Store16(slot + 4, GroundToStoredWord(levels[0]->ground[0]));
+            Store16(slot + 6, GroundToStoredWord(levels[0]->ground[1]));
+        }
+    }
+    return dropped.GetCount();
+}
+
+// The header, the index and the entries of a window in one memory buffer.
+class BufferImage
+{
+public:
+    BufferImage(MemoryBuffer& buffer, std::uint32_t headerSize, const std::uint8_t* header,
+                const MapGrid& grid, std::int32_t width, std::int32_t height)
+        : m_buffer(buffer), m_headerSize(headerSize)
+    {
+        const std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        const std::uint64_t indexEnd = headerSize + std::uint64_t{MapFile::kSlotSize} * cells;
+        buffer.SetLength(0);
+        // Room for every entry the window can have (a cell writes at most one per level, eight
+        // at most), so the image is never moved while it grows.
+        buffer.Reserve(
+            std::min(MemoryBuffer::kMaxCapacity,
+                     indexEnd + std::min<std::uint64_t>(grid.GetPoolUsed(), cells * MapFile::kMaxEntries) *
+                                    MapFile::kEntrySize));
+        buffer.SetLength(indexEnd);
+        if (headerSize != 0)
+            std::memcpy(buffer.GetData(), header, headerSize);
+        if (indexEnd != headerSize)
+            std::memset(buffer.GetData() + headerSize, 0, indexEnd - headerSize);
+    }
+
+    std::uint8_t* Slot(std::uint64_t cell)
+    {
+        return m_buffer.GetData() + m_headerSize + cell * MapFile::kSlotSize;
+    }
+    std::uint64_t EntryOffset() const { return m_buffer.GetLength(); }
+    // In place when the buffer has room for a whole cell's entries, else in a local copy.
+    std::uint8_t* Entries()
+    {
+        m_inPlace = m_buffer.GetCapacity() - m_buffer.GetLength() >= kCellEntryRoom;
+        return m_inPlace ? m_buffer.GetData() + m_buffer.GetLength() : m_local;
+    }
+    void Commit(std::uint32_t count)
+    {
+        const std::uint64_t first = m_buffer.GetLength();
+        m_buffer.SetLength(first + count);
+        if (!m_inPlace)
+            std::memcpy(m_buffer.GetData() + first, m_local, count);
+    }
+
+private:
+    MemoryBuffer& m_buffer;
+    std::uint32_t m_headerSize;
+    bool m_inPlace = false;
+    std::uint8_t m_local[kCellEntryRoom];
+};
+
+// The entries of a header-less window written to a stream while the encoder goes on, a chunk at a
+// time, so that the writing (and the disk) start long before the image is complete; the index,
+// which the last cell completes, goes in front at the end. The chunks are written by a thread of
+// the image's own, which copying them into the file system keeps as busy as the encoder is; the
+// stream is used only by that thread until it has ended.
+class StreamImage
+{
+public:
+    StreamImage(Stream& stream, const std::string& path, std::int32_t width, std::int32_t height)
+        : m_stream(stream), m_path(path), m_chunks(ChunkBuffers()), m_index(IndexBuffer())
+    {
+        const std::uint64_t indexSize = std::uint64_t{MapFile::kSlotSize} *
+                                        static_cast<std::uint64_t>(width) *
+                                        static_cast<std::uint64_t>(height);
+        if (indexSize > MemoryBuffer::kMaxCapacity)
+            throw std::bad_alloc();
+        m_index.SetLength(0);
+        m_index.SetLength(indexSize);
+        std::memset(m_index.GetData(), 0, indexSize);
+        for (const RefPtr<MemoryBuffer>& chunk : m_chunks)
+            chunk->Reserve(kChunkSize + kCellEntryRoom);
+        if (m_stream.Seek(static_cast<std::int64_t>(indexSize), SeekOrigin::Begin) !=
+                static_cast<std::int64_t>(indexSize) ||
+            m_stream.HasError())
+            ThrowWriteError(m_path);
+        m_written = indexSize;
+        m_entries = m_chunks[0]->GetData();
+        try
+        {
+            m_writer = std::thread([this] { WriteChunks(); });
+        }
+        catch (const std::system_error&)
+        {
+            // Without a thread the encoder writes each chunk itself.
+        }
+    }
+    ~StreamImage()
+    {
+        if (!m_writer.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        m_writer.join();
+    }
+    StreamImage(const StreamImage&) = delete;
+    StreamImage& operator=(const StreamImage&) = delete;
+
+    std::uint8_t* Slot(std::uint64_t cell) { return m_index.GetData() + cell * MapFile::kSlotSize; }
+    std::uint64_t EntryOffset() const { return m_written + m_used; }
+    std::uint8_t* Entries() { return m_entries + m_used; }
+    void Commit(std::uint32_t count)
+    {
+        if ((m_used += count) >= kChunkSize)
+            SubmitChunk();
+    }
+    // The last entries, then the index in front of them.
+    void Finish()
+    {
+        SubmitChunk();
+        if (m_writer.joinable())
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_ending = true;
+            }
+            m_changed.notify_all();
+            m_writer.join();
+            if (m_failed)
+                ThrowWriteError(m_path);
+        }
+        if (m_stream.Seek(0, SeekOrigin::Begin) != 0 || m_stream.HasError() ||
+            !Put(m_index.GetData(), m_index.GetLength()))
+            ThrowWriteError(m_path);
+    }
+
+private:
+    // Small enough to stay in the processor's cache between the encoder and the write.
+    static constexpr std::uint32_t kChunkSize = 256u << 10;
+    static constexpr std::size_t kChunkCount = 16;
+    using Chunks = std::array<RefPtr<MemoryBuffer>, kChunkCount>;
+
+    // Each thread keeps its buffers for the next save: fresh ones would cost a page fault per
+    // 4 KiB.
+    static const Chunks& ChunkBuffers()
+    {
+        thread_local const Chunks chunks = []
+        {
+            Chunks made;
+            for (RefPtr<MemoryBuffer>& chunk : made)
+                chunk = MakeRef<MemoryBuffer>();
+            return made;
+        }();
+        return chunks;
+    }
+    static MemoryBuffer& IndexBuffer()
+    {
+        thread_local const RefPtr<MemoryBuffer> buffer = MakeRef<MemoryBuffer>();
+        return *buffer;
+    }
+
+    bool Put(const std::uint8_t* bytes, std::uint32_t count)
+    {
+        return m_stream.Write(bytes, count) == count && !m_stream.HasError();
+    }
+
+    // Hands the filled chunk to the writer and takes the next one, once the writer is done with it.
+    void SubmitChunk()
+    {
+        if (m_used == 0)
+            return;
+        if (!m_writer.joinable())
+        {
+            if (!Put(m_entries, m_used))
+                ThrowWriteError(m_path);
+        }
+        else
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_sizes[m_submitted % kChunkCount] = m_used;
+            ++m_submitted;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_failed || m_submitted - m_done < kChunkCount; });
+            if (m_failed)
+                ThrowWriteError(m_path);
+        }
+        m_written += m_used;
+        m_used = 0;
+        m_entries = m_chunks[m_submitted % kChunkCount]->GetData();
+    }
+
+    // The writer's thread: writes the chunks in order until the encoder ends, or a write fails.
+    void WriteChunks()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;)
+        {
+            m_changed.wait(lock, [this] { return m_ending || m_done != m_submitted; });
+            if (m_done == m_submitted)
+                return;
+            const std::size_t chunk = m_done % kChunkCount;
+            const std::uint32_t size = m_sizes[chunk];
+            lock.unlock();
+            bool written = false;
+            try
+            {
+                written = Put(m_chunks[chunk]->GetData(), size);
+            }
+            catch (...)
+            {
+            }
+            lock.lock();
+            ++m_done;
+            m_failed = m_failed || !written;
+            m_changed.notify_all();
+            if (m_failed)
+                return;
+        }
+    }
+
+    Stream& m_stream;
+    const std::string& m_path;
+    const Chunks& m_chunks;
+    MemoryBuffer& m_index;
+    // Bytes before the current chunk (the index, then the entries submitted) and in it.
+    std::uint64_t m_written = 0;
+    std::uint32_t m_used = 0;
+    std::uint8_t* m_entries = nullptr;
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::array<std::uint32_t, kChunkCount> m_sizes{};
+    std::uint64_t m_submitted = 0;
+    std::uint64_t m_done = 0;
+    bool m_failed = false;
+    bool m_ending = false;
+    std::thread m_writer;
+};
 
 } // namespace
 
@@ -463,119 +852,14 @@ void MapFile::DecodeCells(MapGrid& grid, std::uint32_t headerSize, const std::ui
 MapFileImage MapFile::EncodeCells(std::uint32_t headerSize, const std::uint8_t* header, const MapGrid& grid,
                                   std::int32_t width, std::int32_t height, std::int32_t x0, std::int32_t y0)
 {
-    MapFileImage image;
-    image.bytes = MakeRef<MemoryBuffer>();
-    image.droppedItems = EncodeCellsInto(*image.bytes, headerSize, header, grid, width, height, x0, y0);
-    return image;
-}
-
-std::uint64_t MapFile::EncodeCellsInto(MemoryBuffer& buffer, std::uint32_t headerSize,
-                                       const std::uint8_t* header, const MapGrid& grid, std::int32_t width,
-                                       std::int32_t height, std::int32_t x0, std::int32_t y0)
-{
     if (headerSize != 0 && !header)
         ThrowNullPointerException("header");
-    if (width < 0 || height < 0)
-        ThrowArgumentOutOfRangeException(width < 0 ? "width" : "height");
-    const std::uint64_t indexSize =
-        std::uint64_t{kSlotSize} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    const std::uint64_t indexEnd = headerSize + indexSize;
-
-    buffer.SetLength(0);
-    // Room for every entry the window can have (a cell writes at most one per level, eight at
-    // most), so the image is never moved while it grows.
-    const std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    buffer.Reserve(
-        std::min(MemoryBuffer::kMaxCapacity,
-                 indexEnd + std::min<std::uint64_t>(grid.GetPoolUsed(), cells * kMaxEntries) * kEntrySize));
-    buffer.SetLength(indexEnd);
-    std::uint8_t* out = buffer.GetData();
-    if (headerSize != 0)
-        std::memcpy(out, header, headerSize);
-    if (indexSize != 0)
-        std::memset(out + headerSize, 0, indexSize);
-
-    DropCounter dropped;
-    const MapCellLevel* levels[LevelChain::kMaxLevels];
-    std::uint8_t local[kMaxEntries * kEntrySize];
-    // The index is written in place; the slot is found again after the image grows.
-    std::uint64_t slotOffset = headerSize;
-    for (std::int32_t i = 0; i < width; ++i)
-    {
-        for (std::int32_t j = 0; j < height; ++j, slotOffset += kSlotSize)
-        {
-            std::uint32_t levelCount = 0;
-            for (const MapCellLevel* level = grid.GetHead(x0 + i, y0 + j);
-                 level && levelCount < LevelChain::kMaxLevels; level = level->next)
-                levels[levelCount++] = level;
-            if (levelCount == 0)
-                continue;
-            std::uint8_t* slot = buffer.GetData() + slotOffset;
-            Store16(slot + 4, GroundToStoredWord(levels[0]->ground[0]));
-            Store16(slot + 6, GroundToStoredWord(levels[0]->ground[1]));
-
-            // The entries are made where they will stay when the image has room for eight more,
-            // and only the ones up to the last non-empty one are kept.
-            const std::uint64_t first = buffer.GetLength();
-            std::uint8_t* const entries =
-                buffer.GetCapacity() - first >= sizeof(local) ? buffer.GetData() + first : local;
-            std::uint32_t written = 0;
-            const std::uint32_t entryLevels = std::min(levelCount, kMaxEntries);
-            for (std::uint32_t k = 0; k < entryLevels; ++k)
-            {
-                const MapCellLevel& level = *levels[k];
-                std::uint8_t* entry = entries + k * kEntrySize;
-                std::uint8_t* payload = entry + kPayloadOffset;
-                std::memset(entry, 0, kEntrySize);
-                const std::uint16_t ground = GroundToStoredWord(k == 0 ? level.ground[2] : level.ground[1]);
-                const std::uint16_t wall1 = TileOf(level.wall[1]);
-                bool payloadSet = false;
-                // The first code replaces any word; a code of zero bytes leaves the field empty.
-                std::uint8_t field[16] = {};
-                if (level.codes && TileCodeList::ToField(level.codes, field))
-                {
-                    std::memcpy(payload, field, TileCode::kFieldSize);
-                    payloadSet = !IsZeroField(field);
-                }
-                else if (ground != 0)
-                {
-                    payload[0] = kGroundPayload;
-                    Store16(payload + 1, ground);
-                    payloadSet = true;
-                }
-                else if (wall1 != 0)
-                {
-                    payload[0] = kWallPayload;
-                    Store16(payload + 1, wall1);
-                    payload[3] = static_cast<std::uint8_t>(level.wall[1] >> 13);
-                    payloadSet = true;
-                }
-                const std::uint16_t wall0 = TileOf(level.wall[0]);
-                entry[19] = static_cast<std::uint8_t>(level.wall[0] >> 13);
-                Store16(entry + 20, wall0);
-                const std::uint16_t nextGround =
-                    k + 1 < levelCount ? GroundToStoredWord(levels[k + 1]->ground[0]) : 0;
-                Store16(entry + 22, nextGround);
-                if (wall0 != 0 || nextGround != 0 || payloadSet)
-                    written = k + 1;
-            }
-            for (std::uint32_t k = 0; k < levelCount; ++k)
-                dropped.CountLevel(*levels[k], k, k < written);
-            if (written == 0)
-                continue;
-
-            if (first + std::uint64_t{written} * kEntrySize > kOffsetMask + std::uint64_t{1})
-                throw std::length_error("Map file is too big for its offsets.");
-            buffer.SetLength(first + std::uint64_t{written} * kEntrySize);
-            std::uint8_t* out = buffer.GetData() + first;
-            if (entries == local)
-                std::memcpy(out, local, std::size_t{written} * kEntrySize);
-            for (std::uint32_t k = 0; k + 1 < written; ++k)
-                Store32(out + k * kEntrySize, static_cast<std::uint32_t>(first + (k + 1) * kEntrySize));
-            Store32(buffer.GetData() + slotOffset, static_cast<std::uint32_t>(first));
-        }
-    }
-    return dropped.GetCount();
+    CheckWindow(width, height);
+    MapFileImage image;
+    image.bytes = MakeRef<MemoryBuffer>();
+    BufferImage out(*image.bytes, headerSize, header, grid, width, height);
+    image.droppedItems = EncodeWindow(out, grid, width, height, x0, y0);
+    return image;
 }
 
 void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
@@ -593,11 +877,16 @@ void MapFile::Read(MapGrid& grid, VirtualFileSystem& fileSystem, const std::stri
 std::uint64_t MapFile::Write(const MapGrid& grid, VirtualFileSystem& fileSystem, const std::string& path,
                              std::int32_t x0, std::int32_t y0)
 {
-    MemoryBuffer& buffer = FileImageBuffer();
-    const std::uint64_t dropped = EncodeCellsInto(buffer, 0, nullptr, grid, kMapSize, kMapSize, x0, y0);
-    // The file system writes a temporary file beside the target and renames it over the target
-    // only after a complete, flushed write.
-    WriteAllBytes(buffer.GetData(), fileSystem, path, buffer.GetLength());
+    // A temporary file beside the target, renamed over it only after a complete, flushed write;
+    // a stream released without its Close (any throw below) leaves the old file.
+    RefPtr<Stream> stream = fileSystem.Open(path, FileAccess::CreateOrTruncate | FileAccess::Sequential);
+    StreamImage out(*stream, path, kMapSize, kMapSize);
+    const std::uint64_t dropped = EncodeWindow(out, grid, kMapSize, kMapSize, x0, y0);
+    out.Finish();
+    // Closing commits the replacement; a failed commit keeps the old file and is reported here.
+    stream->Close();
+    if (stream->HasError())
+        ThrowWriteError(path);
     return dropped;
 }
 
@@ -617,6 +906,10 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     std::array<Slot, kCells> slots;
     Slot previous;
     grid.PrefetchCells(x0, y0, 16, 16);
+    // A patch is a few kilobytes, too short for the processor's own prefetching to get ahead of
+    // the reads: all of it is asked for at once.
+    for (std::uint64_t at = 0; at < length; at += 64)
+        __builtin_prefetch(bytes + at);
     // The cells whose chains go on into the next pass, in cell order.
     std::array<std::uint8_t, kCells> taking;
     std::uint32_t takingCount = 0;
@@ -638,7 +931,9 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     // one read last, in any cell, and is kept only once.
     std::array<std::uint8_t, kCells> entryCounts{};
     std::array<std::array<const std::uint8_t*, kMaxEntries>, kCells> cellEntries;
-    const std::unique_ptr<std::uint8_t[]> entries(new std::uint8_t[kCells * kMaxEntries * kEntrySize]);
+    // The thread keeps the room for the entries: bytes only, nothing that outlives the call.
+    thread_local const std::unique_ptr<std::uint8_t[]> entries(
+        new std::uint8_t[kCells * kMaxEntries * kEntrySize]);
     static constexpr std::uint8_t kNoEntry[kEntrySize] = {};
     std::uint8_t* spare = entries.get();
     const std::uint8_t* last = kNoEntry;

@@ -64,12 +64,6 @@ public:
     // least level 0, up to the highest non-empty one.
     static void DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,
                              const std::uint8_t* entries, std::uint32_t entryCount, LevelChain& levels);
-
-private:
-    // EncodeCells into the buffer (its old bytes replaced); returns the dropped-item count.
-    static std::uint64_t EncodeCellsInto(MemoryBuffer& buffer, std::uint32_t headerSize,
-                                         const std::uint8_t* header, const MapGrid& grid, std::int32_t width,
-                                         std::int32_t height, std::int32_t x0, std::int32_t y0);
 };
 
 } // namespace Corvanth

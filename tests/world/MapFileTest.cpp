@@ -11,11 +11,13 @@
 #include "world/Map.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 
 namespace Corvanth::Testing
 {
@@ -478,6 +480,59 @@ TEST_F(MapFileTest, SavingReplacesTheFileWholeOrNotAtAll)
     for (const auto& entry : std::filesystem::directory_iterator(m_folder / "Maps"))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+// A full map is written while it is encoded, many pieces of it before the last cell is reached:
+// the file still has every byte in place, and a write that fails part-way (here at the file-size
+// limit, after several pieces have gone) raises and leaves the previous file whole.
+TEST_F(MapFileTest, LargeMapsAreWrittenWholeOrNotAtAll)
+{
+    std::mt19937 random(5);
+    ReferenceWindow map(512, 512);
+    for (ReferenceCell& cell : map.cells)
+    {
+        cell.resize(1 + random() % 4);
+        for (ReferenceLevel& level : cell)
+        {
+            level.ground[0] = static_cast<std::uint16_t>(1 + random() % 999);
+            if (random() % 20 == 0)
+                level.code = "sPS" + std::to_string(random() % 1000);
+            else if (random() % 3 == 0)
+                level.wall[0] = static_cast<std::uint16_t>(1 + random() % 400);
+        }
+    }
+    const std::vector<std::uint8_t> bytes = EncodeMapBytes(map);
+    ASSERT_GT(bytes.size(), kIndexSize + (8u << 20));
+    WriteFile("Maps/nm1.map", bytes);
+    MapGrid grid;
+    Map::LoadNMMap(grid, *m_fileSystem, "Maps/nm1.map");
+    Map::SaveNMMap(grid, *m_fileSystem, "Maps/nm2.map");
+    EXPECT_TRUE(ReadFile("Maps/nm2.map") == bytes);
+
+    grid.SetLevel(MapCellLevel(), 0, 0, 0);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 6u << 20;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string failure;
+    try
+    {
+        Map::SaveNMMap(grid, *m_fileSystem, "Maps/nm2.map");
+    }
+    catch (const FileException& error)
+    {
+        failure = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(failure, "Error writing 'Maps/nm2.map'.");
+    EXPECT_TRUE(ReadFile("Maps/nm2.map") == bytes);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder / "Maps"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u) << "no temporary file is left behind";
 }
 
 // The sample map that the build makes for the data folder reads through the client's loader.

@@ -104,6 +104,36 @@ TEST(MapPatchTest, SectorPatchesMatchTheIndependentEncoder)
     }
 }
 
+// The decoders keep the room for their code lookups from call to call, but no code list: once
+// the grid lets go of a decoded code, it leaves the shared table, and a later decoding of the same
+// code finds it again.
+TEST(MapPatchTest, DecodedCodesLiveOnlyInTheGrid)
+{
+    const std::string code = "sPS913";
+    TileCodeArray array;
+    array.Insert(TileCode(code));
+    const int bucket = static_cast<int>(array.Hash() & 0xFF);
+    const std::size_t before = TileCodeTable::GetBucketSize(bucket);
+    ReferenceWindow sector(16, 16);
+    sector.At(3, 4).resize(2);
+    sector.At(3, 4)[1].code = code;
+    sector.At(3, 4)[1].ground[0] = 7;
+    const std::vector<std::uint8_t> patch = EncodeSectorPatch(sector);
+    MapGrid grid;
+    for (int round = 0; round < 2; ++round)
+    {
+        grid.Reset(0, 0, 512, 512);
+        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48));
+        const MapCellLevel* level = grid.GetLevel(35, 52, 1);
+        ASSERT_NE(level, nullptr) << round;
+        EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), code) << round;
+        EXPECT_EQ(level->codes->GetRefCount(), 1) << round;
+        EXPECT_EQ(TileCodeTable::GetBucketSize(bucket), before + 1) << round;
+        grid.Reset(0, 0, 512, 512);
+        EXPECT_EQ(TileCodeTable::GetBucketSize(bucket), before) << round;
+    }
+}
+
 TEST(MapPatchTest, SectorPatchStreamsDecodeByTheirFlags)
 {
     using Stream = std::vector<std::uint8_t>;
