@@ -291,6 +291,12 @@ TEST_F(MapTest, BlockedTest)
     map->GetGrid()->SetLevel(wallOne, 15, 0, 1);
     PutLevel(0, 1, 0, 1, kDoor);
     PutLevel(0, 1, 1, 1, kStone);
+    PutLevel(0, 2, 0, 1, kStair, {"G\x05"s});
+    PutLevel(1, 2, 0, 1, kDoor, {"G\x05"s});
+    PutLevel(2, 2, 0, 1, kStone, {"G\x05"s, "x\x00"s});
+    PutLevel(3, 2, 0, 1, 0, {"x\x01"s, "G\x05"s});
+    PutLevel(4, 2, 0, 1, 0, {"sPS3"s, "G\x05"s, "H\x07"s});
+    PutLevel(5, 2, 0, 1, 0, {"G\x60"s});
 
     auto* member = NewSprite<StubCreature>();
     member->SetIntProperty("Guild Hall ID", 5);
@@ -339,6 +345,18 @@ TEST_F(MapTest, BlockedTest)
         {"wall 1 only", {15, 0, 1}, nullptr, false},
         {"a door without a state", {0, 1, 0}, nullptr, true},
         {"a wall on the upper level", {0, 1, 1}, nullptr, true},
+        {"guild hall 5 on a stair, viewer of hall 5", {0, 2, 0}, member, false},
+        {"guild hall 5 on a stair, viewer of hall 4", {0, 2, 0}, stranger, true},
+        {"guild hall 5 before a door without a state, viewer of hall 5", {1, 2, 0}, member, true},
+        {"guild hall 5 before a door, viewer of hall 4", {1, 2, 0}, stranger, true},
+        {"guild hall 5, then wall modifier 0 over a wall, viewer of hall 5", {2, 2, 0}, member, false},
+        {"guild hall 5, then wall modifier 0 over a wall, viewer of hall 4", {2, 2, 0}, stranger, true},
+        {"guild hall 5, then wall modifier 0 over a wall, no viewer", {2, 2, 0}, nullptr, false},
+        {"wall modifier 1 before guild hall 5, viewer of hall 5", {3, 2, 0}, member, true},
+        {"guild hall 5 and house 7, viewer of both", {4, 2, 0}, member, false},
+        {"guild hall 5 and house 7, no viewer", {4, 2, 0}, nullptr, false},
+        {"guild hall 96, viewer of hall 5", {5, 2, 0}, member, true},
+        {"guild hall 5 and house 7, viewer of hall 4", {4, 2, 0}, stranger, true},
     };
     // Asked twice through a space over the map (the second time the space reads the cached
     // answer where it can), and of the map itself.
@@ -363,14 +381,26 @@ TEST_F(MapTest, BlockedTest)
     map->ChangeDoorState(door, DoorMode::Standing, false);
     EXPECT_TRUE(map->IsBlocked(door, nullptr));
 
+    // A level's guild-hall number is no floor height: 96 lifts no walker.
+    EXPECT_EQ(map->GetFloorHeight({5, 2, 0}), 0.0f);
+    EXPECT_EQ(map->ResolveLevel({5, 2, 0}), (TilePosition{5, 2, 0}));
+    EXPECT_EQ(map->GetFloorHeight({0, 2, 0}), 1.0f);
+
     // The answers follow changed cells once the change is announced.
     PutLevel(5, 0, 0, 1, kStone, {"x\x00"s});
     PutLevel(15, 0, 0, 1, 0, {"x\x01"s});
-    map->RaiseTileChanged({5, 0, 16, 1});
+    PutLevel(1, 0, 0, 1, 0, {"G\x04"s});
+    PutLevel(2, 2, 0, 1, kStone, {"G\x05"s});
+    map->RaiseTileChanged({1, 0, 16, 1});
+    map->RaiseTileChanged({0, 2, 16, 3});
     EXPECT_FALSE(space->IsBlocked(nullptr, {5, 0, 0}, true));
     EXPECT_TRUE(space->IsBlocked(nullptr, {15, 0, 0}, true));
     EXPECT_FALSE(map->IsBlocked({5, 0, 0}, nullptr));
     EXPECT_TRUE(map->IsBlocked({15, 0, 0}, nullptr));
+    EXPECT_FALSE(space->IsBlocked(stranger, {1, 0, 0}, true));
+    EXPECT_TRUE(space->IsBlocked(member, {1, 0, 0}, true));
+    EXPECT_TRUE(map->IsBlocked({2, 2, 0}, member));
+    EXPECT_TRUE(map->IsBlocked({2, 2, 0}, nullptr));
 }
 
 TEST_F(MapTest, LevelQueries)

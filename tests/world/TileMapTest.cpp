@@ -375,6 +375,43 @@ TEST_F(TileMapTest, ChangedRectanglesForgetOnlyTheirCellInformation)
     EXPECT_EQ(events->changed, expected);
 }
 
+TEST_F(TileMapTest, LevelResolutionFollowsChangedTilesOnceAnnounced)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t x;
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> before; // ground 0, wall 0 from level 0
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> after;
+        std::int32_t z;
+        std::int32_t standsBefore;
+        std::int32_t standsAfter;
+    };
+    const Case cases[] = {
+        {"a wall below taken away", 0, {{kGrass, kStone}, {0, 0}}, {{kGrass, 0}, {0, 0}}, 1, 1, 0},
+        {"a wall below put in", 1, {{kGrass, 0}, {0, 0}}, {{kGrass, kStone}, {0, 0}}, 1, 0, 1},
+        {"a wall becomes a stair", 2, {{kGrass, kStone}}, {{kGrass, kStair}}, 0, 0, 1},
+        {"ground gains its art", 3, {{kGrass, 0}, {kNoArt, 0}}, {{kGrass, 0}, {kGrass, 0}}, 1, 0, 1},
+        {"a stair becomes walk-through", 4, {{kGrass, kStair}}, {{kGrass, kCurtain}}, 0, 1, 0},
+    };
+    const auto put =
+        [this](std::int32_t x, const std::vector<std::pair<std::uint16_t, std::uint16_t>>& levels)
+    {
+        for (std::size_t z = 0; z < levels.size(); ++z)
+            m_map->SetLevel(x, 4, static_cast<std::int32_t>(z), levels[z].first, levels[z].second);
+    };
+    for (const Case& c : cases)
+    {
+        put(c.x, c.before);
+        EXPECT_EQ(m_map->ResolveLevel({c.x, 4, c.z}).z, c.standsBefore) << c.name;
+    }
+    for (const Case& c : cases)
+        put(c.x, c.after);
+    m_map->RaiseTileChanged({0, 4, 8, 5});
+    for (const Case& c : cases)
+        EXPECT_EQ(m_map->ResolveLevel({c.x, 4, c.z}).z, c.standsAfter) << c.name;
+}
+
 TEST_F(TileMapTest, DoorsMoveInOneSecondUnlessImmediate)
 {
     const TilePosition door{3, 3, 0};
