@@ -434,19 +434,19 @@ void Painter::TextArea::SetFont(FontSize* font)
 void Painter::TextArea::SetFormatter(TextBounds* formatter)
 {
     m_formatter = formatter;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetMultiline(bool multiline)
 {
     m_multiline = multiline;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetTight(bool tight)
 {
     m_tight = tight;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetWidth(float width, float leftIndent, float rightIndent)
@@ -457,7 +457,7 @@ void Painter::TextArea::SetWidth(float width, float leftIndent, float rightInden
     m_leftIndent = leftIndent;
     m_rightIndent = rightIndent;
     m_automaticFormatter = nullptr;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetSpans(const std::vector<ColorSpan>& spans)
@@ -485,22 +485,34 @@ void Painter::TextArea::Format()
 {
     if (!m_font)
         throw InvalidOperationException("Painter::TextArea font: Not set.");
-    if (m_text.empty() || m_layout)
+    if (m_text.empty() || (m_layout && m_lineBreaksChecked))
         return;
     TextBounds* formatter = GetEffectiveFormatter();
     if (!formatter)
         throw InvalidOperationException("Painter::TextArea formatter: Not set.");
-    const std::vector<FormattedLine> lines =
+    std::vector<FormattedLine> lines =
         Formatter::FormatLines(m_font, formatter, m_multiline, m_text.c_str(), m_text.size());
+    // Rasterising and uploading the lines is most of the cost; a layout measured at one width
+    // and drawn at another mostly breaks its lines in the same places.
+    if (m_layout && lines == m_layoutLines)
+    {
+        m_lineBreaksChecked = true;
+        return;
+    }
+    m_layout = nullptr;
     if (m_spans.empty())
     {
         m_layout = GC::New<DocumentCache>(m_font, m_text, lines);
-        return;
     }
-    ColorSpans spans;
-    for (const ColorSpan& span : m_spans)
-        spans.Append(span);
-    m_layout = GC::New<DocumentCache>(spans, m_text, lines, m_font);
+    else
+    {
+        ColorSpans spans;
+        for (const ColorSpan& span : m_spans)
+            spans.Append(span);
+        m_layout = GC::New<DocumentCache>(spans, m_text, lines, m_font);
+    }
+    m_layoutLines = std::move(lines);
+    m_lineBreaksChecked = true;
 }
 
 bool Painter::TextArea::CanMeasure()

@@ -8,6 +8,7 @@
 #include "core/RefCounted.h"
 #include "platform/Color.h"
 #include "platform/ColorSpans.h"
+#include "platform/Formatter.h"
 #include "platform/PointF.h"
 #include "platform/PointI.h"
 #include "platform/RectF.h"
@@ -138,7 +139,8 @@ private:
     GuiManager* m_manager;
 };
 
-// One block of text with its layout, made when first needed and dropped by every change.
+// One block of text with its layout, made when first needed. A change of text, font or colours
+// drops it; one of bounds or wrapping keeps it while the lines break where they did.
 class Painter::TextArea : public virtual GCObject
 {
 public:
@@ -195,6 +197,9 @@ private:
 
     std::int32_t m_alignment = 0;
     DocumentCache* m_layout = nullptr;
+    // Where m_layout's lines break, and whether that still holds for the current bounds.
+    std::vector<FormattedLine> m_layoutLines;
+    bool m_lineBreaksChecked = false;
     FontSize* m_font = nullptr;
     std::vector<ColorSpan> m_spans;
     TextBounds* m_formatter = nullptr;
