@@ -422,13 +422,13 @@ void Painter::TextArea::SetText(std::u16string_view text)
 {
     m_text.clear();
     std::copy_if(text.begin(), text.end(), std::back_inserter(m_text), [](char16_t c) { return c != u'\r'; });
-    m_layout = nullptr;
+    Invalidate();
 }
 
 void Painter::TextArea::SetFont(FontSize* font)
 {
     m_font = font;
-    m_layout = nullptr;
+    Invalidate();
 }
 
 void Painter::TextArea::SetFormatter(TextBounds* formatter)
@@ -463,6 +463,14 @@ void Painter::TextArea::SetWidth(float width, float leftIndent, float rightInden
 void Painter::TextArea::SetSpans(const std::vector<ColorSpan>& spans)
 {
     m_spans = spans;
+    Invalidate();
+}
+
+void Painter::TextArea::Invalidate()
+{
+    // Nothing else holds the layout: its textures go back now, not when it is collected.
+    if (m_layout)
+        m_layout->ReleaseImages();
     m_layout = nullptr;
 }
 
@@ -499,7 +507,7 @@ void Painter::TextArea::Format()
         m_lineBreaksChecked = true;
         return;
     }
-    m_layout = nullptr;
+    Invalidate();
     if (m_spans.empty())
     {
         m_layout = GC::New<DocumentCache>(m_font, m_text, lines);

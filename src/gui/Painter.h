@@ -166,7 +166,8 @@ public:
     void SetWidth(float width, float leftIndent, float rightIndent);
     void SetSpans(const std::vector<ColorSpan>& spans);
     std::vector<ColorSpan> GetSpans() const { return m_spans; }
-    void Invalidate() { m_layout = nullptr; }
+    // Drops the layout and gives its line images' textures back at once.
+    void Invalidate();
 
     // The explicit formatter, else one made (and kept) from width and indents, else null.
     TextBounds* GetEffectiveFormatter();

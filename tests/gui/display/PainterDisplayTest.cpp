@@ -268,9 +268,11 @@ TEST_F(PainterDisplayTest, TextAreaKeepsItsLayoutOnlyWhileTheLinesBreakAlike)
     area->SetMultiline(true);
     EXPECT_EQ(area->GetLineCount(), 3);
 
-    // What is drawn is the layout of the bounds the area has now.
+    // What is drawn is the layout of the bounds the area has now; a layout dropped with its
+    // textures is made again.
     area->SetWidth(400.0f, 0.0f, 0.0f);
     ASSERT_EQ(area->GetLineCount(), 1);
+    area->Invalidate();
     painter->DrawTextArea(operation, area, PointI{0, 0});
     Read();
     std::int32_t inkRight = -1;
