@@ -422,31 +422,31 @@ void Painter::TextArea::SetText(std::u16string_view text)
 {
     m_text.clear();
     std::copy_if(text.begin(), text.end(), std::back_inserter(m_text), [](char16_t c) { return c != u'\r'; });
-    m_layout = nullptr;
+    Invalidate();
 }
 
 void Painter::TextArea::SetFont(FontSize* font)
 {
     m_font = font;
-    m_layout = nullptr;
+    Invalidate();
 }
 
 void Painter::TextArea::SetFormatter(TextBounds* formatter)
 {
     m_formatter = formatter;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetMultiline(bool multiline)
 {
     m_multiline = multiline;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetTight(bool tight)
 {
     m_tight = tight;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetWidth(float width, float leftIndent, float rightIndent)
@@ -457,12 +457,20 @@ void Painter::TextArea::SetWidth(float width, float leftIndent, float rightInden
     m_leftIndent = leftIndent;
     m_rightIndent = rightIndent;
     m_automaticFormatter = nullptr;
-    m_layout = nullptr;
+    m_lineBreaksChecked = false;
 }
 
 void Painter::TextArea::SetSpans(const std::vector<ColorSpan>& spans)
 {
     m_spans = spans;
+    Invalidate();
+}
+
+void Painter::TextArea::Invalidate()
+{
+    // Nothing else holds the layout: its textures go back now, not when it is collected.
+    if (m_layout)
+        m_layout->ReleaseImages();
     m_layout = nullptr;
 }
 
@@ -485,22 +493,34 @@ void Painter::TextArea::Format()
 {
     if (!m_font)
         throw InvalidOperationException("Painter::TextArea font: Not set.");
-    if (m_text.empty() || m_layout)
+    if (m_text.empty() || (m_layout && m_lineBreaksChecked))
         return;
     TextBounds* formatter = GetEffectiveFormatter();
     if (!formatter)
         throw InvalidOperationException("Painter::TextArea formatter: Not set.");
-    const std::vector<FormattedLine> lines =
+    std::vector<FormattedLine> lines =
         Formatter::FormatLines(m_font, formatter, m_multiline, m_text.c_str(), m_text.size());
+    // Rasterising and uploading the lines is most of the cost; a layout measured at one width
+    // and drawn at another mostly breaks its lines in the same places.
+    if (m_layout && lines == m_layoutLines)
+    {
+        m_lineBreaksChecked = true;
+        return;
+    }
+    Invalidate();
     if (m_spans.empty())
     {
         m_layout = GC::New<DocumentCache>(m_font, m_text, lines);
-        return;
     }
-    ColorSpans spans;
-    for (const ColorSpan& span : m_spans)
-        spans.Append(span);
-    m_layout = GC::New<DocumentCache>(spans, m_text, lines, m_font);
+    else
+    {
+        ColorSpans spans;
+        for (const ColorSpan& span : m_spans)
+            spans.Append(span);
+        m_layout = GC::New<DocumentCache>(spans, m_text, lines, m_font);
+    }
+    m_layoutLines = std::move(lines);
+    m_lineBreaksChecked = true;
 }
 
 bool Painter::TextArea::CanMeasure()

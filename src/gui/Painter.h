@@ -8,6 +8,7 @@
 #include "core/RefCounted.h"
 #include "platform/Color.h"
 #include "platform/ColorSpans.h"
+#include "platform/Formatter.h"
 #include "platform/PointF.h"
 #include "platform/PointI.h"
 #include "platform/RectF.h"
@@ -138,7 +139,8 @@ private:
     GuiManager* m_manager;
 };
 
-// One block of text with its layout, made when first needed and dropped by every change.
+// One block of text with its layout, made when first needed. A change of text, font or colours
+// drops it; one of bounds or wrapping keeps it while the lines break where they did.
 class Painter::TextArea : public virtual GCObject
 {
 public:
@@ -164,7 +166,8 @@ public:
     void SetWidth(float width, float leftIndent, float rightIndent);
     void SetSpans(const std::vector<ColorSpan>& spans);
     std::vector<ColorSpan> GetSpans() const { return m_spans; }
-    void Invalidate() { m_layout = nullptr; }
+    // Drops the layout and gives its line images' textures back at once.
+    void Invalidate();
 
     // The explicit formatter, else one made (and kept) from width and indents, else null.
     TextBounds* GetEffectiveFormatter();
@@ -195,6 +198,9 @@ private:
 
     std::int32_t m_alignment = 0;
     DocumentCache* m_layout = nullptr;
+    // Where m_layout's lines break, and whether that still holds for the current bounds.
+    std::vector<FormattedLine> m_layoutLines;
+    bool m_lineBreaksChecked = false;
     FontSize* m_font = nullptr;
     std::vector<ColorSpan> m_spans;
     TextBounds* m_formatter = nullptr;

@@ -95,6 +95,13 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
     }
 }
 
+void DocumentCache::ReleaseImages()
+{
+    for (Line& line : m_lines)
+        if (line.image)
+            line.image->ReleaseTexture();
+}
+
 const DpiScale& DocumentCache::Scale() const
 {
     return m_font->GetFace()->GetManager()->GetDpiScale();

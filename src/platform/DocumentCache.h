@@ -68,6 +68,9 @@ public:
     // Null for a line without ink; past the last line throws std::out_of_range "line: Document
     // cache line number out of range.".
     GeneratedImage* GetLineImage(std::size_t line) const;
+    // For the one owner that drops the document: the line images give their textures back now
+    // instead of when they are collected. The measures stay; nothing is drawn any more.
+    void ReleaseImages();
 
     // Where the line's image is drawn (charactersToOffsetBy 0), or the caret after that many
     // characters, in pixels from the left of the bounds. A line past the last is an empty line.

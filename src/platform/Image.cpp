@@ -111,6 +111,11 @@ GeneratedImage::GeneratedImage(FormattedImage* source)
 {
 }
 
+void GeneratedImage::ReleaseTexture()
+{
+    m_texture = nullptr;
+}
+
 std::size_t GeneratedImage::GetExternalSize() const
 {
     return m_texture ? m_texture->GetSize() + m_texture->GetExternalSize() : 0;

@@ -110,6 +110,8 @@ public:
     std::size_t GetExternalSize() const override;
     int GetAlphaMode() const override { return AlphaMode::Premultiplied; }
     BufferImage* GetBufferImage() override { return m_texture.Get(); }
+    // Frees the texture before the image is collected; the image keeps its size and draws nothing.
+    void ReleaseTexture();
 
 protected:
     ~GeneratedImage() override = default;

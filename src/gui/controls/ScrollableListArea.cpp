@@ -241,10 +241,23 @@ SizeF ScrollableListArea::RunMeasure(const SizeF& available, ScrollBar* bar)
         bar->SetValue(value);
     }
 
+    const IndexRange tailSet{count - tail.count, count};
+    PageOutItemsAbove(first, tailSet);
     const Fit visible = FitItems(true, first, offset, available);
     m_visibleEnd = first + visible.count;
-    SetWorkingSets(IndexRange{first, m_visibleEnd}, IndexRange{count - tail.count, count});
+    SetWorkingSets(IndexRange{first, m_visibleEnd}, tailSet);
     return visible.size;
+}
+
+void ScrollableListArea::PageOutItemsAbove(std::size_t first, const IndexRange& tail)
+{
+    // What scrolled out above lets its rendering go before the new items are laid out, so that
+    // they can take its memory; items of either tail are left to SetWorkingSets.
+    const std::size_t end = std::clamp(first, m_visibleSet.begin, m_visibleSet.end);
+    for (std::size_t index = m_visibleSet.begin; index < end; ++index)
+        if (!tail.Contains(index) && !m_tailSet.Contains(index))
+            PageOutItem(index);
+    m_visibleSet.begin = end;
 }
 
 void ScrollableListArea::SetWorkingSets(const IndexRange& visible, const IndexRange& tail)

@@ -76,6 +76,9 @@ private:
     // Measures items from start (forward or backward) until their heights reach the available
     // height plus offset; the item that reaches it is counted.
     Fit FitItems(bool forward, std::size_t start, float offset, const SizeF& available);
+    // Pages out the visible items above first that neither tail keeps and drops them from the
+    // visible set.
+    void PageOutItemsAbove(std::size_t first, const IndexRange& tail);
     void SetWorkingSets(const IndexRange& visible, const IndexRange& tail);
     void PageOutItem(std::size_t index);
     float GetItemHeight(std::size_t index) const;

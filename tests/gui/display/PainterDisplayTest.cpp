@@ -9,10 +9,12 @@
 #include "platform/ImageLock.h"
 #include "platform/PixelFormat.h"
 #include "platform/RenderOperation.h"
+#include "platform/TextBounds.h"
 #include "platform/TextTestSupport.h"
 #include "platform/display/VideoWindowTestSupport.h"
 #include "support/ExpectThrowText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -232,6 +234,58 @@ TEST_F(PainterDisplayTest, TextAreaChangesFormatAgain)
     Testing::ExpectThrowText<NullPointerException>(
         [&] { area->Draw(operation, nullptr, manager->GetRenderTarget().Get(), PointI{}); },
         "painter: Must not be null.");
+}
+
+TEST_F(PainterDisplayTest, TextAreaKeepsItsLayoutOnlyWhileTheLinesBreakAlike)
+{
+    Testing::FontFolder folder;
+    FontManager* fonts = GC::New<FontManager>(folder.fileSystem, 1.0f);
+    Painter::TextArea* area = GC::New<Painter::TextArea>();
+    area->SetFont(folder.Size(fonts, "DejaVuSans.ttf", 16));
+    area->SetText(u"alpha beta gamma");
+    area->SetWidth(400.0f, 0.0f, 0.0f);
+    ASSERT_EQ(area->GetLineCount(), 1);
+    const float width = area->GetWidth();
+
+    // A width at which the lines break as before makes only its bounds, no layout or line image.
+    const std::size_t objects = GC::GetObjectCount();
+    area->SetWidth(300.0f, 0.0f, 0.0f);
+    EXPECT_EQ(area->GetLineCount(), 1);
+    EXPECT_EQ(GC::GetObjectCount(), objects + 1);
+    EXPECT_FLOAT_EQ(area->GetWidth(), width);
+
+    // Every change of bounds or wrapping that breaks the lines elsewhere lays the text out again.
+    area->SetWidth(80.0f, 0.0f, 0.0f);
+    EXPECT_EQ(area->GetLineCount(), 3);
+    EXPECT_LT(area->GetWidth(), width);
+    area->SetFormatter(FixedWidthTextBounds::Create(400.0f));
+    EXPECT_EQ(area->GetLineCount(), 1);
+    area->SetFormatter(nullptr);
+    EXPECT_EQ(area->GetLineCount(), 3);
+    area->SetMultiline(false);
+    EXPECT_EQ(area->GetLineCount(), 1);
+    EXPECT_FLOAT_EQ(area->GetWidth(), width);
+    area->SetMultiline(true);
+    EXPECT_EQ(area->GetLineCount(), 3);
+
+    // What is drawn is the layout of the bounds the area has now; a layout dropped with its
+    // textures is made again.
+    area->SetWidth(400.0f, 0.0f, 0.0f);
+    ASSERT_EQ(area->GetLineCount(), 1);
+    area->Invalidate();
+    painter->DrawTextArea(operation, area, PointI{0, 0});
+    Read();
+    std::int32_t inkRight = -1;
+    std::int32_t inkBottom = -1;
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x)
+            if (At(x, y) != kBackgroundPixel)
+            {
+                inkRight = std::max(inkRight, x);
+                inkBottom = std::max(inkBottom, y);
+            }
+    EXPECT_GT(inkRight, 100);
+    EXPECT_LT(inkBottom, 2 * folder.Size(fonts, "DejaVuSans.ttf", 16)->GetLineAdvance());
 }
 
 // One frame of everything, for a look by eye (VELMOR_FRAME_DUMP names the raw RGBA file).
