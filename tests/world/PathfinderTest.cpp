@@ -252,6 +252,48 @@ TEST_F(PathfinderTest, WalkBackFollowsAParentThatACheaperWayOpenedAgain)
     EXPECT_TRUE(IsWalk({1, 15, 0}, route));
 }
 
+// A tile map that runs a search of its own from inside the blocked test, as a map whose blocked
+// test asked the route of another walker would.
+class SearchingTileMap : public Testing::GridTileMap
+{
+public:
+    bool IsBlocked(const TilePosition& p, Sprite* viewer) override
+    {
+        if (innerMover != nullptr && innerRoutes.size() < 3)
+        {
+            Route route;
+            Pathfinder(innerMover).GetRoute({1, 4, 0}, innerSpace, route, 0.0f, 0.0f, true, 1000, true);
+            innerRoutes.push_back(route);
+        }
+        return GridTileMap::IsBlocked(p, viewer);
+    }
+
+    Sprite* innerMover = nullptr;
+    GridSpace* innerSpace = nullptr;
+    std::vector<Route> innerRoutes;
+};
+
+TEST_F(PathfinderTest, ASearchRunFromInsideASearchLeavesItIntact)
+{
+    auto* outerMap = GC::New<SearchingTileMap>();
+    outerMap->Reset({0, 0, 10, 10});
+    auto* outerSpace = GC::New<GridSpace>(outerMap);
+    outerSpace->Initialize(manager);
+    mover->MoveTo({1, 1, 0}, outerSpace);
+    map->blocked = {{2, 2, 0}, {2, 3, 0}};
+    auto* innerMover = NewSprite();
+    innerMover->MoveTo({4, 4, 0}, space);
+    outerMap->innerMover = innerMover;
+    outerMap->innerSpace = space;
+
+    Route route;
+    ASSERT_TRUE(Pathfinder(mover).GetRoute({6, 1, 0}, outerSpace, route, 0.0f, 0.0f, true, 1000, true));
+    EXPECT_EQ(route, (Route{{2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}})) << Describe(route);
+    ASSERT_EQ(outerMap->innerRoutes.size(), 3u);
+    for (const Route& inner : outerMap->innerRoutes)
+        EXPECT_EQ(inner, (Route{{3, 4, 0}, {2, 4, 0}, {1, 4, 0}})) << Describe(inner);
+}
+
 TEST(GridLineTest, StepsTheShorterAxisAsLateAsPossible)
 {
     struct Case
