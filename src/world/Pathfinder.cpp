@@ -64,6 +64,8 @@ enum class NodeState : std::uint8_t
     Closed,
 };
 
+constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+
 struct SearchNode
 {
     TilePosition position;
@@ -76,6 +78,8 @@ struct SearchNode
     std::uint32_t parent = 0;
     // The open-list entry that is this node's; older entries of the node are stale.
     std::uint32_t openTicket = 0;
+    // Another node of the same x and y (on another level), or none.
+    std::uint32_t nextOnTile = kNoNode;
     NodeState state = NodeState::None;
     bool blocked = false;
 
@@ -98,23 +102,34 @@ std::uint64_t OpenKey(float total, std::uint32_t ticket)
     return static_cast<std::uint64_t>(bits) << 32 | ticket;
 }
 
-// The containers of one search: the nodes, one per position reached, found through an
-// open-addressing table; the open list is a four-way heap whose replaced entries are skipped when
-// they come up. Kept per thread and emptied at the start of each search, so that a search
-// allocates nothing once the containers have grown to its size.
+// The containers of one search: the nodes, one per position reached, found through a table of
+// the tiles of a window around the start (positions outside it through an open-addressing
+// table); the open list is a four-way heap whose replaced entries are skipped when they come up.
+// Kept per thread and emptied at the start of each search, so that a search allocates nothing
+// once the containers have grown to its size.
 class SearchNodes
 {
 public:
-    void Begin()
+    void Begin(const TileRectangle& bounds, const TilePosition& start)
     {
         m_nodes.clear();
         m_open.clear();
-        // A table of the usual size; the memory of a larger one stays for the next big search.
-        m_slots.assign(kInitialSlots, kEmpty);
-        m_shift = kInitialShift;
+        m_hashReady = false;
+        m_hashedCount = 0;
         m_lastTicket = 0;
         m_openCount = 0;
         m_closedCount = 0;
+        const auto [left, width] = WindowAxis(bounds.left, bounds.right, start.x);
+        const auto [top, height] = WindowAxis(bounds.top, bounds.bottom, start.y);
+        m_windowLeft = left;
+        m_windowTop = top;
+        m_windowWidth = width;
+        m_windowHeight = height;
+        // The tile table is never cleared: an entry counts only when it names a node of this
+        // search at the entry's tile, and every node added writes its tile's entry.
+        const std::size_t tiles = static_cast<std::size_t>(width) * height;
+        if (m_tileHeads.size() < tiles)
+            m_tileHeads.resize(tiles, kNoNode);
     }
 
     // Frees the containers when a search made them larger than the size given.
@@ -137,31 +152,31 @@ public:
     // The node of the position, adding one when none was reached yet.
     SearchNode& FindOrAdd(const TilePosition& position, bool& added)
     {
-        added = false;
-        std::size_t mask = m_slots.size() - 1;
-        std::size_t slot = Hash(position, m_shift);
-        for (;; slot = (slot + 1) & mask)
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_windowLeft);
+        const std::uint32_t row =
+            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_windowTop);
+        if (column >= m_windowWidth || row >= m_windowHeight) [[unlikely]]
+            return FindOrAddOutside(position, added);
+        std::uint32_t& head = m_tileHeads[static_cast<std::size_t>(row) * m_windowWidth + column];
+        std::uint32_t index = head;
+        std::uint32_t below = kNoNode;
+        if (index < m_nodes.size() && m_nodes[index].position.x == position.x &&
+            m_nodes[index].position.y == position.y)
         {
-            const std::uint32_t index = m_slots[slot];
-            if (index == kEmpty)
-                break;
-            SearchNode& node = m_nodes[index];
-            if (node.position == position)
-                return node;
+            below = index;
+            for (; index != kNoNode; index = m_nodes[index].nextOnTile)
+            {
+                if (m_nodes[index].position.z == position.z)
+                {
+                    added = false;
+                    return m_nodes[index];
+                }
+            }
         }
-        if ((m_nodes.size() + 1) * 2 > m_slots.size())
-        {
-            Grow();
-            mask = m_slots.size() - 1;
-            slot = Hash(position, m_shift);
-            while (m_slots[slot] != kEmpty)
-                slot = (slot + 1) & mask;
-        }
-        const auto index = static_cast<std::uint32_t>(m_nodes.size());
-        m_slots[slot] = index;
-        SearchNode& node = m_nodes.emplace_back();
-        node.position = position;
-        node.parent = index;
+        head = static_cast<std::uint32_t>(m_nodes.size());
+        SearchNode& node = Add(position);
+        node.nextOnTile = below;
         added = true;
         return node;
     }
@@ -216,8 +231,78 @@ public:
 
 private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    static constexpr std::size_t kInitialSlots = 4096;
-    static constexpr unsigned kInitialShift = 64 - 12;
+    static constexpr std::size_t kInitialSlots = 1024;
+    static constexpr unsigned kInitialShift = 64 - 10;
+    // The window's side: the tile table of a window of at most this many tiles squared is 4 MiB;
+    // a search must have closed hundreds of nodes before it leaves a window of this side.
+    static constexpr std::int64_t kWindowSide = 1024;
+
+    struct Axis
+    {
+        std::int32_t first;
+        std::uint32_t length;
+    };
+    // The bounds on one axis when they are no longer than the window, else a window's side of
+    // them with the start near its middle.
+    static Axis WindowAxis(std::int32_t low, std::int32_t high, std::int32_t start)
+    {
+        const std::int64_t length = std::max<std::int64_t>(0, static_cast<std::int64_t>(high) - low);
+        if (length <= kWindowSide)
+            return {low, static_cast<std::uint32_t>(length)};
+        const std::int64_t first = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(start) - kWindowSide / 2, low, high - kWindowSide);
+        return {static_cast<std::int32_t>(first), static_cast<std::uint32_t>(kWindowSide)};
+    }
+
+    bool InWindow(const TilePosition& p) const
+    {
+        return static_cast<std::uint32_t>(p.x) - static_cast<std::uint32_t>(m_windowLeft) < m_windowWidth &&
+               static_cast<std::uint32_t>(p.y) - static_cast<std::uint32_t>(m_windowTop) < m_windowHeight;
+    }
+
+    SearchNode& Add(const TilePosition& position)
+    {
+        const auto index = static_cast<std::uint32_t>(m_nodes.size());
+        SearchNode& node = m_nodes.emplace_back();
+        node.position = position;
+        node.parent = index;
+        return node;
+    }
+
+    [[gnu::noinline]] SearchNode& FindOrAddOutside(const TilePosition& position, bool& added)
+    {
+        if (!m_hashReady)
+        {
+            m_slots.assign(kInitialSlots, kEmpty);
+            m_shift = kInitialShift;
+            m_hashReady = true;
+        }
+        std::size_t mask = m_slots.size() - 1;
+        std::size_t slot = Hash(position, m_shift);
+        for (;; slot = (slot + 1) & mask)
+        {
+            const std::uint32_t index = m_slots[slot];
+            if (index == kEmpty)
+                break;
+            if (m_nodes[index].position == position)
+            {
+                added = false;
+                return m_nodes[index];
+            }
+        }
+        if ((m_hashedCount + 1) * 2 > m_slots.size())
+        {
+            Grow();
+            mask = m_slots.size() - 1;
+            slot = Hash(position, m_shift);
+            while (m_slots[slot] != kEmpty)
+                slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = static_cast<std::uint32_t>(m_nodes.size());
+        ++m_hashedCount;
+        added = true;
+        return Add(position);
+    }
 
     // Fibonacci hashing of the packed coordinates: neighbouring tiles land far apart.
     static std::size_t Hash(const TilePosition& p, unsigned shift)
@@ -236,6 +321,8 @@ private:
         const std::size_t mask = m_slots.size() - 1;
         for (std::uint32_t index = 0; index < m_nodes.size(); ++index)
         {
+            if (InWindow(m_nodes[index].position))
+                continue;
             std::size_t slot = Hash(m_nodes[index].position, m_shift);
             while (m_slots[slot] != kEmpty)
                 slot = (slot + 1) & mask;
@@ -286,7 +373,14 @@ private:
     }
 
     std::vector<SearchNode> m_nodes;
+    std::int32_t m_windowLeft = 0;
+    std::int32_t m_windowTop = 0;
+    std::uint32_t m_windowWidth = 0;
+    std::uint32_t m_windowHeight = 0;
+    std::vector<std::uint32_t> m_tileHeads;
     std::vector<std::uint32_t> m_slots;
+    bool m_hashReady = false;
+    std::size_t m_hashedCount = 0;
     unsigned m_shift = kInitialShift;
     std::vector<OpenEntry> m_open;
     std::uint32_t m_lastTicket = 0;
@@ -299,7 +393,7 @@ private:
 class NodesLease
 {
 public:
-    NodesLease()
+    NodesLease(const TileRectangle& bounds, const TilePosition& start)
     {
         ThreadNodes& shared = Shared();
         if (!shared.inUse)
@@ -312,7 +406,7 @@ public:
             m_own = std::make_unique<SearchNodes>();
             m_nodes = m_own.get();
         }
-        m_nodes->Begin();
+        m_nodes->Begin(bounds, start);
     }
     ~NodesLease()
     {
@@ -371,7 +465,7 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
     const TilePosition resolvedGoal = tileMap->ResolveLevel(goal);
     const TileRectangle bounds = tileMap->GetBounds();
 
-    NodesLease lease;
+    NodesLease lease(bounds, start);
     SearchNodes& nodes = lease.Get();
     bool added = false;
     SearchNode& first = nodes.FindOrAdd(start, added);
