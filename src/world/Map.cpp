@@ -48,6 +48,35 @@ std::string_view CodeBytes(const TileCode& code, std::uint32_t index, std::uint3
     return index < bytes.size() ? bytes.substr(index, count) : std::string_view();
 }
 
+// The viewer codes by their number in a cell-information record (0 for none).
+constexpr std::uint8_t kViewerRuleKinds[] = {0, 'G', 'H', 'y'};
+
+std::uint8_t ViewerRuleOf(std::uint8_t kind)
+{
+    return kind == 'G' ? 1 : kind == 'H' ? 2 : kind == 'y' ? 3 : 0;
+}
+
+// The property names, made once: the blocked test asks them for many tiles.
+const std::string kGuildHallId = "Guild Hall ID";
+const std::string kHouseId = "House ID";
+const std::string kReputation = "Reputation";
+
+// Whether a guild-hall, house or reputation code of the value keeps the viewer out; false for
+// any other code.
+bool BreaksViewerRule(std::uint8_t kind, std::uint8_t value, const Sprite& viewer)
+{
+    if (kind == 'G')
+        return viewer.GetIntProperty(kGuildHallId) != value;
+    if (kind == 'H')
+        return viewer.GetIntProperty(kHouseId) != value;
+    if (kind == 'y')
+    {
+        const std::int32_t reputation = viewer.GetIntProperty(kReputation);
+        return (value == 0 && reputation < 0) || (value == 1 && reputation > 0);
+    }
+    return false;
+}
+
 // The fixed sprite of one code, unbound, or none.
 Sprite* MakeCodeSprite(const TileCode& code)
 {
@@ -189,11 +218,28 @@ bool Map::IsBlocked(const TilePosition& position, Sprite* viewer)
     if (position.x < m_bounds.left || position.x >= m_bounds.right || position.y < m_bounds.top ||
         position.y >= m_bounds.bottom)
         return false;
+    // The word per tile answers most tiles without the record.
+    const KnownAnswer answer = PeekKnownAnswer(position);
+    if (answer == KnownAnswer::Free || answer == KnownAnswer::Blocked) [[likely]]
+        return answer == KnownAnswer::Blocked;
+    return IsBlockedByRecord(position.x, position.y, position.z, viewer, answer);
+}
+
+bool Map::IsBlockedByRecord(std::int32_t x, std::int32_t y, std::int32_t z, Sprite* viewer, KnownAnswer answer)
+{
+    const TilePosition position{x, y, z};
+    // A door: its state decides, the record is not needed.
+    if (answer == KnownAnswer::Plain)
+        return GetDoorState(position).mode != DoorMode::Opening;
     const CellInfo info = GetCellInfo(position);
-    if (info.flags & (CellInfo::kNeverBlocked | CellInfo::kAlwaysBlocked)) [[likely]]
+    if (info.flags & (CellInfo::kNeverBlocked | CellInfo::kAlwaysBlocked))
         return (info.flags & CellInfo::kAlwaysBlocked) != 0;
     if (info.flags & kViewerCodes)
+    {
+        if (info.sink & kViewerRuleMask)
+            return IsBlockedByRule(viewer, info);
         return IsBlockedByLevel(position, viewer, info);
+    }
     return GetDoorState(position).mode != DoorMode::Opening;
 }
 
@@ -207,23 +253,23 @@ bool Map::IsBlockedByLevel(const TilePosition& position, Sprite* viewer, CellInf
     {
         const TileCode& code = TileCodeList::GetCode(level->codes, i);
         const std::uint8_t kind = code.GetByte(0);
-        const std::int32_t value = code.GetByte(1);
         if (kind == 'x')
-            return value != 0;
-        if (!viewer)
-            continue;
-        if (kind == 'G' && viewer->GetIntProperty("Guild Hall ID") != value)
+            return code.GetByte(1) != 0;
+        if (viewer && BreaksViewerRule(kind, code.GetByte(1), *viewer))
             return true;
-        if (kind == 'H' && viewer->GetIntProperty("House ID") != value)
-            return true;
-        if (kind == 'y')
-        {
-            const std::int32_t reputation = viewer->GetIntProperty("Reputation");
-            if ((value == 0 && reputation < 0) || (value == 1 && reputation > 0))
-                return true;
-        }
     }
     return (level->wall[0] & MapCellLevel::kTileMask) != 0 && IsBlockedByWall(position, info);
+}
+
+bool Map::IsBlockedByRule(Sprite* viewer, CellInfo info)
+{
+    if (viewer)
+    {
+        const std::uint8_t kind = kViewerRuleKinds[(info.sink & kViewerRuleMask) >> kViewerRuleShift];
+        if (BreaksViewerRule(kind, static_cast<std::uint8_t>(info.floorHeight), *viewer))
+            return true;
+    }
+    return (info.sink & kBlockedAfterRule) != 0;
 }
 
 bool Map::IsBlockedByWall(const TilePosition& position, CellInfo info)
@@ -296,28 +342,60 @@ void Map::CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y
     }
 }
 
-std::uint8_t Map::ComputeKindFlags(const TilePosition& position, const CellInfo& info) const
+void Map::ComputeKindInfo(const TilePosition& position, CellInfo& info) const
 {
     const MapCellLevel* level = m_grid.GetLevel(position.x, position.y, position.z);
     if (!level)
-        return CellInfo::kNeverBlocked;
+    {
+        info.flags |= CellInfo::kNeverBlocked;
+        return;
+    }
+    // What the wall answers: for every viewer (kNeverBlocked, kAlwaysBlocked), or a door's state.
+    std::uint8_t wall = CellInfo::kNeverBlocked;
+    if ((level->wall[0] & MapCellLevel::kTileMask) != 0)
+    {
+        if (info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen))
+            wall = 0;
+        else if (!info.Has(CellInfo::kWalkThrough) && !info.Has(CellInfo::kHasFloorHeight))
+            wall = CellInfo::kAlwaysBlocked;
+    }
     // The first wall modifier decides for every viewer, unless a code before it asks the viewer.
     const std::uint32_t count = TileCodeList::GetCount(level->codes);
+    std::uint32_t viewerCodes = 0;
+    std::uint8_t rule = 0;
+    std::uint8_t value = 0;
+    std::uint8_t after = wall;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const TileCode& code = TileCodeList::GetCode(level->codes, i);
         const std::uint8_t kind = code.GetByte(0);
         if (kind == 'x')
-            return code.GetByte(1) != 0 ? CellInfo::kAlwaysBlocked : CellInfo::kNeverBlocked;
-        if (kind == 'G' || kind == 'H' || kind == 'y')
-            return kViewerCodes;
+        {
+            after = code.GetByte(1) != 0 ? CellInfo::kAlwaysBlocked : CellInfo::kNeverBlocked;
+            break;
+        }
+        if (const std::uint8_t found = ViewerRuleOf(kind); found != 0)
+        {
+            ++viewerCodes;
+            rule = found;
+            value = code.GetByte(1);
+        }
     }
-    if ((level->wall[0] & MapCellLevel::kTileMask) == 0)
-        return CellInfo::kNeverBlocked;
-    if (info.Has(CellInfo::kTwoStateWall) && info.Has(CellInfo::kPassableWhileOpen))
-        return 0;
-    return info.Has(CellInfo::kWalkThrough) || info.Has(CellInfo::kHasFloorHeight) ? CellInfo::kNeverBlocked
-                                                                                   : CellInfo::kAlwaysBlocked;
+    if (viewerCodes == 0)
+    {
+        info.flags |= after;
+        return;
+    }
+    info.flags |= kViewerCodes;
+    // One rule, no stair (whose height floorHeight holds) and no door after it: the record holds
+    // the whole test.
+    if (viewerCodes == 1 && !info.Has(CellInfo::kHasFloorHeight) && after != 0)
+    {
+        info.sink |= static_cast<std::uint8_t>(rule << kViewerRuleShift);
+        info.floorHeight = static_cast<std::int8_t>(value);
+        if (after == CellInfo::kAlwaysBlocked)
+            info.sink |= kBlockedAfterRule;
+    }
 }
 
 std::size_t Map::GetExternalSize() const

@@ -92,20 +92,31 @@ public:
 protected:
     ~Map() override;
 
-    // The level's blocked test in the kind bits of its cell information, so that the test reads
-    // the level only where guild-hall, house or reputation codes ask about the viewer, and asks
-    // only doors for their state.
-    std::uint8_t ComputeKindFlags(const TilePosition& position, const CellInfo& info) const override;
+    // The level's blocked test in the kind's parts of its cell information, so that the test
+    // reads the level only where guild-hall, house or reputation codes ask about the viewer in a
+    // way the record cannot hold, and asks only doors for their state.
+    void ComputeKindInfo(const TilePosition& position, CellInfo& info) const override;
 
 private:
     // Beside CellInfo::kNeverBlocked and kAlwaysBlocked: guild-hall, house or reputation codes,
-    // for which the test reads the level's codes. None of the three: a door, whose answer
-    // follows its state.
+    // for which the test asks the viewer. None of the three: a door, whose answer follows its
+    // state.
     static constexpr std::uint8_t kViewerCodes = 64;
+    // With kViewerCodes, in the kind's bits of sink: the level's one viewer code before any wall
+    // modifier (0 when it has more, or a stair, or a door decides after it), with its value in
+    // floorHeight, and the answer for a viewer that passes it.
+    static constexpr std::uint8_t kViewerRuleShift = 5;
+    static constexpr std::uint8_t kViewerRuleMask = 3 << kViewerRuleShift;
+    static constexpr std::uint8_t kBlockedAfterRule = 128;
 
+    // The test past the word per tile; out of line, so that the common test saves no registers.
+    [[gnu::noinline]] bool IsBlockedByRecord(std::int32_t x, std::int32_t y, std::int32_t z, Sprite* viewer,
+                                             KnownAnswer answer);
     // The test on the level's codes and wall.
     bool IsBlockedByLevel(const TilePosition& position, Sprite* viewer, CellInfo info);
     bool IsBlockedByWall(const TilePosition& position, CellInfo info);
+    // The answer of a level whose record holds its one viewer code.
+    static bool IsBlockedByRule(Sprite* viewer, CellInfo info);
 
     TileRectangle m_bounds;
     RefPtr<Path> m_source;

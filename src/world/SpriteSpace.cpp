@@ -39,7 +39,7 @@ void SpriteSpace::PlaySoundAt(const Vector3f& position, std::int32_t number, con
     OnSoundAt(args);
 }
 
-bool SpriteSpace::IsBlockedVirtually(Sprite* sprite, const TilePosition& position, bool ignoreSprites)
+bool SpriteSpace::IsBlockedVirtually(Sprite* sprite, TilePosition position, bool ignoreSprites)
 {
     if (TileMap* tileMap = GetTileMap(); tileMap && tileMap->IsBlocked(position, sprite))
         return true;

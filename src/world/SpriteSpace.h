@@ -75,7 +75,11 @@ public:
             return IsBlockedVirtually(sprite, position, ignoreSprites);
         bool terrain = false;
         if (!m_fixedTileMap->PeekBlocked(position, terrain)) [[unlikely]]
-            terrain = m_fixedTileMap->IsBlocked(position, sprite);
+        {
+            // A copy: only this path then stores a position for the call.
+            const TilePosition tile = position;
+            terrain = m_fixedTileMap->IsBlocked(tile, sprite);
+        }
         if (ignoreSprites)
             return terrain;
         // Both parts are plain reads, so neither waits for the other's answer.
@@ -111,7 +115,8 @@ protected:
     void SetFixedParts(TileMap* tileMap, MapSprites* mapSprites);
 
 private:
-    bool IsBlockedVirtually(Sprite* sprite, const TilePosition& position, bool ignoreSprites);
+    // The position by value, so that the inline test does not store it for this path.
+    bool IsBlockedVirtually(Sprite* sprite, TilePosition position, bool ignoreSprites);
 
     TileMap* m_fixedTileMap = nullptr;
     MapSprites* m_fixedMapSprites = nullptr;

@@ -44,7 +44,7 @@ std::uint8_t CellInfo::EncodeSixteenth(double value)
 
 float CellInfo::DecodeSixteenth(std::uint8_t code)
 {
-    const float magnitude = static_cast<float>((code >> 1) & 15) / 16.0f;
+    const float magnitude = static_cast<float>((code >> 1) & (kSixteenthBits >> 1)) / 16.0f;
     return (code & 1) ? -magnitude : magnitude;
 }
 
@@ -128,30 +128,21 @@ float TileMap::GetGroundHeight(const TilePosition& position)
                               static_cast<double>(GetSinkOffset(position, true)));
 }
 
-bool TileMap::IsSolidForStanding(const TilePosition& position)
+TilePosition TileMap::ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z, CellInfo info)
 {
-    if (GetWall(position, 0).tile <= 0)
-        return false;
-    const CellInfo info = GetCellInfo(position);
-    if (info.Has(CellInfo::kHasFloorHeight))
-        return info.floorHeight >= kHeightUnits;
-    return !info.Has(CellInfo::kWalkThrough);
-}
-
-TilePosition TileMap::ResolveLevel(const TilePosition& target)
-{
-    TilePosition position = target;
-    const float floorHeight = GetFloorHeight(position);
-    if (floorHeight != 0.0f && floorHeight >= 0.999f)
+    TilePosition position{x, y, z};
+    if (info.LiftsOneLevel())
+    {
         ++position.z;
-    if (IsSolidForStanding(position))
+        info = GetCellInfo(position);
+    }
+    if (info.IsSolidForStanding())
         return position;
     while (position.z > 0)
     {
-        const TileWord ground = GetGround(position, 0);
-        if (ground.tile > 0 && IsPresent(TileEntry(kGroundArtBase, ground.tile)))
+        if (GetCellInfo(position).HasGround())
             return position;
-        if (IsSolidForStanding({position.x, position.y, position.z - 1}))
+        if (GetCellInfo({position.x, position.y, position.z - 1}).IsSolidForStanding())
             return position;
         --position.z;
     }
@@ -195,44 +186,48 @@ void TileMap::AllocateCellInfo()
     const std::int64_t height =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.bottom) - bounds.top);
     m_cellInfo.reset();
+    m_knownAnswers.reset();
     m_cacheWidth = 0;
     m_cacheHeight = 0;
     const std::size_t count =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kCachedLevels;
     // Zero-initialised: a record without its computed flag is computed on first use.
-    m_cellInfo.reset(count == 0 ? nullptr : new CellInfo[count]());
+    m_cellInfo.reset(count == 0 ? nullptr : new std::uint32_t[count]());
+    m_knownAnswers.reset(count == 0 ? nullptr : new std::uint16_t[count / kCachedLevels]());
     m_cacheLeft = bounds.left;
     m_cacheTop = bounds.top;
-    m_cacheWidth = static_cast<std::uint32_t>(width);
-    m_cacheHeight = static_cast<std::uint32_t>(height);
+    m_cacheWidth = static_cast<std::uint64_t>(width);
+    m_cacheHeight = static_cast<std::uint64_t>(height);
 }
 
 void TileMap::ClearCellInfo(const TileRectangle& rectangle)
 {
     if (!m_cellInfo)
         return;
-    const std::int64_t cacheRight = static_cast<std::int64_t>(m_cacheLeft) + m_cacheWidth;
-    const std::int64_t cacheBottom = static_cast<std::int64_t>(m_cacheTop) + m_cacheHeight;
+    const std::int64_t cacheRight = m_cacheLeft + static_cast<std::int64_t>(m_cacheWidth);
+    const std::int64_t cacheBottom = m_cacheTop + static_cast<std::int64_t>(m_cacheHeight);
     const std::int64_t left = std::max<std::int64_t>(rectangle.left, m_cacheLeft);
     const std::int64_t top = std::max<std::int64_t>(rectangle.top, m_cacheTop);
     const std::int64_t right = std::min<std::int64_t>(rectangle.right, cacheRight);
     const std::int64_t bottom = std::min<std::int64_t>(rectangle.bottom, cacheBottom);
     if (left >= right || top >= bottom)
         return;
-    const std::size_t rowRecords = static_cast<std::size_t>(m_cacheWidth) * kCachedLevels;
     if (left == m_cacheLeft && right == cacheRight)
     {
         // Whole rows are one contiguous run of records.
-        std::memset(static_cast<void*>(&m_cellInfo[static_cast<std::size_t>(top - m_cacheTop) * rowRecords]),
-                    0, static_cast<std::size_t>(bottom - top) * rowRecords * sizeof(CellInfo));
+        const std::size_t firstTile = static_cast<std::size_t>(top - m_cacheTop) * m_cacheWidth;
+        const std::size_t tiles = static_cast<std::size_t>(bottom - top) * m_cacheWidth;
+        std::memset(&m_cellInfo[firstTile * kCachedLevels], 0, tiles * kCachedLevels * sizeof(CellInfo));
+        std::memset(&m_knownAnswers[firstTile], 0, tiles * sizeof(std::uint16_t));
         return;
     }
+    const std::size_t tiles = static_cast<std::size_t>(right - left);
     for (std::int64_t y = top; y < bottom; ++y)
     {
-        CellInfo* first = &m_cellInfo[static_cast<std::size_t>(y - m_cacheTop) * rowRecords +
-                                      static_cast<std::size_t>(left - m_cacheLeft) * kCachedLevels];
-        std::memset(static_cast<void*>(first), 0,
-                    static_cast<std::size_t>(right - left) * kCachedLevels * sizeof(CellInfo));
+        const std::size_t firstTile =
+            static_cast<std::size_t>(y - m_cacheTop) * m_cacheWidth + static_cast<std::size_t>(left - m_cacheLeft);
+        std::memset(&m_cellInfo[firstTile * kCachedLevels], 0, tiles * kCachedLevels * sizeof(CellInfo));
+        std::memset(&m_knownAnswers[firstTile], 0, tiles * sizeof(std::uint16_t));
     }
 }
 
@@ -242,21 +237,21 @@ void TileMap::RaiseTileChanged(const TileRectangle& rectangle)
     OnTileChanged(args);
 }
 
-CellInfo TileMap::FillCellInfo(std::size_t index, std::int32_t x, std::int32_t y, std::int32_t z)
+CellInfo TileMap::ComputeCellInfo(std::int32_t x, std::int32_t y, std::int32_t z) const
 {
-    m_cellInfo[index] = ComputeCellInfo({x, y, z});
-    return m_cellInfo[index];
-}
-
-CellInfo TileMap::ComputeCellInfoAt(std::int32_t x, std::int32_t y, std::int32_t z) const
-{
-    return ComputeCellInfo({x, y, z});
-}
-
-CellInfo TileMap::ComputeCellInfo(TilePosition position) const
-{
+    const TilePosition position{x, y, z};
     CellInfo info;
-    TileWord ground = GetGround(position, 0);
+    // The present entry of ground 0, or of the last present bridge above it.
+    const TileWord ground = GetGround(position, 0);
+    const ArtEntry* groundEntry = nullptr;
+    if (ground.tile > 0)
+    {
+        if (const ArtEntry& entry = TileEntry(kGroundArtBase, ground.tile); IsPresent(entry))
+        {
+            groundEntry = &entry;
+            info.speed |= CellInfo::kGroundPresent;
+        }
+    }
     const std::int32_t groundCount = GetGroundCount(position);
     for (std::int32_t index = 1; index < groundCount; ++index)
     {
@@ -265,16 +260,12 @@ CellInfo TileMap::ComputeCellInfo(TilePosition position) const
             continue;
         const ArtEntry& entry = TileEntry(kGroundArtBase, word.tile);
         if (IsPresent(entry) && (entry.groundFlags & ArtEntry::kGroundBridge))
-            ground = word;
+            groundEntry = &entry;
     }
-    if (ground.tile > 0)
+    if (groundEntry)
     {
-        const ArtEntry& entry = TileEntry(kGroundArtBase, ground.tile);
-        if (IsPresent(entry))
-        {
-            info.speed = CellInfo::EncodeSixteenth(static_cast<double>(entry.speed) - 1.0);
-            info.sink = CellInfo::EncodeSixteenth(-static_cast<double>(entry.sinkDepth) / 96.0);
-        }
+        info.speed |= CellInfo::EncodeSixteenth(static_cast<double>(groundEntry->speed) - 1.0);
+        info.sink = CellInfo::EncodeSixteenth(-static_cast<double>(groundEntry->sinkDepth) / 96.0);
     }
 
     const TileWord wall = GetWall(position, 0);
@@ -297,15 +288,15 @@ CellInfo TileMap::ComputeCellInfo(TilePosition position) const
             const std::size_t variant = static_cast<std::size_t>(wall.variant) % ArtEntry::kVariants;
             info.floorHeight = static_cast<std::int8_t>(entry.stairs[variant].t);
         }
+        if (info.Has(CellInfo::kHasFloorHeight) ? info.floorHeight >= kHeightUnits : !walkThrough)
+            info.speed |= CellInfo::kSolidForStanding;
     }
-    info.flags |= CellInfo::kComputed | (ComputeKindFlags(position, info) & CellInfo::kKindFlags);
+    ComputeKindInfo(position, info);
+    info.flags |= CellInfo::kComputed;
     return info;
 }
 
-std::uint8_t TileMap::ComputeKindFlags(const TilePosition&, const CellInfo&) const
-{
-    return 0;
-}
+void TileMap::ComputeKindInfo(const TilePosition&, CellInfo&) const {}
 
 void TileMap::Trace()
 {

@@ -10,6 +10,7 @@
 #include "world/WorldObject.h"
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,12 +90,21 @@ struct CellInfo
     static constexpr std::uint8_t kTwoStateWall = 4;
     static constexpr std::uint8_t kPassableWhileOpen = 16;
     static constexpr std::uint8_t kWalkThrough = 32;
-    // Left to the kind of tile map (TileMap::ComputeKindFlags), 0 unless it says otherwise.
+    // Left to the kind of tile map (TileMap::ComputeKindInfo), 0 unless it says otherwise.
     static constexpr std::uint8_t kKindFlags = 8 | 64 | 128;
     // Of those, two mean the same for every kind that sets them: its IsBlocked is false
     // (kNeverBlocked) or true (kAlwaysBlocked) here, whoever asks.
     static constexpr std::uint8_t kNeverBlocked = 128;
     static constexpr std::uint8_t kAlwaysBlocked = 8;
+
+    // Speed and sink hold their sixteenths in the low five bits; the three bits above them hold
+    // more. In speed: wall 0 is one a walker can stand on (a stair of a full level, or a wall
+    // that is not walk-through), and ground 0 is a tile with art.
+    static constexpr std::uint8_t kSixteenthBits = 31;
+    static constexpr std::uint8_t kSolidForStanding = 32;
+    static constexpr std::uint8_t kGroundPresent = 64;
+    // In sink: the kind's own (with floorHeight while kHasFloorHeight is clear).
+    static constexpr std::uint8_t kKindSinkBits = 32 | 64 | 128;
 
     std::uint8_t flags = 0;
     // In 1/96 of a level.
@@ -106,6 +116,10 @@ struct CellInfo
     bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
     float GetSpeed() const { return DecodeSixteenth(speed); }
     float GetSink() const { return DecodeSixteenth(sink); }
+    bool IsSolidForStanding() const { return (speed & kSolidForStanding) != 0; }
+    bool HasGround() const { return (speed & kGroundPresent) != 0; }
+    // A stair of a full level (96 or more), onto which a walker climbs one level up.
+    bool LiftsOneLevel() const { return Has(kHasFloorHeight) && floorHeight >= 96; }
 
     // Five bits: bit 0 the sign, bits 1-4 the magnitude in sixteenths, at most 15.
     static std::uint8_t EncodeSixteenth(double value);
@@ -157,8 +171,15 @@ public:
     bool Contains(std::int32_t x, std::int32_t y) const;
     float GetGroundHeight(const TilePosition& position);
     // Where a walker arriving at the position stands: a stair lifts it a level, a level without
-    // ground or a solid wall below lets it fall.
-    TilePosition ResolveLevel(const TilePosition& target);
+    // ground or a solid wall below lets it fall. Inline for the common arrival, which stays where
+    // it is: route searches ask it for every step.
+    TilePosition ResolveLevel(const TilePosition& target)
+    {
+        const CellInfo info = GetCellInfo(target);
+        if (!info.LiftsOneLevel() && (target.z <= 0 || info.IsSolidForStanding())) [[likely]]
+            return target;
+        return ResolveLevelFrom(target.x, target.y, target.z, info);
+    }
     // Whether no tile on the straight line from a (not tested) to b (tested) is blocked.
     bool IsLineClear(const TilePosition& a, const TilePosition& b);
 
@@ -168,77 +189,110 @@ public:
     void RaiseTileChanged(const TileRectangle& rectangle);
 
     // Cached for tiles inside the cache's rectangle on levels 0 to 7; any other position is
-    // computed each time, so that no query reaches another tile's record or past the cache.
+    // computed each time, so that no query reaches another tile's record or past the cache. The
+    // geometry is read at once and compared without branches, and the only writes are to 32-bit
+    // records (which the 64-bit geometry cannot alias), so that a caller's loop keeps the
+    // geometry in registers.
     CellInfo GetCellInfo(const TilePosition& position)
     {
-        const std::uint32_t column =
+        std::uint32_t* const records = m_cellInfo.get();
+        const std::uint64_t width = m_cacheWidth;
+        const std::uint64_t column =
             static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
-        const std::uint32_t row =
-            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
+        const std::uint64_t row = static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
         const std::uint32_t level = static_cast<std::uint32_t>(position.z);
-        if (column < m_cacheWidth && row < m_cacheHeight && level < kCachedLevels) [[likely]]
+        if ((column < width) & (row < m_cacheHeight) & (level < kCachedLevels)) [[likely]]
         {
-            const std::size_t index =
-                (static_cast<std::size_t>(row) * m_cacheWidth + column) * kCachedLevels + level;
-            const CellInfo info = m_cellInfo[index];
-            if (info.flags & CellInfo::kComputed) [[likely]]
-                return info;
-            return FillCellInfo(index, position.x, position.y, position.z);
+            const std::uint64_t tile = row * width + column;
+            std::uint32_t& record = records[tile * kCachedLevels + level];
+            if (std::bit_cast<CellInfo>(record).flags & CellInfo::kComputed) [[likely]]
+                return std::bit_cast<CellInfo>(record);
+            const CellInfo info = ComputeCellInfo(position.x, position.y, position.z);
+            record = std::bit_cast<std::uint32_t>(info);
+            m_knownAnswers[tile] |= static_cast<std::uint16_t>(KnownAnswerBits(info.flags) << level);
+            return info;
         }
-        return ComputeCellInfoAt(position.x, position.y, position.z);
+        return ComputeCellInfo(position.x, position.y, position.z);
     }
 
-    // True, with IsBlocked's answer, when the cached record of the position says that it is the
-    // same for any viewer; false when it does not say so or is not computed yet. Reads only, so
-    // that a space can skip the call to IsBlocked for the common tile.
+    // What the cached record of the position says for IsBlocked, read from a word per tile (so
+    // that a pass over a level reads a sixteenth of the records' bytes): the same answer for any
+    // viewer (Free, Blocked), a record without kind flags (Plain), or nothing known (Unknown: not
+    // computed yet, outside the cache, or other kind flags).
+    enum class KnownAnswer : std::uint32_t
+    {
+        Unknown = 0,
+        Free = 1,
+        Plain = 2,
+        Blocked = 3,
+    };
+    KnownAnswer PeekKnownAnswer(const TilePosition& position) const
+    {
+        const std::uint16_t* const answers = m_knownAnswers.get();
+        const std::uint64_t width = m_cacheWidth;
+        const std::uint64_t column =
+            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
+        const std::uint64_t row = static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
+        const std::uint32_t level = static_cast<std::uint32_t>(position.z);
+        if (!((column < width) & (row < m_cacheHeight) & (level < kCachedLevels)))
+            return KnownAnswer::Unknown;
+        const std::uint32_t word = static_cast<std::uint32_t>(answers[row * width + column]) >> level;
+        return static_cast<KnownAnswer>((word & 1u) | (word >> 7 & 2u));
+    }
+    // True, with IsBlocked's answer, when the cached record says it is the same for any viewer,
+    // so that a space can skip the call to IsBlocked for the common tile.
     bool PeekBlocked(const TilePosition& position, bool& blocked) const
     {
-        const std::uint32_t column =
-            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_cacheLeft);
-        const std::uint32_t row =
-            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_cacheTop);
-        const std::uint32_t level = static_cast<std::uint32_t>(position.z);
-        if (column >= m_cacheWidth || row >= m_cacheHeight || level >= kCachedLevels)
-            return false;
-        const std::size_t index =
-            (static_cast<std::size_t>(row) * m_cacheWidth + column) * kCachedLevels + level;
-        const std::uint8_t flags = m_cellInfo[index].flags;
-        blocked = (flags & CellInfo::kAlwaysBlocked) != 0;
-        return (flags & CellInfo::kComputed) &&
-               (flags & (CellInfo::kNeverBlocked | CellInfo::kAlwaysBlocked));
+        const KnownAnswer answer = PeekKnownAnswer(position);
+        blocked = answer == KnownAnswer::Blocked;
+        return (static_cast<std::uint32_t>(answer) & 1u) != 0;
     }
 
     void Trace() override;
     std::size_t GetExternalSize() const override
     {
-        return static_cast<std::size_t>(m_cacheWidth) * m_cacheHeight * kCachedLevels * sizeof(CellInfo);
+        return static_cast<std::size_t>(m_cacheWidth * m_cacheHeight) *
+               (kCachedLevels * sizeof(CellInfo) + sizeof(std::uint16_t));
     }
 
 protected:
     explicit TileMap(ObjectStorage* storage);
     ~TileMap() override;
 
-    // What a kind keeps in the record's kKindFlags bits, computed (from the position and the
-    // record's other fields, given) and cleared with the rest of the record; none by default.
-    virtual std::uint8_t ComputeKindFlags(const TilePosition& position, const CellInfo& info) const;
+    // What a kind keeps in its parts of the record (the kKindFlags bits, the kKindSinkBits of
+    // sink, and floorHeight while kHasFloorHeight is clear), computed from the position and the
+    // record's other fields and cleared with the rest of the record; nothing by default. Like the
+    // ground and wall getters it only reads: the record is computed inside callers' loops.
+    virtual void ComputeKindInfo(const TilePosition& position, CellInfo& info) const;
 
 private:
-    CellInfo ComputeCellInfo(TilePosition position) const;
-    // Out of line and with the coordinates in registers, so that the cached path stays a few
-    // instructions and stores nothing.
-    [[gnu::noinline]] CellInfo FillCellInfo(std::size_t index, std::int32_t x, std::int32_t y,
-                                            std::int32_t z);
-    [[gnu::noinline]] CellInfo ComputeCellInfoAt(std::int32_t x, std::int32_t y, std::int32_t z) const;
-    // A wall a walker can stand on: a stair of a full level, or any wall that is not walk-through.
-    bool IsSolidForStanding(const TilePosition& position);
+    // Reads only (the record is stored by the caller), so that loops over GetCellInfo keep what
+    // they hold in registers; out of line, so that the cached path stays a few instructions.
+    [[gnu::pure, gnu::noinline]] CellInfo ComputeCellInfo(std::int32_t x, std::int32_t y, std::int32_t z) const;
+    // A computed record's KnownAnswer, low bit in bit 0 and high bit in bit 8.
+    static std::uint32_t KnownAnswerBits(std::uint8_t flags)
+    {
+        if (flags & CellInfo::kAlwaysBlocked)
+            return 0x101u;
+        if (flags & CellInfo::kNeverBlocked)
+            return 0x001u;
+        return flags & CellInfo::kKindFlags ? 0u : 0x100u;
+    }
+    // ResolveLevel past the common arrival; info is the target's record.
+    [[gnu::noinline]] TilePosition ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z,
+                                                    CellInfo info);
 
     std::int32_t m_id = -1;
     ObjectStorage* m_storage;
-    std::unique_ptr<CellInfo[]> m_cellInfo;
-    std::int32_t m_cacheLeft = 0;
-    std::int32_t m_cacheTop = 0;
-    std::uint32_t m_cacheWidth = 0;
-    std::uint32_t m_cacheHeight = 0;
+    // CellInfo records as 32-bit words.
+    std::unique_ptr<std::uint32_t[]> m_cellInfo;
+    // Per tile the KnownAnswer of level z in bits z (its low bit) and 8 + z (its high bit);
+    // filled and cleared with the records.
+    std::unique_ptr<std::uint16_t[]> m_knownAnswers;
+    std::int64_t m_cacheLeft = 0;
+    std::int64_t m_cacheTop = 0;
+    std::uint64_t m_cacheWidth = 0;
+    std::uint64_t m_cacheHeight = 0;
 };
 
 // A bare rectangle without terrain: inventories, containers, equipment slots.
