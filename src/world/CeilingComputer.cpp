@@ -31,7 +31,7 @@ void CeilingComputer::ResizeGrids(const TileRectangle& bounds)
     m_gridHeight = width > 0 && height > 0 ? static_cast<std::uint32_t>(height) : 0;
     const std::size_t cells = static_cast<std::size_t>(width * height);
     // New cells are not valid and belong to no area, so the next question refills the areas.
-    m_planes.assign(cells * kSlots, kChanged);
+    m_cells.assign(cells, kChanged);
 }
 
 void CeilingComputer::SetTileMap(TileMap* tileMap)
@@ -64,7 +64,7 @@ void CeilingComputer::Update(const TilePosition& position, TileMap* tileMap, boo
             for (std::uint8_t slot = 0; slot < kSlots && !found; ++slot)
             {
                 if (m_slotLevels[slot] == position.z && InGrid(position.x, position.y) &&
-                    (Plane(slot)[CellIndex(position.x, position.y)] & kInArea))
+                    (m_cells[CellIndex(position.x, position.y)] >> slot & 1))
                 {
                     SelectCeiling(slot);
                     found = true;
@@ -82,18 +82,11 @@ void CeilingComputer::Update(const TilePosition& position, TileMap* tileMap, boo
         Recompute();
 }
 
-bool CeilingComputer::AnswerChanged(std::uint8_t cell, std::int32_t x, std::int32_t y)
-{
-    if (!m_slotStack.empty())
-        return (cell & kInArea) != 0;
-    return RefillAndTest(m_activeSlot, x, y);
-}
-
 bool CeilingComputer::RefillAndTest(std::uint8_t slot, std::int32_t x, std::int32_t y)
 {
     m_dirty = true;
     Recompute();
-    return slot < kSlots && InGrid(x, y) && (Plane(slot)[CellIndex(x, y)] & kInArea) != 0;
+    return InGrid(x, y) && (m_cells[CellIndex(x, y)] >> slot & 1) != 0;
 }
 
 void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
@@ -105,13 +98,9 @@ void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
     const std::int32_t top = std::max(changed.top, m_gridBounds.top);
     const std::int32_t right = std::min(changed.right, m_gridBounds.right);
     const std::int32_t bottom = std::min(changed.bottom, m_gridBounds.bottom);
-    for (std::uint8_t slot = 0; slot < kSlots; ++slot)
-    {
-        std::uint8_t* plane = Plane(slot);
-        for (std::int32_t y = top; y < bottom; ++y)
-            for (std::int32_t x = left; x < right; ++x)
-                plane[CellIndex(x, y)] |= kChanged;
-    }
+    for (std::int32_t y = top; y < bottom; ++y)
+        for (std::int32_t x = left; x < right; ++x)
+            m_cells[CellIndex(x, y)] |= kChanged;
 }
 
 void CeilingComputer::SelectCeiling(std::uint8_t slot)
@@ -133,7 +122,8 @@ void CeilingComputer::RefreshActiveSlot()
 {
     m_activeSlot = m_slotStack.empty() ? m_currentSlot : m_slotStack.back();
     m_activeLevel = m_slotLevels[m_activeSlot];
-    m_activePlane = Plane(m_activeSlot < kSlots ? m_activeSlot : 0);
+    m_activeMask = static_cast<std::uint16_t>((m_activeSlot < kSlots ? 1u << m_activeSlot : 0u) |
+                                              (m_slotStack.empty() ? kChanged : 0u));
 }
 
 void CeilingComputer::Recompute()
@@ -142,7 +132,7 @@ void CeilingComputer::Recompute()
     if (m_dirty)
     {
         m_dirty = false;
-        std::fill(m_planes.begin(), m_planes.end(), 0);
+        std::fill(m_cells.begin(), m_cells.end(), 0);
         ++m_clearCount;
         std::fill(m_slotLevels, m_slotLevels + kSlots, kEmptyLevel);
     }
@@ -152,9 +142,9 @@ void CeilingComputer::Recompute()
         const std::uint8_t slot = m_recency[kSlots - 1];
         m_slotLevels[slot] = m_viewer.z;
         SelectCeiling(slot);
-        std::uint8_t* plane = Plane(slot);
-        for (std::size_t cell = 0, cells = m_planes.size() / kSlots; cell < cells; ++cell)
-            plane[cell] &= static_cast<std::uint8_t>(~kInArea);
+        const auto mask = static_cast<std::uint16_t>(~(1u << slot));
+        for (std::uint16_t& cell : m_cells)
+            cell &= mask;
         FloodFill(m_viewer.x, m_viewer.y);
     }
     else
@@ -164,11 +154,11 @@ void CeilingComputer::Recompute()
 
 void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
 {
-    std::uint8_t* plane = Plane(m_currentSlot);
+    const auto bit = static_cast<std::uint16_t>(1u << m_currentSlot);
     const std::int32_t level = m_viewer.z;
     auto eligible = [&](std::int32_t x, std::int32_t y)
     {
-        return InGrid(x, y) && m_tileMap->Contains(x, y) && !(plane[CellIndex(x, y)] & kInArea) &&
+        return InGrid(x, y) && m_tileMap->Contains(x, y) && !(m_cells[CellIndex(x, y)] & bit) &&
                m_tileMap->GetTopSolidLevel({x, y, 0}) > level;
     };
     std::vector<TilePosition> stack;
@@ -176,11 +166,11 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
     {
         if (eligible(x, y))
         {
-            plane[CellIndex(x, y)] |= kInArea;
+            m_cells[CellIndex(x, y)] |= bit;
             stack.push_back({x, y, 0});
         }
     };
-    plane[CellIndex(startX, startY)] |= kInArea;
+    m_cells[CellIndex(startX, startY)] |= bit;
     stack.push_back({startX, startY, 0});
     while (!stack.empty())
     {
@@ -195,7 +185,7 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
                  x += direction)
             {
                 const auto column = static_cast<std::int32_t>(x);
-                plane[CellIndex(column, tile.y)] |= kInArea;
+                m_cells[CellIndex(column, tile.y)] |= bit;
                 visit(column, tile.y - 1);
                 visit(column, tile.y + 1);
             }

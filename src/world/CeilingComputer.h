@@ -43,10 +43,12 @@ public:
             static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(m_gridBounds.top);
         if (column >= m_gridWidth || row >= m_gridHeight)
             return false;
-        const std::uint8_t cell = m_activePlane[static_cast<std::size_t>(row) * m_gridWidth + column];
-        if (cell > kInArea) [[unlikely]]
-            return AnswerChanged(cell, x, y);
-        return cell != 0;
+        // The mask holds kChanged only while no slot is pushed.
+        const std::uint32_t bits =
+            m_cells[static_cast<std::size_t>(row) * m_gridWidth + column] & m_activeMask;
+        if (bits & kChanged) [[unlikely]]
+            return RefillAndTest(m_activeSlot, x, y);
+        return bits != 0;
     }
 
     // The handler of the tile map's TileChanged: the changed tiles refill the areas when asked.
@@ -72,15 +74,13 @@ public:
 
     void Trace() override;
     std::size_t GetSize() const override { return sizeof(CeilingComputer); }
-    std::size_t GetExternalSize() const override { return m_planes.size(); }
+    std::size_t GetExternalSize() const override { return m_cells.size() * sizeof(std::uint16_t); }
 
 protected:
     ~CeilingComputer() override;
 
 private:
-    // A changed tile was asked about: unless a slot is pushed, fill the areas anew, then answer
-    // for the slot asked with.
-    bool AnswerChanged(std::uint8_t cell, std::int32_t x, std::int32_t y);
+    // A changed tile was asked about: fill the areas anew, then answer for the slot asked with.
     bool RefillAndTest(std::uint8_t slot, std::int32_t x, std::int32_t y);
     void FloodFill(std::int32_t x, std::int32_t y);
     // Keeps the grids when the rectangle is unchanged; otherwise zeroed grids of the new one.
@@ -97,32 +97,27 @@ private:
                static_cast<std::size_t>(x - m_gridBounds.left);
     }
     void SetTileMap(TileMap* tileMap);
-    // Takes the active slot, its level and its plane from the stack, the current slot and the
+    // Takes the active slot, its level and its mask from the stack, the current slot and the
     // slot levels; called after every change to any of them.
     void RefreshActiveSlot();
 
     bool m_dirty = true;
     TileMap* m_tileMap = nullptr;
     TilePosition m_viewer;
-    // One plane of bytes per slot, a byte per tile: kInArea when the tile belongs to the slot's
-    // area, kChanged (in every plane) when the tile changed since the cache was last cleared. A
-    // question then loads one byte and compares it once.
-    static constexpr std::uint8_t kInArea = 1;
-    static constexpr std::uint8_t kChanged = 2;
-    std::vector<std::uint8_t> m_planes;
-    std::uint8_t* Plane(std::uint8_t slot)
-    {
-        return m_planes.data() + static_cast<std::size_t>(slot) * m_gridWidth * m_gridHeight;
-    }
+    // Per tile: bit s set when the tile belongs to the area of slot s; kChanged when the tile
+    // changed since the cache was last cleared (one load answers a question).
+    static constexpr std::uint16_t kChanged = 0x100;
+    std::vector<std::uint16_t> m_cells;
     TileRectangle m_gridBounds;
     std::uint32_t m_gridWidth = 0;
     std::uint32_t m_gridHeight = 0;
     std::uint8_t m_currentSlot = kNoSlot;
-    // The top of the slot stack, or the current slot; with its level and its plane (any plane for
-    // slot 8, whose level lets no question reach it), so that a question reads no slot table.
+    // The top of the slot stack, or the current slot; with its level and the bits of a cell that
+    // IsHidden looks at (the slot's bit, and kChanged unless a slot is pushed), so that a
+    // question reads no slot table.
     std::uint8_t m_activeSlot = kNoSlot;
     std::int32_t m_activeLevel = kEmptyLevel;
-    const std::uint8_t* m_activePlane = nullptr;
+    std::uint16_t m_activeMask = 0;
     // One more for slot 8, always empty.
     std::int32_t m_slotLevels[kSlots + 1];
     std::uint8_t m_recency[kSlots];
