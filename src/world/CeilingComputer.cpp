@@ -115,8 +115,15 @@ void CeilingComputer::SelectCeiling(std::uint8_t slot)
         std::rotate(m_recency, found, found + 1);
     }
     m_currentSlot = slot;
-    if (m_slotStack.empty())
-        m_activeSlot = slot;
+    RefreshActiveSlot();
+}
+
+void CeilingComputer::RefreshActiveSlot()
+{
+    m_activeSlot = m_slotStack.empty() ? m_currentSlot : m_slotStack.back();
+    m_activeLevel = m_slotLevels[m_activeSlot];
+    m_activeMask = static_cast<std::uint16_t>((m_activeSlot < kSlots ? 1u << m_activeSlot : 0u) |
+                                              (m_slotStack.empty() ? kChanged : 0u));
 }
 
 void CeilingComputer::Recompute()
@@ -142,6 +149,7 @@ void CeilingComputer::Recompute()
     }
     else
         SelectCeiling(kNoSlot);
+    RefreshActiveSlot();
 }
 
 void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
@@ -189,13 +197,13 @@ void CeilingComputer::PopSlot()
 {
     if (!m_slotStack.empty())
         m_slotStack.pop_back();
-    m_activeSlot = m_slotStack.empty() ? m_currentSlot : m_slotStack.back();
+    RefreshActiveSlot();
 }
 
 void CeilingComputer::PushSlot(std::uint8_t slot)
 {
     m_slotStack.push_back(slot < kSlots ? slot : kNoSlot);
-    m_activeSlot = m_slotStack.back();
+    RefreshActiveSlot();
 }
 
 void CeilingComputer::Trace()

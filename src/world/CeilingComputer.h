@@ -35,13 +35,20 @@ public:
     {
         // Slot 8 and empty slots have the highest level, so the level test answers for them;
         // the grids are empty while there is no tile map.
-        const std::uint8_t slot = m_activeSlot;
-        if (m_slotLevels[slot] >= z || !InGrid(x, y))
+        if (m_activeLevel >= z)
             return false;
-        const std::uint16_t cell = m_cells[CellIndex(x, y)];
-        if ((cell & kChanged) && m_slotStack.empty()) [[unlikely]]
-            return RefillAndTest(slot, x, y);
-        return (cell >> slot & 1) != 0;
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(m_gridBounds.left);
+        const std::uint32_t row =
+            static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(m_gridBounds.top);
+        if (column >= m_gridWidth || row >= m_gridHeight)
+            return false;
+        // The mask holds kChanged only while no slot is pushed.
+        const std::uint32_t bits =
+            m_cells[static_cast<std::size_t>(row) * m_gridWidth + column] & m_activeMask;
+        if (bits & kChanged) [[unlikely]]
+            return RefillAndTest(m_activeSlot, x, y);
+        return bits != 0;
     }
 
     // The handler of the tile map's TileChanged: the changed tiles refill the areas when asked.
@@ -90,6 +97,9 @@ private:
                static_cast<std::size_t>(x - m_gridBounds.left);
     }
     void SetTileMap(TileMap* tileMap);
+    // Takes the active slot, its level and its mask from the stack, the current slot and the
+    // slot levels; called after every change to any of them.
+    void RefreshActiveSlot();
 
     bool m_dirty = true;
     TileMap* m_tileMap = nullptr;
@@ -102,8 +112,12 @@ private:
     std::uint32_t m_gridWidth = 0;
     std::uint32_t m_gridHeight = 0;
     std::uint8_t m_currentSlot = kNoSlot;
-    // The top of the slot stack, or the current slot.
+    // The top of the slot stack, or the current slot; with its level and the bits of a cell that
+    // IsHidden looks at (the slot's bit, and kChanged unless a slot is pushed), so that a
+    // question reads no slot table.
     std::uint8_t m_activeSlot = kNoSlot;
+    std::int32_t m_activeLevel = kEmptyLevel;
+    std::uint16_t m_activeMask = 0;
     // One more for slot 8, always empty.
     std::int32_t m_slotLevels[kSlots + 1];
     std::uint8_t m_recency[kSlots];

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Corvanth
@@ -31,6 +33,20 @@ float Distance(const TilePosition& a, const TilePosition& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The eight directions in the order they are tried, with the length of a step on one level.
+struct Step
+{
+    std::int32_t dx;
+    std::int32_t dy;
+    float length;
+};
+
+// The lengths are the square roots Distance takes of 1 and 2, which are exact to the last bit.
+const Step kSteps[] = {
+    {-1, -1, std::sqrt(2.0f)}, {-1, 0, 1.0f}, {-1, 1, std::sqrt(2.0f)}, {0, -1, 1.0f}, {0, 1, 1.0f},
+    {1, -1, std::sqrt(2.0f)},  {1, 0, 1.0f},  {1, 1, std::sqrt(2.0f)},
+};
+
 float Estimate(const TilePosition& from, const TilePosition& goal)
 {
     return Distance(from, goal) * kEstimateWeight;
@@ -48,93 +64,124 @@ enum class NodeState : std::uint8_t
     Closed,
 };
 
+constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+
 struct SearchNode
 {
-    TilePosition parent;
     TilePosition position;
     float g = 0.0f;
     float h = 0.0f;
     // The tile's cost factor and blocked answer, asked once per search: a tile is reached from
     // up to eight neighbours.
     float costFactor = 1.0f;
-    bool blocked = false;
-    // The open-list entry that is this node's; older entries of the position are stale.
+    // The node whose position is this node's parent; the start is its own.
+    std::uint32_t parent = 0;
+    // The open-list entry that is this node's; older entries of the node are stale.
     std::uint32_t openTicket = 0;
+    // Another node of the same x and y (on another level), or none.
+    std::uint32_t nextOnTile = kNoNode;
     NodeState state = NodeState::None;
+    bool blocked = false;
 
     float GetTotal() const { return Total(g, h); }
 };
 
+// An open-list entry: the total's bits above the ticket, so that one unsigned comparison orders
+// by lowest total first and, among equal totals, by the earlier entry. Totals are sums of
+// non-negative distances, whose bit patterns order as their values do.
 struct OpenEntry
 {
-    float f;
-    std::uint32_t ticket;
+    std::uint64_t key;
     std::uint32_t node;
 };
 
-// Lowest total first; among equal totals the earlier entry.
-struct LaterFirst
+std::uint64_t OpenKey(float total, std::uint32_t ticket)
 {
-    bool operator()(const OpenEntry& a, const OpenEntry& b) const
-    {
-        return a.f > b.f || (a.f == b.f && a.ticket > b.ticket);
-    }
-};
+    std::uint32_t bits;
+    std::memcpy(&bits, &total, sizeof bits);
+    return static_cast<std::uint64_t>(bits) << 32 | ticket;
+}
 
-// The nodes of one search, one per position reached, found through an open-addressing table;
-// the open list is a heap whose replaced entries are skipped when they come up.
+// The containers of one search: the nodes, one per position reached, found through a table of
+// the tiles of a window around the start (positions outside it through an open-addressing
+// table); the open list is a four-way heap whose replaced entries are skipped when they come up.
+// Kept per thread and emptied at the start of each search, so that a search allocates nothing
+// once the containers have grown to its size.
 class SearchNodes
 {
 public:
-    explicit SearchNodes(std::uint32_t nodeLimit)
+    void Begin(const TileRectangle& bounds, const TilePosition& start)
     {
-        const std::size_t expected =
-            std::min<std::size_t>(static_cast<std::size_t>(nodeLimit) * (kOpenPerClosed + 1) + 16, 1u << 15);
-        m_nodes.reserve(expected);
-        m_open.reserve(expected);
-        std::size_t slots = 64;
-        while (slots < expected * 2)
-            slots *= 2;
-        m_slots.assign(slots, kEmpty);
+        m_nodes.clear();
+        m_open.clear();
+        m_hashReady = false;
+        m_hashedCount = 0;
+        m_lastTicket = 0;
+        m_openCount = 0;
+        m_closedCount = 0;
+        const auto [left, width] = WindowAxis(bounds.left, bounds.right, start.x);
+        const auto [top, height] = WindowAxis(bounds.top, bounds.bottom, start.y);
+        m_windowLeft = left;
+        m_windowTop = top;
+        m_windowWidth = width;
+        m_windowHeight = height;
+        // The tile table is never cleared: an entry counts only when it names a node of this
+        // search at the entry's tile, and every node added writes its tile's entry.
+        const std::size_t tiles = static_cast<std::size_t>(width) * height;
+        if (m_tileHeads.size() < tiles)
+            m_tileHeads.resize(tiles, kNoNode);
     }
 
-    // The node of the position, or null when none was reached.
-    SearchNode* Find(const TilePosition& position)
+    // Frees the containers when a search made them larger than the size given.
+    void Release(std::size_t keptNodes)
     {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = Hash(position) & mask;; slot = (slot + 1) & mask)
+        if (m_nodes.capacity() > keptNodes)
         {
-            const std::uint32_t index = m_slots[slot];
-            if (index == kEmpty)
-                return nullptr;
-            if (m_nodes[index].position == position)
-                return &m_nodes[index];
+            std::vector<SearchNode>().swap(m_nodes);
+            std::vector<OpenEntry>().swap(m_open);
+            std::vector<std::uint32_t>().swap(m_slots);
         }
     }
 
+    SearchNode& At(std::uint32_t index) { return m_nodes[index]; }
+    std::uint32_t IndexOf(const SearchNode& node) const
+    {
+        return static_cast<std::uint32_t>(&node - m_nodes.data());
+    }
+
+    // The node of the position, adding one when none was reached yet.
     SearchNode& FindOrAdd(const TilePosition& position, bool& added)
     {
-        added = false;
-        if ((m_nodes.size() + 1) * 2 > m_slots.size())
-            Grow();
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t slot = Hash(position) & mask;
-        for (;; slot = (slot + 1) & mask)
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_windowLeft);
+        const std::uint32_t row =
+            static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_windowTop);
+        if (column >= m_windowWidth || row >= m_windowHeight) [[unlikely]]
+            return FindOrAddOutside(position, added);
+        std::uint32_t& head = m_tileHeads[static_cast<std::size_t>(row) * m_windowWidth + column];
+        std::uint32_t index = head;
+        std::uint32_t below = kNoNode;
+        if (index < m_nodes.size() && m_nodes[index].position.x == position.x &&
+            m_nodes[index].position.y == position.y)
         {
-            const std::uint32_t index = m_slots[slot];
-            if (index == kEmpty)
-                break;
-            if (m_nodes[index].position == position)
-                return m_nodes[index];
+            below = index;
+            for (; index != kNoNode; index = m_nodes[index].nextOnTile)
+            {
+                if (m_nodes[index].position.z == position.z)
+                {
+                    added = false;
+                    return m_nodes[index];
+                }
+            }
         }
-        m_slots[slot] = static_cast<std::uint32_t>(m_nodes.size());
-        SearchNode& node = m_nodes.emplace_back();
-        node.position = position;
+        head = static_cast<std::uint32_t>(m_nodes.size());
+        SearchNode& node = Add(position);
+        node.nextOnTile = below;
         added = true;
         return node;
     }
 
-    void Open(SearchNode& node, const TilePosition& parent, float g, float h)
+    void Open(SearchNode& node, std::uint32_t parent, float g, float h)
     {
         node.parent = parent;
         node.g = g;
@@ -142,9 +189,7 @@ public:
         node.state = NodeState::Open;
         node.openTicket = ++m_lastTicket;
         ++m_openCount;
-        m_open.push_back(
-            {node.GetTotal(), node.openTicket, static_cast<std::uint32_t>(&node - m_nodes.data())});
-        std::push_heap(m_open.begin(), m_open.end(), LaterFirst{});
+        Push({OpenKey(node.GetTotal(), node.openTicket), IndexOf(node)});
     }
 
     // The open node of lowest total, taken off the open list; null when none is left.
@@ -152,11 +197,9 @@ public:
     {
         while (!m_open.empty())
         {
-            std::pop_heap(m_open.begin(), m_open.end(), LaterFirst{});
-            const OpenEntry entry = m_open.back();
-            m_open.pop_back();
+            const OpenEntry entry = Pop();
             SearchNode& node = m_nodes[entry.node];
-            if (node.state == NodeState::Open && node.openTicket == entry.ticket)
+            if (node.state == NodeState::Open && node.openTicket == static_cast<std::uint32_t>(entry.key))
             {
                 node.state = NodeState::None;
                 --m_openCount;
@@ -188,35 +231,213 @@ public:
 
 private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr std::size_t kInitialSlots = 1024;
+    static constexpr unsigned kInitialShift = 64 - 10;
+    // The window's side: the tile table of a window of at most this many tiles squared is 4 MiB;
+    // a search must have closed hundreds of nodes before it leaves a window of this side.
+    static constexpr std::int64_t kWindowSide = 1024;
 
-    static std::size_t Hash(const TilePosition& p)
+    struct Axis
     {
-        std::uint64_t h = static_cast<std::uint32_t>(p.x);
-        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(p.y);
-        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(p.z);
-        return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 20);
+        std::int32_t first;
+        std::uint32_t length;
+    };
+    // The bounds on one axis when they are no longer than the window, else a window's side of
+    // them with the start near its middle.
+    static Axis WindowAxis(std::int32_t low, std::int32_t high, std::int32_t start)
+    {
+        const std::int64_t length = std::max<std::int64_t>(0, static_cast<std::int64_t>(high) - low);
+        if (length <= kWindowSide)
+            return {low, static_cast<std::uint32_t>(length)};
+        const std::int64_t first = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(start) - kWindowSide / 2, low, high - kWindowSide);
+        return {static_cast<std::int32_t>(first), static_cast<std::uint32_t>(kWindowSide)};
+    }
+
+    bool InWindow(const TilePosition& p) const
+    {
+        return static_cast<std::uint32_t>(p.x) - static_cast<std::uint32_t>(m_windowLeft) < m_windowWidth &&
+               static_cast<std::uint32_t>(p.y) - static_cast<std::uint32_t>(m_windowTop) < m_windowHeight;
+    }
+
+    SearchNode& Add(const TilePosition& position)
+    {
+        const auto index = static_cast<std::uint32_t>(m_nodes.size());
+        SearchNode& node = m_nodes.emplace_back();
+        node.position = position;
+        node.parent = index;
+        return node;
+    }
+
+    [[gnu::noinline]] SearchNode& FindOrAddOutside(const TilePosition& position, bool& added)
+    {
+        if (!m_hashReady)
+        {
+            m_slots.assign(kInitialSlots, kEmpty);
+            m_shift = kInitialShift;
+            m_hashReady = true;
+        }
+        std::size_t mask = m_slots.size() - 1;
+        std::size_t slot = Hash(position, m_shift);
+        for (;; slot = (slot + 1) & mask)
+        {
+            const std::uint32_t index = m_slots[slot];
+            if (index == kEmpty)
+                break;
+            if (m_nodes[index].position == position)
+            {
+                added = false;
+                return m_nodes[index];
+            }
+        }
+        if ((m_hashedCount + 1) * 2 > m_slots.size())
+        {
+            Grow();
+            mask = m_slots.size() - 1;
+            slot = Hash(position, m_shift);
+            while (m_slots[slot] != kEmpty)
+                slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = static_cast<std::uint32_t>(m_nodes.size());
+        ++m_hashedCount;
+        added = true;
+        return Add(position);
+    }
+
+    // Fibonacci hashing of the packed coordinates: neighbouring tiles land far apart.
+    static std::size_t Hash(const TilePosition& p, unsigned shift)
+    {
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32 |
+             static_cast<std::uint32_t>(p.y)) +
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.z)) * 0xD6E8FEB86659FD93ull;
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
     }
 
     void Grow()
     {
-        std::vector<std::uint32_t> slots(m_slots.size() * 2, kEmpty);
-        const std::size_t mask = slots.size() - 1;
+        m_slots.assign(m_slots.size() * 2, kEmpty);
+        --m_shift;
+        const std::size_t mask = m_slots.size() - 1;
         for (std::uint32_t index = 0; index < m_nodes.size(); ++index)
         {
-            std::size_t slot = Hash(m_nodes[index].position) & mask;
-            while (slots[slot] != kEmpty)
+            if (InWindow(m_nodes[index].position))
+                continue;
+            std::size_t slot = Hash(m_nodes[index].position, m_shift);
+            while (m_slots[slot] != kEmpty)
                 slot = (slot + 1) & mask;
-            slots[slot] = index;
+            m_slots[slot] = index;
         }
-        m_slots.swap(slots);
+    }
+
+    void Push(const OpenEntry& entry)
+    {
+        std::size_t hole = m_open.size();
+        m_open.push_back(entry);
+        while (hole > 0)
+        {
+            const std::size_t parent = (hole - 1) / 4;
+            if (m_open[parent].key <= entry.key)
+                break;
+            m_open[hole] = m_open[parent];
+            hole = parent;
+        }
+        m_open[hole] = entry;
+    }
+
+    OpenEntry Pop()
+    {
+        const OpenEntry first = m_open.front();
+        const OpenEntry last = m_open.back();
+        m_open.pop_back();
+        const std::size_t size = m_open.size();
+        if (size == 0)
+            return first;
+        std::size_t hole = 0;
+        for (;;)
+        {
+            const std::size_t child = hole * 4 + 1;
+            if (child >= size)
+                break;
+            std::size_t least = child;
+            const std::size_t end = std::min(child + 4, size);
+            for (std::size_t other = child + 1; other < end; ++other)
+                least = m_open[other].key < m_open[least].key ? other : least;
+            if (last.key <= m_open[least].key)
+                break;
+            m_open[hole] = m_open[least];
+            hole = least;
+        }
+        m_open[hole] = last;
+        return first;
     }
 
     std::vector<SearchNode> m_nodes;
+    std::int32_t m_windowLeft = 0;
+    std::int32_t m_windowTop = 0;
+    std::uint32_t m_windowWidth = 0;
+    std::uint32_t m_windowHeight = 0;
+    std::vector<std::uint32_t> m_tileHeads;
     std::vector<std::uint32_t> m_slots;
+    bool m_hashReady = false;
+    std::size_t m_hashedCount = 0;
+    unsigned m_shift = kInitialShift;
     std::vector<OpenEntry> m_open;
     std::uint32_t m_lastTicket = 0;
     std::size_t m_openCount = 0;
     std::size_t m_closedCount = 0;
+};
+
+// The containers of the searches on this thread. A search started while another one runs (from
+// a tile map or space that the other asks) gets containers of its own.
+class NodesLease
+{
+public:
+    NodesLease(const TileRectangle& bounds, const TilePosition& start)
+    {
+        ThreadNodes& shared = Shared();
+        if (!shared.inUse)
+        {
+            shared.inUse = true;
+            m_nodes = &shared.nodes;
+        }
+        else
+        {
+            m_own = std::make_unique<SearchNodes>();
+            m_nodes = m_own.get();
+        }
+        m_nodes->Begin(bounds, start);
+    }
+    ~NodesLease()
+    {
+        if (!m_own)
+        {
+            m_nodes->Release(kKeptNodes);
+            Shared().inUse = false;
+        }
+    }
+    NodesLease(const NodesLease&) = delete;
+    NodesLease& operator=(const NodesLease&) = delete;
+
+    SearchNodes& Get() { return *m_nodes; }
+
+private:
+    // What stays allocated between searches at most: a few searches of the usual node limit.
+    static constexpr std::size_t kKeptNodes = 1u << 16;
+
+    struct ThreadNodes
+    {
+        SearchNodes nodes;
+        bool inUse = false;
+    };
+    static ThreadNodes& Shared()
+    {
+        thread_local ThreadNodes nodes;
+        return nodes;
+    }
+
+    SearchNodes* m_nodes = nullptr;
+    std::unique_ptr<SearchNodes> m_own;
 };
 
 } // namespace
@@ -244,11 +465,12 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
     const TilePosition resolvedGoal = tileMap->ResolveLevel(goal);
     const TileRectangle bounds = tileMap->GetBounds();
 
-    SearchNodes nodes(nodeLimit);
+    NodesLease lease(bounds, start);
+    SearchNodes& nodes = lease.Get();
     bool added = false;
     SearchNode& first = nodes.FindOrAdd(start, added);
     first.costFactor = tileMap->GetCostFactor(start);
-    nodes.Open(first, start, 0.0f, Estimate(start, resolvedGoal));
+    nodes.Open(first, nodes.IndexOf(first), 0.0f, Estimate(start, resolvedGoal));
 
     bool hasBest = false;
     SearchNode best;
@@ -283,66 +505,70 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
         if (nodes.GetClosedCount() > closedLimit || nodes.GetOpenCount() > openLimit)
             break;
 
+        // Adding nodes may move them: the expanded node is read here and found again by index.
         const TilePosition from = node.position;
+        const std::uint32_t fromIndex = nodes.IndexOf(node);
         const float fromG = node.g;
         const float fromFactor = node.costFactor;
-        for (std::int32_t dx = -1; dx <= 1; ++dx)
+        for (const Step& direction : kSteps)
         {
-            for (std::int32_t dy = -1; dy <= 1; ++dy)
+            TilePosition next;
+            if (!tileMap->CanEnter(from, direction.dx, direction.dy, next))
+                continue;
+            if (next.x < bounds.left || next.x >= bounds.right || next.y < bounds.top ||
+                next.y >= bounds.bottom)
+                continue;
+            SearchNode& reached = nodes.FindOrAdd(next, added);
+            if (added)
             {
-                if (dx == 0 && dy == 0)
-                    continue;
-                TilePosition next;
-                if (!tileMap->CanEnter(from, dx, dy, next))
-                    continue;
-                if (next.x < bounds.left || next.x >= bounds.right || next.y < bounds.top ||
-                    next.y >= bounds.bottom)
-                    continue;
-                SearchNode& reached = nodes.FindOrAdd(next, added);
-                if (added)
+                reached.blocked = space->IsBlocked(m_mover, next, ignoreSprites);
+                if (!reached.blocked)
                 {
-                    reached.blocked = space->IsBlocked(m_mover, next, ignoreSprites);
-                    if (!reached.blocked)
-                        reached.costFactor = tileMap->GetCostFactor(next);
+                    reached.costFactor = tileMap->GetCostFactor(next);
+                    // The estimate depends on the position alone.
+                    reached.h = Estimate(next, resolvedGoal);
                 }
-                if (reached.blocked)
-                    continue;
-                const float meanFactor = (reached.costFactor + fromFactor) * 0.5f;
-                const float stepCost = Distance(from, next) * (meanFactor > 1.0f ? meanFactor : 1.0f);
-                const float g = fromG + stepCost;
-                if (reached.state == NodeState::Closed)
-                {
-                    if (reached.g <= g)
-                        continue;
-                    nodes.Forget(reached);
-                }
-                const float h = Estimate(next, resolvedGoal);
-                if (reached.state == NodeState::Open)
-                {
-                    if (reached.g <= g)
-                        continue;
-                    nodes.Forget(reached);
-                }
-                nodes.Open(reached, from, g, h);
             }
+            if (reached.blocked)
+                continue;
+            const bool plainStep =
+                next.z == from.z && next.x == from.x + direction.dx && next.y == from.y + direction.dy;
+            const float length = plainStep ? direction.length : Distance(from, next);
+            const float meanFactor = (reached.costFactor + fromFactor) * 0.5f;
+            const float g = fromG + length * (meanFactor > 1.0f ? meanFactor : 1.0f);
+            if (reached.state == NodeState::Closed)
+            {
+                if (reached.g <= g)
+                    continue;
+                nodes.Forget(reached);
+            }
+            else if (reached.state == NodeState::Open)
+            {
+                if (reached.g <= g)
+                    continue;
+                nodes.Forget(reached);
+            }
+            nodes.Open(reached, fromIndex, g, reached.h);
         }
     }
 
     if (!hasBest)
         return false;
     // A parent may have been opened again by a cheaper way and not closed since the search ended:
-    // it is then found among the open nodes; a chain that still breaks gives no route.
+    // it is then still among the open nodes; a chain that still breaks gives no route.
     const SearchNode* step = &best;
-    for (std::size_t steps = 0; step->position != step->parent; ++steps)
+    for (std::size_t steps = 0;; ++steps)
     {
+        const SearchNode& parent = nodes.At(step->parent);
+        if (parent.position == step->position)
+            break;
         route.push_front(step->position);
-        const SearchNode* parent = nodes.Find(step->parent);
-        if (parent == nullptr || parent->state == NodeState::None || steps >= nodes.GetNodeCount())
+        if (parent.state == NodeState::None || steps >= nodes.GetNodeCount())
         {
             route.clear();
             return false;
         }
-        step = parent;
+        step = &parent;
     }
     return true;
 }

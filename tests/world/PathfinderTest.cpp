@@ -252,6 +252,106 @@ TEST_F(PathfinderTest, WalkBackFollowsAParentThatACheaperWayOpenedAgain)
     EXPECT_TRUE(IsWalk({1, 15, 0}, route));
 }
 
+// A tile map that runs a search of its own from inside the blocked test, as a map whose blocked
+// test asked the route of another walker would.
+class SearchingTileMap : public Testing::GridTileMap
+{
+public:
+    bool IsBlocked(const TilePosition& p, Sprite* viewer) override
+    {
+        if (innerMover != nullptr && innerRoutes.size() < 3)
+        {
+            Route route;
+            Pathfinder(innerMover).GetRoute({1, 4, 0}, innerSpace, route, 0.0f, 0.0f, true, 1000, true);
+            innerRoutes.push_back(route);
+        }
+        return GridTileMap::IsBlocked(p, viewer);
+    }
+
+    Sprite* innerMover = nullptr;
+    GridSpace* innerSpace = nullptr;
+    std::vector<Route> innerRoutes;
+};
+
+TEST_F(PathfinderTest, ASearchRunFromInsideASearchLeavesItIntact)
+{
+    auto* outerMap = GC::New<SearchingTileMap>();
+    outerMap->Reset({0, 0, 10, 10});
+    auto* outerSpace = GC::New<GridSpace>(outerMap);
+    outerSpace->Initialize(manager);
+    mover->MoveTo({1, 1, 0}, outerSpace);
+    map->blocked = {{2, 2, 0}, {2, 3, 0}};
+    auto* innerMover = NewSprite();
+    innerMover->MoveTo({4, 4, 0}, space);
+    outerMap->innerMover = innerMover;
+    outerMap->innerSpace = space;
+
+    Route route;
+    ASSERT_TRUE(Pathfinder(mover).GetRoute({6, 1, 0}, outerSpace, route, 0.0f, 0.0f, true, 1000, true));
+    EXPECT_EQ(route, (Route{{2, 1, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}})) << Describe(route);
+    ASSERT_EQ(outerMap->innerRoutes.size(), 3u);
+    for (const Route& inner : outerMap->innerRoutes)
+        EXPECT_EQ(inner, (Route{{3, 4, 0}, {2, 4, 0}, {1, 4, 0}})) << Describe(inner);
+}
+
+TEST_F(PathfinderTest, ARouteLeavesTheTilesAroundItsStartOnAWideMap)
+{
+    // A corridor along y 1 of a map far wider than the tiles a search keeps at hand around its start.
+    constexpr std::int32_t kWidth = 2040;
+    map->Reset({0, 0, kWidth, 3});
+    for (std::int32_t x = 0; x < kWidth; ++x)
+    {
+        map->blocked.insert({x, 0, 0});
+        map->blocked.insert({x, 2, 0});
+    }
+    for (const std::int32_t startX : {5, 1300, 2030})
+    {
+        mover->MoveTo({startX, 1, 0}, space);
+        for (const std::int32_t goalX : {0, 1200, kWidth - 1})
+        {
+            bool found = false;
+            const Route route = Find({goalX, 1, 0}, found, 0.0f, true, 3000);
+            ASSERT_TRUE(found) << startX << " to " << goalX;
+            ASSERT_EQ(route.size(), static_cast<std::size_t>(std::abs(goalX - startX)));
+            std::int32_t x = startX;
+            for (const TilePosition& p : route)
+            {
+                x += goalX > startX ? 1 : -1;
+                ASSERT_EQ(p, (TilePosition{x, 1, 0})) << startX << " to " << goalX;
+            }
+        }
+    }
+}
+
+// A map on which a straight step east climbs to level 1 and any other step comes down to level 0,
+// so that a search reaches many tiles on both levels.
+class ClimbingTileMap : public Testing::GridTileMap
+{
+public:
+    bool CanEnter(const TilePosition& p, std::int32_t dx, std::int32_t dy, TilePosition& out) override
+    {
+        if (!GridTileMap::CanEnter(p, dx, dy, out))
+            return false;
+        out.z = dx == 1 && dy == 0 ? 1 : 0;
+        return true;
+    }
+};
+
+TEST_F(PathfinderTest, TilesOnTwoLevelsAreTwoNodes)
+{
+    auto* climbing = GC::New<ClimbingTileMap>();
+    climbing->Reset({0, 0, 12, 6});
+    climbing->blocked = {{4, 1, 0}, {4, 2, 1}, {5, 3, 0}, {6, 2, 1}, {6, 1, 0}, {3, 3, 1}};
+    auto* levels = GC::New<GridSpace>(climbing);
+    levels->Initialize(manager);
+    mover->MoveTo({1, 2, 0}, levels);
+    Route route;
+    ASSERT_TRUE(Pathfinder(mover).GetRoute({9, 2, 0}, levels, route, 0.0f, 0.0f, true, 1000, true));
+    EXPECT_EQ(route,
+              (Route{{2, 1, 0}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1}, {6, 1, 1}, {7, 1, 1}, {8, 1, 1}, {9, 2, 0}}))
+        << Describe(route);
+}
+
 TEST(GridLineTest, StepsTheShorterAxisAsLateAsPossible)
 {
     struct Case
