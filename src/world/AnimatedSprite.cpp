@@ -41,6 +41,24 @@ void AnimatedSprite::Animate(float timeStep)
         AnimationPlayer::Advance(timeStep);
 }
 
+void AnimatedSprite::Advance(float elapsed)
+{
+    Wake();
+    AnimationPlayer::Advance(elapsed);
+}
+
+void AnimatedSprite::SetAnimation(const std::string& archiveName, const std::string& stateName)
+{
+    Wake();
+    AnimationPlayer::SetAnimation(archiveName, stateName);
+}
+
+void AnimatedSprite::Reload(const std::string& stateName)
+{
+    Wake();
+    AnimationPlayer::Reload(stateName);
+}
+
 void AnimatedSprite::BindArchiveManager()
 {
     BindArchiveManager(*this, *this);
