@@ -31,7 +31,8 @@ void AnimatedSprite::Refresh(float timeStep)
             manager->Remove(this, true);
         return;
     }
-    Sprite::Refresh(timeStep);
+    if (!IsFadeSettled())
+        Sprite::Refresh(timeStep);
 }
 
 void AnimatedSprite::Animate(float timeStep)

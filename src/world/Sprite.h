@@ -193,6 +193,14 @@ protected:
     Sprite() = default;
     ~Sprite() override = default;
 
+    // Whether Sprite::Refresh would change nothing now: active, opaque at its target, not
+    // expiring. Inline, so that overrides that call Sprite::Refresh at every frame can skip it.
+    bool IsFadeSettled() const
+    {
+        return m_removalState == RemovalState::Active && !m_holdFade && (m_flags & kExpiringFlag) == 0 &&
+               m_expiryTimer == 0.0f && m_opacity == GetTargetOpacity();
+    }
+
     // From the sprite's own refresh only, once the next one would change nothing until Wake: its
     // manager skips it from then on. Nothing happens outside the manager's walk.
     void Rest();

@@ -151,8 +151,7 @@ void StaticSprite::Refresh(float timeStep)
 
 bool StaticSprite::IsIdle() const
 {
-    if (!GetManager() || GetRemovalState() != RemovalState::Active || IsHoldingFade() ||
-        HasFlags(kExpiringFlag) || GetExpiryTimer() != 0.0f || GetOpacity() != GetTargetOpacity())
+    if (!GetManager() || !IsFadeSettled())
         return false;
     // The player: nothing to advance, no archive still opening, not leaving.
     if (GetCurrentTransition() || (!GetArchive() && !GetArchiveName().empty()) || IsDestroyed())
