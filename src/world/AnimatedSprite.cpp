@@ -31,7 +31,8 @@ void AnimatedSprite::Refresh(float timeStep)
             manager->Remove(this, true);
         return;
     }
-    Sprite::Refresh(timeStep);
+    if (!IsFadeSettled())
+        Sprite::Refresh(timeStep);
 }
 
 void AnimatedSprite::Animate(float timeStep)
@@ -39,6 +40,24 @@ void AnimatedSprite::Animate(float timeStep)
     // A player without art has nothing to advance; a negative step still adds its delay.
     if (GetCurrentTransition() || timeStep < 0.0f)
         AnimationPlayer::Advance(timeStep);
+}
+
+void AnimatedSprite::Advance(float elapsed)
+{
+    Wake();
+    AnimationPlayer::Advance(elapsed);
+}
+
+void AnimatedSprite::SetAnimation(const std::string& archiveName, const std::string& stateName)
+{
+    Wake();
+    AnimationPlayer::SetAnimation(archiveName, stateName);
+}
+
+void AnimatedSprite::Reload(const std::string& stateName)
+{
+    Wake();
+    AnimationPlayer::Reload(stateName);
 }
 
 void AnimatedSprite::BindArchiveManager()

@@ -6,6 +6,7 @@
 #include "media/AnimationPlayer.h"
 #include "world/Sprite.h"
 
+#include <string>
 #include <string_view>
 
 namespace Corvanth
@@ -40,6 +41,12 @@ public:
     // Animates, then leaves once "destroy" has played, else fades and expires as any sprite.
     void Refresh(float timeStep) override;
     virtual void Animate(float timeStep);
+    // Wakes the sprite: a restart of the player passes here as soon as it has a transition to play.
+    void Advance(float elapsed) override;
+    // The player's own, waking the sprite first: an archive that opens later may change what a
+    // refresh does.
+    void SetAnimation(const std::string& archiveName, const std::string& stateName);
+    void Reload(const std::string& stateName);
 
     void PlayDestroyAnimation() { PlayDestroy(); }
     // Forgets the server's id, then plays "destroy".

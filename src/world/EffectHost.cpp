@@ -33,6 +33,7 @@ EffectAnimation* EffectHost::AddEffect(std::int32_t artId)
     if (!manager || ArtDatabase::GetFilename(artId).empty())
         return nullptr;
     auto* effect = GC::New<EffectAnimation>();
+    host->Wake();
     m_effects.push_back(effect);
     effect->Start(artId, manager);
     return effect;

@@ -132,6 +132,7 @@ void Sprite::OnSoundRequested(SoundEventArgs& args)
 
 void Sprite::SetPosition(const TilePosition& position, SpriteLocation* space, MoveMode mode, bool force)
 {
+    Wake();
     const TilePosition oldTile = m_tile;
     SpriteLocation* const oldSpace = m_space;
 
@@ -249,6 +250,7 @@ void Sprite::MarkForRemoval()
 {
     if (m_removalState != RemovalState::Active)
         return;
+    Wake();
     if (SpriteManager* manager = GetManager())
     {
         m_removalState = RemovalState::Pending;
@@ -321,6 +323,24 @@ void Sprite::OnRegister()
 void Sprite::RegisterWithManager()
 {
     GetManager()->Add(this);
+}
+
+void Sprite::OnUnregister()
+{
+    Wake();
+}
+
+void Sprite::Rest()
+{
+    if (SpriteManager* manager = GetManager(); manager && manager->RestSprite(this))
+        m_resting = true;
+}
+
+void Sprite::WakeInRegistry()
+{
+    m_resting = false;
+    if (SpriteManager* manager = GetManager())
+        manager->WakeSprite(this);
 }
 
 void Sprite::Trace()

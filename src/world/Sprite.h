@@ -123,20 +123,36 @@ public:
     RemovalState GetRemovalState() const { return m_removalState; }
     bool IsRemovalPending() const { return m_removalState == RemovalState::Pending; }
     bool IsFadingOut() const { return m_removalState == RemovalState::FadingOut; }
-    void SetFadingOut() { m_removalState = RemovalState::FadingOut; }
-    void SetActive() { m_removalState = RemovalState::Active; }
+    void SetFadingOut()
+    {
+        m_removalState = RemovalState::FadingOut;
+        Wake();
+    }
+    void SetActive()
+    {
+        m_removalState = RemovalState::Active;
+        Wake();
+    }
     std::uint32_t GetRemovalOrdinal() const { return m_removalOrdinal; }
 
     // Fading.
     float GetOpacity() const { return m_opacity; }
     float GetDisplayOpacity() const { return HasFade() ? m_opacity : 1.0f; }
     // A fully transparent sprite does not start fading in during the next refresh.
-    void HoldFadeIn() { m_holdFade = true; }
+    void HoldFadeIn()
+    {
+        m_holdFade = true;
+        Wake();
+    }
     bool IsHoldingFade() const { return m_holdFade; }
 
     // Flags and expiry.
     std::uint32_t GetFlags() const { return m_flags; }
-    void SetFlags(std::uint32_t mask) { m_flags |= mask; }
+    void SetFlags(std::uint32_t mask)
+    {
+        m_flags |= mask;
+        Wake();
+    }
     bool HasFlags(std::uint32_t mask) const { return (m_flags & mask) != 0; }
     void ClearFlags(std::uint32_t mask) { m_flags &= ~mask; }
     void ResetExpiry() { m_expiryTimer = 0.0f; }
@@ -162,27 +178,52 @@ public:
     Event<Sprite, PropertyChangedEventArgs>& PropertyChanged() { return m_propertyChanged; }
     Event<Sprite, SoundEventArgs>& SoundRequested() { return m_soundRequested; }
 
+    // Resting: a sprite whose next refresh would change nothing may be left out of its manager's
+    // refreshes. Everything that changes what a refresh of the sprite does calls Wake first.
+    bool IsResting() const { return m_resting; }
+    void Wake()
+    {
+        if (m_resting)
+            WakeInRegistry();
+    }
+
     void Trace() override;
 
 protected:
     Sprite() = default;
     ~Sprite() override = default;
 
+    // Whether Sprite::Refresh would change nothing now: active, opaque at its target, not
+    // expiring. Inline, so that overrides that call Sprite::Refresh at every frame can skip it.
+    bool IsFadeSettled() const
+    {
+        return m_removalState == RemovalState::Active && !m_holdFade && (m_flags & kExpiringFlag) == 0 &&
+               m_expiryTimer == 0.0f && m_opacity == GetTargetOpacity();
+    }
+
+    // From the sprite's own refresh only, once the next one would change nothing until Wake: its
+    // manager skips it from then on. Nothing happens outside the manager's walk.
+    void Rest();
+
 private:
     friend class SpriteManager;
 
     // The manager took the sprite out of its listing.
     void ForgetListing() { m_listing = nullptr; }
+    void WakeInRegistry();
 
 protected:
     // Registers the sprite with its own manager.
     void OnRegister() override;
     void RegisterWithManager();
+    // Wakes the sprite while its manager is still set; overrides call it.
+    void OnUnregister() override;
 
 private:
     // What every refresh reads comes first, in the cache line of the virtual table pointer.
     RemovalState m_removalState = RemovalState::Active;
     bool m_holdFade = false;
+    bool m_resting = false;
     float m_opacity = 0.0f;
     std::uint32_t m_flags = 0;
     float m_expiryTimer = 0.0f;

@@ -107,7 +107,16 @@ void SpriteManager::Add(Sprite* sprite)
     const std::size_t index = static_cast<std::size_t>(position - m_sprites.begin());
     try
     {
-        m_sprites.insert(position, sprite);
+        m_resting.insert(m_resting.begin() + static_cast<std::ptrdiff_t>(index), 0);
+        try
+        {
+            m_sprites.insert(position, sprite);
+        }
+        catch (...)
+        {
+            m_resting.erase(m_resting.begin() + static_cast<std::ptrdiff_t>(index));
+            throw;
+        }
     }
     catch (...)
     {
@@ -127,9 +136,26 @@ bool SpriteManager::EraseSprite(Sprite* sprite)
         return false;
     const std::size_t index = static_cast<std::size_t>(position - m_sprites.begin());
     m_sprites.erase(position);
+    m_resting.erase(m_resting.begin() + static_cast<std::ptrdiff_t>(index));
+    sprite->m_resting = false;
     if (m_isRefreshing && index < m_refreshCursor)
         --m_refreshCursor;
     return true;
+}
+
+bool SpriteManager::RestSprite(Sprite* sprite)
+{
+    if (!m_isRefreshing || m_refreshCursor == 0 || m_sprites[m_refreshCursor - 1] != sprite)
+        return false;
+    m_resting[m_refreshCursor - 1] = 1;
+    return true;
+}
+
+void SpriteManager::WakeSprite(Sprite* sprite)
+{
+    const auto position = std::lower_bound(m_sprites.begin(), m_sprites.end(), sprite, std::less<Sprite*>());
+    if (position != m_sprites.end() && *position == sprite)
+        m_resting[static_cast<std::size_t>(position - m_sprites.begin())] = 0;
 }
 
 void SpriteManager::Remove(Sprite* sprite, bool destroyed)
@@ -283,7 +309,10 @@ void SpriteManager::Refresh(float timeStep)
         RefreshingFlag flag(m_isRefreshing);
         for (m_refreshCursor = 0; m_refreshCursor < m_sprites.size();)
         {
-            Sprite* sprite = m_sprites[m_refreshCursor++];
+            // A resting sprite's refresh would change nothing, and it is never removal-pending.
+            if (m_resting[m_refreshCursor++])
+                continue;
+            Sprite* sprite = m_sprites[m_refreshCursor - 1];
             // The sprites lie apart on the heap; fetching a few ahead while this one refreshes
             // hides most of the walk's cache misses.
             if (m_refreshCursor + kPrefetchAhead < m_sprites.size())

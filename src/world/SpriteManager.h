@@ -161,6 +161,9 @@ private:
 
     // Keeps the id index in step when a registered sprite changes its id.
     void OnSpriteIdChanged(Sprite* sprite, std::int32_t oldId, std::int32_t newId);
+    // Marks the sprite the walk has just refreshed as resting; false for any other sprite.
+    bool RestSprite(Sprite* sprite);
+    void WakeSprite(Sprite* sprite);
     void AdvancePhases(float timeStep);
 
     Event<SpriteManager, SpriteRemovedEventArgs> m_spriteRemoved;
@@ -171,6 +174,9 @@ private:
     // Ordered by address, in one block so that the refresh walks memory in order; adding and
     // removing are rare beside the walk of every frame.
     std::vector<Sprite*> m_sprites;
+    // Beside each entry of m_sprites: 1 while the sprite rests, so that the walk passes it without
+    // touching its memory.
+    std::vector<std::uint8_t> m_resting;
     // The index of the next sprite to refresh while refreshing; adds and removes before it move it.
     std::size_t m_refreshCursor = 0;
     bool m_isRefreshing = false;

@@ -1,10 +1,12 @@
 #include "world/StaticSprite.h"
 
+#include "media/ArtArchive.h"
 #include "world/SpriteListing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace Corvanth
 {
@@ -61,6 +63,7 @@ void StaticSprite::SeedScatter(std::uint32_t seed)
 
 void StaticSprite::SetScattered(bool scattered)
 {
+    Wake();
     // Mended: only turning the scatter on draws an offset. Drawing again while it is on would
     // move the resting item inside its tile at every update of the object.
     if (scattered && !m_scattered)
@@ -137,6 +140,31 @@ void StaticSprite::Animate(float timeStep)
     }
     m_displayOffset = newOffset;
     SetPosition(newTile, GetSpace(), MoveMode::Place, false);
+}
+
+void StaticSprite::Refresh(float timeStep)
+{
+    AnimatedSpriteWithEffects::Refresh(timeStep);
+    if (IsIdle() && typeid(*this) == GetRestingType())
+        Rest();
+}
+
+bool StaticSprite::IsIdle() const
+{
+    if (!GetManager() || !IsFadeSettled())
+        return false;
+    // The player: nothing to advance, no archive still opening, not leaving.
+    if (GetCurrentTransition() || (!GetArchive() && !GetArchiveName().empty()) || IsDestroyed())
+        return false;
+    // The effects, and the sparkle that art asking for it draws for at every refresh.
+    std::vector<std::int32_t> values;
+    if (HasEffects() || (GetArchive() && GetArchive()->GetIntegerProperty("sparkle", values)))
+        return false;
+    // The glide.
+    if (!GetSpace())
+        return true;
+    const Vector3f desired = m_scattered ? m_scatterOffset : Vector3f{};
+    return GetCurrentTile() == GetTargetTile() && !OffsetDiffers(m_displayOffset, desired);
 }
 
 } // namespace Corvanth

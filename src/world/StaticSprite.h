@@ -7,6 +7,7 @@
 #include "world/EffectHost.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace Corvanth
 {
@@ -29,6 +30,12 @@ public:
     Vector3f GetGroundOffset() override;
     // The own player and the effects, then one glide step towards the target tile.
     void Animate(float timeStep) override;
+    // As any animated sprite's; a sprite that has come to rest (opaque, not expiring, nothing to
+    // play, at its place) is then left out of its manager's refreshes until something wakes it.
+    void Refresh(float timeStep) override;
+    // The exact class whose refresh is this class's own: only sprites of that class rest. A
+    // subclass that refreshes alike may return its own type.
+    virtual const std::type_info& GetRestingType() const { return typeid(StaticSprite); }
 
     std::size_t GetSize() const override { return sizeof(StaticSprite); }
 
@@ -40,6 +47,9 @@ protected:
     ~StaticSprite() override = default;
 
 private:
+    // Whether a refresh now would change nothing.
+    bool IsIdle() const;
+
     Vector3f m_displayOffset;
     Vector3f m_scatterOffset;
     bool m_scattered = false;

@@ -7,9 +7,11 @@
 #include "world/EffectHost.h"
 #include "world/StaticSprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -357,6 +359,147 @@ TEST_F(AnimatedSpriteTest, ScatterSetToItsCurrentValueChangesNothing)
     sprite->SetScattered(false);
     sprite->SetScattered(true);
     EXPECT_NE(sprite->GetScatterOffset(), first) << "off and on again draws anew";
+}
+
+// A resting static sprite is left out of the walk; each change that gives its refresh something
+// to do must bring it back.
+class RestingSpriteTest : public AnimatedSpriteTest
+{
+protected:
+    // A static sprite in a space, refreshed until it rests.
+    StaticSprite* NewRestingSprite(SpriteManager* owner)
+    {
+        auto* sprite = GC::New<StaticSprite>();
+        sprite->Initialize(owner);
+        sprite->SetPosition({0, 0, 0}, space, MoveMode::Place, false);
+        for (int i = 0; i < 80 && !sprite->IsResting(); ++i)
+            owner->Refresh(kStep);
+        EXPECT_TRUE(sprite->IsResting());
+        EXPECT_EQ(sprite->GetOpacity(), 1.0f);
+        return sprite;
+    }
+
+    static constexpr float kStep = 1.0f / 60.0f;
+    TestSpace* space = GC::New<TestSpace>();
+};
+
+TEST_F(RestingSpriteTest, EveryChangeARefreshWouldSeeWakesTheSprite)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(StaticSprite*)> change;
+        std::function<bool(StaticSprite*)> refreshed;
+    };
+    EffectAnimation* effect = nullptr;
+    const Case cases[] = {
+        {"target",
+         [](StaticSprite* s) {
+             s->MoveTo({2, 0, 0}, s->GetSpace(), MoveMode::Target);
+         },
+         [](StaticSprite* s) { return s->GetDisplayOffset().x > 0.0f; }},
+        {"fade out", [](StaticSprite* s) { s->SetFadingOut(); },
+         [](StaticSprite* s) { return s->GetOpacity() < 1.0f; }},
+        {"hold fade", [](StaticSprite* s) { s->HoldFadeIn(); },
+         [](StaticSprite* s) { return !s->IsHoldingFade(); }},
+        {"expiring", [](StaticSprite* s) { s->SetFlags(Sprite::kExpiringFlag); },
+         [](StaticSprite* s) { return s->GetExpiryTimer() > 0.0f; }},
+        {"effect", [&](StaticSprite* s) { effect = s->AddEffect(kEffectId); },
+         [&](StaticSprite*) { return effect && effect->GetProgress() > 0.0f; }},
+        {"animation", [](StaticSprite* s) { s->SetAnimation(kEffectFile, "create"); },
+         [](StaticSprite* s) { return s->GetCurrentTransition() && s->GetProgress() > 0.0f; }},
+        {"animation set on the player",
+         [](StaticSprite* s) { static_cast<AnimationPlayer*>(s)->SetAnimation(kEffectFile, "create"); },
+         [](StaticSprite* s) { return s->GetCurrentTransition() && s->GetProgress() > 0.0f; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StaticSprite* sprite = NewRestingSprite(manager);
+        c.change(sprite);
+        TaskQueue::GetMainThreadQueue()->RunPending();
+        manager->Refresh(kStep);
+        EXPECT_TRUE(c.refreshed(sprite));
+    }
+}
+
+TEST_F(RestingSpriteTest, ArtOpenedWithoutAnimationsStillSparkles)
+{
+    // Shining art without a state graph: the player never plays, but every refresh draws for the
+    // sparkle.
+    class StillShinyArchive : public FakeArchive
+    {
+    public:
+        StillShinyArchive() : FakeArchive("fake/still.pc1", {.sparkle = true}) {}
+        AnimationGraph* GetAnimationGraph() override { return nullptr; }
+    };
+    archives->AddArchive("fake/still.pc1", GC::New<StillShinyArchive>());
+    StaticSprite* sprite = NewRestingSprite(manager);
+    sprite->SetAnimation("fake/still.pc1", "");
+    TaskQueue::GetMainThreadQueue()->RunPending();
+    ASSERT_NE(sprite->GetArchive(), nullptr);
+
+    Random15::Seed(1);
+    manager->Refresh(kStep);
+    const std::int32_t afterRefresh = Random15::Next();
+    Random15::Seed(1);
+    Random15::Next();
+    EXPECT_EQ(afterRefresh, Random15::Next()) << "the refresh drew once";
+    EXPECT_FALSE(sprite->IsResting());
+}
+
+TEST_F(RestingSpriteTest, MarkedRestingSpritesCountForTheCrowdLimit)
+{
+    std::vector<StaticSprite*> sprites;
+    for (std::size_t i = 0; i < SpriteManager::kCrowdThreshold; ++i)
+        sprites.push_back(NewRestingSprite(manager));
+    for (StaticSprite* sprite : sprites)
+        sprite->MarkForRemoval();
+    for (int i = 0; i < 5 * 60 + 1; ++i)
+        manager->Refresh(kStep);
+    const auto fading =
+        std::count_if(sprites.begin(), sprites.end(), [](Sprite* s) { return s->IsFadingOut(); });
+    EXPECT_EQ(fading, 1);
+}
+
+TEST_F(RestingSpriteTest, ASpriteThatLeftItsManagerIsRefreshedByTheOneThatStillListsIt)
+{
+    // Unbound without Remove, the sprite stays listed; bound again elsewhere, the first manager's
+    // refresh fades it through its new manager as before it rested.
+    StaticSprite* sprite = NewRestingSprite(manager);
+    auto* other = GC::New<SpriteManager>();
+    other->SetArtArchiveManager(archives);
+    sprite->Uninitialize();
+    EXPECT_FALSE(sprite->IsResting());
+    sprite->Initialize(other);
+    sprite->SetFadingOut();
+    manager->Refresh(kStep);
+    EXPECT_LT(sprite->GetOpacity(), 1.0f);
+
+    StaticSprite* removed = NewRestingSprite(manager);
+    manager->Remove(removed);
+    EXPECT_FALSE(removed->IsResting());
+}
+
+TEST_F(RestingSpriteTest, OnlyTheClassWhoseRefreshItKnowsRests)
+{
+    // A subclass may refresh differently: it keeps being refreshed.
+    class CountingSprite : public StaticSprite
+    {
+    public:
+        void Animate(float timeStep) override
+        {
+            ++animated;
+            StaticSprite::Animate(timeStep);
+        }
+        int animated = 0;
+    };
+    auto* sprite = GC::New<CountingSprite>();
+    sprite->Initialize(manager);
+    for (int i = 0; i < 120; ++i)
+        manager->Refresh(kStep);
+    EXPECT_FALSE(sprite->IsResting());
+    EXPECT_EQ(sprite->animated, 120);
 }
 
 } // namespace
