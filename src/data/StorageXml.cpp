@@ -10,6 +10,7 @@
 #include "data/StorageFiles.h"
 #include "data/StorageHandle.h"
 #include "data/StorageObject.h"
+#include "data/XmlElement.h"
 
 #include <cstring>
 #include <memory>
@@ -22,7 +23,6 @@ namespace
 {
 
 constexpr std::string_view kNoSavePrefix = "no-save:";
-constexpr std::size_t kParserPadding = 8;
 
 bool IsNoSaveKey(std::string_view key)
 {
@@ -209,13 +209,7 @@ void StorageXml::ReadDocument(StorageObject& object, std::string_view bytes, std
 {
     CheckNestingDepth(bytes, fileName);
     TiXmlDocument document;
-    // TinyXML needs a terminated text. It skips multi-byte characters by their lead byte without
-    // looking for the terminator, so a truncated character at the end would make it read past the
-    // buffer: the padding keeps every such skip on a terminator.
-    std::string text;
-    text.reserve(bytes.size() + kParserPadding);
-    text.assign(bytes);
-    text.append(kParserPadding, '\0');
+    const std::string text = XmlDocument::TerminatedForParser(bytes);
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
     {

@@ -76,15 +76,8 @@ bool XmlDocument::Parse(std::string_view text, XmlElement& root)
     // TinyXML recurses per level: a document nested thousands deep would overflow the stack.
     if (IsXmlNestedDeeperThan(text, kMaxXmlNesting))
         return false;
-    // TinyXML wants a terminated string; embedded zero bytes end the text, as they would a file.
-    // It skips a multi-byte character by its lead byte without looking for the terminator, so a
-    // character cut at the very end would make it read past the text: the padding keeps every such
-    // skip on a terminator.
-    constexpr std::size_t kParserPadding = 8;
-    std::string terminated;
-    terminated.reserve(text.size() + kParserPadding);
-    terminated.assign(text);
-    terminated.append(kParserPadding, '\0');
+    // Embedded zero bytes end the text, as they would a file.
+    const std::string terminated = TerminatedForParser(text);
     TiXmlDocument document;
     document.Parse(terminated.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
@@ -95,6 +88,16 @@ bool XmlDocument::Parse(std::string_view text, XmlElement& root)
     root = XmlElement(element->Value());
     CopyElement(*element, root);
     return true;
+}
+
+std::string XmlDocument::TerminatedForParser(std::string_view text)
+{
+    constexpr std::size_t kPadding = 8;
+    std::string terminated;
+    terminated.reserve(text.size() + kPadding);
+    terminated.assign(text);
+    terminated.append(kPadding, '\0');
+    return terminated;
 }
 
 std::string XmlDocument::Print(const XmlElement& root)

@@ -43,6 +43,10 @@ public:
     static bool Parse(std::string_view text, XmlElement& root);
     // An empty XML declaration, then the tree with two blanks of indent per level.
     static std::string Print(const XmlElement& root);
+    // The text as TinyXML must be given it: terminated, and padded with zero bytes, because it
+    // skips a multi-byte character by its lead byte without looking for the terminator (a
+    // character cut at the very end would make it read past the text).
+    static std::string TerminatedForParser(std::string_view text);
 };
 
 } // namespace Corvanth

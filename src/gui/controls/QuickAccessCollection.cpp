@@ -91,11 +91,6 @@ std::vector<std::size_t> SpacingIndexes(const ElementXmlContext& context, std::s
     return indexes;
 }
 
-void SetGapAt(GapMap& gaps, std::size_t index, std::int32_t gap)
-{
-    gaps[index] = gap;
-}
-
 // The cells the icons are placed in, in icon order: the bottom-right cell of every page and the
 // bottom-left cell of every page after the first stay empty.
 struct Cell
@@ -180,13 +175,13 @@ void QuickAccessCollection::SetRowSpacing(std::int32_t gap)
 
 void QuickAccessCollection::SetColumnSpacingAt(std::size_t index, std::int32_t gap)
 {
-    SetGapAt(m_columnGaps, index, gap);
+    m_columnGaps[index] = gap;
     InvalidateIcons();
 }
 
 void QuickAccessCollection::SetRowSpacingAt(std::size_t index, std::int32_t gap)
 {
-    SetGapAt(m_rowGaps, index, gap);
+    m_rowGaps[index] = gap;
     InvalidateIcons();
 }
 

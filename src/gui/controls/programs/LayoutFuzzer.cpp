@@ -89,6 +89,18 @@ Session MakeSession()
     std::abort();
 }
 
+// The errors a bad layout may fail with: its own format errors, a missing file, an image of no
+// known format, a text not in UTF-8, or a value an element's setter refuses (invalid argument,
+// out of range).
+bool IsLayoutError(const std::exception& error)
+{
+    return dynamic_cast<const BadImageFormatException*>(&error) ||
+           dynamic_cast<const FileException*>(&error) || dynamic_cast<const NotSupportedException*>(&error) ||
+           dynamic_cast<const UnicodeException*>(&error) ||
+           dynamic_cast<const std::invalid_argument*>(&error) ||
+           dynamic_cast<const std::out_of_range*>(&error);
+}
+
 void CheckNothingLeft(const Session& session)
 {
     if (session.desktop->GetChildCount() != session.ownChildren)
@@ -106,37 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Element::FromXml(session.desktop, document);
     }
-    catch (const BadImageFormatException&)
-    {
-        CheckNothingLeft(session);
-    }
-    catch (const FileException&)
-    {
-        CheckNothingLeft(session);
-    }
-    catch (const NotSupportedException&)
-    {
-        // An image whose extension no codec reads.
-        CheckNothingLeft(session);
-    }
-    catch (const UnicodeException&)
-    {
-        // A text that is not UTF-8.
-        CheckNothingLeft(session);
-    }
-    catch (const std::invalid_argument&)
-    {
-        // A value an element's setter refuses, such as an unknown tween name.
-        CheckNothingLeft(session);
-    }
-    catch (const std::out_of_range&)
-    {
-        // A number outside what an element's setter takes (ArgumentOutOfRangeException).
-        CheckNothingLeft(session);
-    }
     catch (const std::exception& error)
     {
-        Fail("unexpected exception", error.what());
+        if (!IsLayoutError(error))
+            Fail("unexpected exception", error.what());
+        CheckNothingLeft(session);
     }
     while (session.desktop->GetChildCount() > session.ownChildren)
         Element::RemoveChildAt(session.desktop, session.desktop->GetChildCount() - 1);
