@@ -107,6 +107,10 @@ TEST_F(SoundStreamTest, OggStreamRepeatedOncePlaysTwiceWithoutAGap)
     OggVorbisStream* stream = GC::New<OggVorbisStream>();
     stream->Open(StreamOf(MakeOgg("tone.ogg", "1", "0.5")).Get());
     stream->SetRepeatOnce(true);
+    // Both plays are queued at once, as far as the buffers go, so that a busy machine starving
+    // this thread cannot put a gap of its own into the output.
+    for (int i = 0; i < 20 && !stream->IsDrained(); ++i)
+        stream->Update(10.0f);
     const Testing::PlayedSound played = PlayOut(stream);
     EXPECT_NEAR(played.Duration(), 1.0, 0.01);
     // A 440 Hz sine stays below 1 % of full scale for a sample or two at each zero crossing; a gap
