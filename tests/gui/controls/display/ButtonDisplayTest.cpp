@@ -47,25 +47,6 @@ protected:
         return added;
     }
 
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Press(float x, float y, std::uint8_t index = 0)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs args(x, y, index);
-        manager->OnInputMouseDown(args);
-        manager->UpdateChains();
-    }
-    void Release(float x, float y, std::uint8_t index = 0)
-    {
-        MouseButtonEventArgs args(x, y, index);
-        manager->OnInputMouseUp(args);
-        manager->UpdateChains();
-    }
     void Key(std::int32_t key, bool down)
     {
         KeyEventArgs args(key, 0, 0);

@@ -65,30 +65,6 @@ protected:
         box->CheckedChanged().Subscribe<&ChangeProbe::Record>(probe);
     }
 
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Click(float x, float y)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs press(x, y, 0);
-        manager->OnInputMouseDown(press);
-        manager->UpdateChains();
-        MouseButtonEventArgs release(x, y, 0);
-        manager->OnInputMouseUp(release);
-        manager->UpdateChains();
-    }
-    void Key(std::int32_t key)
-    {
-        KeyEventArgs down(key, 0, 0);
-        manager->OnInputKeyDown(down);
-        KeyEventArgs up(key, 0, 0);
-        manager->OnInputKeyUp(up);
-    }
-
     CheckBox* AddCheckBox(float x, float y, const std::u16string& text)
     {
         auto* checkBox = GC::New<CheckBox>(desktop);
@@ -141,7 +117,7 @@ TEST_F(CheckBoxDisplayTest, SpaceOnTheFocusedBoxTogglesAndTheEnterKeysDoNot)
     {
         SCOPED_TRACE(c.key);
         changes.clear();
-        Key(c.key);
+        PressKey(c.key);
         expected = expected != c.toggles;
         EXPECT_EQ(checkBox->GetChecked(), expected);
         EXPECT_EQ(changes, c.toggles ? Lines{Of(checkBox)} : Lines{});

@@ -24,6 +24,7 @@ namespace
 {
 
 using Testing::ExpectThrowText;
+using Testing::KeyWatch;
 using Entries = std::vector<std::u16string>;
 
 constexpr std::int32_t kReturn = 13;
@@ -33,14 +34,6 @@ constexpr std::int32_t kKeyZ = 122;
 constexpr std::uint16_t kLeftAlt = 0x100;
 constexpr std::uint16_t kRightAlt = 0x200;
 constexpr std::uint16_t kControl = 0x40;
-
-// Subscribed after the command line's own handler: whether it handled the key.
-class KeyWatch : public virtual GCObject
-{
-public:
-    void Seen(Control*, KeyPressEventArgs& args) { handled = args.IsHandled(); }
-    bool handled = false;
-};
 
 class CommandLineDisplayTest : public Testing::ControlsDisplayTest
 {
@@ -61,23 +54,10 @@ protected:
         manager->UpdateChains();
     }
 
-    bool Key(std::int32_t key, std::uint16_t modifiers = 0)
-    {
-        watch->handled = false;
-        KeyEventArgs down(key, 0, modifiers);
-        manager->OnInputKeyDown(down);
-        const bool handled = watch->handled;
-        KeyEventArgs up(key, 0, modifiers);
-        manager->OnInputKeyUp(up);
-        return handled;
-    }
+    bool Key(std::int32_t key, std::uint16_t modifiers = 0) { return PressKey(key, modifiers, watch); }
     void Enter(std::u16string_view text)
     {
-        for (char16_t unit : text)
-        {
-            TextInputEventArgs args(unit);
-            manager->OnInputTextInput(args);
-        }
+        TypeText(text);
         Key(kReturn);
     }
     std::vector<std::u16string> Steps(std::int32_t key, int count)

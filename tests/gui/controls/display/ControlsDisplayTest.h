@@ -7,6 +7,7 @@
 #include "core/GC.h"
 #include "data/NativeFileSystem.h"
 #include "data/VirtualFileSystem.h"
+#include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
@@ -23,10 +24,19 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Corvanth::Testing
 {
+
+// Subscribed to a control's key event after the control's own handler: whether it handled the key.
+class KeyWatch : public virtual GCObject
+{
+public:
+    void Seen(Control*, KeyPressEventArgs& args) { handled = args.IsHandled(); }
+    bool handled = false;
+};
 
 class ControlsDisplayTest : public VideoWindowTest
 {
@@ -106,6 +116,69 @@ protected:
     }
 
     std::uint32_t At(std::int32_t x, std::int32_t y) const { return frame[std::size_t(y) * kWidth + x]; }
+
+    // Input as the window delivers it, through the manager; the mouse brings the hover and
+    // capture chains up to date after each event, as a frame would.
+    void MoveTo(float x, float y)
+    {
+        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
+        manager->OnInputMouseMove(args);
+        manager->UpdateChains();
+    }
+    void Press(float x, float y, std::uint8_t button = 0)
+    {
+        MoveTo(x, y);
+        MouseButtonEventArgs args(x, y, button);
+        manager->OnInputMouseDown(args);
+        manager->UpdateChains();
+    }
+    void Release(float x, float y, std::uint8_t button = 0)
+    {
+        MouseButtonEventArgs args(x, y, button);
+        manager->OnInputMouseUp(args);
+        manager->UpdateChains();
+    }
+    void Click(float x, float y, std::uint8_t button = 0)
+    {
+        Press(x, y, button);
+        Release(x, y, button);
+    }
+    // One of the above, for tables of steps.
+    enum class Mouse
+    {
+        Move,
+        Press,
+        Release
+    };
+    void Send(Mouse event, float x, float y)
+    {
+        if (event == Mouse::Move)
+            MoveTo(x, y);
+        else if (event == Mouse::Press)
+            Press(x, y);
+        else
+            Release(x, y);
+    }
+    // A key down and up; with a watch, whether the watched control handled the down.
+    bool PressKey(std::int32_t key, std::uint16_t modifiers = 0, KeyWatch* watch = nullptr)
+    {
+        if (watch)
+            watch->handled = false;
+        KeyEventArgs down(key, 0, modifiers);
+        manager->OnInputKeyDown(down);
+        const bool handled = watch && watch->handled;
+        KeyEventArgs up(key, 0, modifiers);
+        manager->OnInputKeyUp(up);
+        return handled;
+    }
+    void TypeText(std::u16string_view units)
+    {
+        for (char16_t unit : units)
+        {
+            TextInputEventArgs args(unit);
+            manager->OnInputTextInput(args);
+        }
+    }
 
     TempDir data;
     TestPlatform platform;

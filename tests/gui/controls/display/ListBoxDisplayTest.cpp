@@ -50,15 +50,6 @@ protected:
         Area()->OnKeyDown(args);
         return args;
     }
-    void Press(float x, float y, std::uint8_t button)
-    {
-        MouseMotionEventArgs move(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(move);
-        manager->UpdateChains();
-        MouseButtonEventArgs args(x, y, button);
-        manager->OnInputMouseDown(args);
-        manager->UpdateChains();
-    }
     Lines TakeEvents()
     {
         Lines lines = std::move(events->lines);

@@ -107,37 +107,11 @@ protected:
                                  withAction ? DelegateHolder::Create<&ActionTarget::Run>(action) : nullptr);
     }
 
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Press(float x, float y, std::uint8_t button = 0)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs args(x, y, button);
-        manager->OnInputMouseDown(args);
-        manager->UpdateChains();
-    }
-    void Release(float x, float y, std::uint8_t button = 0)
-    {
-        MouseButtonEventArgs args(x, y, button);
-        manager->OnInputMouseUp(args);
-        manager->UpdateChains();
-    }
     void Click(Element* element, std::uint8_t button = 0)
     {
         const PointF centre = Centre(element);
         Press(centre.x, centre.y, button);
         Release(centre.x, centre.y, button);
-    }
-    void Key(std::int32_t key)
-    {
-        KeyEventArgs down(key, 0, 0);
-        manager->OnInputKeyDown(down);
-        KeyEventArgs up(key, 0, 0);
-        manager->OnInputKeyUp(up);
     }
 
     static PointF Centre(Element* element)
@@ -528,7 +502,7 @@ TEST_F(MenuDisplayTest, AnyKeyClosesTheOpenPopupsAndDoesNothingElse)
     for (std::int32_t key : {kLetterA, kEscape})
     {
         SCOPED_TRACE(key);
-        Key(key);
+        PressKey(key);
         EXPECT_FALSE(menu->IsAttached());
         EXPECT_FALSE(sub->IsAttached());
         EXPECT_EQ(log.lines, Lines{});
@@ -536,7 +510,7 @@ TEST_F(MenuDisplayTest, AnyKeyClosesTheOpenPopupsAndDoesNothingElse)
         sub = Menu::ShowSubmenu(AddItem(menu, "Entry", true, true));
     }
     Menu::CloseSubmenus(menu, true);
-    Key(kLetterA);
+    PressKey(kLetterA);
     EXPECT_EQ(log.lines, Lines{"preview " + std::to_string(desktop->GetId())});
 }
 
@@ -548,7 +522,7 @@ TEST_F(MenuDisplayTest, AMenuBarLeavesKeysAndPressesAloneWhileNothingIsOpen)
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(file, nullptr);
     log.Listen(desktop->PreviewKeyDown(), "preview");
-    Key(kLetterA);
+    PressKey(kLetterA);
     EXPECT_EQ(log.lines, Lines{"preview " + std::to_string(desktop->GetId())});
     EXPECT_TRUE(bar->IsAttached());
     MouseButtonEventArgs press(200, 200, 0);
@@ -558,7 +532,7 @@ TEST_F(MenuDisplayTest, AMenuBarLeavesKeysAndPressesAloneWhileNothingIsOpen)
     // With a submenu open, the key closes it and goes no further.
     log.lines.clear();
     Menu* sub = Menu::ShowSubmenu(file);
-    Key(kLetterA);
+    PressKey(kLetterA);
     EXPECT_FALSE(sub->IsAttached());
     EXPECT_EQ(bar->GetOpenSubmenu(), nullptr);
     EXPECT_EQ(log.lines, Lines{});
@@ -636,7 +610,7 @@ TEST_F(MenuDisplayTest, ClosedPopupsLeaveTheManagersHandlerLists)
         switch (round)
         {
         case 0:
-            Key(kLetterA);
+            PressKey(kLetterA);
             break;
         case 1:
             Click(menu->GetItems()->GetChild(1));
@@ -664,7 +638,7 @@ TEST_F(MenuDisplayTest, MenusOffTheDesktopOrCollectedTakeNoInput)
     Menu* popup = GC::New<Menu>(holder);
     popup->InitPopup(u"", false);
     Element::RemoveChild(desktop, holder);
-    Key(kLetterA);
+    PressKey(kLetterA);
     EXPECT_EQ(log.lines, Lines{preview});
     EXPECT_EQ(popup->GetParentElement(), holder);
 
@@ -679,7 +653,7 @@ TEST_F(MenuDisplayTest, MenusOffTheDesktopOrCollectedTakeNoInput)
     EXPECT_EQ(after.alive, before.alive - 1);
     EXPECT_EQ(CountHandlers(manager->GlobalMouseDown).alive, CountHandlers(manager->GlobalMouseDown).all - 1);
     log.lines.clear();
-    Key(kLetterA);
+    PressKey(kLetterA);
     EXPECT_EQ(log.lines, Lines{preview});
     MouseButtonEventArgs press(10, 10, 2);
     manager->GlobalMouseDown.Raise(manager, press);

@@ -66,25 +66,6 @@ protected:
 
 public:
     // Public, so that a table of steps can name them.
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Press(float x, float y)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs args(x, y, 0);
-        manager->OnInputMouseDown(args);
-        manager->UpdateChains();
-    }
-    void Release(float x, float y)
-    {
-        MouseButtonEventArgs args(x, y, 0);
-        manager->OnInputMouseUp(args);
-        manager->UpdateChains();
-    }
 
 protected:
     ElementKeyMap keys;
@@ -118,22 +99,22 @@ TEST_F(MiniButtonAndIconBorderDisplayTest, MiniButtonTypeChoosesItsFourImagesAnd
     struct Step
     {
         const char* name;
-        void (MiniButtonAndIconBorderDisplayTest::*action)(float, float);
+        Mouse event;
         float x;
         std::uint32_t color;
     };
     const Step steps[] = {
-        {"away", &MiniButtonAndIconBorderDisplayTest::MoveTo, 300, kFace},
-        {"under the mouse", &MiniButtonAndIconBorderDisplayTest::MoveTo, 30, kGlow},
-        {"pressed under the mouse", &MiniButtonAndIconBorderDisplayTest::Press, 30, kPressedGlow},
-        {"held and dragged off", &MiniButtonAndIconBorderDisplayTest::MoveTo, 300, kPressed},
+        {"away", Mouse::Move, 300, kFace},
+        {"under the mouse", Mouse::Move, 30, kGlow},
+        {"pressed under the mouse", Mouse::Press, 30, kPressedGlow},
+        {"held and dragged off", Mouse::Move, 300, kPressed},
         // Focused by the press, but a mini button shows no focus image.
-        {"released away", &MiniButtonAndIconBorderDisplayTest::Release, 300, kFace},
+        {"released away", Mouse::Release, 300, kFace},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
-        (this->*step.action)(step.x, 30);
+        Send(step.event, step.x, 30);
         PaintFrame();
         EXPECT_EQ(At(20, 20), step.color);
         EXPECT_EQ(At(43, 43), step.color);

@@ -77,25 +77,6 @@ protected:
 
 public:
     // Public, so that a table of steps can name them.
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Press(float x, float y)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs args(x, y, 0);
-        manager->OnInputMouseDown(args);
-        manager->UpdateChains();
-    }
-    void Release(float x, float y)
-    {
-        MouseButtonEventArgs args(x, y, 0);
-        manager->OnInputMouseUp(args);
-        manager->UpdateChains();
-    }
 
 protected:
     // The bounding box of the pixels in [x0, x1) x [y0, y1) that are near none of the given colours.
@@ -220,22 +201,22 @@ TEST_F(SButtonDisplayTest, FacesFollowGlowAndPress)
     struct Step
     {
         const char* name;
-        void (SButtonDisplayTest::*action)(float, float);
+        Mouse event;
         float x;
         bool pressed;
         bool glow;
     };
     const Step steps[] = {
-        {"away", &SButtonDisplayTest::MoveTo, 300, false, false},
-        {"under the mouse", &SButtonDisplayTest::MoveTo, 90, false, true},
-        {"pressed under the mouse", &SButtonDisplayTest::Press, 90, true, true},
-        {"held and dragged off", &SButtonDisplayTest::MoveTo, 300, true, false},
-        {"released away, focused", &SButtonDisplayTest::Release, 300, false, false},
+        {"away", Mouse::Move, 300, false, false},
+        {"under the mouse", Mouse::Move, 90, false, true},
+        {"pressed under the mouse", Mouse::Press, 90, true, true},
+        {"held and dragged off", Mouse::Move, 300, true, false},
+        {"released away, focused", Mouse::Release, 300, false, false},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
-        (this->*step.action)(step.x, 55);
+        Send(step.event, step.x, 55);
         PaintFrame();
         EXPECT_TRUE(Near(At(45, 55), FaceColor(step.pressed, step.glow, -1)));
         EXPECT_TRUE(Near(At(90, 55), FaceColor(step.pressed, step.glow, 0)));

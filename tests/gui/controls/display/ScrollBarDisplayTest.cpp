@@ -73,23 +73,6 @@ protected:
         return bar;
     }
 
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Press(float x, float y, std::uint8_t index = 0)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs args(x, y, index);
-        manager->OnInputMouseDown(args);
-    }
-    void Release(float x, float y, std::uint8_t index = 0)
-    {
-        MouseButtonEventArgs args(x, y, index);
-        manager->OnInputMouseUp(args);
-    }
     // The frame clock moves on and the due timers run, as in a frame. The X server's own window
     // and pointer events are dropped first: a window that moves or gains the focus releases
     // every held button, and the tests hold their buttons across frames.

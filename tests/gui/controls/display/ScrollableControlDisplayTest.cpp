@@ -61,13 +61,6 @@ protected:
         control->SetHeight(100);
         return control;
     }
-
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
 };
 
 TEST_F(ScrollableControlDisplayTest, ContentTallerThanTheViewportGivesARangeAndClampedOffsets)

@@ -8,8 +8,8 @@
 #include "platform/FontSize.h"
 #include "support/ExpectThrowText.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace Corvanth

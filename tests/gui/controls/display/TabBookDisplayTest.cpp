@@ -57,22 +57,6 @@ class TabBookDisplayTest : public Testing::ControlsLayoutDisplayTest
 protected:
     TabBookDisplayTest() : ControlsLayoutDisplayTest(kLayout) {}
 
-    void MoveTo(float x, float y)
-    {
-        MouseMotionEventArgs args(x, y, 0, 0.0f, 0.0f);
-        manager->OnInputMouseMove(args);
-        manager->UpdateChains();
-    }
-    void Click(float x, float y)
-    {
-        MoveTo(x, y);
-        MouseButtonEventArgs press(x, y, 0);
-        manager->OnInputMouseDown(press);
-        manager->UpdateChains();
-        MouseButtonEventArgs release(x, y, 0);
-        manager->OnInputMouseUp(release);
-        manager->UpdateChains();
-    }
     // The centre of an element's box on the screen.
     static PointF Centre(const Element* element)
     {

@@ -34,6 +34,7 @@ namespace
 {
 
 using Testing::ExpectThrowText;
+using Testing::KeyWatch;
 
 // SDL key codes and modifier bits.
 constexpr std::int32_t kBackspace = 8;
@@ -50,14 +51,6 @@ constexpr std::int32_t kKeypad7 = 0x4000005F;
 constexpr std::uint16_t kShift = 0x1;
 constexpr std::uint16_t kControl = 0x40;
 constexpr std::uint16_t kNumLock = 0x1000;
-
-// Subscribed after the text box's own handler: whether it handled the key.
-class KeyWatch : public virtual GCObject
-{
-public:
-    void Seen(Control*, KeyPressEventArgs& args) { handled = args.IsHandled(); }
-    bool handled = false;
-};
 
 class TextBoxFixture : public Testing::ControlsDisplayTest
 {
@@ -82,26 +75,8 @@ protected:
         manager->UpdateChains();
     }
 
-    // Through the manager, to the focused element.
     // Whether the text box handled it.
-    bool Key(std::int32_t key, std::uint16_t modifiers = 0)
-    {
-        watch->handled = false;
-        KeyEventArgs down(key, 0, modifiers);
-        manager->OnInputKeyDown(down);
-        const bool handled = watch->handled;
-        KeyEventArgs up(key, 0, modifiers);
-        manager->OnInputKeyUp(up);
-        return handled;
-    }
-    void Type(std::u16string_view units)
-    {
-        for (char16_t unit : units)
-        {
-            TextInputEventArgs args(unit);
-            manager->OnInputTextInput(args);
-        }
-    }
+    bool Key(std::int32_t key, std::uint16_t modifiers = 0) { return PressKey(key, modifiers, watch); }
 
     // The screen point of a character index on the first line, a little inside the line.
     PointF PointOf(TextBox* box, std::uint32_t index)
@@ -190,13 +165,13 @@ TEST_F(TextBoxDisplayTest, TypingGoesThroughTheLengthLimitAndTheFilters)
     box->AddEventHandler("Changed", log.MakeHolder("changed"));
     Focus(box);
     box->SetMaxLength(3);
-    Type(u"abc");
+    TypeText(u"abc");
     EXPECT_EQ(log.lines.size(), 3u);
-    Type(u"d");
+    TypeText(u"d");
     EXPECT_EQ(box->GetText(), u"abc");
     EXPECT_EQ(log.lines.size(), 3u) << "a refused character raises no Changed";
     box->Select(1, 2);
-    Type(u"d");
+    TypeText(u"d");
     EXPECT_EQ(box->GetText(), u"adc");
 
     // Pasting text the filter refuses inserts none of it.
@@ -233,7 +208,7 @@ TEST_F(TextBoxDisplayTest, ABadFilterIsRefusedWhenSetAndFailsNoLaterKey)
     ExpectThrowText<std::invalid_argument>([&] { box->SetFirstCharacterFilter(u"^z"); },
                                            "filter: Unsupported escape code.");
     Focus(box);
-    EXPECT_NO_THROW(Type(u"c5"));
+    EXPECT_NO_THROW(TypeText(u"c5"));
     EXPECT_EQ(box->GetText(), u"5");
     EXPECT_TRUE(TextBox::MatchesFilter(u'\u00E9', u"^S"));
     EXPECT_FALSE(TextBox::MatchesFilter(u'\u20AC', u"^S"));
@@ -244,12 +219,12 @@ TEST_F(TextBoxDisplayTest, UndoAndRedoWalkOneRecordPerEditAndTheKeysRespectReadO
     TextBox* box = AddBox(10, 10, 150, 24, false);
     box->AddEventHandler("Changed", log.MakeHolder("changed"));
     Focus(box);
-    Type(u"abc");
+    TypeText(u"abc");
     Key(kKeyZ, kControl);
     Key(kKeyZ, kControl);
     EXPECT_EQ(box->GetText(), u"a");
     EXPECT_EQ(box->GetCaret(), 1u);
-    Type(u"x");
+    TypeText(u"x");
     EXPECT_EQ(box->GetText(), u"ax");
     EXPECT_FALSE(box->CanRedo());
     Key(kKeyY, kControl);
@@ -277,7 +252,7 @@ TEST_F(TextBoxDisplayTest, UndoAndRedoWalkOneRecordPerEditAndTheKeysRespectReadO
     EXPECT_EQ(box->GetText(), u"a\nb");
     box->Undo();
     EXPECT_EQ(box->GetText(), u"a\nb");
-    Type(u"q");
+    TypeText(u"q");
     box->Clear();
     EXPECT_FALSE(box->CanUndo());
     EXPECT_EQ(box->GetCaret(), 0u);
@@ -288,7 +263,7 @@ TEST_F(TextBoxDisplayTest, ASurrogatePairIsOneCharacterForTheKeysAndTheLengthLim
     const std::u16string face = u"\xD83D\xDE00";
     TextBox* box = AddBox(10, 10, 150, 24, false);
     Focus(box);
-    Type(u"a" + face + u"b");
+    TypeText(u"a" + face + u"b");
     ASSERT_EQ(box->GetText(), u"a" + face + u"b");
     EXPECT_EQ(box->GetBuffer().GetRecords().size(), 3u) << "the pair is one edit";
 
@@ -303,7 +278,7 @@ TEST_F(TextBoxDisplayTest, ASurrogatePairIsOneCharacterForTheKeysAndTheLengthLim
     EXPECT_EQ(box->GetCaret(), 1u);
     Key(kDelete);
     EXPECT_EQ(box->GetText(), u"ab");
-    Type(face);
+    TypeText(face);
     EXPECT_EQ(box->GetCaret(), 3u);
     Key(kBackspace);
     EXPECT_EQ(box->GetText(), u"ab");
@@ -311,9 +286,9 @@ TEST_F(TextBoxDisplayTest, ASurrogatePairIsOneCharacterForTheKeysAndTheLengthLim
     // One unit of room left: the pair does not fit and no half of it is kept.
     box->SetMaxLength(3);
     box->CaretToEnd();
-    Type(face);
+    TypeText(face);
     EXPECT_EQ(box->GetText(), u"ab");
-    Type(u"c");
+    TypeText(u"c");
     EXPECT_EQ(box->GetText(), u"abc");
 }
 
@@ -322,7 +297,7 @@ TEST_F(TextBoxDisplayTest, PasswordShowsBulletsAndNeverCopies)
     TextBox* box = AddBox(10, 10, 150, 24, false);
     box->SetPassword(true);
     Focus(box);
-    Type(u"s3cr\u00E9t");
+    TypeText(u"s3cr\u00E9t");
     EXPECT_EQ(box->GetDisplayText(), std::u16string(6, u'\u2022'));
     EXPECT_EQ(box->GetDebugText(), u"Text: " + std::u16string(6, u'\u2022'));
     EXPECT_EQ(box->GetLayout().GetDisplayText(), std::u16string(6, u'\u2022'));
@@ -359,9 +334,9 @@ TEST_F(TextBoxDisplayTest, EnterCompletesASingleLineAndBreaksAMultilineText)
     TextBox* multi = AddBox(10, 50, 150, 80, true);
     multi->AddEventHandler("EntryComplete", log.MakeHolder("complete"));
     Focus(multi);
-    Type(u"one");
+    TypeText(u"one");
     Key(kReturn);
-    Type(u"two");
+    TypeText(u"two");
     EXPECT_EQ(multi->GetText(), u"one\ntwo");
     EXPECT_EQ(multi->GetCaretLine(), 1u);
     EXPECT_EQ(log.lines.size(), 2u);
@@ -566,8 +541,8 @@ TEST_F(TextBoxDisplayTest, WrappedTextScrollsWithTheCaretAndThePlaceholderIsDimm
     centred->SetTextAlignment(TextAlignment::Center);
     centred->SetText(u"x");
     Focus(multi);
-    Type(u"The market opens at dawn and traders bring silver, wool and salt from the north. "
-         u"By noon the square is full, and the last carts leave at dusk.");
+    TypeText(u"The market opens at dawn and traders bring silver, wool and salt from the north. "
+             u"By noon the square is full, and the last carts leave at dusk.");
     manager->UpdateLayout();
     EXPECT_GT(multi->GetLayout().GetLines().size(), 6u) << "wrapped at the viewport";
     // The caret's line is in view: the viewport scrolled down to it.
@@ -600,7 +575,7 @@ TEST_F(TextBoxDisplayTest, TypingAtTheRightEdgeOfASingleLineKeepsTheCaretInView)
 {
     TextBox* box = AddBox(10, 10, 80, 24, false);
     Focus(box);
-    Type(u"a long line that does not fit");
+    TypeText(u"a long line that does not fit");
     manager->UpdateLayout();
     ScrollableControl* scroll = box->GetScrollArea();
     EXPECT_GT(scroll->GetScrollX(), 0.0f);
