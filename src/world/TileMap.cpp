@@ -368,9 +368,32 @@ void CellTileMap::Update(float timeStep)
     }
 }
 
+namespace
+{
+
+// The cost factor of each speed code: route searches ask it for every tile they reach.
+struct CostFactorTable
+{
+    float factors[CellInfo::kSixteenthBits + 1];
+
+    constexpr CostFactorTable() : factors()
+    {
+        for (std::uint8_t code = 0; code <= CellInfo::kSixteenthBits; ++code)
+        {
+            const double magnitude = static_cast<double>(static_cast<float>(code >> 1) / 16.0f);
+            const double speed = (code & 1) ? -magnitude : magnitude;
+            factors[code] = static_cast<float>(1.0 / (1.0 + speed));
+        }
+    }
+};
+
+constexpr CostFactorTable kCostFactors;
+
+} // namespace
+
 float CellTileMap::GetCostFactor(const TilePosition& position)
 {
-    return static_cast<float>(1.0 / (1.0 + static_cast<double>(GetCellInfo(position).GetSpeed())));
+    return kCostFactors.factors[GetCellInfo(position).speed & CellInfo::kSixteenthBits];
 }
 
 float CellTileMap::GetSinkOffset(const TilePosition& position, bool apply)
