@@ -128,9 +128,10 @@ float TileMap::GetGroundHeight(const TilePosition& position)
                               static_cast<double>(GetSinkOffset(position, true)));
 }
 
-TilePosition TileMap::ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z, CellInfo info)
+TilePosition TileMap::ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z)
 {
     TilePosition position{x, y, z};
+    CellInfo info = GetCellInfo(position);
     if (info.LiftsOneLevel())
     {
         ++position.z;

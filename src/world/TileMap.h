@@ -178,7 +178,7 @@ public:
         const CellInfo info = GetCellInfo(target);
         if (!info.LiftsOneLevel() && (target.z <= 0 || info.IsSolidForStanding())) [[likely]]
             return target;
-        return ResolveLevelFrom(target.x, target.y, target.z, info);
+        return ResolveLevelFrom(target.x, target.y, target.z);
     }
     // Whether no tile on the straight line from a (not tested) to b (tested) is blocked.
     bool IsLineClear(const TilePosition& a, const TilePosition& b);
@@ -256,9 +256,9 @@ private:
     // they hold in registers; out of line, so that the cached path stays a few instructions.
     [[gnu::pure, gnu::noinline]] CellInfo ComputeCellInfo(std::int32_t x, std::int32_t y,
                                                           std::int32_t z) const;
-    // ResolveLevel past the common arrival; info is the target's record.
-    [[gnu::noinline]] TilePosition ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z,
-                                                    CellInfo info);
+    // ResolveLevel past the common arrival. It reads the target's record again, so that the common
+    // arrival only tests bits of it.
+    [[gnu::noinline]] TilePosition ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z);
 
     std::int32_t m_id = -1;
     ObjectStorage* m_storage;
