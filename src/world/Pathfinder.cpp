@@ -86,15 +86,9 @@ struct SearchNode
     float GetTotal() const { return Total(g, h); }
 };
 
-// An open-list entry: the total's bits above the ticket, so that one unsigned comparison orders
-// by lowest total first and, among equal totals, by the earlier entry. Totals are sums of
+// An open-list key: the total's bits above the entry's ticket, so that one unsigned comparison
+// orders by lowest total first and, among equal totals, by the earlier entry. Totals are sums of
 // non-negative distances, whose bit patterns order as their values do.
-struct OpenEntry
-{
-    std::uint64_t key;
-    std::uint32_t node;
-};
-
 std::uint64_t OpenKey(float total, std::uint32_t ticket)
 {
     std::uint32_t bits;
@@ -104,8 +98,8 @@ std::uint64_t OpenKey(float total, std::uint32_t ticket)
 
 // The containers of one search: the nodes, one per position reached, found through a table of
 // the tiles of a window around the start (positions outside it through an open-addressing
-// table); the open list is a four-way heap whose replaced entries are skipped when they come up.
-// Kept per thread and emptied at the start of each search, so that a search allocates nothing
+// table); the open list is a four-way heap of keys whose tickets name their nodes, and whose
+// replaced entries are skipped when they come up. Kept per thread; a search allocates nothing
 // once the containers have grown to its size.
 class SearchNodes
 {
@@ -114,22 +108,37 @@ public:
     {
         m_nodes.clear();
         m_open.clear();
+        m_ticketNodes.clear();
         m_hashReady = false;
         m_hashedCount = 0;
-        m_lastTicket = 0;
         m_openCount = 0;
         m_closedCount = 0;
+        m_bounds = bounds;
         const auto [left, width] = WindowAxis(bounds.left, bounds.right, start.x);
         const auto [top, height] = WindowAxis(bounds.top, bounds.bottom, start.y);
         m_windowLeft = left;
         m_windowTop = top;
         m_windowWidth = width;
         m_windowHeight = height;
-        // The tile table is never cleared: an entry counts only when it names a node of this
-        // search at the entry's tile, and every node added writes its tile's entry.
+        // Every entry of the tile table is empty between searches (End empties those a search
+        // wrote), so that an entry is a node of this search without looking at the node.
         const std::size_t tiles = static_cast<std::size_t>(width) * height;
         if (m_tileHeads.size() < tiles)
             m_tileHeads.resize(tiles, kNoNode);
+    }
+
+    // Empties the tile table entries of this search's nodes.
+    void End()
+    {
+        for (const SearchNode& node : m_nodes)
+        {
+            const std::uint32_t column =
+                static_cast<std::uint32_t>(node.position.x) - static_cast<std::uint32_t>(m_windowLeft);
+            const std::uint32_t row =
+                static_cast<std::uint32_t>(node.position.y) - static_cast<std::uint32_t>(m_windowTop);
+            if (column < m_windowWidth && row < m_windowHeight)
+                m_tileHeads[static_cast<std::size_t>(row) * m_windowWidth + column] = kNoNode;
+        }
     }
 
     // Frees the containers when a search made them larger than the size given.
@@ -138,7 +147,8 @@ public:
         if (m_nodes.capacity() > keptNodes)
         {
             std::vector<SearchNode>().swap(m_nodes);
-            std::vector<OpenEntry>().swap(m_open);
+            std::vector<std::uint64_t>().swap(m_open);
+            std::vector<std::uint32_t>().swap(m_ticketNodes);
             std::vector<std::uint32_t>().swap(m_slots);
         }
     }
@@ -149,47 +159,45 @@ public:
         return static_cast<std::uint32_t>(&node - m_nodes.data());
     }
 
-    // The node of the position, adding one when none was reached yet.
-    SearchNode& FindOrAdd(const TilePosition& position, bool& added)
+    // The node of a position inside the bounds, adding one when none was reached yet; null for a
+    // position outside them. The window lies inside the bounds, so that a position in the window
+    // needs no other test.
+    SearchNode* FindOrAdd(const TilePosition& position, bool& added)
     {
         const std::uint32_t column =
             static_cast<std::uint32_t>(position.x) - static_cast<std::uint32_t>(m_windowLeft);
         const std::uint32_t row =
             static_cast<std::uint32_t>(position.y) - static_cast<std::uint32_t>(m_windowTop);
-        if (column >= m_windowWidth || row >= m_windowHeight) [[unlikely]]
+        if ((column >= m_windowWidth) | (row >= m_windowHeight)) [[unlikely]]
             return FindOrAddOutside(position, added);
         std::uint32_t& head = m_tileHeads[static_cast<std::size_t>(row) * m_windowWidth + column];
-        std::uint32_t index = head;
-        std::uint32_t below = kNoNode;
-        if (index < m_nodes.size() && m_nodes[index].position.x == position.x &&
-            m_nodes[index].position.y == position.y)
+        for (std::uint32_t index = head; index != kNoNode; index = m_nodes[index].nextOnTile)
         {
-            below = index;
-            for (; index != kNoNode; index = m_nodes[index].nextOnTile)
+            if (m_nodes[index].position.z == position.z) [[likely]]
             {
-                if (m_nodes[index].position.z == position.z)
-                {
-                    added = false;
-                    return m_nodes[index];
-                }
+                added = false;
+                return &m_nodes[index];
             }
         }
+        const std::uint32_t below = head;
         head = static_cast<std::uint32_t>(m_nodes.size());
         SearchNode& node = Add(position);
         node.nextOnTile = below;
         added = true;
-        return node;
+        return &node;
     }
 
     void Open(SearchNode& node, std::uint32_t parent, float g, float h)
     {
+        const auto ticket = static_cast<std::uint32_t>(m_ticketNodes.size());
         node.parent = parent;
         node.g = g;
         node.h = h;
         node.state = NodeState::Open;
-        node.openTicket = ++m_lastTicket;
+        node.openTicket = ticket;
         ++m_openCount;
-        Push({OpenKey(node.GetTotal(), node.openTicket), IndexOf(node)});
+        m_ticketNodes.push_back(IndexOf(node));
+        Push(OpenKey(node.GetTotal(), ticket));
     }
 
     // The open node of lowest total, taken off the open list; null when none is left.
@@ -197,9 +205,11 @@ public:
     {
         while (!m_open.empty())
         {
-            const OpenEntry entry = Pop();
-            SearchNode& node = m_nodes[entry.node];
-            if (node.state == NodeState::Open && node.openTicket == static_cast<std::uint32_t>(entry.key))
+            const auto ticket = static_cast<std::uint32_t>(Pop());
+            SearchNode& node = m_nodes[m_ticketNodes[ticket]];
+            // A node's entries before its latest are stale; the latest is its only one with the
+            // node's ticket, so the node is still open when the tickets agree.
+            if (node.openTicket == ticket)
             {
                 node.state = NodeState::None;
                 --m_openCount;
@@ -223,6 +233,8 @@ public:
         else if (node.state == NodeState::Open)
             --m_openCount;
         node.state = NodeState::None;
+        // Its open entry, if any, is stale from now on.
+        node.openTicket = kNoNode;
     }
 
     std::size_t GetOpenCount() const { return m_openCount; }
@@ -269,8 +281,11 @@ private:
         return node;
     }
 
-    [[gnu::noinline]] SearchNode& FindOrAddOutside(const TilePosition& position, bool& added)
+    [[gnu::noinline]] SearchNode* FindOrAddOutside(const TilePosition& position, bool& added)
     {
+        if (position.x < m_bounds.left || position.x >= m_bounds.right || position.y < m_bounds.top ||
+            position.y >= m_bounds.bottom)
+            return nullptr;
         if (!m_hashReady)
         {
             m_slots.assign(kInitialSlots, kEmpty);
@@ -287,7 +302,7 @@ private:
             if (m_nodes[index].position == position)
             {
                 added = false;
-                return m_nodes[index];
+                return &m_nodes[index];
             }
         }
         if ((m_hashedCount + 1) * 2 > m_slots.size())
@@ -301,7 +316,7 @@ private:
         m_slots[slot] = static_cast<std::uint32_t>(m_nodes.size());
         ++m_hashedCount;
         added = true;
-        return Add(position);
+        return &Add(position);
     }
 
     // Fibonacci hashing of the packed coordinates: neighbouring tiles land far apart.
@@ -330,49 +345,66 @@ private:
         }
     }
 
-    void Push(const OpenEntry& entry)
+    void Push(std::uint64_t key)
     {
         std::size_t hole = m_open.size();
-        m_open.push_back(entry);
+        m_open.push_back(key);
         while (hole > 0)
         {
             const std::size_t parent = (hole - 1) / 4;
-            if (m_open[parent].key <= entry.key)
+            const std::uint64_t above = m_open[parent];
+            if (above <= key)
                 break;
-            m_open[hole] = m_open[parent];
+            m_open[hole] = above;
             hole = parent;
         }
-        m_open[hole] = entry;
+        m_open[hole] = key;
     }
 
-    OpenEntry Pop()
+    std::uint64_t Pop()
     {
-        const OpenEntry first = m_open.front();
-        const OpenEntry last = m_open.back();
+        std::uint64_t* const heap = m_open.data();
+        const std::uint64_t first = heap[0];
+        const std::uint64_t last = m_open.back();
         m_open.pop_back();
         const std::size_t size = m_open.size();
-        if (size == 0)
-            return first;
         std::size_t hole = 0;
+        // Levels where all four children exist take the least of them without branches.
         for (;;)
         {
             const std::size_t child = hole * 4 + 1;
-            if (child >= size)
+            if (child + 4 > size)
                 break;
-            std::size_t least = child;
-            const std::size_t end = std::min(child + 4, size);
-            for (std::size_t other = child + 1; other < end; ++other)
-                least = m_open[other].key < m_open[least].key ? other : least;
-            if (last.key <= m_open[least].key)
-                break;
-            m_open[hole] = m_open[least];
+            const std::size_t low = heap[child + 1] < heap[child] ? child + 1 : child;
+            const std::size_t high = heap[child + 3] < heap[child + 2] ? child + 3 : child + 2;
+            const std::size_t least = heap[high] < heap[low] ? high : low;
+            if (last <= heap[least])
+            {
+                heap[hole] = last;
+                return first;
+            }
+            heap[hole] = heap[least];
             hole = least;
         }
-        m_open[hole] = last;
+        const std::size_t child = hole * 4 + 1;
+        if (child < size)
+        {
+            std::size_t least = child;
+            for (std::size_t other = child + 1; other < size; ++other)
+                least = heap[other] < heap[least] ? other : least;
+            if (heap[least] < last)
+            {
+                heap[hole] = heap[least];
+                hole = least;
+            }
+        }
+        if (size > 0)
+            heap[hole] = last;
         return first;
     }
 
     std::vector<SearchNode> m_nodes;
+    TileRectangle m_bounds;
     std::int32_t m_windowLeft = 0;
     std::int32_t m_windowTop = 0;
     std::uint32_t m_windowWidth = 0;
@@ -382,8 +414,9 @@ private:
     bool m_hashReady = false;
     std::size_t m_hashedCount = 0;
     unsigned m_shift = kInitialShift;
-    std::vector<OpenEntry> m_open;
-    std::uint32_t m_lastTicket = 0;
+    std::vector<std::uint64_t> m_open;
+    // The node of each ticket given out in this search, in order.
+    std::vector<std::uint32_t> m_ticketNodes;
     std::size_t m_openCount = 0;
     std::size_t m_closedCount = 0;
 };
@@ -412,6 +445,7 @@ public:
     {
         if (!m_own)
         {
+            m_nodes->End();
             m_nodes->Release(kKeptNodes);
             Shared().inUse = false;
         }
@@ -468,7 +502,7 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
     NodesLease lease(bounds, start);
     SearchNodes& nodes = lease.Get();
     bool added = false;
-    SearchNode& first = nodes.FindOrAdd(start, added);
+    SearchNode& first = *nodes.FindOrAdd(start, added);
     first.costFactor = tileMap->GetCostFactor(start);
     nodes.Open(first, nodes.IndexOf(first), 0.0f, Estimate(start, resolvedGoal));
 
@@ -515,40 +549,34 @@ bool Pathfinder::GetRoute(const TilePosition& goal, SpriteSpace* space, std::lis
             TilePosition next;
             if (!tileMap->CanEnter(from, direction.dx, direction.dy, next))
                 continue;
-            if (next.x < bounds.left || next.x >= bounds.right || next.y < bounds.top ||
-                next.y >= bounds.bottom)
+            SearchNode* const reached = nodes.FindOrAdd(next, added);
+            if (reached == nullptr) [[unlikely]]
                 continue;
-            SearchNode& reached = nodes.FindOrAdd(next, added);
             if (added)
             {
-                reached.blocked = space->IsBlocked(m_mover, next, ignoreSprites);
-                if (!reached.blocked)
-                {
-                    reached.costFactor = tileMap->GetCostFactor(next);
-                    // The estimate depends on the position alone.
-                    reached.h = Estimate(next, resolvedGoal);
-                }
+                const bool blocked = space->IsBlocked(m_mover, next, ignoreSprites);
+                reached->blocked = blocked;
+                if (blocked)
+                    continue;
+                reached->costFactor = tileMap->GetCostFactor(next);
+                // The estimate depends on the position alone.
+                reached->h = Estimate(next, resolvedGoal);
             }
-            if (reached.blocked)
+            else if (reached->blocked)
                 continue;
             const bool plainStep =
-                next.z == from.z && next.x == from.x + direction.dx && next.y == from.y + direction.dy;
+                (next.z == from.z) & (next.x == from.x + direction.dx) & (next.y == from.y + direction.dy);
             const float length = plainStep ? direction.length : Distance(from, next);
-            const float meanFactor = (reached.costFactor + fromFactor) * 0.5f;
+            const float meanFactor = (reached->costFactor + fromFactor) * 0.5f;
             const float g = fromG + length * (meanFactor > 1.0f ? meanFactor : 1.0f);
-            if (reached.state == NodeState::Closed)
+            // A node reached before, open or closed, is opened again only by a cheaper way.
+            if (reached->state != NodeState::None)
             {
-                if (reached.g <= g)
+                if (reached->g <= g)
                     continue;
-                nodes.Forget(reached);
+                nodes.Forget(*reached);
             }
-            else if (reached.state == NodeState::Open)
-            {
-                if (reached.g <= g)
-                    continue;
-                nodes.Forget(reached);
-            }
-            nodes.Open(reached, fromIndex, g, reached.h);
+            nodes.Open(*reached, fromIndex, g, reached->h);
         }
     }
 

@@ -62,16 +62,29 @@ MapGrid* TileMap::GetGrid()
     return nullptr;
 }
 
-bool TileMap::CanEnter(const TilePosition& position, std::int32_t dx, std::int32_t dy, TilePosition& out)
+bool TileMap::CanEnterWithin(const TileRectangle& bounds, const TilePosition& position, std::int32_t dx,
+                             std::int32_t dy, TilePosition& out)
 {
     // 64-bit sums: a step from the edge of the coordinate range is simply outside.
     const std::int64_t x = static_cast<std::int64_t>(position.x) + dx;
     const std::int64_t y = static_cast<std::int64_t>(position.y) + dy;
-    const TileRectangle bounds = GetBounds();
     if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
         return false;
     out = ResolveLevel({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), position.z});
     return true;
+}
+
+bool TileMap::CanEnter(const TilePosition& position, std::int32_t dx, std::int32_t dy, TilePosition& out)
+{
+    if (!m_hasAllocatedBounds) [[unlikely]]
+        return CanEnterAskingBounds(position, dx, dy, out);
+    return CanEnterWithin(m_allocatedBounds, position, dx, dy, out);
+}
+
+bool TileMap::CanEnterAskingBounds(const TilePosition& position, std::int32_t dx, std::int32_t dy,
+                                   TilePosition& out)
+{
+    return CanEnterWithin(GetBounds(), position, dx, dy, out);
 }
 
 std::int32_t TileMap::GetTopLevel(const TilePosition& position)
@@ -128,9 +141,10 @@ float TileMap::GetGroundHeight(const TilePosition& position)
                               static_cast<double>(GetSinkOffset(position, true)));
 }
 
-TilePosition TileMap::ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z, CellInfo info)
+TilePosition TileMap::ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z)
 {
     TilePosition position{x, y, z};
+    CellInfo info = GetCellInfo(position);
     if (info.LiftsOneLevel())
     {
         ++position.z;
@@ -181,6 +195,8 @@ bool TileMap::IsLineClear(const TilePosition& a, const TilePosition& b)
 void TileMap::AllocateCellInfo()
 {
     const TileRectangle bounds = GetBounds();
+    m_allocatedBounds = bounds;
+    m_hasAllocatedBounds = true;
     const std::int64_t width =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(bounds.right) - bounds.left);
     const std::int64_t height =
@@ -368,9 +384,32 @@ void CellTileMap::Update(float timeStep)
     }
 }
 
+namespace
+{
+
+// The cost factor of each speed code: route searches ask it for every tile they reach.
+struct CostFactorTable
+{
+    float factors[CellInfo::kSixteenthBits + 1];
+
+    constexpr CostFactorTable() : factors()
+    {
+        for (std::uint8_t code = 0; code <= CellInfo::kSixteenthBits; ++code)
+        {
+            const double magnitude = static_cast<double>(static_cast<float>(code >> 1) / 16.0f);
+            const double speed = (code & 1) ? -magnitude : magnitude;
+            factors[code] = static_cast<float>(1.0 / (1.0 + speed));
+        }
+    }
+};
+
+constexpr CostFactorTable kCostFactors;
+
+} // namespace
+
 float CellTileMap::GetCostFactor(const TilePosition& position)
 {
-    return static_cast<float>(1.0 / (1.0 + static_cast<double>(GetCellInfo(position).GetSpeed())));
+    return kCostFactors.factors[GetCellInfo(position).speed & CellInfo::kSixteenthBits];
 }
 
 float CellTileMap::GetSinkOffset(const TilePosition& position, bool apply)

@@ -148,7 +148,8 @@ public:
     virtual std::int32_t GetWallCount(const TilePosition& position) const = 0;
     virtual TileWord GetWall(const TilePosition& position, std::int32_t index) const = 0;
     // False when the step leaves the bounds; otherwise the level a walker would stand on. Blocked
-    // tiles are IsBlocked's business.
+    // tiles are IsBlocked's business. The bounds are those the cell information was last allocated
+    // for (route searches ask for every step); a kind that never allocates it is asked each time.
     virtual bool CanEnter(const TilePosition& position, std::int32_t dx, std::int32_t dy, TilePosition& out);
     virtual float GetCostFactor(const TilePosition& position) = 0;
     // In levels.
@@ -178,12 +179,13 @@ public:
         const CellInfo info = GetCellInfo(target);
         if (!info.LiftsOneLevel() && (target.z <= 0 || info.IsSolidForStanding())) [[likely]]
             return target;
-        return ResolveLevelFrom(target.x, target.y, target.z, info);
+        return ResolveLevelFrom(target.x, target.y, target.z);
     }
     // Whether no tile on the straight line from a (not tested) to b (tested) is blocked.
     bool IsLineClear(const TilePosition& a, const TilePosition& b);
 
-    // An empty cache for the current bounds; owners call it whenever the bounds change.
+    // An empty cache for the current bounds, which CanEnter then tests; owners call it whenever
+    // the bounds change.
     void AllocateCellInfo();
     void ClearCellInfo(const TileRectangle& rectangle);
     void RaiseTileChanged(const TileRectangle& rectangle);
@@ -256,9 +258,14 @@ private:
     // they hold in registers; out of line, so that the cached path stays a few instructions.
     [[gnu::pure, gnu::noinline]] CellInfo ComputeCellInfo(std::int32_t x, std::int32_t y,
                                                           std::int32_t z) const;
-    // ResolveLevel past the common arrival; info is the target's record.
-    [[gnu::noinline]] TilePosition ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z,
-                                                    CellInfo info);
+    // ResolveLevel past the common arrival. It reads the target's record again, so that the common
+    // arrival only tests bits of it.
+    [[gnu::noinline]] TilePosition ResolveLevelFrom(std::int32_t x, std::int32_t y, std::int32_t z);
+    // CanEnter of a kind that never allocated its cell information.
+    [[gnu::noinline]] bool CanEnterAskingBounds(const TilePosition& position, std::int32_t dx,
+                                                std::int32_t dy, TilePosition& out);
+    bool CanEnterWithin(const TileRectangle& bounds, const TilePosition& position, std::int32_t dx,
+                        std::int32_t dy, TilePosition& out);
 
     std::int32_t m_id = -1;
     ObjectStorage* m_storage;
@@ -268,6 +275,9 @@ private:
     std::int64_t m_cacheTop = 0;
     std::uint64_t m_cacheWidth = 0;
     std::uint64_t m_cacheHeight = 0;
+    // The bounds at the last AllocateCellInfo.
+    TileRectangle m_allocatedBounds;
+    bool m_hasAllocatedBounds = false;
 };
 
 // A bare rectangle without terrain: inventories, containers, equipment slots.

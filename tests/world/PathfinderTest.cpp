@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,45 @@ TEST_F(PathfinderTest, ASearchRunFromInsideASearchLeavesItIntact)
     ASSERT_EQ(outerMap->innerRoutes.size(), 3u);
     for (const Route& inner : outerMap->innerRoutes)
         EXPECT_EQ(inner, (Route{{3, 4, 0}, {2, 4, 0}, {1, 4, 0}})) << Describe(inner);
+}
+
+// A grid map whose blocked test fails once at a chosen tile, as a map whose data could not be
+// read would.
+class FailingTileMap : public Testing::GridTileMap
+{
+public:
+    bool IsBlocked(const TilePosition& p, Sprite* viewer) override
+    {
+        if (p == failAt)
+        {
+            failAt = {-1, -1, -1};
+            throw std::runtime_error("unreadable tile");
+        }
+        return GridTileMap::IsBlocked(p, viewer);
+    }
+
+    TilePosition failAt{-1, -1, -1};
+};
+
+TEST_F(PathfinderTest, ASearchThatFailsLeavesTheNextOneIntact)
+{
+    auto* failing = GC::New<FailingTileMap>();
+    failing->Reset({0, 0, 10, 10});
+    failing->blocked = {{4, 0, 0}, {4, 1, 0}, {4, 2, 0}};
+    auto* failingSpace = GC::New<GridSpace>(failing);
+    failingSpace->Initialize(manager);
+    mover->MoveTo({1, 1, 0}, failingSpace);
+    Route expected;
+    ASSERT_TRUE(Pathfinder(mover).GetRoute({7, 1, 0}, failingSpace, expected, 0.0f, 0.0f, true, 1000, true));
+    ASSERT_TRUE(IsWalk({1, 1, 0}, expected)) << Describe(expected);
+
+    // A search the other way fails part-way; the next one finds the same route as before.
+    failing->failAt = {1, 5, 0};
+    Route route;
+    EXPECT_THROW(Pathfinder(mover).GetRoute({1, 8, 0}, failingSpace, route, 0.0f, 0.0f, true, 1000, true),
+                 std::runtime_error);
+    ASSERT_TRUE(Pathfinder(mover).GetRoute({7, 1, 0}, failingSpace, route, 0.0f, 0.0f, true, 1000, true));
+    EXPECT_EQ(route, expected) << Describe(route);
 }
 
 TEST_F(PathfinderTest, ARouteLeavesTheTilesAroundItsStartOnAWideMap)

@@ -270,6 +270,37 @@ TEST_F(TileMapTest, CanEnterRefusesOnlyTargetsOffTheBounds)
     EXPECT_FALSE(m_map->Contains(0, -1));
 }
 
+// A grid map that states its bounds itself and never allocates cell information.
+class StatedBoundsTileMap : public GridTileMap
+{
+public:
+    TileRectangle GetBounds() const override { return bounds; }
+
+    TileRectangle bounds;
+};
+
+TEST_F(TileMapTest, StepsStayInsideTheBoundsOfTheLastAllocation)
+{
+    TilePosition out;
+    EXPECT_FALSE(m_map->CanEnter({7, 3, 0}, 1, 0, out));
+    m_map->Reset({0, 0, 9, 8});
+    EXPECT_TRUE(m_map->CanEnter({7, 3, 0}, 1, 0, out));
+    EXPECT_EQ(out, (TilePosition{8, 3, 0}));
+    m_map->Reset({2, 2, 4, 4});
+    EXPECT_FALSE(m_map->CanEnter({2, 2, 0}, -1, 0, out));
+    EXPECT_FALSE(m_map->CanEnter({3, 3, 0}, 1, 0, out));
+    EXPECT_TRUE(m_map->CanEnter({3, 3, 0}, -1, -1, out));
+    EXPECT_EQ(out, (TilePosition{2, 2, 0}));
+
+    // Without an allocation the kind is asked at every step.
+    auto* stated = GC::New<StatedBoundsTileMap>();
+    stated->bounds = {0, 0, 2, 2};
+    EXPECT_TRUE(stated->CanEnter({0, 0, 0}, 1, 1, out));
+    EXPECT_EQ(out, (TilePosition{1, 1, 0}));
+    stated->bounds = {0, 0, 1, 1};
+    EXPECT_FALSE(stated->CanEnter({0, 0, 0}, 1, 1, out));
+}
+
 TEST_F(TileMapTest, TopLevelsLookAboveTheTile)
 {
     m_map->SetLevel(1, 1, 0, kGrass);
