@@ -29,9 +29,14 @@ void CeilingComputer::ResizeGrids(const TileRectangle& bounds)
     m_gridBounds = width > 0 && height > 0 ? bounds : TileRectangle{};
     m_gridWidth = width > 0 && height > 0 ? static_cast<std::uint32_t>(width) : 0;
     m_gridHeight = width > 0 && height > 0 ? static_cast<std::uint32_t>(height) : 0;
-    const std::size_t cells = static_cast<std::size_t>(width * height);
+    m_planeSize = static_cast<std::size_t>(width * height);
     // New cells are not valid and belong to no area, so the next question refills the areas.
-    m_cells.assign(cells, kChanged);
+    m_cells.assign(m_planeSize * kSlots, kChanged);
+    m_rows.resize(static_cast<std::size_t>(m_gridHeight) * kSlots);
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot)
+        for (std::uint32_t row = 0; row < m_gridHeight; ++row)
+            m_rows[slot * std::size_t{m_gridHeight} + row] =
+                Plane(slot) + static_cast<std::size_t>(row) * m_gridWidth;
 }
 
 void CeilingComputer::SetTileMap(TileMap* tileMap)
@@ -64,7 +69,7 @@ void CeilingComputer::Update(const TilePosition& position, TileMap* tileMap, boo
             for (std::uint8_t slot = 0; slot < kSlots && !found; ++slot)
             {
                 if (m_slotLevels[slot] == position.z && InGrid(position.x, position.y) &&
-                    (m_cells[CellIndex(position.x, position.y)] >> slot & 1))
+                    (Plane(slot)[CellIndex(position.x, position.y)] & kInArea))
                 {
                     SelectCeiling(slot);
                     found = true;
@@ -82,11 +87,14 @@ void CeilingComputer::Update(const TilePosition& position, TileMap* tileMap, boo
         Recompute();
 }
 
-bool CeilingComputer::RefillAndTest(std::uint8_t slot, std::int32_t x, std::int32_t y)
+bool CeilingComputer::TestChanged(std::int32_t x, std::int32_t y)
 {
+    const std::uint8_t slot = m_activeSlot;
+    if (!m_slotStack.empty())
+        return (Plane(slot)[CellIndex(x, y)] & kInArea) != 0;
     m_dirty = true;
     Recompute();
-    return InGrid(x, y) && (m_cells[CellIndex(x, y)] >> slot & 1) != 0;
+    return InGrid(x, y) && (Plane(slot)[CellIndex(x, y)] & kInArea) != 0;
 }
 
 void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
@@ -98,9 +106,10 @@ void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
     const std::int32_t top = std::max(changed.top, m_gridBounds.top);
     const std::int32_t right = std::min(changed.right, m_gridBounds.right);
     const std::int32_t bottom = std::min(changed.bottom, m_gridBounds.bottom);
-    for (std::int32_t y = top; y < bottom; ++y)
-        for (std::int32_t x = left; x < right; ++x)
-            m_cells[CellIndex(x, y)] |= kChanged;
+    for (std::uint8_t slot = 0; slot < kSlots; ++slot)
+        for (std::int32_t y = top; y < bottom; ++y)
+            for (std::int32_t x = left; x < right; ++x)
+                Plane(slot)[CellIndex(x, y)] |= kChanged;
 }
 
 void CeilingComputer::SelectCeiling(std::uint8_t slot)
@@ -122,8 +131,8 @@ void CeilingComputer::RefreshActiveSlot()
 {
     m_activeSlot = m_slotStack.empty() ? m_currentSlot : m_slotStack.back();
     m_activeLevel = m_slotLevels[m_activeSlot];
-    m_activeMask = static_cast<std::uint16_t>((m_activeSlot < kSlots ? 1u << m_activeSlot : 0u) |
-                                              (m_slotStack.empty() ? kChanged : 0u));
+    // Slot 8 answers by its level alone; its rows are never read.
+    m_activeRows = m_rows.data() + (m_activeSlot < kSlots ? m_activeSlot : 0) * std::size_t{m_gridHeight};
 }
 
 void CeilingComputer::Recompute()
@@ -142,9 +151,9 @@ void CeilingComputer::Recompute()
         const std::uint8_t slot = m_recency[kSlots - 1];
         m_slotLevels[slot] = m_viewer.z;
         SelectCeiling(slot);
-        const auto mask = static_cast<std::uint16_t>(~(1u << slot));
-        for (std::uint16_t& cell : m_cells)
-            cell &= mask;
+        std::uint8_t* plane = Plane(slot);
+        for (std::size_t cell = 0; cell < m_planeSize; ++cell)
+            plane[cell] &= static_cast<std::uint8_t>(~kInArea);
         FloodFill(m_viewer.x, m_viewer.y);
     }
     else
@@ -154,11 +163,11 @@ void CeilingComputer::Recompute()
 
 void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
 {
-    const auto bit = static_cast<std::uint16_t>(1u << m_currentSlot);
+    std::uint8_t* plane = Plane(m_currentSlot);
     const std::int32_t level = m_viewer.z;
     auto eligible = [&](std::int32_t x, std::int32_t y)
     {
-        return InGrid(x, y) && m_tileMap->Contains(x, y) && !(m_cells[CellIndex(x, y)] & bit) &&
+        return InGrid(x, y) && m_tileMap->Contains(x, y) && !(plane[CellIndex(x, y)] & kInArea) &&
                m_tileMap->GetTopSolidLevel({x, y, 0}) > level;
     };
     std::vector<TilePosition> stack;
@@ -166,11 +175,11 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
     {
         if (eligible(x, y))
         {
-            m_cells[CellIndex(x, y)] |= bit;
+            plane[CellIndex(x, y)] |= kInArea;
             stack.push_back({x, y, 0});
         }
     };
-    m_cells[CellIndex(startX, startY)] |= bit;
+    plane[CellIndex(startX, startY)] |= kInArea;
     stack.push_back({startX, startY, 0});
     while (!stack.empty())
     {
@@ -185,7 +194,7 @@ void CeilingComputer::FloodFill(std::int32_t startX, std::int32_t startY)
                  x += direction)
             {
                 const auto column = static_cast<std::int32_t>(x);
-                m_cells[CellIndex(column, tile.y)] |= bit;
+                plane[CellIndex(column, tile.y)] |= kInArea;
                 visit(column, tile.y - 1);
                 visit(column, tile.y + 1);
             }

@@ -30,7 +30,7 @@ public:
     // Whether the tile part lies over the viewer's covered area above the viewer's level. Asked
     // for every drawn tile part: the grids cover the tile map's bounds as of the last
     // recomputation, and asking them instead of the tile map keeps this a few comparisons and
-    // one bit test.
+    // one byte read.
     bool IsHidden(std::int32_t x, std::int32_t y, std::int32_t z)
     {
         // Slot 8 and empty slots have the highest level, so the level test answers for them;
@@ -43,12 +43,12 @@ public:
             static_cast<std::uint32_t>(y) - static_cast<std::uint32_t>(m_gridBounds.top);
         if (column >= m_gridWidth || row >= m_gridHeight)
             return false;
-        // The mask holds kChanged only while no slot is pushed.
-        const std::uint32_t bits =
-            m_cells[static_cast<std::size_t>(row) * m_gridWidth + column] & m_activeMask;
-        if (bits & kChanged) [[unlikely]]
-            return RefillAndTest(m_activeSlot, x, y);
-        return bits != 0;
+        // The active slot's own plane, reached through its row table, holds 0 or kInArea for a
+        // tile that did not change: that byte is the answer.
+        const std::uint8_t cell = m_activeRows[row][column];
+        if (cell > kInArea) [[unlikely]]
+            return TestChanged(x, y);
+        return cell != 0;
     }
 
     // The handler of the tile map's TileChanged: the changed tiles refill the areas when asked.
@@ -74,14 +74,18 @@ public:
 
     void Trace() override;
     std::size_t GetSize() const override { return sizeof(CeilingComputer); }
-    std::size_t GetExternalSize() const override { return m_cells.size() * sizeof(std::uint16_t); }
+    std::size_t GetExternalSize() const override
+    {
+        return m_cells.size() + m_rows.size() * sizeof(const std::uint8_t*);
+    }
 
 protected:
     ~CeilingComputer() override;
 
 private:
-    // A changed tile was asked about: fill the areas anew, then answer for the slot asked with.
-    bool RefillAndTest(std::uint8_t slot, std::int32_t x, std::int32_t y);
+    // A changed tile was asked about: while a slot is pushed, answer from its area as it is;
+    // otherwise fill the areas anew, then answer for the slot asked with.
+    bool TestChanged(std::int32_t x, std::int32_t y);
     void FloodFill(std::int32_t x, std::int32_t y);
     // Keeps the grids when the rectangle is unchanged; otherwise zeroed grids of the new one.
     void ResizeGrids(const TileRectangle& bounds);
@@ -96,28 +100,34 @@ private:
         return static_cast<std::size_t>(y - m_gridBounds.top) * m_gridWidth +
                static_cast<std::size_t>(x - m_gridBounds.left);
     }
+    std::uint8_t* Plane(std::uint8_t slot) { return m_cells.data() + slot * m_planeSize; }
+    const std::uint8_t* Plane(std::uint8_t slot) const { return m_cells.data() + slot * m_planeSize; }
     void SetTileMap(TileMap* tileMap);
-    // Takes the active slot, its level and its mask from the stack, the current slot and the
-    // slot levels; called after every change to any of them.
+    // Takes the active slot, its level and its row table from the stack, the current slot and
+    // the slot levels; called after every change to any of them and after the grids moved.
     void RefreshActiveSlot();
 
-    bool m_dirty = true;
-    TileMap* m_tileMap = nullptr;
-    TilePosition m_viewer;
-    // Per tile: bit s set when the tile belongs to the area of slot s; kChanged when the tile
-    // changed since the cache was last cleared (one load answers a question).
-    static constexpr std::uint16_t kChanged = 0x100;
-    std::vector<std::uint16_t> m_cells;
+    // What a question reads, together: the active slot's level (the top of the slot stack, or
+    // the current slot), the grids' rectangle and the active slot's row table.
+    std::int32_t m_activeLevel = kEmptyLevel;
     TileRectangle m_gridBounds;
     std::uint32_t m_gridWidth = 0;
     std::uint32_t m_gridHeight = 0;
+    const std::uint8_t* const* m_activeRows = nullptr;
+
+    // One plane of bytes per slot, a tile to a byte: kInArea when the tile belongs to the slot's
+    // area, kChanged (in every plane) when the tile changed since the cache was last cleared.
+    static constexpr std::uint8_t kInArea = 1;
+    static constexpr std::uint8_t kChanged = 2;
+    std::vector<std::uint8_t> m_cells;
+    std::size_t m_planeSize = 0;
+    // Per slot, the start of each row of its plane.
+    std::vector<const std::uint8_t*> m_rows;
+    bool m_dirty = true;
+    TileMap* m_tileMap = nullptr;
+    TilePosition m_viewer;
     std::uint8_t m_currentSlot = kNoSlot;
-    // The top of the slot stack, or the current slot; with its level and the bits of a cell that
-    // IsHidden looks at (the slot's bit, and kChanged unless a slot is pushed), so that a
-    // question reads no slot table.
     std::uint8_t m_activeSlot = kNoSlot;
-    std::int32_t m_activeLevel = kEmptyLevel;
-    std::uint16_t m_activeMask = 0;
     // One more for slot 8, always empty.
     std::int32_t m_slotLevels[kSlots + 1];
     std::uint8_t m_recency[kSlots];

@@ -160,6 +160,32 @@ TEST_F(CeilingComputerTest, ATileOffTheMapKeepsTheSelection)
     EXPECT_FALSE(m_computer->IsHidden(2, 2, 1));
 }
 
+TEST_F(CeilingComputerTest, TheGridsFollowTheTileMapsBounds)
+{
+    Room(1);
+    Update({2, 2, 0});
+    const std::uint32_t clears = m_computer->GetClearCount();
+    // The map grows to the right and down; a room lies beyond the old rectangle.
+    m_map->Reset({0, 0, 80, 24});
+    for (std::int32_t x = 0; x < 80; ++x)
+        for (std::int32_t y = 0; y < 24; ++y)
+            m_map->SetLevel(x, y, 0, 1);
+    for (std::int32_t x = 60; x < 64; ++x)
+        for (std::int32_t y = 18; y < 22; ++y)
+            m_map->SetLevel(x, y, 1, 1);
+    EXPECT_TRUE(Update({61, 19, 0}));
+    for (std::int32_t x = 0; x < 80; ++x)
+    {
+        for (std::int32_t y = 0; y < 24; ++y)
+        {
+            const bool inRoom = x >= 60 && x < 64 && y >= 18 && y < 22;
+            ASSERT_EQ(m_computer->IsHidden(x, y, 1), inRoom) << x << ", " << y;
+        }
+    }
+    // Every tile of the new rectangle counted as changed, so the first question refilled once.
+    EXPECT_EQ(m_computer->GetClearCount(), clears + 1);
+}
+
 TEST_F(CeilingComputerTest, PushedSlotsAnswerWithoutRecomputingAndOnlySelectionChecksTheOrder)
 {
     Room(1);
