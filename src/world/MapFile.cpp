@@ -341,65 +341,43 @@ std::uint64_t GroundPairFromStored(std::uint32_t stored)
     return ((stored >> 1) & 0x60006000u) | (stored & 0x1FFF1FFFu);
 }
 
-// Reads a sector patch front to back without a check per field: near its end, from a copy of the
-// rest padded with zeros, so that every record may look kPatchRecordReach bytes ahead. A record
+// A sector patch is read front to back without a check per field: near its end, from a copy of
+// the rest padded with zeros, so that every record may look kPatchRecordReach bytes ahead. A record
 // that needed bytes past the end leaves the position past it: the stream is short, and what was
 // read from the padding is never used.
-class PatchCursor
+struct PatchTail
 {
-public:
-    PatchCursor(const std::uint8_t* bytes, std::uint64_t length)
-        : m_next(bytes), m_end(bytes + length),
-          m_checkFrom(length > kPatchRecordReach ? m_end - kPatchRecordReach : bytes)
-    {
-    }
-    PatchCursor(const PatchCursor&) = delete;
-    PatchCursor& operator=(const PatchCursor&) = delete;
-
-    // The position of the next record, with kPatchRecordReach bytes readable from it; the caller
-    // moves it past the record and asks IsShort before the next one.
-    const std::uint8_t*& Next()
-    {
-        if (m_next >= m_checkFrom) [[unlikely]]
-            MoveToTail();
-        return m_next;
-    }
-    bool IsShort() const { return m_next > m_end; }
-
-private:
-    void MoveToTail()
-    {
-        if (m_inTail)
-            return;
-        const std::size_t left = static_cast<std::size_t>(m_end - m_next);
-        std::memset(m_tail, 0, sizeof m_tail);
-        if (left != 0)
-            std::memcpy(m_tail, m_next, left);
-        m_next = m_tail;
-        m_end = m_tail + left;
-        m_inTail = true;
-    }
-
-    const std::uint8_t* m_next;
-    const std::uint8_t* m_end;
-    const std::uint8_t* m_checkFrom;
-    bool m_inTail = false;
     // The rest (under kPatchRecordReach bytes), then room for the reach of its last record.
-    std::uint8_t m_tail[2 * kPatchRecordReach];
+    std::uint8_t bytes[2 * kPatchRecordReach];
+
+    // Moves the position and the end into the copy; returns the new position.
+    const std::uint8_t* Enter(const std::uint8_t* next, const std::uint8_t*& end)
+    {
+        const std::size_t left = static_cast<std::size_t>(end - next);
+        std::memset(bytes, 0, sizeof bytes);
+        if (left != 0)
+            std::memcpy(bytes, next, left);
+        end = bytes + left;
+        return bytes;
+    }
 };
 
 // A sector-patch entry as it applies to the levels: to its own level the wall 0 (in bits 48-63
-// of a staged level's words), a "!" word, a "&" word or a code field; to the level above it the
-// ground 0.
+// of a staged level's words) and its payload, to the level above it the ground 0.
 struct PatchEntry
 {
     std::uint64_t wall0Bits = 0;
-    std::uint64_t groundWord = 0;
     std::uint64_t nextGround = 0;
+    bool hasNext = false;
+};
+
+// What an entry's payload gives its level: a "!" word, a "&" word or a code field.
+struct PatchPayload
+{
+    std::uint64_t groundWord = 0;
     std::uint32_t wall1 = 0;
     std::uint32_t hasCode = 0;
     CodeFieldKey code{};
-    bool hasNext = false;
 };
 
 // Reads the fields of an entry record (not a repeat: its flags' bit 0 clear) that come before its
@@ -428,7 +406,7 @@ inline const std::uint8_t* ReadPatchEntryWords(const std::uint8_t* p, PatchEntry
 
 // Reads an entry's payload from its length byte on (kPatchRecordReach bytes from the record's
 // start must be readable); returns its end.
-const std::uint8_t* ReadPatchPayload(const std::uint8_t* p, PatchEntry& entry)
+const std::uint8_t* ReadPatchPayload(const std::uint8_t* p, PatchPayload& entry)
 {
     const std::uint32_t lengthByte = p[0];
     std::uint32_t textLength = lengthByte & 15;
@@ -955,7 +933,19 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     // the reads: all of it is asked for at once.
     for (std::uint64_t at = 0; at < length; at += 64)
         __builtin_prefetch(bytes + at);
-    PatchCursor cursor(bytes, length);
+    const std::uint8_t* next = bytes;
+    const std::uint8_t* end = bytes + length;
+    // Where the reads move to the padded copy of the rest.
+    const std::uint8_t* checkFrom = length > kPatchRecordReach ? end - kPatchRecordReach : bytes;
+    PatchTail tail;
+    auto reachable = [&next, &end, &checkFrom, &tail]
+    {
+        if (next >= checkFrom) [[unlikely]]
+        {
+            next = tail.Enter(next, end);
+            checkFrom = tail.bytes + sizeof tail.bytes;
+        }
+    };
 
     // Each cell's levels as the entries reach them: level k gets its ground 0 from entry k - 1 (or
     // the header), the rest from entry k.
@@ -967,18 +957,18 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     bool slotHasEntries = false;
     for (std::uint32_t c = 0; c < kCells; ++c)
     {
-        const std::uint8_t*& p = cursor.Next();
-        const std::uint32_t flags = p[0];
+        reachable();
+        const std::uint32_t flags = next[0];
         if (!(flags & 1))
         {
-            const std::uint32_t words = Load32(p + 1) & ((flags & 2) ? 0xFFFFFFFFu : 0xFFFFu);
+            const std::uint32_t words = Load32(next + 1) & ((flags & 2) ? 0xFFFFFFFFu : 0xFFFFu);
             slotWords = GroundPairFromStored(words);
             slotHasEntries = (flags & 4) != 0;
-            p += 3 + (flags & 2);
+            next += 3 + (flags & 2);
         }
         else
-            ++p;
-        if (cursor.IsShort())
+            ++next;
+        if (next > end)
             return false;
         staged[c][0] = {slotWords, 0};
         taking[takingCount] = static_cast<std::uint8_t>(c);
@@ -998,6 +988,8 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     CodeFieldKey codeFields[kCells * kMaxEntries];
     std::uint32_t codeCount = 0;
     PatchEntry last;
+    PatchPayload lastPayload;
+    bool lastHasPayload = false;
     for (std::uint32_t pass = 0; pass < kMaxEntries && takingCount != 0; ++pass)
     {
         // A "!" word is ground 2 of level 0, ground 1 above it.
@@ -1006,39 +998,34 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
         for (std::uint32_t t = 0; t < takingCount; ++t)
         {
             const std::uint32_t c = taking[t];
-            const std::uint8_t*& p = cursor.Next();
-            const std::uint32_t flags = *p;
+            reachable();
+            const std::uint32_t flags = *next;
             StagedLevel& level = staged[c][pass];
             // Most entries are neither repeats nor carry a payload.
             if (!(flags & 9)) [[likely]]
             {
-                p = ReadPatchEntryWords(p, last);
-                if (cursor.IsShort())
-                    return false;
-                last.groundWord = 0;
-                last.wall1 = 0;
-                last.hasCode = 0;
-                level.words |= last.wall0Bits;
+                next = ReadPatchEntryWords(next, last);
+                lastHasPayload = false;
+            }
+            else if (!(flags & 1))
+            {
+                next = ReadPatchEntryWords(next, last);
+                lastHasPayload = (flags & 8) != 0;
+                if (lastHasPayload)
+                    next = ReadPatchPayload(next, lastPayload);
             }
             else
+                ++next;
+            if (next > end)
+                return false;
+            level.words |= last.wall0Bits;
+            if (lastHasPayload) [[unlikely]]
             {
-                if (!(flags & 1))
-                {
-                    p = ReadPatchEntryWords(p, last);
-                    last.groundWord = 0;
-                    last.wall1 = 0;
-                    last.hasCode = 0;
-                    if (flags & 8)
-                        p = ReadPatchPayload(p, last);
-                }
-                else
-                    ++p;
-                if (cursor.IsShort())
-                    return false;
-                level.words |= last.wall0Bits | (last.groundWord << groundShift);
-                const std::uint32_t counted = last.hasCode & inside[c];
-                codeFields[codeCount] = last.code;
-                level.extra |= last.wall1 | (last.hasCode << 31) | ((counted * (codeCount + 1)) << 16);
+                level.words |= lastPayload.groundWord << groundShift;
+                const std::uint32_t counted = lastPayload.hasCode & inside[c];
+                codeFields[codeCount] = lastPayload.code;
+                level.extra |=
+                    lastPayload.wall1 | (lastPayload.hasCode << 31) | ((counted * (codeCount + 1)) << 16);
                 codeCount += counted;
             }
             staged[c][pass + 1] = {last.nextGround, 0};
