@@ -35,6 +35,14 @@ private:
     mutable std::atomic<std::int32_t> m_count;
 };
 
+// Tag for a RefPtr that takes over a reference its caller already holds (one taken with TryAddRef),
+// instead of taking one more.
+struct AdoptReference
+{
+    explicit AdoptReference() = default;
+};
+inline constexpr AdoptReference kAdoptReference{};
+
 // Holds one reference to a RefCounted object, or nothing.
 template <typename T>
 class RefPtr
@@ -44,6 +52,8 @@ public:
     RefPtr(std::nullptr_t) noexcept {}
     // Takes a reference; for a newly built object this is its first holder.
     explicit RefPtr(T* pointer) noexcept : m_pointer(pointer) { Acquire(m_pointer); }
+    // Takes over the caller's reference: the count is left as it is.
+    RefPtr(T* pointer, AdoptReference) noexcept : m_pointer(pointer) {}
     RefPtr(const RefPtr& other) noexcept : m_pointer(other.m_pointer) { Acquire(m_pointer); }
     RefPtr(RefPtr&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
     template <typename U>

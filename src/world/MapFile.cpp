@@ -137,57 +137,6 @@ private:
     std::uint64_t m_count = 0;
 };
 
-// Reads a byte stream, giving zeros past its end and remembering that it ran short (what is
-// read after that is never used).
-class PatchReader
-{
-public:
-    PatchReader(const std::uint8_t* bytes, std::uint64_t length) : m_next(bytes), m_end(bytes + length) {}
-
-    std::uint8_t ReadByte()
-    {
-        if (m_next != m_end)
-            return *m_next++;
-        m_short = true;
-        return 0;
-    }
-    // Two bytes as they lie, low byte first.
-    std::uint16_t Read16()
-    {
-        if (m_end - m_next >= 2)
-        {
-            const std::uint16_t value = Load16(m_next);
-            m_next += 2;
-            return value;
-        }
-        m_next = m_end;
-        m_short = true;
-        return 0;
-    }
-    void Read(std::uint8_t* out, std::uint32_t count)
-    {
-        if (static_cast<std::uint64_t>(m_end - m_next) >= count)
-        {
-            for (std::uint32_t k = 0; k < count; ++k)
-                out[k] = m_next[k];
-            m_next += count;
-            return;
-        }
-        std::memset(out, 0, count);
-        m_next = m_end;
-        m_short = true;
-    }
-    bool IsShort() const { return m_short; }
-    // The stream itself, for reading a record that cannot run past its end without checks.
-    std::uint64_t GetLeft() const { return static_cast<std::uint64_t>(m_end - m_next); }
-    const std::uint8_t*& Next() { return m_next; }
-
-private:
-    const std::uint8_t* m_next;
-    const std::uint8_t* m_end;
-    bool m_short = false;
-};
-
 // The shared lists of the code fields one decoding meets, by field bytes: a map holds few
 // distinct codes many times over. Each list is held until the decoding ends, so the table keeps
 // it and a lookup would give the same list; then every list is let go, and only the slots' memory
@@ -368,10 +317,10 @@ MemoryBuffer& FileImageBuffer()
 // First characters of a sector-patch payload by the high nibble of its length byte (7 to 15).
 constexpr char kPayloadKinds[9] = {'*', 'L', 'z', 'y', 'x', 'H', 'G', 's', 'W'};
 
-// How far past its start reading a sector-patch entry record may look: flags, ground word, wall
-// word and its variant byte, payload length byte, payload kind byte, then 16 bytes for the text
-// (at most 14).
-constexpr std::uint64_t kEntryRecordReach = 1 + 2 + 2 + 1 + 1 + 1 + 16;
+// How far past its start reading a sector-patch record may look: an entry's flags, ground word,
+// wall word and its variant byte, payload length byte, payload kind byte, then 16 bytes for the
+// text (at most 14). A cell header needs less.
+constexpr std::uint64_t kPatchRecordReach = 1 + 2 + 2 + 1 + 1 + 1 + 16;
 
 std::uint64_t Load64(const std::uint8_t* bytes)
 {
@@ -380,50 +329,133 @@ std::uint64_t Load64(const std::uint8_t* bytes)
     return value; // little-endian machines only, like the file format
 }
 
-// The low count bytes of a 64-bit word (count 0 to 8).
+// The low count bytes of a 64-bit word (all of it for a count of 8 or more).
 std::uint64_t LowBytes(std::uint64_t value, std::uint32_t count)
 {
-    return count >= 8 ? value : value & ((std::uint64_t{1} << (8 * count)) - 1);
+    return count >= 8 ? value : value & ~(~std::uint64_t{0} << (8 * count));
 }
 
-// Reads one entry record that is not a repeat (its flags' bit 0 clear) into the 24-byte entry,
-// without branching on the flags; kEntryRecordReach bytes must be readable.
-void ReadEntryRecord(const std::uint8_t*& next, std::uint8_t* entry)
+// Two ground words in stored form (bits 0-15 and 16-31) in memory form.
+std::uint64_t GroundPairFromStored(std::uint32_t stored)
 {
-    const std::uint8_t* p = next;
-    const std::uint32_t flags = *p++;
+    return ((stored >> 1) & 0x60006000u) | (stored & 0x1FFF1FFFu);
+}
+
+// A sector patch is read front to back without a check per field: near its end, from a copy of
+// the rest padded with zeros, so that every record may look kPatchRecordReach bytes ahead. A record
+// that needed bytes past the end leaves the position past it: the stream is short, and what was
+// read from the padding is never used.
+struct PatchTail
+{
+    // The rest (under kPatchRecordReach bytes), then room for the reach of its last record.
+    std::uint8_t bytes[2 * kPatchRecordReach];
+
+    // Moves the position and the end into the copy; returns the new position.
+    const std::uint8_t* Enter(const std::uint8_t* next, const std::uint8_t*& end)
+    {
+        const std::size_t left = static_cast<std::size_t>(end - next);
+        std::memset(bytes, 0, sizeof bytes);
+        if (left != 0)
+            std::memcpy(bytes, next, left);
+        end = bytes + left;
+        return bytes;
+    }
+};
+
+// A sector-patch entry as it applies to the levels: to its own level the wall 0 (in bits 48-63
+// of a staged level's words) and its payload, to the level above it the ground 0.
+struct PatchEntry
+{
+    std::uint64_t wall0Bits = 0;
+    std::uint64_t nextGround = 0;
+    bool hasNext = false;
+};
+
+// What an entry's payload gives its level: a "!" word, a "&" word or a code field.
+struct PatchPayload
+{
+    std::uint64_t groundWord = 0;
+    std::uint32_t wall1 = 0;
+    std::uint32_t hasCode = 0;
+    CodeFieldKey code{};
+};
+
+// Reads the fields of an entry record (not a repeat: its flags' bit 0 clear) that come before its
+// payload, without a branch per field, since patches mix them at random; kPatchRecordReach bytes
+// must be readable. Returns where the payload, or else the next record, starts.
+inline const std::uint8_t* ReadPatchEntryWords(const std::uint8_t* p, PatchEntry& entry)
+{
+    const std::uint32_t flags = p[0];
+    const std::uint64_t head = Load64(p + 1);
     const std::uint32_t hasGround = (flags >> 1) & 1;
     const std::uint32_t hasWall = (flags >> 4) & 1;
     const std::uint32_t hasVariant = hasWall & (flags >> 5);
-    const std::uint32_t hasPayload = (flags >> 3) & 1;
-    const std::uint16_t ground = static_cast<std::uint16_t>(Load16(p) & (0u - hasGround));
-    p += 2 * hasGround;
-    const std::uint16_t wall = static_cast<std::uint16_t>(Load16(p) & (0u - hasWall));
-    p += 2 * hasWall;
-    const std::uint8_t variant = static_cast<std::uint8_t>((hasVariant ? *p : flags >> 6) & (0u - hasWall));
-    p += hasVariant;
-    const std::uint32_t lengthByte = *p & (0u - hasPayload);
-    p += hasPayload;
+    // Where the wall word and its variant byte lie after the flags, and what follows them.
+    const std::uint32_t wallAt = 2 * hasGround;
+    const std::uint32_t variantAt = wallAt + 2 * hasWall;
+    const std::uint32_t end = variantAt + hasVariant;
+    const std::uint32_t ground = static_cast<std::uint16_t>(head) & (0u - hasGround);
+    const std::uint32_t wall = static_cast<std::uint16_t>(head >> (8 * wallAt)) & (0u - hasWall);
+    const std::uint32_t variant =
+        (hasVariant ? static_cast<std::uint8_t>(head >> (8 * variantAt)) : flags >> 6) & (0u - hasWall);
+    entry.wall0Bits = std::uint64_t{static_cast<std::uint16_t>((wall & 0x1FFF) | (variant << 13))} << 48;
+    entry.nextGround = GroundFromStoredWord(static_cast<std::uint16_t>(ground));
+    entry.hasNext = (flags & 4) != 0;
+    return p + 1 + end;
+}
+
+// Reads an entry's payload from its length byte on (kPatchRecordReach bytes from the record's
+// start must be readable); returns its end.
+const std::uint8_t* ReadPatchPayload(const std::uint8_t* p, PatchPayload& entry)
+{
+    const std::uint32_t lengthByte = p[0];
     std::uint32_t textLength = lengthByte & 15;
     textLength -= textLength == 15;
     const std::uint32_t kind = lengthByte >> 4;
-    const std::uint32_t kindByte = (kind < 7) & hasPayload;
-    const std::uint8_t first = static_cast<std::uint8_t>(
-        (kind >= 7 ? static_cast<std::uint8_t>(kPayloadKinds[kind - 7]) : *p) & (0u - hasPayload));
-    p += kindByte;
-    const std::uint64_t textLow = LowBytes(Load64(p), textLength);
-    const std::uint64_t textHigh = textLength > 8 ? LowBytes(Load64(p + 8), textLength - 8) : 0;
-    p += textLength;
+    const std::uint32_t first = kind >= 7 ? static_cast<std::uint8_t>(kPayloadKinds[kind - 7]) : p[1];
+    const std::uint8_t* text = p + 1 + (kind < 7);
+    const std::uint64_t textLow = LowBytes(Load64(text), textLength);
+    const std::uint64_t textHigh = textLength > 8 ? LowBytes(Load64(text + 8), textLength - 8) : 0;
 
-    std::memset(entry, 0, MapFile::kEntrySize);
-    entry[kPayloadOffset] = first;
-    std::memcpy(entry + kPayloadOffset + 1, &textLow, 8);
-    std::memcpy(entry + kPayloadOffset + 9, &textHigh, 6);
-    entry[19] = variant;
-    Store16(entry + 20, wall);
-    Store16(entry + 22, ground);
-    next = p;
+    entry.code.low = first | (textLow << 8);
+    entry.code.high = (textLow >> 56) | (textHigh << 8);
+    const bool isGround = first == kGroundPayload;
+    const bool isWall = first == kWallPayload;
+    entry.groundWord = isGround ? GroundFromStoredWord(static_cast<std::uint16_t>(textLow)) : 0;
+    entry.wall1 =
+        isWall ? static_cast<std::uint16_t>((textLow & 0x1FFF) | (((textLow >> 16) & 0xFF) << 13)) : 0;
+    entry.hasCode = !isGround && !isWall && (entry.code.low | entry.code.high) != 0;
+    return text + textLength;
 }
+
+// One level of a sector-patch cell while the patch is read: the five words (ground 0 to 2 and
+// wall 0 in words, wall 1 in bits 0-15 of extra), and in extra's bits 16-30 the code's number
+// among the patch's codes (1 on; 0 for none, or a cell outside the grid) and in bit 31 whether the
+// level has a code at all.
+struct StagedLevel
+{
+    std::uint64_t words;
+    std::uint32_t extra;
+};
+
+// Forgets the grid's held codes unless the decoding stored every list it noted.
+class HeldCodesGuard
+{
+public:
+    explicit HeldCodesGuard(MapGrid& grid) : m_grid(grid) {}
+    ~HeldCodesGuard()
+    {
+        if (!m_stored)
+            m_grid.ForgetHeldCodes();
+    }
+    HeldCodesGuard(const HeldCodesGuard&) = delete;
+    HeldCodesGuard& operator=(const HeldCodesGuard&) = delete;
+    void Stored() { m_stored = true; }
+
+private:
+    MapGrid& m_grid;
+    bool m_stored = false;
+};
 
 void CheckWindow(std::int32_t width, std::int32_t height)
 {
@@ -896,120 +928,194 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     if (!bytes)
         ThrowNullPointerException("bytes");
     constexpr std::uint32_t kCells = 256;
-    struct Slot
-    {
-        std::uint16_t ground0 = 0;
-        std::uint16_t ground1 = 0;
-        bool hasEntries = false;
-    };
-    PatchReader reader(bytes, length);
-    std::array<Slot, kCells> slots;
-    Slot previous;
     grid.PrefetchCells(x0, y0, 16, 16);
     // A patch is a few kilobytes, too short for the processor's own prefetching to get ahead of
     // the reads: all of it is asked for at once.
     for (std::uint64_t at = 0; at < length; at += 64)
         __builtin_prefetch(bytes + at);
+    const std::uint8_t* next = bytes;
+    const std::uint8_t* end = bytes + length;
+    // Where the reads move to the padded copy of the rest.
+    const std::uint8_t* checkFrom = length > kPatchRecordReach ? end - kPatchRecordReach : bytes;
+    PatchTail tail;
+    auto reachable = [&next, &end, &checkFrom, &tail]
+    {
+        if (next >= checkFrom) [[unlikely]]
+        {
+            next = tail.Enter(next, end);
+            checkFrom = tail.bytes + sizeof tail.bytes;
+        }
+    };
+
+    // Each cell's levels as the entries reach them: level k gets its ground 0 from entry k - 1 (or
+    // the header), the rest from entry k.
+    StagedLevel staged[kCells][kMaxEntries + 1];
     // The cells whose chains go on into the next pass, in cell order.
     std::array<std::uint8_t, kCells> taking;
     std::uint32_t takingCount = 0;
+    std::uint64_t slotWords = 0;
+    bool slotHasEntries = false;
     for (std::uint32_t c = 0; c < kCells; ++c)
     {
-        const std::uint8_t flags = reader.ReadByte();
+        reachable();
+        const std::uint32_t flags = next[0];
         if (!(flags & 1))
         {
-            previous.ground0 = reader.Read16();
-            previous.ground1 = (flags & 2) ? reader.Read16() : 0;
-            previous.hasEntries = (flags & 4) != 0;
+            const std::uint32_t words = Load32(next + 1) & ((flags & 2) ? 0xFFFFFFFFu : 0xFFFFu);
+            slotWords = GroundPairFromStored(words);
+            slotHasEntries = (flags & 4) != 0;
+            next += 3 + (flags & 2);
         }
-        slots[c] = previous;
-        if (previous.hasEntries)
-            taking[takingCount++] = static_cast<std::uint8_t>(c);
+        else
+            ++next;
+        if (next > end)
+            return false;
+        staged[c][0] = {slotWords, 0};
+        taking[takingCount] = static_cast<std::uint8_t>(c);
+        takingCount += slotHasEntries;
     }
 
+    // Which cells the grid holds: codes are looked up only for those.
+    std::array<std::uint8_t, kCells> inside;
+    const bool allInside = grid.Contains(x0, y0) && grid.Contains(x0 + 15, y0 + 15);
+    for (std::uint32_t c = 0; c < kCells; ++c)
+        inside[c] = allInside || grid.Contains(x0 + static_cast<std::int32_t>(c >> 4),
+                                               y0 + static_cast<std::int32_t>(c & 15));
+
     // Pass k reads entry k of every chain that reached it; an entry flagged as a repeat is the
-    // one read last, in any cell, and is kept only once.
+    // one read last, in any cell.
     std::array<std::uint8_t, kCells> entryCounts{};
-    std::array<std::array<const std::uint8_t*, kMaxEntries>, kCells> cellEntries;
-    // The thread keeps the room for the entries: bytes only, nothing that outlives the call.
-    thread_local const std::unique_ptr<std::uint8_t[]> entries(
-        new std::uint8_t[kCells * kMaxEntries * kEntrySize]);
-    static constexpr std::uint8_t kNoEntry[kEntrySize] = {};
-    std::uint8_t* spare = entries.get();
-    const std::uint8_t* last = kNoEntry;
-    bool lastHasNext = false;
+    CodeFieldKey codeFields[kCells * kMaxEntries];
+    std::uint32_t codeCount = 0;
+    PatchEntry last;
+    PatchPayload lastPayload;
+    bool lastHasPayload = false;
     for (std::uint32_t pass = 0; pass < kMaxEntries && takingCount != 0; ++pass)
     {
+        // A "!" word is ground 2 of level 0, ground 1 above it.
+        const std::uint32_t groundShift = pass == 0 ? 32 : 16;
         std::uint32_t goingOn = 0;
         for (std::uint32_t t = 0; t < takingCount; ++t)
         {
             const std::uint32_t c = taking[t];
-            if (reader.GetLeft() >= kEntryRecordReach && !(*reader.Next() & 1))
+            reachable();
+            const std::uint32_t flags = *next;
+            StagedLevel& level = staged[c][pass];
+            // Most entries are neither repeats nor carry a payload.
+            if (!(flags & 9)) [[likely]]
             {
-                // Far enough from the end for the longest record: read without a check or a
-                // branch per field, since patches mix their fields at random.
-                lastHasNext = (*reader.Next() & 4) != 0;
-                last = spare;
-                ReadEntryRecord(reader.Next(), spare);
-                spare += kEntrySize;
+                next = ReadPatchEntryWords(next, last);
+                lastHasPayload = false;
             }
-            else if (const std::uint8_t flags = reader.ReadByte(); !(flags & 1))
+            else if (!(flags & 1))
             {
-                std::uint8_t* entry = spare;
-                spare += kEntrySize;
-                std::memset(entry, 0, kEntrySize);
-                if (flags & 2)
-                    Store16(entry + 22, reader.Read16());
-                if (flags & 16)
-                {
-                    Store16(entry + 20, reader.Read16());
-                    entry[19] = (flags & 32) ? reader.ReadByte() : static_cast<std::uint8_t>(flags >> 6);
-                }
-                if (flags & 8)
-                {
-                    const std::uint8_t lengthByte = reader.ReadByte();
-                    std::uint32_t textLength = lengthByte & 15;
-                    if (textLength == 15)
-                        textLength = 14;
-                    const std::uint32_t kind = lengthByte >> 4;
-                    std::uint8_t* payload = entry + kPayloadOffset;
-                    payload[0] =
-                        kind >= 7 ? static_cast<std::uint8_t>(kPayloadKinds[kind - 7]) : reader.ReadByte();
-                    reader.Read(payload + 1, textLength);
-                }
-                last = entry;
-                lastHasNext = (flags & 4) != 0;
+                next = ReadPatchEntryWords(next, last);
+                lastHasPayload = (flags & 8) != 0;
+                if (lastHasPayload)
+                    next = ReadPatchPayload(next, lastPayload);
             }
-            cellEntries[c][pass] = last;
+            else
+                ++next;
+            if (next > end)
+                return false;
+            level.words |= last.wall0Bits;
+            if (lastHasPayload) [[unlikely]]
+            {
+                level.words |= lastPayload.groundWord << groundShift;
+                const std::uint32_t counted = lastPayload.hasCode & inside[c];
+                codeFields[codeCount] = lastPayload.code;
+                level.extra |=
+                    lastPayload.wall1 | (lastPayload.hasCode << 31) | ((counted * (codeCount + 1)) << 16);
+                codeCount += counted;
+            }
+            staged[c][pass + 1] = {last.nextGround, 0};
             entryCounts[c] = static_cast<std::uint8_t>(pass + 1);
-            if (lastHasNext)
-                taking[goingOn++] = static_cast<std::uint8_t>(c);
+            taking[goingOn] = static_cast<std::uint8_t>(c);
+            goingOn += last.hasNext;
         }
         takingCount = goingOn;
     }
-    if (reader.IsShort())
-        return false;
 
-    FieldCodes codes;
+    // The patch is whole: its codes, each with a reference of its own for the level it goes to.
+    HeldCodesGuard guard(grid);
+    std::vector<TileCodeRef> codes(codeCount);
+    for (std::uint32_t k = 0; k < codeCount; ++k)
+    {
+        if (TileCodeList* held = grid.FindHeldCodes(codeFields[k]))
+        {
+            codes[k] = TileCodeRef(held);
+            continue;
+        }
+        std::uint8_t field[16];
+        std::memcpy(field, &codeFields[k].low, 8);
+        std::memcpy(field + 8, &codeFields[k].high, 8);
+        codes[k] = TileCodeList::FromField(field);
+        grid.NoteHeldCodes(codeFields[k], codes[k].Get());
+    }
+
+    // Each cell's levels: at least level 0, up to the highest non-empty one.
+    std::array<std::uint8_t, kCells> levelCounts;
+    std::size_t total = 0;
+    for (std::uint32_t c = 0; c < kCells; ++c)
+    {
+        const StagedLevel* cell = staged[c];
+        std::uint32_t used = entryCounts[c] + 1u;
+        while (used > 1 && (cell[used - 1].words | cell[used - 1].extra) == 0)
+            --used;
+        levelCounts[c] = static_cast<std::uint8_t>(used);
+        total += used;
+    }
+    // Makes the levels of cell c in the raw storage at levels, linked; returns the record after
+    // them.
+    auto makeLevels = [&staged, &levelCounts, &codes](std::uint32_t c, MapCellLevel* levels)
+    {
+        const StagedLevel* cell = staged[c];
+        const std::uint32_t used = levelCounts[c];
+        for (std::uint32_t k = 0; k < used; ++k)
+        {
+            MapCellLevel* level = new (levels + k) MapCellLevel;
+            const std::uint64_t words = cell[k].words;
+            const std::uint32_t extra = cell[k].extra;
+            level->next = k + 1 < used ? levels + k + 1 : nullptr;
+            level->ground[0] = static_cast<std::uint16_t>(words);
+            level->ground[1] = static_cast<std::uint16_t>(words >> 16);
+            level->ground[2] = static_cast<std::uint16_t>(words >> 32);
+            level->wall[0] = static_cast<std::uint16_t>(words >> 48);
+            level->wall[1] = static_cast<std::uint16_t>(extra);
+            if (const std::uint32_t code = (extra >> 16) & 0x7FFF)
+                level->codes = std::move(codes[code - 1]);
+        }
+        return levels + used;
+    };
+
+    // The whole sector in one run at the end of the pool where it can go there.
+    if (MapCellLevel* area = grid.GetWindowArea(x0, y0, 16, 16, total))
+    {
+        MapCellLevel* levels = area;
+        for (std::uint32_t c = 0; c < kCells; ++c)
+            levels = makeLevels(c, levels);
+        grid.AdoptWindowLevels(x0, y0, 16, 16, levelCounts.data(), total);
+        guard.Stored();
+        return true;
+    }
     CellStorage storage;
     for (std::uint32_t c = 0; c < kCells; ++c)
     {
-        const std::uint32_t count = entryCounts[c];
-        const std::uint8_t* const* addresses = cellEntries[c].data();
+        const std::uint32_t used = levelCounts[c];
         const std::int32_t x = x0 + static_cast<std::int32_t>(c >> 4);
         const std::int32_t y = y0 + static_cast<std::int32_t>(c & 15);
-        if (MapCellLevel* area = grid.GetAppendArea(count + 1))
+        if (MapCellLevel* area = grid.GetAppendArea(used))
         {
-            grid.AdoptCellLevels(
-                x, y, DecodeCell(slots[c].ground0, slots[c].ground1, addresses, count, area, codes));
+            makeLevels(c, area);
+            grid.AdoptCellLevels(x, y, used);
             continue;
         }
         MapCellLevel* levels = storage.Get();
-        const std::uint32_t used =
-            DecodeCell(slots[c].ground0, slots[c].ground1, addresses, count, levels, codes);
+        makeLevels(c, levels);
         grid.MoveCellLevels(x, y, levels, used);
         CellStorage::End(levels, used);
     }
+    guard.Stored();
     return true;
 }
 

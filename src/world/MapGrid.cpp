@@ -31,6 +31,7 @@ void MapGrid::PoolDeleter::operator()(MapCellLevel* records) const
 
 void MapGrid::DestroyRecords()
 {
+    ForgetHeldCodes();
     MapCellLevel* records = m_pool.get();
     for (std::size_t i = 0; i < m_poolUsed; ++i)
         records[i].~MapCellLevel();
@@ -199,6 +200,7 @@ MapCellLevel* MapGrid::PrepareCellStore(std::size_t cell, std::size_t count)
 {
     if (count == 0)
     {
+        ForgetHeldCodes();
         for (MapCellLevel* level = m_heads[cell]; level; level = level->next)
             level->Empty();
         return nullptr;
@@ -252,10 +254,17 @@ void MapGrid::AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_
     if (!Contains(x, y) || count == 0)
     {
         for (std::uint32_t i = 0; i < count; ++i)
+        {
+            if (first[i].codes)
+                ForgetHeldCodes();
             first[i].~MapCellLevel();
+        }
         if (count == 0 && Contains(x, y))
+        {
+            ForgetHeldCodes();
             for (MapCellLevel* level = m_heads[GetCellIndex(x, y)]; level; level = level->next)
                 level->Empty();
+        }
         return;
     }
     MapCellLevel*& head = m_heads[GetCellIndex(x, y)];
@@ -265,6 +274,50 @@ void MapGrid::AdoptCellLevelsSlowly(std::int32_t x, std::int32_t y, std::uint32_
         first[i].next = first + i + 1;
     m_poolUsed += count;
     head = first;
+}
+
+MapCellLevel* MapGrid::GetWindowArea(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                     std::size_t count) const
+{
+    if (width <= 0 || height <= 0 || !Contains(x, y) || !Contains(x + width - 1, y + height - 1) ||
+        m_poolUsed + count > m_poolBlockSize)
+        return nullptr;
+    if (m_poolUsed + count > m_poolCapacity)
+    {
+        // Cell by cell the pool would grow on the way; that only changes its capacity while no
+        // cell's records are replaced, which would leave unreachable ones for the growth to drop.
+        if (!m_poolCompact)
+            return nullptr;
+        for (std::int32_t i = 0; i < width; ++i)
+        {
+            MapCellLevel* const* heads = &m_heads[GetCellIndex(x + i, y)];
+            for (std::int32_t j = 0; j < height; ++j)
+                if (heads[j])
+                    return nullptr;
+        }
+    }
+    return m_pool.get() + m_poolUsed;
+}
+
+void MapGrid::AdoptWindowLevels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                const std::uint8_t* counts, std::size_t count)
+{
+    MakeRoomFor(count);
+    MapCellLevel* first = m_pool.get() + m_poolUsed;
+    bool replaced = false;
+    for (std::int32_t i = 0; i < width; ++i)
+    {
+        MapCellLevel** heads = &m_heads[GetCellIndex(x + i, y)];
+        for (std::int32_t j = 0; j < height; ++j)
+        {
+            replaced |= heads[j] != nullptr;
+            heads[j] = first;
+            first += *counts++;
+        }
+    }
+    if (replaced)
+        m_poolCompact = false;
+    m_poolUsed += count;
 }
 
 void MapGrid::SetCellLevels(std::int32_t x, std::int32_t y, const MapCellLevel* chain)
@@ -314,6 +367,75 @@ void MapGrid::SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t 
     MapCellLevel& target = levels[static_cast<std::uint32_t>(z)];
     target.Copy(record);
     SetCellLevels(x, y, levels.Relink());
+}
+
+namespace
+{
+
+std::size_t HashField(const CodeFieldKey& field)
+{
+    return static_cast<std::size_t>(
+        ((field.low * 0x9E3779B97F4A7C15u) ^ (field.high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+}
+
+} // namespace
+
+TileCodeList* MapGrid::FindHeldCodes(const CodeFieldKey& field) const
+{
+    if (m_heldCodesUsed.empty())
+        return nullptr;
+    const std::size_t mask = m_heldCodes.size() - 1;
+    for (std::size_t at = HashField(field);; ++at)
+    {
+        const HeldCodesSlot& slot = m_heldCodes[at & mask];
+        if (!slot.list || (slot.field.low == field.low && slot.field.high == field.high))
+            return slot.list;
+    }
+}
+
+void MapGrid::NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list)
+{
+    if (!list)
+        return;
+    if (m_heldCodes.empty())
+        m_heldCodes.resize(256);
+    // Kept at most half full, so a probe ends soon at a free slot.
+    if ((m_heldCodesUsed.size() + 1) * 2 > m_heldCodes.size())
+    {
+        std::vector<HeldCodesSlot> slots(m_heldCodes.size() * 2);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t& from : m_heldCodesUsed)
+        {
+            std::size_t at = HashField(m_heldCodes[from].field);
+            while (slots[at & mask].list)
+                ++at;
+            slots[at & mask] = m_heldCodes[from];
+            from = static_cast<std::uint32_t>(at & mask);
+        }
+        m_heldCodes.swap(slots);
+    }
+    const std::size_t mask = m_heldCodes.size() - 1;
+    std::size_t at = HashField(field);
+    for (;; ++at)
+    {
+        HeldCodesSlot& slot = m_heldCodes[at & mask];
+        if (!slot.list)
+            break;
+        if (slot.field.low == field.low && slot.field.high == field.high)
+        {
+            slot.list = list;
+            return;
+        }
+    }
+    m_heldCodes[at & mask] = {field, list};
+    m_heldCodesUsed.push_back(static_cast<std::uint32_t>(at & mask));
+}
+
+void MapGrid::ForgetHeldCodes() noexcept
+{
+    for (std::uint32_t at : m_heldCodesUsed)
+        m_heldCodes[at].list = nullptr;
+    m_heldCodesUsed.clear();
 }
 
 MapSectorRecord* MapGrid::GetSectorRecord(std::int32_t column, std::int32_t row)

@@ -11,6 +11,15 @@
 namespace Corvanth
 {
 
+// The 15 bytes of a code field of the map formats as two words: bytes 0-7, and bytes 8-14 in the
+// low seven bytes of the second. A plain aggregate, so that decoders can keep arrays of them
+// without clearing them first.
+struct CodeFieldKey
+{
+    std::uint64_t low;
+    std::uint64_t high;
+};
+
 // Two numbers per sector, 0 after every reset; the map editor compares them to tell which
 // sectors it has changed.
 struct MapSectorRecord
@@ -104,6 +113,29 @@ public:
         m_poolUsed += count;
         head = first;
     }
+    // For decoders: the shared list of a code field that records of this grid hold, or none when
+    // the grid does not know one. It lives at least until the grid lets go of codes, which makes
+    // it forget every list it knew; a decoder takes its own reference before it changes the grid.
+    // (A map's few distinct codes recur in every sector: this spares the shared table's lock.)
+    TileCodeList* FindHeldCodes(const CodeFieldKey& field) const;
+    // Tells the grid that its records hold the list of the field, or will once the cell that the
+    // caller decodes is stored; a decoder that fails before then calls ForgetHeldCodes.
+    void NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list);
+    void ForgetHeldCodes() noexcept;
+
+    // For decoders of whole windows: raw storage for count records at the end of the pool, when
+    // every cell of the window lies in the grid and AdoptWindowLevels can store them there as
+    // AdoptCellLevels would cell by cell without moving or compacting the pool; else none (then
+    // store cell by cell).
+    MapCellLevel* GetWindowArea(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                std::size_t count) const;
+    // Makes the count records of the window area the levels of the window's cells, column by
+    // column: cell (x + i, y + j) gets the next counts[i * height + j] records (1 to 16), which the
+    // caller made there, linked in order, the last to none. Nothing else may change the grid in
+    // between.
+    void AdoptWindowLevels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                           const std::uint8_t* counts, std::size_t count);
+
     // Replaces level z (0 to 15) of the cell, adding empty levels below it as needed.
     void SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t y, std::int32_t z);
 
@@ -171,6 +203,16 @@ private:
     std::int32_t m_sectorColumns = 0;
     std::int32_t m_sectorRows = 0;
     std::vector<MapSectorRecord> m_sectors;
+
+    // The lists of FindHeldCodes by field, open addressing (a free slot has no list).
+    struct HeldCodesSlot
+    {
+        CodeFieldKey field{};
+        TileCodeList* list = nullptr;
+    };
+    std::vector<HeldCodesSlot> m_heldCodes;
+    // The slots in use, so forgetting costs nothing when there is nothing to forget.
+    std::vector<std::uint32_t> m_heldCodesUsed;
 };
 
 } // namespace Corvanth

@@ -68,11 +68,7 @@ TileCodeRef FindListedLocked(Bucket& bucket, std::uint32_t hash, Matches matches
 {
     for (TileCodeList* list : bucket.lists)
         if (list->GetHash() == hash && matches(list->GetCodes()) && list->TryAddRef())
-        {
-            TileCodeRef result(list);
-            list->Release();
-            return result;
-        }
+            return TileCodeRef(list, kAdoptReference);
     return {};
 }
 
@@ -214,20 +210,23 @@ const TileCode& TileCodeList::GetCode(const TileCodeRef& reference, std::uint32_
 TileCodeRef TileCodeList::FromField(const std::uint8_t* field)
 {
     TileCodeRef reference;
-    const TileCode code = TileCode::FromField(field);
-    if (code.IsEmpty())
+    std::uint32_t length = TileCode::kFieldSize;
+    while (length > 0 && field[length - 1] == 0)
+        --length;
+    if (length == 0)
         return reference;
     // Map loads ask for the same few codes again and again: a list that exists is found without
-    // building an array first.
+    // building a code or an array first.
     std::uint32_t hash = kFnvOffsetBasis;
-    for (std::uint32_t k = 0; k < code.GetLength(); ++k)
-        hash = (hash ^ code.GetBytes()[k]) * kFnvPrime;
-    reference = FindListed(hash, [&code](const TileCodeArray& codes)
-                           { return codes.GetCount() == 1 && codes[0] == code; });
+    for (std::uint32_t k = 0; k < length; ++k)
+        hash = (hash ^ field[k]) * kFnvPrime;
+    const std::string_view bytes(reinterpret_cast<const char*>(field), length);
+    reference = FindListed(hash, [bytes](const TileCodeArray& codes)
+                           { return codes.GetCount() == 1 && codes[0].GetView() == bytes; });
     if (reference)
         return reference;
     TileCodeArray array;
-    array.Insert(code);
+    array.Insert(TileCode::FromField(field));
     TileCodeTable::Store(reference, array);
     return reference;
 }

@@ -46,6 +46,21 @@ TEST(RefCountedTest, FirstHolderMakesCountOneAndLastReleaseDeletesOnce)
     EXPECT_EQ(deletions, 1);
 }
 
+TEST(RefCountedTest, AdoptingPointerTakesOverTheCallersReference)
+{
+    int deletions = 0;
+    auto* raw = new Probe(&deletions);
+    RefPtr<Probe> first(raw);
+    ASSERT_TRUE(raw->TryAddRef());
+    {
+        RefPtr<Probe> adopted(raw, kAdoptReference);
+        EXPECT_EQ(raw->GetRefCount(), 2);
+    }
+    EXPECT_EQ(raw->GetRefCount(), 1);
+    first.Reset();
+    EXPECT_EQ(deletions, 1);
+}
+
 TEST(RefCountedTest, VirtualBaseAndMoveKeepCounts)
 {
     RefPtr<Derived> a = MakeRef<Derived>();

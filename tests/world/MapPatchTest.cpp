@@ -134,6 +134,127 @@ TEST(MapPatchTest, DecodedCodesLiveOnlyInTheGrid)
     }
 }
 
+// The grid remembers the code lists its records hold, so that the next patches need not ask the
+// shared table for them; it must forget them whenever it lets go of codes, so that a code whose
+// list is gone gets a new one.
+TEST(MapPatchTest, DecodedCodesAreLookedUpAgainOnceTheGridLetsGoOfThem)
+{
+    const std::string code = "sPS914";
+    TileCodeArray array;
+    array.Insert(TileCode(code));
+    const int bucket = static_cast<int>(array.Hash() & 0xFF);
+    const std::size_t before = TileCodeTable::GetBucketSize(bucket);
+    ReferenceWindow sector(16, 16);
+    sector.At(3, 4).resize(2);
+    sector.At(3, 4)[1].code = code;
+    sector.At(3, 4)[1].ground[0] = 7;
+    const std::vector<std::uint8_t> patch = EncodeSectorPatch(sector);
+
+    struct Case
+    {
+        const char* name;
+        void (*letGo)(MapGrid& grid);
+    };
+    const Case cases[] = {
+        {"reset", [](MapGrid& grid) { grid.Reset(0, 0, 64, 64); }},
+        {"emptied", [](MapGrid& grid) { grid.SetCellLevels(35, 52, nullptr); }},
+        {"replaced, then dropped by a growth",
+         [](MapGrid& grid)
+         {
+             MapCellLevel plain;
+             plain.ground[0] = 1;
+             grid.SetCellLevels(35, 52, &plain);
+             LevelChain chain;
+             chain.SetCount(16);
+             // Until a store finds the pool full and compacts it.
+             for (std::size_t used = 0; grid.GetPoolUsed() > used;)
+             {
+                 used = grid.GetPoolUsed();
+                 grid.SetCellLevels(0, 0, chain.Relink());
+             }
+         }},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        MapGrid grid;
+        grid.Reset(0, 0, 64, 64);
+        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48));
+        ASSERT_EQ(TileCodeTable::GetBucketSize(bucket), before + 1);
+        item.letGo(grid);
+        ASSERT_EQ(TileCodeTable::GetBucketSize(bucket), before) << "the grid's last reference is gone";
+        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48));
+        const MapCellLevel* level = grid.GetLevel(35, 52, 1);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(TileCodeTable::GetBucketSize(bucket), before + 1);
+        EXPECT_EQ(level->codes->GetRefCount(), 1);
+        EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), code);
+    }
+}
+
+// A sector's cells go into the pool as SetCellLevels would store them one by one, whether they
+// are stored in one run or cell by cell: the same records in use, capacity and cells, in grids
+// that are new, that held cells before their reset, that have room reserved, that hold the
+// sector's cells already and that hold cells around it.
+TEST(MapPatchTest, DecodedSectorsFollowThePoolRuleOfSingleStores)
+{
+    RandomCells random(61);
+    const std::vector<std::uint8_t> patch = EncodeSectorPatch(random.Window(16, 16, true));
+    struct State
+    {
+        const char* name;
+        void (*prepare)(MapGrid& grid);
+    };
+    const State states[] = {
+        {"new", [](MapGrid& grid) { grid.Reset(16, 16, 32, 32); }},
+        {"reset after holding cells",
+         [](MapGrid& grid)
+         {
+             grid.Reset(16, 16, 32, 32);
+             RandomCells(62).FillAny(grid, 32, 32);
+             grid.Reset(16, 16, 32, 32);
+         }},
+        {"room reserved",
+         [](MapGrid& grid)
+         {
+             grid.Reset(16, 16, 32, 32);
+             grid.ReserveRecords(3000);
+         }},
+        {"holding the sector's cells",
+         [](MapGrid& grid)
+         {
+             grid.Reset(16, 16, 32, 32);
+             grid.ReserveRecords(3000);
+             RandomCells(63).FillAny(grid, 32, 32);
+         }},
+        {"holding cells around it",
+         [](MapGrid& grid)
+         {
+             grid.Reset(0, 0, 48, 48);
+             RandomCells(64).FillAny(grid, 16, 48);
+         }},
+    };
+    for (const State& state : states)
+    {
+        SCOPED_TRACE(state.name);
+        MapGrid decoded;
+        state.prepare(decoded);
+        ASSERT_TRUE(MapFile::DecodeSector(decoded, patch.data(), patch.size(), 16, 16));
+        MapGrid stored;
+        state.prepare(stored);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j)
+            {
+                LevelChain chain;
+                chain.CopyToArray(decoded.GetHead(16 + i, 16 + j));
+                stored.SetCellLevels(16 + i, 16 + j, chain.Relink());
+            }
+        EXPECT_EQ(decoded.GetPoolUsed(), stored.GetPoolUsed());
+        EXPECT_EQ(decoded.GetPoolCapacity(), stored.GetPoolCapacity());
+        ExpectSameWindow(ReadWindow(decoded, 48, 48, 0, 0), ReadWindow(stored, 48, 48, 0, 0), "grid");
+    }
+}
+
 TEST(MapPatchTest, SectorPatchStreamsDecodeByTheirFlags)
 {
     using Stream = std::vector<std::uint8_t>;
