@@ -97,7 +97,8 @@ TEST_F(PhysicalParticleSystemTest, EventsRunEmitForcesAndConstraintsInOrderUntil
 
     ParticleSystem::Start(0, nullptr);
     EXPECT_EQ(system->GetEffectors().size(), 2u);
-    Testing::CollectWithRoots(system);
+    // The fixture's manager and archives too: the fixture's tear-down still asks them.
+    Testing::CollectWithRoots(system, manager, archives);
     lines.clear();
     system->Update(0.5f);
     EXPECT_EQ(lines.size(), 4u) << "the system keeps its effectors alive";
