@@ -104,21 +104,39 @@ TEST(MapPatchTest, SectorPatchesMatchTheIndependentEncoder)
     }
 }
 
+// A sector patch with one code, on level 1 of its cell (3, 4), and the shared table's bucket of
+// that code with its size before any decoding.
+struct OneCodePatch
+{
+    explicit OneCodePatch(std::string text) : code(std::move(text))
+    {
+        TileCodeArray array;
+        array.Insert(TileCode(code));
+        bucket = static_cast<int>(array.Hash() & 0xFF);
+        before = TileCodeTable::GetBucketSize(bucket);
+        ReferenceWindow sector(16, 16);
+        sector.At(3, 4).resize(2);
+        sector.At(3, 4)[1].code = code;
+        sector.At(3, 4)[1].ground[0] = 7;
+        patch = EncodeSectorPatch(sector);
+    }
+
+    std::string code;
+    int bucket = 0;
+    std::size_t before = 0;
+    std::vector<std::uint8_t> patch;
+};
+
 // The decoders keep the room for their code lookups from call to call, but no code list: once
 // the grid lets go of a decoded code, it leaves the shared table, and a later decoding of the same
 // code finds it again.
 TEST(MapPatchTest, DecodedCodesLiveOnlyInTheGrid)
 {
-    const std::string code = "sPS913";
-    TileCodeArray array;
-    array.Insert(TileCode(code));
-    const int bucket = static_cast<int>(array.Hash() & 0xFF);
-    const std::size_t before = TileCodeTable::GetBucketSize(bucket);
-    ReferenceWindow sector(16, 16);
-    sector.At(3, 4).resize(2);
-    sector.At(3, 4)[1].code = code;
-    sector.At(3, 4)[1].ground[0] = 7;
-    const std::vector<std::uint8_t> patch = EncodeSectorPatch(sector);
+    const OneCodePatch one("sPS913");
+    const std::string& code = one.code;
+    const int bucket = one.bucket;
+    const std::size_t before = one.before;
+    const std::vector<std::uint8_t>& patch = one.patch;
     MapGrid grid;
     for (int round = 0; round < 2; ++round)
     {
@@ -139,16 +157,11 @@ TEST(MapPatchTest, DecodedCodesLiveOnlyInTheGrid)
 // list is gone gets a new one.
 TEST(MapPatchTest, DecodedCodesAreLookedUpAgainOnceTheGridLetsGoOfThem)
 {
-    const std::string code = "sPS914";
-    TileCodeArray array;
-    array.Insert(TileCode(code));
-    const int bucket = static_cast<int>(array.Hash() & 0xFF);
-    const std::size_t before = TileCodeTable::GetBucketSize(bucket);
-    ReferenceWindow sector(16, 16);
-    sector.At(3, 4).resize(2);
-    sector.At(3, 4)[1].code = code;
-    sector.At(3, 4)[1].ground[0] = 7;
-    const std::vector<std::uint8_t> patch = EncodeSectorPatch(sector);
+    const OneCodePatch one("sPS914");
+    const std::string& code = one.code;
+    const int bucket = one.bucket;
+    const std::size_t before = one.before;
+    const std::vector<std::uint8_t>& patch = one.patch;
 
     struct Case
     {
