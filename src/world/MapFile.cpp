@@ -170,7 +170,7 @@ public:
         if (slots.empty())
             slots.resize(kFirstSize);
         const std::size_t mask = slots.size() - 1;
-        std::size_t at = Hash(low, high);
+        std::size_t at = CodeFieldKey{low, high}.Hash();
         for (;; ++at)
         {
             Slot& slot = slots[at & mask];
@@ -207,11 +207,6 @@ private:
         std::vector<std::uint32_t> usedAt;
     };
 
-    static std::size_t Hash(std::uint64_t low, std::uint64_t high)
-    {
-        return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
-    }
-
     void Rehash()
     {
         std::vector<Slot> old(m_store.slots.size() * 2);
@@ -219,7 +214,7 @@ private:
         const std::size_t mask = m_store.slots.size() - 1;
         for (std::uint32_t& from : m_store.usedAt)
         {
-            std::size_t at = Hash(old[from].low, old[from].high);
+            std::size_t at = CodeFieldKey{old[from].low, old[from].high}.Hash();
             while (m_store.slots[at & mask].used)
                 ++at;
             m_store.slots[at & mask] = std::move(old[from]);

@@ -369,23 +369,12 @@ void MapGrid::SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t 
     SetCellLevels(x, y, levels.Relink());
 }
 
-namespace
-{
-
-std::size_t HashField(const CodeFieldKey& field)
-{
-    return static_cast<std::size_t>(
-        ((field.low * 0x9E3779B97F4A7C15u) ^ (field.high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
-}
-
-} // namespace
-
 TileCodeList* MapGrid::FindHeldCodes(const CodeFieldKey& field) const
 {
     if (m_heldCodesUsed.empty())
         return nullptr;
     const std::size_t mask = m_heldCodes.size() - 1;
-    for (std::size_t at = HashField(field);; ++at)
+    for (std::size_t at = field.Hash();; ++at)
     {
         const HeldCodesSlot& slot = m_heldCodes[at & mask];
         if (!slot.list || (slot.field.low == field.low && slot.field.high == field.high))
@@ -406,7 +395,7 @@ void MapGrid::NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list)
         const std::size_t mask = slots.size() - 1;
         for (std::uint32_t& from : m_heldCodesUsed)
         {
-            std::size_t at = HashField(m_heldCodes[from].field);
+            std::size_t at = m_heldCodes[from].field.Hash();
             while (slots[at & mask].list)
                 ++at;
             slots[at & mask] = m_heldCodes[from];
@@ -415,7 +404,7 @@ void MapGrid::NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list)
         m_heldCodes.swap(slots);
     }
     const std::size_t mask = m_heldCodes.size() - 1;
-    std::size_t at = HashField(field);
+    std::size_t at = field.Hash();
     for (;; ++at)
     {
         HeldCodesSlot& slot = m_heldCodes[at & mask];

@@ -4,6 +4,7 @@
 
 #include "world/MapCellLevel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +19,12 @@ struct CodeFieldKey
 {
     std::uint64_t low;
     std::uint64_t high;
+
+    // For open-addressed tables of fields.
+    std::size_t Hash() const
+    {
+        return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> 32);
+    }
 };
 
 // Two numbers per sector, 0 after every reset; the map editor compares them to tell which

@@ -42,12 +42,6 @@ std::uint8_t CellInfo::EncodeSixteenth(double value)
     return static_cast<std::uint8_t>(sixteenths << 1 | (value < 0.0 ? 1 : 0));
 }
 
-float CellInfo::DecodeSixteenth(std::uint8_t code)
-{
-    const float magnitude = static_cast<float>((code >> 1) & (kSixteenthBits >> 1)) / 16.0f;
-    return (code & 1) ? -magnitude : magnitude;
-}
-
 TileMap::TileMap(ObjectStorage* storage) : m_storage(storage) {}
 
 TileMap::~TileMap() = default;
@@ -395,11 +389,8 @@ struct CostFactorTable
     constexpr CostFactorTable() : factors()
     {
         for (std::uint8_t code = 0; code <= CellInfo::kSixteenthBits; ++code)
-        {
-            const double magnitude = static_cast<double>(static_cast<float>(code >> 1) / 16.0f);
-            const double speed = (code & 1) ? -magnitude : magnitude;
-            factors[code] = static_cast<float>(1.0 / (1.0 + speed));
-        }
+            factors[code] =
+                static_cast<float>(1.0 / (1.0 + static_cast<double>(CellInfo::DecodeSixteenth(code))));
     }
 };
 

@@ -123,7 +123,11 @@ struct CellInfo
 
     // Five bits: bit 0 the sign, bits 1-4 the magnitude in sixteenths, at most 15.
     static std::uint8_t EncodeSixteenth(double value);
-    static float DecodeSixteenth(std::uint8_t code);
+    static constexpr float DecodeSixteenth(std::uint8_t code)
+    {
+        const float magnitude = static_cast<float>((code >> 1) & (kSixteenthBits >> 1)) / 16.0f;
+        return (code & 1) ? -magnitude : magnitude;
+    }
 };
 
 static_assert(sizeof(CellInfo) == 4);

@@ -104,8 +104,8 @@ TEST(MapPatchTest, SectorPatchesMatchTheIndependentEncoder)
     }
 }
 
-// A sector patch with one code, on level 1 of its cell (3, 4), and the shared table's bucket of
-// that code with its size before any decoding.
+// A sector patch with one code, on level 1 of its cell (3, 4), decoded at (32, 48); and the size of
+// the code's bucket in the shared table before any decoding.
 struct OneCodePatch
 {
     explicit OneCodePatch(std::string text) : code(std::move(text))
@@ -113,13 +113,19 @@ struct OneCodePatch
         TileCodeArray array;
         array.Insert(TileCode(code));
         bucket = static_cast<int>(array.Hash() & 0xFF);
-        before = TileCodeTable::GetBucketSize(bucket);
+        before = BucketSize();
         ReferenceWindow sector(16, 16);
         sector.At(3, 4).resize(2);
         sector.At(3, 4)[1].code = code;
         sector.At(3, 4)[1].ground[0] = 7;
         patch = EncodeSectorPatch(sector);
     }
+
+    bool DecodeInto(MapGrid& grid) const
+    {
+        return MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48);
+    }
+    std::size_t BucketSize() const { return TileCodeTable::GetBucketSize(bucket); }
 
     std::string code;
     int bucket = 0;
@@ -133,22 +139,18 @@ struct OneCodePatch
 TEST(MapPatchTest, DecodedCodesLiveOnlyInTheGrid)
 {
     const OneCodePatch one("sPS913");
-    const std::string& code = one.code;
-    const int bucket = one.bucket;
-    const std::size_t before = one.before;
-    const std::vector<std::uint8_t>& patch = one.patch;
     MapGrid grid;
     for (int round = 0; round < 2; ++round)
     {
         grid.Reset(0, 0, 512, 512);
-        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48));
+        ASSERT_TRUE(one.DecodeInto(grid));
         const MapCellLevel* level = grid.GetLevel(35, 52, 1);
         ASSERT_NE(level, nullptr) << round;
-        EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), code) << round;
+        EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), one.code) << round;
         EXPECT_EQ(level->codes->GetRefCount(), 1) << round;
-        EXPECT_EQ(TileCodeTable::GetBucketSize(bucket), before + 1) << round;
+        EXPECT_EQ(one.BucketSize(), one.before + 1) << round;
         grid.Reset(0, 0, 512, 512);
-        EXPECT_EQ(TileCodeTable::GetBucketSize(bucket), before) << round;
+        EXPECT_EQ(one.BucketSize(), one.before) << round;
     }
 }
 
@@ -158,10 +160,6 @@ TEST(MapPatchTest, DecodedCodesLiveOnlyInTheGrid)
 TEST(MapPatchTest, DecodedCodesAreLookedUpAgainOnceTheGridLetsGoOfThem)
 {
     const OneCodePatch one("sPS914");
-    const std::string& code = one.code;
-    const int bucket = one.bucket;
-    const std::size_t before = one.before;
-    const std::vector<std::uint8_t>& patch = one.patch;
 
     struct Case
     {
@@ -192,16 +190,16 @@ TEST(MapPatchTest, DecodedCodesAreLookedUpAgainOnceTheGridLetsGoOfThem)
         SCOPED_TRACE(item.name);
         MapGrid grid;
         grid.Reset(0, 0, 64, 64);
-        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48));
-        ASSERT_EQ(TileCodeTable::GetBucketSize(bucket), before + 1);
+        ASSERT_TRUE(one.DecodeInto(grid));
+        ASSERT_EQ(one.BucketSize(), one.before + 1);
         item.letGo(grid);
-        ASSERT_EQ(TileCodeTable::GetBucketSize(bucket), before) << "the grid's last reference is gone";
-        ASSERT_TRUE(MapFile::DecodeSector(grid, patch.data(), patch.size(), 32, 48));
+        ASSERT_EQ(one.BucketSize(), one.before) << "the grid's last reference is gone";
+        ASSERT_TRUE(one.DecodeInto(grid));
         const MapCellLevel* level = grid.GetLevel(35, 52, 1);
         ASSERT_NE(level, nullptr);
-        EXPECT_EQ(TileCodeTable::GetBucketSize(bucket), before + 1);
+        EXPECT_EQ(one.BucketSize(), one.before + 1);
         EXPECT_EQ(level->codes->GetRefCount(), 1);
-        EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), code);
+        EXPECT_EQ(std::string(TileCodeList::GetCode(level->codes, 0).GetView()), one.code);
     }
 }
 
