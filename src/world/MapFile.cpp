@@ -375,28 +375,62 @@ struct PatchPayload
     CodeFieldKey code{};
 };
 
-// Reads the fields of an entry record (not a repeat: its flags' bit 0 clear) that come before its
-// payload, without a branch per field, since patches mix them at random; kPatchRecordReach bytes
-// must be readable. Returns where the payload, or else the next record, starts.
-inline const std::uint8_t* ReadPatchEntryWords(const std::uint8_t* p, PatchEntry& entry)
+// Where an entry record's fields before its payload lie, by its flags byte: bit 1 a ground word,
+// bit 4 a wall word, bit 5 with it a variant byte after the wall word (without it, bits 6-7 are
+// the variant). Patches mix these at random, so the fields are read through the table, without a
+// branch per field.
+struct EntryShape
 {
-    const std::uint32_t flags = p[0];
-    const std::uint64_t head = Load64(p + 1);
-    const std::uint32_t hasGround = (flags >> 1) & 1;
-    const std::uint32_t hasWall = (flags >> 4) & 1;
-    const std::uint32_t hasVariant = hasWall & (flags >> 5);
-    // Where the wall word and its variant byte lie after the flags, and what follows them.
-    const std::uint32_t wallAt = 2 * hasGround;
-    const std::uint32_t variantAt = wallAt + 2 * hasWall;
-    const std::uint32_t end = variantAt + hasVariant;
-    const std::uint32_t ground = static_cast<std::uint16_t>(head) & (0u - hasGround);
-    const std::uint32_t wall = static_cast<std::uint16_t>(head >> (8 * wallAt)) & (0u - hasWall);
-    const std::uint32_t variant =
-        (hasVariant ? static_cast<std::uint8_t>(head >> (8 * variantAt)) : flags >> 6) & (0u - hasWall);
-    entry.wall0Bits = std::uint64_t{static_cast<std::uint16_t>((wall & 0x1FFF) | (variant << 13))} << 48;
+    // Where the wall word and the variant byte start after the flags byte.
+    std::uint8_t wallAt = 0;
+    std::uint8_t variantAt = 0;
+    std::uint16_t groundMask = 0;
+    std::uint16_t wallMask = 0;
+    // The variant bits a wall's word keeps (three, at bit 13) when the byte is there, or else the
+    // variant from the flags, in place.
+    std::uint16_t variantMask = 0;
+    std::uint16_t flagsVariant = 0;
+};
+
+constexpr std::array<EntryShape, 256> MakeEntryShapes()
+{
+    std::array<EntryShape, 256> shapes{};
+    for (std::uint32_t flags = 0; flags < 256; ++flags)
+    {
+        const bool hasGround = (flags & 2) != 0;
+        const bool hasWall = (flags & 16) != 0;
+        const bool hasVariant = hasWall && (flags & 32) != 0;
+        const std::uint32_t wallAt = hasGround ? 2 : 0;
+        const std::uint32_t variantAt = wallAt + (hasWall ? 2 : 0);
+        EntryShape& shape = shapes[flags];
+        shape.wallAt = static_cast<std::uint8_t>(wallAt);
+        shape.variantAt = static_cast<std::uint8_t>(variantAt);
+        shape.groundMask = hasGround ? 0xFFFF : 0;
+        shape.wallMask = hasWall ? MapCellLevel::kTileMask : 0;
+        shape.variantMask = hasVariant ? 7 : 0;
+        shape.flagsVariant = static_cast<std::uint16_t>(hasWall && !hasVariant ? (flags >> 6) << 13 : 0);
+    }
+    return shapes;
+}
+
+constexpr std::array<EntryShape, 256> kEntryShapes = MakeEntryShapes();
+
+// Reads the fields of an entry record (not a repeat: its flags' bit 0 clear) that come before its
+// payload; kPatchRecordReach bytes must be readable. Returns where the payload, or else the next
+// record, starts.
+inline const std::uint8_t* ReadPatchEntryWords(const std::uint8_t* p, std::uint32_t flags, PatchEntry& entry)
+{
+    const EntryShape& shape = kEntryShapes[flags];
+    const std::uint32_t ground = Load16(p + 1) & shape.groundMask;
+    const std::uint32_t wall = Load16(p + 1 + shape.wallAt) & shape.wallMask;
+    const std::uint32_t variant = p[1 + shape.variantAt] & shape.variantMask;
+    entry.wall0Bits = std::uint64_t{static_cast<std::uint16_t>(wall | (variant << 13) | shape.flagsVariant)}
+                      << 48;
     entry.nextGround = GroundFromStoredWord(static_cast<std::uint16_t>(ground));
     entry.hasNext = (flags & 4) != 0;
-    return p + 1 + end;
+    // The length from the flags alone: it is on the way from one record to the next, where a look-up
+    // in the table would take longer.
+    return p + 1 + (flags & 2) + ((flags >> 3) & 2) + ((flags >> 4) & (flags >> 5) & 1);
 }
 
 // Reads an entry's payload from its length byte on (kPatchRecordReach bytes from the record's
@@ -933,18 +967,19 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     // Where the reads move to the padded copy of the rest.
     const std::uint8_t* checkFrom = length > kPatchRecordReach ? end - kPatchRecordReach : bytes;
     PatchTail tail;
+    // In the copy, every record takes the way that checks the end.
     auto reachable = [&next, &end, &checkFrom, &tail]
     {
-        if (next >= checkFrom) [[unlikely]]
+        if (next >= checkFrom && checkFrom != tail.bytes) [[unlikely]]
         {
             next = tail.Enter(next, end);
-            checkFrom = tail.bytes + sizeof tail.bytes;
+            checkFrom = tail.bytes;
         }
     };
 
     // Each cell's levels as the entries reach them: level k gets its ground 0 from entry k - 1 (or
     // the header), the rest from entry k.
-    StagedLevel staged[kCells][kMaxEntries + 1];
+    StagedLevel staged[kMaxEntries + 1][kCells];
     // The cells whose chains go on into the next pass, in cell order.
     std::array<std::uint8_t, kCells> taking;
     std::uint32_t takingCount = 0;
@@ -965,7 +1000,7 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
             ++next;
         if (next > end)
             return false;
-        staged[c][0] = {slotWords, 0};
+        staged[0][c] = {slotWords, 0};
         taking[takingCount] = static_cast<std::uint8_t>(c);
         takingCount += slotHasEntries;
     }
@@ -973,38 +1008,61 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     // Which cells the grid holds: codes are looked up only for those.
     std::array<std::uint8_t, kCells> inside;
     const bool allInside = grid.Contains(x0, y0) && grid.Contains(x0 + 15, y0 + 15);
-    for (std::uint32_t c = 0; c < kCells; ++c)
-        inside[c] = allInside || grid.Contains(x0 + static_cast<std::int32_t>(c >> 4),
-                                               y0 + static_cast<std::int32_t>(c & 15));
+    inside.fill(1);
+    if (!allInside)
+        for (std::uint32_t c = 0; c < kCells; ++c)
+            inside[c] = grid.Contains(x0 + static_cast<std::int32_t>(c >> 4), y0 + static_cast<std::int32_t>(c & 15));
 
-    // Pass k reads entry k of every chain that reached it; an entry flagged as a repeat is the
-    // one read last, in any cell.
-    std::array<std::uint8_t, kCells> entryCounts{};
+    // Each cell's levels: at least level 0, up to the highest non-empty one so far.
+    std::array<std::uint8_t, kCells> levelCounts;
+    levelCounts.fill(1);
     CodeFieldKey codeFields[kCells * kMaxEntries];
     std::uint32_t codeCount = 0;
     PatchEntry last;
     PatchPayload lastPayload;
     bool lastHasPayload = false;
+    // Pass k reads entry k of every chain that reached it; an entry flagged as a repeat is the
+    // one read last, in any cell.
     for (std::uint32_t pass = 0; pass < kMaxEntries && takingCount != 0; ++pass)
     {
         // A "!" word is ground 2 of level 0, ground 1 above it.
         const std::uint32_t groundShift = pass == 0 ? 32 : 16;
+        StagedLevel* const levels = staged[pass];
+        StagedLevel* const above = staged[pass + 1];
         std::uint32_t goingOn = 0;
+        // Level pass of cell c is complete with its entry, and level pass + 1 has its ground 0.
+        auto stage = [&](std::uint32_t c, std::uint64_t words, std::uint32_t extra)
+        {
+            levels[c] = {words, extra};
+            above[c] = {last.nextGround, 0};
+            std::uint32_t levelCount = levelCounts[c];
+            levelCount = (words | extra) != 0 ? pass + 1 : levelCount;
+            levelCount = last.nextGround != 0 ? pass + 2 : levelCount;
+            levelCounts[c] = static_cast<std::uint8_t>(levelCount);
+            taking[goingOn] = static_cast<std::uint8_t>(c);
+            goingOn += last.hasNext;
+        };
         for (std::uint32_t t = 0; t < takingCount; ++t)
         {
             const std::uint32_t c = taking[t];
-            reachable();
-            const std::uint32_t flags = *next;
-            StagedLevel& level = staged[c][pass];
-            // Most entries are neither repeats nor carry a payload.
+            // Most entries are neither repeats nor carry a payload, and lie before the tail (in
+            // the tail, flags 1 takes the way that checks the end).
+            std::uint32_t flags = 1;
+            if (next < checkFrom) [[likely]]
+                flags = *next;
             if (!(flags & 9)) [[likely]]
             {
-                next = ReadPatchEntryWords(next, last);
+                next = ReadPatchEntryWords(next, flags, last);
                 lastHasPayload = false;
+                stage(c, levels[c].words | last.wall0Bits, 0);
+                continue;
             }
-            else if (!(flags & 1))
+            reachable();
+            flags = *next;
+            // A repeat is the entry read last, its payload too.
+            if (!(flags & 1))
             {
-                next = ReadPatchEntryWords(next, last);
+                next = ReadPatchEntryWords(next, flags, last);
                 lastHasPayload = (flags & 8) != 0;
                 if (lastHasPayload)
                     next = ReadPatchPayload(next, lastPayload);
@@ -1013,20 +1071,18 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
                 ++next;
             if (next > end)
                 return false;
-            level.words |= last.wall0Bits;
-            if (lastHasPayload) [[unlikely]]
+            // The level's extra is still 0: only its own entry sets it.
+            std::uint64_t words = levels[c].words | last.wall0Bits;
+            std::uint32_t extra = 0;
+            if (lastHasPayload)
             {
-                level.words |= lastPayload.groundWord << groundShift;
+                words |= lastPayload.groundWord << groundShift;
                 const std::uint32_t counted = lastPayload.hasCode & inside[c];
                 codeFields[codeCount] = lastPayload.code;
-                level.extra |=
-                    lastPayload.wall1 | (lastPayload.hasCode << 31) | ((counted * (codeCount + 1)) << 16);
+                extra = lastPayload.wall1 | (lastPayload.hasCode << 31) | ((counted * (codeCount + 1)) << 16);
                 codeCount += counted;
             }
-            staged[c][pass + 1] = {last.nextGround, 0};
-            entryCounts[c] = static_cast<std::uint8_t>(pass + 1);
-            taking[goingOn] = static_cast<std::uint8_t>(c);
-            goingOn += last.hasNext;
+            stage(c, words, extra);
         }
         takingCount = goingOn;
     }
@@ -1048,29 +1104,19 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
         grid.NoteHeldCodes(codeFields[k], codes[k].Get());
     }
 
-    // Each cell's levels: at least level 0, up to the highest non-empty one.
-    std::array<std::uint8_t, kCells> levelCounts;
     std::size_t total = 0;
-    for (std::uint32_t c = 0; c < kCells; ++c)
-    {
-        const StagedLevel* cell = staged[c];
-        std::uint32_t used = entryCounts[c] + 1u;
-        while (used > 1 && (cell[used - 1].words | cell[used - 1].extra) == 0)
-            --used;
-        levelCounts[c] = static_cast<std::uint8_t>(used);
-        total += used;
-    }
+    for (const std::uint8_t levelCount : levelCounts)
+        total += levelCount;
     // Makes the levels of cell c in the raw storage at levels, linked; returns the record after
     // them.
     auto makeLevels = [&staged, &levelCounts, &codes](std::uint32_t c, MapCellLevel* levels)
     {
-        const StagedLevel* cell = staged[c];
         const std::uint32_t used = levelCounts[c];
         for (std::uint32_t k = 0; k < used; ++k)
         {
             MapCellLevel* level = new (levels + k) MapCellLevel;
-            const std::uint64_t words = cell[k].words;
-            const std::uint32_t extra = cell[k].extra;
+            const std::uint64_t words = staged[k][c].words;
+            const std::uint32_t extra = staged[k][c].extra;
             level->next = k + 1 < used ? levels + k + 1 : nullptr;
             level->ground[0] = static_cast<std::uint16_t>(words);
             level->ground[1] = static_cast<std::uint16_t>(words >> 16);
