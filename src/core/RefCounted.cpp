@@ -22,9 +22,14 @@ std::size_t RefCounted::GetExternalSize() const
 
 void RefCounted::AddRef() const noexcept
 {
+    AddRefs(1);
+}
+
+void RefCounted::AddRefs(std::int32_t added) const noexcept
+{
     std::int32_t count = m_count.load(std::memory_order_relaxed);
     // Two threads taking the first reference at once must not both see -1.
-    while (!m_count.compare_exchange_weak(count, count == -1 ? 1 : count + 1, std::memory_order_acq_rel,
+    while (!m_count.compare_exchange_weak(count, count == -1 ? added : count + added, std::memory_order_acq_rel,
                                           std::memory_order_relaxed))
     {
     }
@@ -44,7 +49,12 @@ bool RefCounted::TryAddRef() const noexcept
 
 void RefCounted::Release() const noexcept
 {
-    if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    ReleaseRefs(1);
+}
+
+void RefCounted::ReleaseRefs(std::int32_t released) const noexcept
+{
+    if (m_count.fetch_sub(released, std::memory_order_acq_rel) == released)
         delete this;
 }
 

@@ -29,6 +29,10 @@ public:
     // Takes a reference only while the object has a holder; false once its last one is gone, so
     // a weak holder can never bring back an object that is being destroyed.
     bool TryAddRef() const noexcept;
+    // Takes or gives back count references at once (count > 0), for a holder that hands out many
+    // of them: one atomic step instead of one per reference.
+    void AddRefs(std::int32_t count) const noexcept;
+    void ReleaseRefs(std::int32_t count) const noexcept;
     std::int32_t GetRefCount() const noexcept { return m_count.load(std::memory_order_acquire); }
 
 private:

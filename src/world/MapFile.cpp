@@ -140,7 +140,9 @@ private:
 // The shared lists of the code fields one decoding meets, by field bytes: a map holds few
 // distinct codes many times over. Each list is held until the decoding ends, so the table keeps
 // it and a lookup would give the same list; then every list is let go, and only the slots' memory
-// stays with the thread for its next decoding (a sector patch is decoded 1,024 times per map).
+// stays with the thread for its next decoding. The references handed out are taken a batch at a
+// time: one atomic step per reference, among the stores of a whole map's levels, costs several
+// times the rest of the look-up.
 class FieldCodes
 {
 public:
@@ -149,8 +151,13 @@ public:
     {
         for (std::uint32_t at : m_store.usedAt)
         {
-            m_store.slots[at].list.Reset();
-            m_store.slots[at].used = false;
+            Slot& slot = m_store.slots[at];
+            // The slot's own reference is still there, so this never ends the list.
+            if (slot.prepaid != 0)
+                slot.list->ReleaseRefs(slot.prepaid);
+            slot.prepaid = 0;
+            slot.list.Reset();
+            slot.used = false;
         }
         m_store.usedAt.clear();
         if (m_shared)
@@ -177,29 +184,46 @@ public:
             if (!slot.used)
                 break;
             if (slot.low == low && slot.high == high)
-                return slot.list;
+                return HandOut(slot);
         }
         TileCodeRef list = TileCodeList::FromField(field);
+        if (!list)
+            return list;
         Slot& slot = slots[at & mask];
         slot.low = low;
         slot.high = high;
         slot.used = true;
-        slot.list = list;
+        slot.list = std::move(list);
         m_store.usedAt.push_back(static_cast<std::uint32_t>(at & mask));
+        TileCodeRef handed = HandOut(slot);
         if (m_store.usedAt.size() * 2 > slots.size())
             Rehash();
-        return list;
+        return handed;
     }
 
 private:
     static constexpr std::size_t kFirstSize = 128;
+    static constexpr std::int32_t kReferenceBatch = 64;
     struct Slot
     {
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         bool used = false;
+        // References taken for handing out, beyond the slot's own.
+        std::int32_t prepaid = 0;
         TileCodeRef list;
     };
+
+    static TileCodeRef HandOut(Slot& slot)
+    {
+        if (slot.prepaid == 0)
+        {
+            slot.list->AddRefs(kReferenceBatch);
+            slot.prepaid = kReferenceBatch;
+        }
+        --slot.prepaid;
+        return TileCodeRef(slot.list.Get(), kAdoptReference);
+    }
     struct Store
     {
         std::vector<Slot> slots;
@@ -236,7 +260,7 @@ thread_local bool FieldCodes::t_inUse = false;
 // Decodes a cell into records made in the raw storage at levels (room for the entries and one
 // more, at most 16; next fields none); returns how many it made: at least level 0, up to the
 // highest non-empty one. The entries are given by address, in chain order (at most 16 are read).
-std::uint32_t DecodeCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
+[[gnu::always_inline]] inline std::uint32_t DecodeCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
                          const std::uint8_t* const* entries, std::uint32_t entryCount, MapCellLevel* levels,
                          FieldCodes& codes)
 {
@@ -1092,11 +1116,9 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     std::vector<TileCodeRef> codes(codeCount);
     for (std::uint32_t k = 0; k < codeCount; ++k)
     {
-        if (TileCodeList* held = grid.FindHeldCodes(codeFields[k]))
-        {
-            codes[k] = TileCodeRef(held);
+        codes[k] = grid.TakeHeldCodes(codeFields[k]);
+        if (codes[k])
             continue;
-        }
         std::uint8_t field[16];
         std::memcpy(field, &codeFields[k].low, 8);
         std::memcpy(field + 8, &codeFields[k].high, 8);

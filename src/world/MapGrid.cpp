@@ -369,16 +369,26 @@ void MapGrid::SetLevel(const MapCellLevel& record, std::int32_t x, std::int32_t 
     SetCellLevels(x, y, levels.Relink());
 }
 
-TileCodeList* MapGrid::FindHeldCodes(const CodeFieldKey& field) const
+TileCodeRef MapGrid::TakeHeldCodes(const CodeFieldKey& field)
 {
     if (m_heldCodesUsed.empty())
         return nullptr;
     const std::size_t mask = m_heldCodes.size() - 1;
     for (std::size_t at = field.Hash();; ++at)
     {
-        const HeldCodesSlot& slot = m_heldCodes[at & mask];
-        if (!slot.list || (slot.field.low == field.low && slot.field.high == field.high))
-            return slot.list;
+        HeldCodesSlot& slot = m_heldCodes[at & mask];
+        if (!slot.list)
+            return nullptr;
+        if (slot.field.low == field.low && slot.field.high == field.high)
+        {
+            if (slot.prepaid == 0)
+            {
+                slot.list->AddRefs(kReferenceBatch);
+                slot.prepaid = kReferenceBatch;
+            }
+            --slot.prepaid;
+            return TileCodeRef(slot.list, kAdoptReference);
+        }
     }
 }
 
@@ -412,18 +422,28 @@ void MapGrid::NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list)
             break;
         if (slot.field.low == field.low && slot.field.high == field.high)
         {
+            if (slot.prepaid != 0)
+                slot.list->ReleaseRefs(slot.prepaid);
             slot.list = list;
+            slot.prepaid = 0;
             return;
         }
     }
-    m_heldCodes[at & mask] = {field, list};
+    m_heldCodes[at & mask] = {field, list, 0};
     m_heldCodesUsed.push_back(static_cast<std::uint32_t>(at & mask));
 }
 
 void MapGrid::ForgetHeldCodes() noexcept
 {
     for (std::uint32_t at : m_heldCodesUsed)
-        m_heldCodes[at].list = nullptr;
+    {
+        HeldCodesSlot& slot = m_heldCodes[at];
+        // May end the list, when the records that held it are gone already.
+        if (slot.prepaid != 0)
+            slot.list->ReleaseRefs(slot.prepaid);
+        slot.list = nullptr;
+        slot.prepaid = 0;
+    }
     m_heldCodesUsed.clear();
 }
 

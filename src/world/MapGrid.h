@@ -120,11 +120,12 @@ public:
         m_poolUsed += count;
         head = first;
     }
-    // For decoders: the shared list of a code field that records of this grid hold, or none when
-    // the grid does not know one. It lives at least until the grid lets go of codes, which makes
-    // it forget every list it knew; a decoder takes its own reference before it changes the grid.
-    // (A map's few distinct codes recur in every sector: this spares the shared table's lock.)
-    TileCodeList* FindHeldCodes(const CodeFieldKey& field) const;
+    // For decoders: a reference of the caller's own to the shared list of a code field that
+    // records of this grid hold, or none when the grid does not know one. The grid takes these
+    // references a batch at a time and gives back what is left when it lets go of codes, which
+    // makes it forget every list it knew. (A map's few distinct codes recur in every sector: this
+    // spares the shared table's lock, and an atomic step per reference.)
+    TileCodeRef TakeHeldCodes(const CodeFieldKey& field);
     // Tells the grid that its records hold the list of the field, or will once the cell that the
     // caller decodes is stored; a decoder that fails before then calls ForgetHeldCodes.
     void NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list);
@@ -211,12 +212,15 @@ private:
     std::int32_t m_sectorRows = 0;
     std::vector<MapSectorRecord> m_sectors;
 
-    // The lists of FindHeldCodes by field, open addressing (a free slot has no list).
+    // The lists of TakeHeldCodes by field, open addressing (a free slot has no list), each with
+    // the references taken for handing out.
     struct HeldCodesSlot
     {
         CodeFieldKey field{};
         TileCodeList* list = nullptr;
+        std::int32_t prepaid = 0;
     };
+    static constexpr std::int32_t kReferenceBatch = 64;
     std::vector<HeldCodesSlot> m_heldCodes;
     // The slots in use, so forgetting costs nothing when there is nothing to forget.
     std::vector<std::uint32_t> m_heldCodesUsed;

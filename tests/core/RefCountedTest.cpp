@@ -61,6 +61,24 @@ TEST(RefCountedTest, AdoptingPointerTakesOverTheCallersReference)
     EXPECT_EQ(deletions, 1);
 }
 
+TEST(RefCountedTest, BatchesOfReferencesCountAsMany)
+{
+    int deletions = 0;
+    auto* raw = new Probe(&deletions);
+    // A batch may be the first holder, like a single reference.
+    raw->AddRefs(3);
+    EXPECT_EQ(raw->GetRefCount(), 3);
+    RefPtr<Probe> handed(raw, kAdoptReference);
+    raw->ReleaseRefs(2);
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(raw->GetRefCount(), 1);
+    raw->AddRefs(4);
+    raw->ReleaseRefs(4);
+    EXPECT_EQ(deletions, 0);
+    handed.Reset();
+    EXPECT_EQ(deletions, 1);
+}
+
 TEST(RefCountedTest, VirtualBaseAndMoveKeepCounts)
 {
     RefPtr<Derived> a = MakeRef<Derived>();

@@ -358,6 +358,28 @@ TEST_F(MapFileTest, WriterMatchesTheCodecOnCellsTheFormatCannotHold)
     EXPECT_THROW(MapFile::EncodeCells(3, nullptr, grid, 1, 1, 0, 0), NullPointerException);
 }
 
+// The load takes the references of a code's levels a batch at a time and gives back what it did not
+// hand out: afterwards the levels are the list's only holders.
+TEST_F(MapFileTest, LoadedLevelsAreTheOnlyHoldersOfTheirCodes)
+{
+    // More levels with the code than one batch of references.
+    ReferenceWindow cells(20, 10);
+    for (ReferenceCell& cell : cells.cells)
+    {
+        cell.resize(1);
+        cell[0].code = "sPS916";
+    }
+    const std::vector<std::uint8_t> bytes = EncodeMapBytes(cells);
+    MapGrid grid;
+    grid.Reset(0, 0, 20, 10);
+    MapFile::DecodeCells(grid, 0, bytes.data(), bytes.size(), 20, 10, 0, 0);
+    TileCodeRef held = grid.GetLevel(7, 3, 0)->codes;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetRefCount(), 201);
+    grid.Reset(0, 0, 20, 10);
+    EXPECT_EQ(held->GetRefCount(), 1);
+}
+
 // A file the writer made is stable: read and written again, it gives the same bytes (codes that
 // look like a ground or wall word aside: they read back as that word).
 TEST_F(MapFileTest, WriterMadeFilesReencodeIdentically)

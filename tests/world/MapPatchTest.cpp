@@ -203,6 +203,23 @@ TEST(MapPatchTest, DecodedCodesAreLookedUpAgainOnceTheGridLetsGoOfThem)
     }
 }
 
+// The grid takes references to the lists it knows a batch at a time for the patches that follow;
+// those it has not handed out go back when it lets go of its codes, each level keeping its own.
+TEST(MapPatchTest, ReferencesTakenAheadGoBackWithTheGridsCodes)
+{
+    const OneCodePatch one("sPS915");
+    MapGrid grid;
+    grid.Reset(0, 0, 64, 64);
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE(one.DecodeInto(grid));
+    TileCodeRef held = grid.GetLevel(35, 52, 1)->codes;
+    ASSERT_TRUE(held);
+    grid.Reset(0, 0, 64, 64);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held.Reset();
+    EXPECT_EQ(one.BucketSize(), one.before);
+}
+
 // A sector's cells go into the pool as SetCellLevels would store them one by one, whether they
 // are stored in one run or cell by cell: the same records in use, capacity and cells, in grids
 // that are new, that held cells before their reset, that have room reserved, that hold the
