@@ -260,6 +260,7 @@ thread_local bool FieldCodes::t_inUse = false;
 // Decodes a cell into records made in the raw storage at levels (room for the entries and one
 // more, at most 16; next fields none); returns how many it made: at least level 0, up to the
 // highest non-empty one. The entries are given by address, in chain order (at most 16 are read).
+// (Always inlined: a call per cell cost a load of a whole map a few per cent.)
 [[gnu::always_inline]] inline std::uint32_t DecodeCell(std::uint16_t slotGround0, std::uint16_t slotGround1,
                          const std::uint8_t* const* entries, std::uint32_t entryCount, MapCellLevel* levels,
                          FieldCodes& codes)
