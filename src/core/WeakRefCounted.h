@@ -26,10 +26,7 @@ public:
             std::lock_guard guard(m_mutex);
             if (!m_target || !m_target->TryAddRef())
                 return nullptr;
-            // The taken reference keeps the resource alive while the pointer adopts its own.
-            RefPtr<T> strong(static_cast<T*>(const_cast<WeakRefCounted*>(m_target)));
-            m_target->Release();
-            return strong;
+            return RefPtr<T>(static_cast<T*>(const_cast<WeakRefCounted*>(m_target)), kAdoptReference);
         }
         bool IsAlive() const;
 
