@@ -115,6 +115,36 @@ private:
     T* m_pointer = nullptr;
 };
 
+// References to one object taken a batch at a time and handed out one by one, for a holder that
+// hands out many: one atomic step per batch instead of one per reference. The holder names the
+// object each time, and gives back what is left before it lets go of the object.
+class ReferenceStock
+{
+public:
+    template <typename T>
+    RefPtr<T> HandOut(T* object) noexcept
+    {
+        if (m_left == 0)
+        {
+            static_cast<const RefCounted*>(object)->AddRefs(kBatch);
+            m_left = kBatch;
+        }
+        --m_left;
+        return RefPtr<T>(object, kAdoptReference);
+    }
+    // Ends the object when the stock held its last references.
+    void GiveBack(const RefCounted* object) noexcept
+    {
+        if (m_left != 0)
+            object->ReleaseRefs(m_left);
+        m_left = 0;
+    }
+
+private:
+    static constexpr std::int32_t kBatch = 64;
+    std::int32_t m_left = 0;
+};
+
 template <typename T, typename... Args>
 RefPtr<T> MakeRef(Args&&... args);
 

@@ -153,9 +153,7 @@ public:
         {
             Slot& slot = m_store.slots[at];
             // The slot's own reference is still there, so this never ends the list.
-            if (slot.prepaid != 0)
-                slot.list->ReleaseRefs(slot.prepaid);
-            slot.prepaid = 0;
+            slot.stock.GiveBack(slot.list.Get());
             slot.list.Reset();
             slot.used = false;
         }
@@ -184,7 +182,7 @@ public:
             if (!slot.used)
                 break;
             if (slot.low == low && slot.high == high)
-                return HandOut(slot);
+                return slot.stock.HandOut(slot.list.Get());
         }
         TileCodeRef list = TileCodeList::FromField(field);
         if (!list)
@@ -195,7 +193,7 @@ public:
         slot.used = true;
         slot.list = std::move(list);
         m_store.usedAt.push_back(static_cast<std::uint32_t>(at & mask));
-        TileCodeRef handed = HandOut(slot);
+        TileCodeRef handed = slot.stock.HandOut(slot.list.Get());
         if (m_store.usedAt.size() * 2 > slots.size())
             Rehash();
         return handed;
@@ -203,27 +201,15 @@ public:
 
 private:
     static constexpr std::size_t kFirstSize = 128;
-    static constexpr std::int32_t kReferenceBatch = 64;
     struct Slot
     {
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         bool used = false;
         // References taken for handing out, beyond the slot's own.
-        std::int32_t prepaid = 0;
+        ReferenceStock stock;
         TileCodeRef list;
     };
-
-    static TileCodeRef HandOut(Slot& slot)
-    {
-        if (slot.prepaid == 0)
-        {
-            slot.list->AddRefs(kReferenceBatch);
-            slot.prepaid = kReferenceBatch;
-        }
-        --slot.prepaid;
-        return TileCodeRef(slot.list.Get(), kAdoptReference);
-    }
     struct Store
     {
         std::vector<Slot> slots;

@@ -380,15 +380,7 @@ TileCodeRef MapGrid::TakeHeldCodes(const CodeFieldKey& field)
         if (!slot.list)
             return nullptr;
         if (slot.field.low == field.low && slot.field.high == field.high)
-        {
-            if (slot.prepaid == 0)
-            {
-                slot.list->AddRefs(kReferenceBatch);
-                slot.prepaid = kReferenceBatch;
-            }
-            --slot.prepaid;
-            return TileCodeRef(slot.list, kAdoptReference);
-        }
+            return slot.stock.HandOut(slot.list);
     }
 }
 
@@ -422,14 +414,12 @@ void MapGrid::NoteHeldCodes(const CodeFieldKey& field, TileCodeList* list)
             break;
         if (slot.field.low == field.low && slot.field.high == field.high)
         {
-            if (slot.prepaid != 0)
-                slot.list->ReleaseRefs(slot.prepaid);
+            slot.stock.GiveBack(slot.list);
             slot.list = list;
-            slot.prepaid = 0;
             return;
         }
     }
-    m_heldCodes[at & mask] = {field, list, 0};
+    m_heldCodes[at & mask] = {field, list, {}};
     m_heldCodesUsed.push_back(static_cast<std::uint32_t>(at & mask));
 }
 
@@ -439,10 +429,8 @@ void MapGrid::ForgetHeldCodes() noexcept
     {
         HeldCodesSlot& slot = m_heldCodes[at];
         // May end the list, when the records that held it are gone already.
-        if (slot.prepaid != 0)
-            slot.list->ReleaseRefs(slot.prepaid);
+        slot.stock.GiveBack(slot.list);
         slot.list = nullptr;
-        slot.prepaid = 0;
     }
     m_heldCodesUsed.clear();
 }

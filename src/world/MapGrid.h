@@ -218,9 +218,8 @@ private:
     {
         CodeFieldKey field{};
         TileCodeList* list = nullptr;
-        std::int32_t prepaid = 0;
+        ReferenceStock stock;
     };
-    static constexpr std::int32_t kReferenceBatch = 64;
     std::vector<HeldCodesSlot> m_heldCodes;
     // The slots in use, so forgetting costs nothing when there is nothing to forget.
     std::vector<std::uint32_t> m_heldCodesUsed;
