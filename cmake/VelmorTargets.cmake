@@ -112,10 +112,24 @@ function(velmor_add_subsystems)
     endforeach()
 endfunction()
 
-# Includes every *.cmake fragment beside the calling CMakeLists.txt: extra targets (tools,
-# peers, fuzzers) of a subsystem live in fragments of their own.
+# velmor_drop_own_lists(<list variable> <folder>): drops the files that lie in subfolders of
+# <folder> with a CMakeLists.txt of their own.
+function(velmor_drop_own_lists var folder)
+    set(files ${${var}})
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+    foreach(list_file ${own_lists})
+        get_filename_component(own_dir ${list_file} DIRECTORY)
+        list(FILTER files EXCLUDE REGEX "^${own_dir}/")
+    endforeach()
+    set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# Includes every *.cmake fragment beside the calling CMakeLists.txt or in its purpose folders
+# (folders with a CMakeLists.txt of their own include their own): extra targets (tools, peers,
+# fuzzers) of a subsystem live in fragments beside their code.
 macro(velmor_include_fragments)
-    file(GLOB _velmor_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    file(GLOB_RECURSE _velmor_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    velmor_drop_own_lists(_velmor_fragments ${CMAKE_CURRENT_SOURCE_DIR})
     foreach(_fragment ${_velmor_fragments})
         include(${_fragment})
     endforeach()
@@ -128,11 +142,7 @@ function(velmor_subsystem name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "/programs/")
-    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
-    foreach(list_file ${own_lists})
-        get_filename_component(own_dir ${list_file} DIRECTORY)
-        list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
-    endforeach()
+    velmor_drop_own_lists(sources ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT sources)
         message(STATUS "${name}: no sources yet")
         return()
@@ -140,18 +150,27 @@ function(velmor_subsystem name)
     velmor_library(${name} SOURCES ${sources} DEPENDS ${ARG_DEPENDS} PRIVATE_DEPENDS ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# velmor_subsystem_tests(<subsystem> DEPENDS ...): <subsystem>_tests from *Test.cpp of the folder,
-# and one labelled executable for each of the folders network/, display/ and audio/.
+# velmor_subsystem_tests(<subsystem> DEPENDS ... [EXCLUDE <folder> ...]): <subsystem>_tests from the
+# *Test.cpp of the folder and its purpose folders, and one labelled executable for the tests in
+# folders named network/, display/ or audio/. EXCLUDE names folders (relative to this one) whose
+# tests the subsystem's own lists build.
 function(velmor_subsystem_tests sub)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-    file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-    if(unit)
-        velmor_test(${sub}_tests SOURCES ${unit} DEPENDS ${ARG_DEPENDS})
-    endif()
+    cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    velmor_drop_own_lists(tests ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(excluded ${ARG_EXCLUDE})
+        list(FILTER tests EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+    endforeach()
+    set(unit ${tests})
     foreach(label network display audio)
-        file(GLOB labelled CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${label}/*Test.cpp)
+        set(labelled ${tests})
+        list(FILTER labelled INCLUDE REGEX "/${label}/[^/]*$")
+        list(FILTER unit EXCLUDE REGEX "/${label}/[^/]*$")
         if(labelled)
             velmor_test(${sub}_${label}_tests SOURCES ${labelled} DEPENDS ${ARG_DEPENDS} LABELS ${label})
         endif()
     endforeach()
+    if(unit)
+        velmor_test(${sub}_tests SOURCES ${unit} DEPENDS ${ARG_DEPENDS})
+    endif()
 endfunction()

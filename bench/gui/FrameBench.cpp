@@ -3,14 +3,14 @@
 // over the sample GUI data. Run under xvfb-run; the CPU column is the calling thread's time.
 
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
 #include "gui/ContainerControl.h"
 #include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
-#include "platform/SdlDriver.h"
-#include "platform/VideoWindow.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/window/VideoWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
-#include "platform/InputEventArgs.h"
+#include "platform/input/InputEventArgs.h"
 
 #include <benchmark/benchmark.h>
 

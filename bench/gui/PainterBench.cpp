@@ -5,10 +5,10 @@
 #include "core/GC.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/GLBlitManager.h"
-#include "platform/GLWindowBuffer.h"
-#include "platform/PixelFormat.h"
-#include "platform/RenderOperation.h"
+#include "platform/gl/GLBlitManager.h"
+#include "platform/gl/GLWindowBuffer.h"
+#include "platform/image/PixelFormat.h"
+#include "platform/gl/RenderOperation.h"
 #include "support/gl/GLTestWindow.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 #include "api/BridgeClient.h"
 
 #include "core/system/SigPipe.h"
-#include "net/NetHost.h"
-#include "net/ipacket.h"
-#include "net/opacket.h"
+#include "net/wire/NetHost.h"
+#include "net/wire/ipacket.h"
+#include "net/wire/opacket.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "gui/Blittable.h"
 #include "gui/Control.h"
 #include "gui/GuiManager.h"
-#include "platform/ColorEffect.h"
+#include "platform/color/ColorEffect.h"
 
 namespace Corvanth
 {

@@ -5,7 +5,7 @@
 // matrix. Main thread only.
 
 #include "gui/AnimatableProperty.h"
-#include "platform/Matrix4.h"
+#include "platform/math/Matrix4.h"
 
 #include <cstddef>
 #include <string_view>

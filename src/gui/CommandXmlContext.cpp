@@ -1,7 +1,7 @@
 #include "gui/CommandXmlContext.h"
 
 #include "core/Exceptions.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/CommandRegistry.h"
 #include "gui/LayoutCommand.h"
 

@@ -10,10 +10,10 @@
 #include "core/TagValueMap.h"
 #include "gui/Element.h"
 #include "gui/ToolTipSource.h"
-#include "platform/InputEventArgs.h"
-#include "platform/PointF.h"
-#include "platform/PointI.h"
-#include "platform/RectF.h"
+#include "platform/input/InputEventArgs.h"
+#include "platform/math/PointF.h"
+#include "platform/math/PointI.h"
+#include "platform/math/RectF.h"
 
 #include <cstdint>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include "gui/Painter.h"
 #include "gui/Placeable.h"
 #include "gui/QuickAccessItem.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 
 #include <algorithm>
 #include <cmath>

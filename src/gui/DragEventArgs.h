@@ -5,7 +5,7 @@
 
 #include "core/EventArgs.h"
 #include "core/GCObject.h"
-#include "platform/PointF.h"
+#include "platform/math/PointF.h"
 
 #include <string>
 

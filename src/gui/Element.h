@@ -9,10 +9,10 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/SizeF.h"
 #include "gui/Thickness.h"
-#include "platform/InputEventArgs.h"
-#include "platform/PointF.h"
-#include "platform/PointI.h"
-#include "platform/RectF.h"
+#include "platform/input/InputEventArgs.h"
+#include "platform/math/PointF.h"
+#include "platform/math/PointI.h"
+#include "platform/math/RectF.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,12 +3,12 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/WeakReference.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/Element.h"
 #include "gui/ElementRegistry.h"
 #include "gui/GuiManager.h"
 #include "gui/LayoutNumbers.h"
-#include "platform/TextAlignment.h"
+#include "platform/text/TextAlignment.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 // form's window group on the desktop). Collectable; main thread only.
 
 #include "core/GCObject.h"
-#include "platform/PointF.h"
+#include "platform/math/PointF.h"
 
 #include <string>
 

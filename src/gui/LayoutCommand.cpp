@@ -2,7 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/CommandRegistry.h"
 #include "gui/CommandXmlContext.h"
 

@@ -3,7 +3,7 @@
 // zero. A detached control reads (0, 0) and ignores values. Main thread only.
 
 #include "gui/AnimatableProperty.h"
-#include "platform/PointI.h"
+#include "platform/math/PointI.h"
 
 #include <cstddef>
 #include <string_view>

@@ -3,13 +3,13 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "gui/GuiManager.h"
-#include "platform/DocumentCache.h"
-#include "platform/FontSize.h"
-#include "platform/Formatter.h"
-#include "platform/GLWindowBuffer.h"
-#include "platform/Image.h"
-#include "platform/TextAlignment.h"
-#include "platform/TextBounds.h"
+#include "platform/text/DocumentCache.h"
+#include "platform/text/FontSize.h"
+#include "platform/text/Formatter.h"
+#include "platform/gl/GLWindowBuffer.h"
+#include "platform/image/Image.h"
+#include "platform/text/TextAlignment.h"
+#include "platform/text/TextBounds.h"
 
 #include <algorithm>
 #include <cmath>

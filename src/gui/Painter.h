@@ -6,14 +6,14 @@
 
 #include "core/GCObject.h"
 #include "core/RefCounted.h"
-#include "platform/Color.h"
-#include "platform/ColorSpans.h"
-#include "platform/Formatter.h"
-#include "platform/PointF.h"
-#include "platform/PointI.h"
-#include "platform/RectF.h"
-#include "platform/RectI.h"
-#include "platform/RenderOperation.h"
+#include "platform/color/Color.h"
+#include "platform/color/ColorSpans.h"
+#include "platform/text/Formatter.h"
+#include "platform/math/PointF.h"
+#include "platform/math/PointI.h"
+#include "platform/math/RectF.h"
+#include "platform/math/RectI.h"
+#include "platform/gl/RenderOperation.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Reads "x,y" integer pairs from settings and layout texts (a cursor's hot spot, a location).
 
-#include "platform/PointI.h"
+#include "platform/math/PointI.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 // desktop, which cannot name those classes, asks through these. Main thread.
 
 #include "gui/SizeF.h"
-#include "platform/RectF.h"
+#include "platform/math/RectF.h"
 
 namespace Corvanth
 {

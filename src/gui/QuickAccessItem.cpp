@@ -4,9 +4,9 @@
 #include "core/GC.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/BlitManager.h"
-#include "platform/Image.h"
-#include "platform/RenderOperation.h"
+#include "platform/gl/BlitManager.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderOperation.h"
 
 namespace Corvanth
 {

@@ -6,9 +6,9 @@
 
 #include "core/Event.h"
 #include "core/GCObject.h"
-#include "platform/Matrix4.h"
-#include "platform/PointI.h"
-#include "platform/RectI.h"
+#include "platform/math/Matrix4.h"
+#include "platform/math/PointI.h"
+#include "platform/math/RectI.h"
 
 #include <string>
 

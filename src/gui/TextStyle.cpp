@@ -2,7 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/ObjectStorage.h"
+#include "data/storage/ObjectStorage.h"
 #include "gui/GuiManager.h"
 
 namespace Corvanth

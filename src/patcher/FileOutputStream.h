@@ -2,7 +2,7 @@
 // A write-and-read stream over one native file, opened truncated, for downloads into
 // "Software Updates/Download". Used by the engine's worker thread only.
 
-#include "data/Stream.h"
+#include "data/stream/Stream.h"
 
 #include <filesystem>
 

@@ -1,10 +1,10 @@
 #include "patcher/LibraryServices.h"
 
-#include "data/DownloadManager.h"
-#include "data/MemoryStream.h"
-#include "data/PatchLibrary.h"
-#include "data/Sha512.h"
-#include "data/Signature.h"
+#include "data/download/DownloadManager.h"
+#include "data/stream/MemoryStream.h"
+#include "data/download/PatchLibrary.h"
+#include "data/download/Sha512.h"
+#include "data/download/Signature.h"
 #include "patcher/FileOutputStream.h"
 
 #include <stdexcept>

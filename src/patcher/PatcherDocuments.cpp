@@ -1,7 +1,7 @@
 // The document side of the patch engine: installation documents, the manifest walk, the
 // file-name rule, addresses and restrictions.
 
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "patcher/Patcher.h"
 
 #include <cctype>

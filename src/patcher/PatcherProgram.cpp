@@ -1,6 +1,6 @@
 #include "patcher/PatcherProgram.h"
 
-#include "data/PatchLibrary.h"
+#include "data/download/PatchLibrary.h"
 #include "patcher/ClientLauncher.h"
 #include "patcher/LibraryServices.h"
 #include "patcher/PatcherSettings.h"

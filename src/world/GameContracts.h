@@ -5,9 +5,9 @@
 
 #include "core/Event.h"
 #include "core/EventArgs.h"
-#include "world/SpellEventArgs.h"
-#include "world/Sprite.h"
-#include "world/TilePosition.h"
+#include "world/sprites/SpellEventArgs.h"
+#include "world/sprites/Sprite.h"
+#include "world/spaces/TilePosition.h"
 
 #include <cstddef>
 #include <cstdint>

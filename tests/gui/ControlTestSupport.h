@@ -12,9 +12,9 @@
 #include "gui/IconHolder.h"
 #include "gui/Painter.h"
 #include "gui/Placeable.h"
-#include "platform/Color.h"
-#include "platform/RectF.h"
-#include "platform/RenderOperation.h"
+#include "platform/color/Color.h"
+#include "platform/math/RectF.h"
+#include "platform/gl/RenderOperation.h"
 
 #include <string>
 #include <type_traits>

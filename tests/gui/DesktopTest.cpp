@@ -12,7 +12,7 @@
 #include "gui/GuiManager.h"
 #include "gui/IconHolder.h"
 #include "gui/Placeable.h"
-#include "platform/InputEventArgs.h"
+#include "platform/input/InputEventArgs.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"

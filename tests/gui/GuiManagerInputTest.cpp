@@ -10,10 +10,10 @@
 #include "gui/Desktop.h"
 #include "gui/DragEventArgs.h"
 #include "gui/GuiManager.h"
-#include "platform/InputEventArgs.h"
-#include "platform/SdlDriver.h"
-#include "platform/SdlTestSupport.h"
-#include "platform/Timer.h"
+#include "platform/input/InputEventArgs.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/support/SdlTestSupport.h"
+#include "platform/window/Timer.h"
 
 #include <gtest/gtest.h>
 #include <string>

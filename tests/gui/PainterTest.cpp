@@ -4,8 +4,8 @@
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "gui/GuiManager.h"
-#include "platform/TextBounds.h"
-#include "platform/TextTestSupport.h"
+#include "platform/text/TextBounds.h"
+#include "platform/support/TextTestSupport.h"
 #include "support/ExpectThrowText.h"
 
 #include <functional>

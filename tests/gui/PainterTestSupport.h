@@ -3,8 +3,8 @@
 // of a given size without pixels.
 
 #include "core/GC.h"
-#include "platform/Image.h"
-#include "platform/RenderOperation.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderOperation.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "patcher/LibraryServices.h"
 
-#include "data/PatchLibrary.h"
+#include "data/download/PatchLibrary.h"
 #include "support/TempDir.h"
 #include "support/patcher/PatchRelease.h"
 

@@ -1,5 +1,5 @@
 #include "PatcherFakes.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "patcher/Patcher.h"
 #include "support/TempDir.h"
 

@@ -2,7 +2,7 @@
 // Writes a real SQLite art database in the client's table layout, with the rows given as SQL.
 // Shared by the art database tests, the art archive tests and the benchmarks.
 
-#include "data/Database.h"
+#include "data/sql/Database.h"
 
 #include <filesystem>
 #include <string>

@@ -3,8 +3,8 @@
 // way a full disk does; every other open finds nothing.
 
 #include "core/RefCounted.h"
-#include "data/FileSystem.h"
-#include "data/Stream.h"
+#include "data/vfs/FileSystem.h"
+#include "data/stream/Stream.h"
 
 #include <cstdint>
 #include <string>

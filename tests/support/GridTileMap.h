@@ -4,9 +4,9 @@
 // the world tests and benchmarks; link velmor_world.
 
 #include "core/GC.h"
-#include "world/MapCellLevel.h"
-#include "world/MapGrid.h"
-#include "world/TileMap.h"
+#include "world/map/MapCellLevel.h"
+#include "world/map/MapGrid.h"
+#include "world/map/TileMap.h"
 
 #include <cstdint>
 #include <set>

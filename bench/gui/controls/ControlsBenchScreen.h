@@ -4,11 +4,11 @@
 // wait for the frame's drawing to be done. Main thread only.
 
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
 #include "gui/GuiManager.h"
-#include "platform/SdlDriver.h"
-#include "platform/VideoWindow.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/window/VideoWindow.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>

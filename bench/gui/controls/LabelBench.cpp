@@ -10,10 +10,10 @@
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/Label.h"
-#include "platform/DocumentCache.h"
-#include "platform/Formatter.h"
-#include "platform/TextBounds.h"
-#include "platform/VideoWindow.h"
+#include "platform/text/DocumentCache.h"
+#include "platform/text/Formatter.h"
+#include "platform/text/TextBounds.h"
+#include "platform/window/VideoWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

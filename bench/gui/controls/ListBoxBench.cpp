@@ -13,7 +13,7 @@
 #include "gui/Painter.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/ScrollBar.h"
-#include "platform/VideoWindow.h"
+#include "platform/window/VideoWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -10,7 +10,7 @@
 #include "gui/Painter.h"
 #include "gui/controls/Picture.h"
 #include "gui/controls/RenderToTextureContainer.h"
-#include "platform/VideoWindow.h"
+#include "platform/window/VideoWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

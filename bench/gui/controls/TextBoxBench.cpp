@@ -7,9 +7,9 @@
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/TextBox.h"
-#include "platform/Formatter.h"
-#include "platform/TextBounds.h"
-#include "platform/VideoWindow.h"
+#include "platform/text/Formatter.h"
+#include "platform/text/TextBounds.h"
+#include "platform/window/VideoWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

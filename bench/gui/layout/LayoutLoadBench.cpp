@@ -6,12 +6,12 @@
 
 #include "core/GC.h"
 #include "core/TaskQueue.h"
-#include "data/FileSystem.h"
-#include "data/MemoryBuffer.h"
-#include "data/MemoryStream.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
-#include "data/XmlElement.h"
+#include "data/vfs/FileSystem.h"
+#include "data/stream/MemoryBuffer.h"
+#include "data/stream/MemoryStream.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
+#include "data/stream/XmlElement.h"
 #include "gui/ContainerControl.h"
 #include "gui/Control.h"
 #include "gui/Desktop.h"
@@ -19,8 +19,8 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/LayoutCommand.h"
-#include "platform/SdlDriver.h"
-#include "platform/VideoWindow.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/window/VideoWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -2,16 +2,16 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
+#include "data/storage/StorageObject.h"
 #include "gui/ContainerControl.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/Image.h"
-#include "platform/Matrix4.h"
-#include "platform/RenderOperation.h"
-#include "platform/Timer.h"
+#include "platform/image/Image.h"
+#include "platform/math/Matrix4.h"
+#include "platform/gl/RenderOperation.h"
+#include "platform/window/Timer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "core/Event.h"
 #include "core/EventArgs.h"
 #include "gui/controls/Picture.h"
-#include "platform/Color.h"
+#include "platform/color/Color.h"
 
 #include <array>
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include "gui/IconHolder.h"
 #include "gui/Painter.h"
 #include "gui/controls/Button.h"
-#include "platform/Color.h"
-#include "platform/Image.h"
+#include "platform/color/Color.h"
+#include "platform/image/Image.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include "gui/ContainerControl.h"
 #include "gui/NamedObjectMap.h"
 #include "gui/Placeable.h"
-#include "platform/PointF.h"
+#include "platform/math/PointF.h"
 
 #include <cstdint>
 #include <string>

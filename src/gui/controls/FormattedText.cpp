@@ -2,11 +2,11 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/ObjectStorage.h"
-#include "data/StorageObject.h"
+#include "data/storage/ObjectStorage.h"
+#include "data/storage/StorageObject.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
-#include "platform/TextBounds.h"
+#include "platform/text/TextBounds.h"
 
 #include <algorithm>
 

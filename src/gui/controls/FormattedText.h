@@ -8,8 +8,8 @@
 #include "gui/Painter.h"
 #include "gui/SizeF.h"
 #include "gui/TextBinding.h"
-#include "platform/ColorSpans.h"
-#include "platform/PointF.h"
+#include "platform/color/ColorSpans.h"
+#include "platform/math/PointF.h"
 
 #include <cstdint>
 #include <string>

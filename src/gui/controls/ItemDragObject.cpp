@@ -3,8 +3,8 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "gui/QuickAccessItem.h"
-#include "platform/Image.h"
-#include "platform/RenderOperation.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderOperation.h"
 
 namespace Corvanth
 {

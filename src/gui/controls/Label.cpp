@@ -7,7 +7,7 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/ColorMatrix.h"
+#include "platform/color/ColorMatrix.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include "gui/Blittable.h"
 #include "gui/Control.h"
 #include "gui/controls/FormattedText.h"
-#include "platform/Color.h"
-#include "platform/RectF.h"
-#include "platform/TextAlignment.h"
+#include "platform/color/Color.h"
+#include "platform/math/RectF.h"
+#include "platform/text/TextAlignment.h"
 
 #include <cstdint>
 #include <string>

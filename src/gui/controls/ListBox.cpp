@@ -2,8 +2,8 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
-#include "data/XmlElement.h"
+#include "data/storage/StorageObject.h"
+#include "data/stream/XmlElement.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
@@ -14,9 +14,9 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ScrollableListArea.h"
 #include "gui/controls/VScrollBar.h"
-#include "platform/ColorMatrix.h"
-#include "platform/FontSize.h"
-#include "platform/TextAlignment.h"
+#include "platform/color/ColorMatrix.h"
+#include "platform/text/FontSize.h"
+#include "platform/text/TextAlignment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@
 #include "core/EventArgs.h"
 #include "gui/Blittable.h"
 #include "gui/controls/ScrollHost.h"
-#include "platform/Color.h"
-#include "platform/ColorSpans.h"
-#include "platform/InputEventArgs.h"
+#include "platform/color/Color.h"
+#include "platform/color/ColorSpans.h"
+#include "platform/input/InputEventArgs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 
 #include "gui/ContainerControl.h"
 #include "gui/Placeable.h"
-#include "platform/InputEventArgs.h"
-#include "platform/PointF.h"
+#include "platform/input/InputEventArgs.h"
+#include "platform/math/PointF.h"
 
 #include <cstddef>
 #include <string>

@@ -2,14 +2,14 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
+#include "data/storage/StorageObject.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/EventHandlerAdapter.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/Menu.h"
 #include "gui/controls/SLabel.h"
-#include "platform/ColorMatrix.h"
+#include "platform/color/ColorMatrix.h"
 
 namespace Corvanth
 {

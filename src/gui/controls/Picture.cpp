@@ -8,8 +8,8 @@
 #include "gui/LayoutNumbers.h"
 #include "gui/Painter.h"
 #include "gui/controls/ToolTip.h"
-#include "platform/Image.h"
-#include "platform/RenderOperation.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderOperation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
-#include "data/XmlElement.h"
+#include "data/storage/StorageObject.h"
+#include "data/stream/XmlElement.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/QuickAccessItem.h"

@@ -2,7 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
+#include "data/storage/StorageObject.h"
 #include "gui/ContainerControl.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
@@ -11,9 +11,9 @@
 #include "gui/ToolTipSource.h"
 #include "gui/controls/GameQuickAccessItem.h"
 #include "gui/controls/ItemFader.h"
-#include "platform/Image.h"
-#include "platform/Matrix4.h"
-#include "platform/RenderOperation.h"
+#include "platform/image/Image.h"
+#include "platform/math/Matrix4.h"
+#include "platform/gl/RenderOperation.h"
 
 #include <cmath>
 

@@ -8,8 +8,8 @@
 #include "core/Event.h"
 #include "gui/Control.h"
 #include "gui/TimerEventArgs.h"
-#include "platform/Color.h"
-#include "platform/RectI.h"
+#include "platform/color/Color.h"
+#include "platform/math/RectI.h"
 
 #include <cstddef>
 #include <cstdint>

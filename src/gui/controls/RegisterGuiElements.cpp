@@ -2,8 +2,8 @@
 
 #include "gui/Element.h"
 #include "gui/LayoutCommand.h"
-#include "media/SoundSystem.h"
-#include "platform/SdlDriver.h"
+#include "media/sound/SoundSystem.h"
+#include "platform/window/SdlDriver.h"
 
 // Each control's header, in the block of its row below.
 #include "gui/controls/ExtendedClickArea.h"

@@ -5,11 +5,11 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/DpiScale.h"
-#include "platform/GLContext.h"
-#include "platform/Image.h"
-#include "platform/Matrix4.h"
-#include "platform/RenderTexture.h"
+#include "platform/window/DpiScale.h"
+#include "platform/gl/GLContext.h"
+#include "platform/image/Image.h"
+#include "platform/math/Matrix4.h"
+#include "platform/gl/RenderTexture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/SDivider.h"
-#include "platform/GLContext.h"
-#include "platform/Image.h"
+#include "platform/gl/GLContext.h"
+#include "platform/image/Image.h"
 
 #include <string>
 

@@ -2,14 +2,14 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
+#include "data/storage/StorageObject.h"
 #include "gui/ContainerControl.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
-#include "platform/Image.h"
-#include "platform/RenderOperation.h"
-#include "platform/TextAlignment.h"
-#include "platform/TextBounds.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderOperation.h"
+#include "platform/text/TextAlignment.h"
+#include "platform/text/TextBounds.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "gui/Painter.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/FormattedText.h"
-#include "platform/PointF.h"
+#include "platform/math/PointF.h"
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/Image.h"
-#include "platform/RenderOperation.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderOperation.h"
 
 #include <string>
 

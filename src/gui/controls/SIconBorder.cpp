@@ -4,7 +4,7 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 
 namespace Corvanth
 {

@@ -4,7 +4,7 @@
 #include "gui/ContainerControl.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "core/Event.h"
 #include "core/EventArgs.h"
 #include "gui/ContainerControl.h"
-#include "platform/PointF.h"
+#include "platform/math/PointF.h"
 
 #include <cstdint>
 #include <string>

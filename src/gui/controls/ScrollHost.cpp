@@ -2,7 +2,7 @@
 
 #include "core/GC.h"
 #include "gui/ElementXmlContext.h"
-#include "platform/FontSize.h"
+#include "platform/text/FontSize.h"
 
 namespace Corvanth
 {

@@ -6,8 +6,8 @@
 // the viewport. Collectable; main thread.
 
 #include "gui/ContainerControl.h"
-#include "platform/PointF.h"
-#include "platform/RectF.h"
+#include "platform/math/PointF.h"
+#include "platform/math/RectF.h"
 
 #include <cstdint>
 #include <string_view>

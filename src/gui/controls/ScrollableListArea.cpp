@@ -4,7 +4,7 @@
 #include "core/GC.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/ScrollBar.h"
-#include "platform/FontSize.h"
+#include "platform/text/FontSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "gui/ElementXmlContext.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "platform/Image.h"
-#include "platform/RectF.h"
+#include "platform/image/Image.h"
+#include "platform/math/RectF.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // STextBox; collectable; main thread.
 
 #include "gui/IconHolder.h"
-#include "platform/PointI.h"
+#include "platform/math/PointI.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/Text.h"
-#include "data/StorageObject.h"
+#include "data/storage/StorageObject.h"
 #include "gui/ContainerControl.h"
 #include "gui/ElementXmlContext.h"
 #include "gui/EventHandlerAdapter.h"
@@ -15,9 +15,9 @@
 #include "gui/controls/TextBoxArea.h"
 #include "gui/controls/TextScrollControl.h"
 #include "gui/controls/VScrollBar.h"
-#include "platform/Clipboard.h"
-#include "platform/ColorMatrix.h"
-#include "platform/FontSize.h"
+#include "platform/window/Clipboard.h"
+#include "platform/color/ColorMatrix.h"
+#include "platform/text/FontSize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "gui/controls/ScrollHost.h"
 #include "gui/controls/TextBoxLayout.h"
 #include "gui/controls/TextEditBuffer.h"
-#include "platform/TextAlignment.h"
+#include "platform/text/TextAlignment.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "data/StorageObject.h"
+#include "data/storage/StorageObject.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/TextAreaContainer.h"

@@ -4,7 +4,7 @@
 // main thread.
 
 #include "gui/Control.h"
-#include "platform/Color.h"
+#include "platform/color/Color.h"
 
 namespace Corvanth
 {

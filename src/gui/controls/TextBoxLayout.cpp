@@ -3,12 +3,12 @@
 #include "core/GC.h"
 #include "core/Text.h"
 #include "gui/Painter.h"
-#include "platform/DocumentCache.h"
-#include "platform/DpiScale.h"
-#include "platform/FontFace.h"
-#include "platform/FontManager.h"
-#include "platform/FontSize.h"
-#include "platform/TextBounds.h"
+#include "platform/text/DocumentCache.h"
+#include "platform/window/DpiScale.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/FontManager.h"
+#include "platform/text/FontSize.h"
+#include "platform/text/TextBounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 // traces it; main thread.
 
 #include "gui/SizeF.h"
-#include "platform/Formatter.h"
-#include "platform/RectF.h"
-#include "platform/TextAlignment.h"
+#include "platform/text/Formatter.h"
+#include "platform/math/RectF.h"
+#include "platform/text/TextAlignment.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "platform/FontSize.h"
+#include "platform/text/FontSize.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // (ChatBridge) in the same process: chat both ways, player events, disconnect and reconnect.
 
 #include "bridge/VelmorLibrary.h"
-#include "net/ChatBridge.h"
+#include "net/bridge/ChatBridge.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/AnimationPlayback.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"

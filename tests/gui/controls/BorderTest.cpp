@@ -7,9 +7,9 @@
 #include "gui/GuiManager.h"
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
-#include "platform/SdlDriver.h"
-#include "platform/SdlTestSupport.h"
-#include "platform/Timer.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/support/SdlTestSupport.h"
+#include "platform/window/Timer.h"
 
 #include <gtest/gtest.h>
 

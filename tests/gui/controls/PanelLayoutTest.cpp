@@ -3,7 +3,7 @@
 
 #include "PanelTestSupport.h"
 #include "core/Exceptions.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/Element.h"
 #include "gui/controls/Grid.h"
 #include "gui/controls/RegisterGuiElements.h"

@@ -11,9 +11,9 @@
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/PainterTestSupport.h"
-#include "platform/SdlDriver.h"
-#include "platform/SdlTestSupport.h"
-#include "platform/Timer.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/support/SdlTestSupport.h"
+#include "platform/window/Timer.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/display/PixelTestSupport.h"
-#include "platform/BlitManager.h"
-#include "platform/GLContext.h"
-#include "platform/display/VideoWindowTestSupport.h"
+#include "platform/gl/BlitManager.h"
+#include "platform/gl/GLContext.h"
+#include "platform/support/VideoWindowTestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // custom effects they give, drawn and read back, and the failures of the file itself.
 
 #include "core/Exceptions.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
 #include "gui/Blittable.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
@@ -13,8 +13,8 @@
 #include "gui/LayoutCommand.h"
 #include "gui/Painter.h"
 #include "gui/display/PixelTestSupport.h"
-#include "platform/BlitManager.h"
-#include "platform/display/VideoWindowTestSupport.h"
+#include "platform/gl/BlitManager.h"
+#include "platform/support/VideoWindowTestSupport.h"
 #include "support/ExpectThrowText.h"
 #include "support/TempDir.h"
 

@@ -1,11 +1,11 @@
 // The client net service opens and closes the chat-bridge listener on 127.0.0.1:14804 by the
 // "API" setting in its per-frame poll, and closes it when the service goes away.
 
-#include "../StageTestSupport.h"
-#include "../network/LoopbackSupport.h"
+#include "net/support/StageTestSupport.h"
+#include "net/support/LoopbackSupport.h"
 #include "core/CollectTestSupport.h"
-#include "net/ChatBridge.h"
-#include "net/NetService.h"
+#include "net/bridge/ChatBridge.h"
+#include "net/stages/NetService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The chat-bridge listener against plain TCP clients on 127.0.0.1:14804 that speak the frame
 // format byte for byte.
 
-#include "net/ChatBridge.h"
+#include "net/bridge/ChatBridge.h"
 
-#include "../network/LoopbackSupport.h"
+#include "net/support/LoopbackSupport.h"
 
 #include <algorithm>
 #include <cstdio>

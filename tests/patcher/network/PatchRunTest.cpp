@@ -1,7 +1,7 @@
 // Whole patch runs of the program body against a loopback HTTP server that serves a release tree
 // built here: signed installation document, bzip2 files, license, change log and manifest.
 
-#include "data/PatchLibrary.h"
+#include "data/download/PatchLibrary.h"
 #include "patcher/LibraryServices.h"
 #include "patcher/PatcherProgram.h"
 #include "support/TempDir.h"

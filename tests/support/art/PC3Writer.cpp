@@ -1,6 +1,6 @@
 #include "support/art/PC3Writer.h"
 
-#include "data/ZgfTestArchive.h"
+#include "data/zgf/ZgfTestArchive.h"
 
 #include <algorithm>
 #include <cstring>

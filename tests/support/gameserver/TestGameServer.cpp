@@ -1,10 +1,10 @@
 #include "gameserver/TestGameServer.h"
 
-#include "net/NetHost.h"
-#include "net/NetSecurity.h"
-#include "net/ProtocolConstants.h"
-#include "net/ipacket.h"
-#include "net/opacket.h"
+#include "net/wire/NetHost.h"
+#include "net/wire/NetSecurity.h"
+#include "net/wire/ProtocolConstants.h"
+#include "net/wire/ipacket.h"
+#include "net/wire/opacket.h"
 
 #include <algorithm>
 #include <cstdio>

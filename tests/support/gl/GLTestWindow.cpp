@@ -1,7 +1,7 @@
 #include "support/gl/GLTestWindow.h"
 
 #include "core/CollectTestSupport.h"
-#include "platform/GLFunctions.h"
+#include "platform/gl/GLFunctions.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // state the video window starts with: premultiplied blending, the window as base viewport. The
 // destructor collects, so everything made for the context goes before it.
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // format and the pulse. It makes no operations. Created on the main thread like the real one.
 
 #include "core/GC.h"
-#include "platform/BlitManager.h"
+#include "platform/gl/BlitManager.h"
 
 namespace Corvanth::Testing
 {

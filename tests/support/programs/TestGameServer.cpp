@@ -4,7 +4,7 @@
 #include "gameserver/TestGameServer.h"
 
 #include "core/system/SigPipe.h"
-#include "net/NetSecurity.h"
+#include "net/wire/NetSecurity.h"
 
 #include <arpa/inet.h>
 #include <charconv>

@@ -8,15 +8,15 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/TaskQueue.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
-#include "data/XmlElement.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
+#include "data/stream/XmlElement.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/RegisterGuiElements.h"
-#include "platform/SdlDriver.h"
-#include "platform/VideoWindow.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/window/VideoWindow.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,19 +5,19 @@
 // back.
 
 #include "core/GC.h"
-#include "data/NativeFileSystem.h"
-#include "data/VirtualFileSystem.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
 #include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/controls/RegisterGuiElements.h"
 #include "gui/display/PixelTestSupport.h"
-#include "media/ImageLoader.h"
-#include "media/MediaTestSupport.h"
-#include "platform/GLContext.h"
-#include "platform/Timer.h"
-#include "platform/display/VideoWindowTestSupport.h"
+#include "media/image/ImageLoader.h"
+#include "media/support/MediaTestSupport.h"
+#include "platform/gl/GLContext.h"
+#include "platform/window/Timer.h"
+#include "platform/support/VideoWindowTestSupport.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>

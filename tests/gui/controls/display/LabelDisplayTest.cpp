@@ -10,7 +10,7 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/LinkLabel.h"
 #include "gui/controls/RegisterGuiElements.h"
-#include "platform/TextBounds.h"
+#include "platform/text/TextBounds.h"
 #include "support/ExpectThrowText.h"
 
 #include <algorithm>

@@ -12,8 +12,8 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SDivider.h"
 #include "gui/controls/ToolTip.h"
-#include "media/SoundManager.h"
-#include "media/SoundSystem.h"
+#include "media/sound/SoundManager.h"
+#include "media/sound/SoundSystem.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

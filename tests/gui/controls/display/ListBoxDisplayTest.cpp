@@ -13,7 +13,7 @@
 #include "gui/controls/CheckBox.h"
 #include "gui/controls/Grid.h"
 #include "gui/controls/Label.h"
-#include "platform/FontSize.h"
+#include "platform/text/FontSize.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>

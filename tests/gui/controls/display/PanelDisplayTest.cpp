@@ -2,7 +2,7 @@
 // the pixels read back show where each panel put its children.
 
 #include "core/GC.h"
-#include "data/XmlElement.h"
+#include "data/stream/XmlElement.h"
 #include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -11,10 +11,10 @@
 #include "gui/Painter.h"
 #include "gui/controls/RegisterGuiElements.h"
 #include "gui/display/PixelTestSupport.h"
-#include "platform/BlitManager.h"
-#include "platform/Color.h"
-#include "platform/GLContext.h"
-#include "platform/display/VideoWindowTestSupport.h"
+#include "platform/gl/BlitManager.h"
+#include "platform/color/Color.h"
+#include "platform/gl/GLContext.h"
+#include "platform/support/VideoWindowTestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

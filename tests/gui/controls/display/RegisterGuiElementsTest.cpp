@@ -5,8 +5,8 @@
 
 #include "gui/CommandRegistry.h"
 #include "gui/ElementRegistry.h"
-#include "media/SoundSystem.h"
-#include "platform/SdlDriver.h"
+#include "media/sound/SoundSystem.h"
+#include "platform/window/SdlDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "gui/Element.h"
 #include "gui/controls/Picture.h"
 #include "gui/controls/RenderToTextureContainer.h"
-#include "platform/ColorMatrix.h"
-#include "platform/Image.h"
-#include "platform/RenderTexture.h"
+#include "platform/color/ColorMatrix.h"
+#include "platform/image/Image.h"
+#include "platform/gl/RenderTexture.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>

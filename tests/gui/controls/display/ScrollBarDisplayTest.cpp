@@ -15,10 +15,10 @@
 #include "gui/controls/ScrollBarArea.h"
 #include "gui/controls/ScrollHost.h"
 #include "gui/controls/VScrollBar.h"
-#include "platform/FontFace.h"
-#include "platform/FontManager.h"
-#include "platform/FontSize.h"
-#include "platform/FreeTypeLibrary.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/FontManager.h"
+#include "platform/text/FontSize.h"
+#include "platform/text/FreeTypeLibrary.h"
 #include "support/ExpectThrowText.h"
 
 #include <SDL.h>

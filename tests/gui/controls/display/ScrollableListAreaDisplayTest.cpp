@@ -5,7 +5,7 @@
 
 #include "ListBoxTestSupport.h"
 #include "core/Exceptions.h"
-#include "platform/FontSize.h"
+#include "platform/text/FontSize.h"
 #include "support/ExpectThrowText.h"
 
 #include <algorithm>

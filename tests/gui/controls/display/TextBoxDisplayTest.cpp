@@ -18,8 +18,8 @@
 #include "gui/controls/TextBoxArea.h"
 #include "gui/controls/TextScrollControl.h"
 #include "gui/controls/VScrollBar.h"
-#include "platform/Clipboard.h"
-#include "platform/FontSize.h"
+#include "platform/window/Clipboard.h"
+#include "platform/text/FontSize.h"
 #include "support/ExpectThrowText.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "gui/controls/RegisterGuiElements.h"
 #include "gui/controls/SBorder.h"
 #include "gui/controls/ToolTip.h"
-#include "platform/BlitManager.h"
+#include "platform/gl/BlitManager.h"
 #include "support/ExpectThrowText.h"
 
 #include <cmath>

@@ -1,2 +1,0 @@
-# The archive packer, used for the sample data, test fixtures and the fuzzers' seed corpus.
-velmor_executable(zgfpack SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/programs/ZgfPack.cpp DEPENDS velmor_data)

@@ -1,0 +1,141 @@
+#include "KeyPath.h"
+
+#include "core/Exceptions.h"
+#include "StorageObject.h"
+#include "ValueType.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Corvanth
+{
+
+void ThrowKeyPathEmpty()
+{
+    throw std::invalid_argument("keyPath: Must not be empty.");
+}
+
+void AppendKeyMapNames(StorageObject* object, const std::vector<std::string>& names, std::string& prefix,
+                       std::string& suffix)
+{
+    if (object == nullptr)
+        ThrowNullPointerException("object");
+    if (names.empty())
+        ThrowKeyPathEmpty();
+    for (const std::string& name : names)
+    {
+        prefix += name;
+        prefix += '[';
+        suffix += ']';
+    }
+}
+
+KeyPath::KeyPath(StorageObject* object, const std::vector<std::string>& names)
+    : KeyPath(object, object, names)
+{
+}
+
+KeyPath::KeyPath(StorageObject* object, StorageObject* writeObject, const std::vector<std::string>& names)
+    : m_object(object), m_writeObject(writeObject)
+{
+    AppendKeyMapNames(object, names, m_prefix, m_suffix);
+}
+
+std::string KeyPath::Format(std::string_view name) const
+{
+    std::string key;
+    key.reserve(m_prefix.size() + name.size() + m_suffix.size());
+    key += m_prefix;
+    key += name;
+    key += m_suffix;
+    return key;
+}
+
+bool KeyPath::ExtractName(std::string_view key, std::string& name) const
+{
+    if (key.size() < m_prefix.size() + m_suffix.size() || !key.starts_with(m_prefix) ||
+        !key.ends_with(m_suffix))
+        return false;
+    name.assign(key.substr(m_prefix.size(), key.size() - m_prefix.size() - m_suffix.size()));
+    return true;
+}
+
+template <typename Descriptor>
+std::vector<std::string> KeyPath::ListNames(const Descriptor& descriptor, bool ownOnly) const
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (StorageObject* current = m_object; current != nullptr; current = current->GetParent())
+    {
+        for (std::size_t index = 0; index < descriptor.GetOwnKeyCount(current); ++index)
+        {
+            if (ExtractName(descriptor.GetOwnKeyAt(current, index), name) &&
+                std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+        if (ownOnly)
+            break;
+    }
+    return names;
+}
+
+std::string KeyPath::GetString(std::string_view name) const
+{
+    std::string value;
+    StringValueType().Get(m_object, Format(name), value);
+    return value;
+}
+
+std::vector<std::string> KeyPath::GetStrings(bool ownOnly) const
+{
+    return ListNames(StringValueType(), ownOnly);
+}
+
+void KeyPath::SetString(std::string_view name, std::string_view value) const
+{
+    StringValueType().Set(m_writeObject, Format(name), std::string(value));
+}
+
+float KeyPath::GetFloat(std::string_view name) const
+{
+    return m_object->GetFloat(Format(name));
+}
+
+void KeyPath::SetFloat(std::string_view name, float value) const
+{
+    FloatValueType().Set(m_writeObject, Format(name), value);
+}
+
+void KeyPath::RemoveFloat(std::string_view name) const
+{
+    FloatValueType().Remove(m_writeObject, Format(name));
+}
+
+std::vector<std::string> KeyPath::GetFloatKeys(bool ownOnly) const
+{
+    return ListNames(FloatValueType(), ownOnly);
+}
+
+void KeyPath::SetInteger(std::string_view name, std::int32_t value) const
+{
+    IntegerValueType().Set(m_writeObject, Format(name), value);
+}
+
+std::vector<std::string> KeyPath::GetIntegerKeys() const
+{
+    return ListNames(IntegerValueType(), false);
+}
+
+bool KeyPath::HasEmbed(std::string_view name) const
+{
+    return EmbedValueType().Has(m_object, Format(name));
+}
+
+StorageObject* KeyPath::GetEmbed(std::string_view name) const
+{
+    StorageObject* value = nullptr;
+    EmbedValueType().Get(m_object, Format(name), value);
+    return value;
+}
+
+} // namespace Corvanth

@@ -1,3 +1,0 @@
-# libFuzzer target of the RIFF WAVE reader (VELMOR_FUZZ=ON with clang).
-velmor_fuzzer(wave_reader_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/programs/WaveReaderFuzzer.cpp
-    DEPENDS velmor_media CORPUS ${PROJECT_SOURCE_DIR}/tests/media/fuzz/waves)

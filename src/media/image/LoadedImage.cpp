@@ -1,0 +1,99 @@
+#include "LoadedImage.h"
+
+#include "core/Exceptions.h"
+#include "core/ProfileScope.h"
+#include "media/art/ArtArchiveManager.h"
+#include "media/art/ArtHooks.h"
+#include "HighResDownsampler.h"
+#include "ImageLoader.h"
+#include "platform/image/BufferImage.h"
+#include "platform/gl/GLContext.h"
+#include "platform/image/ImageAlphaHitTest.h"
+#include "platform/image/ImageLock.h"
+#include "platform/image/PixelFormat.h"
+#include "platform/gl/SrgbAlphaCorrection.h"
+
+#include <cstring>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+constexpr const char* kLockContext = "PC2ImageIL";
+
+int HighDpiFactor(const std::string& name)
+{
+    if (name.find("@4x.") != std::string::npos)
+        return 4;
+    if (name.find("@2x.") != std::string::npos)
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+LoadedImage::LoadedImage(ImageLoader* loader, const std::string& name, const ImageLoadOptions& options,
+                         ArtArchiveManager* artArchiveManager)
+{
+    if (!loader)
+        ThrowNullPointerException("##variable");
+    ProfileScope profile(name.c_str(), 0.01);
+
+    RefPtr<BufferImage> decoded;
+    loader->LoadImage(name, decoded, options, m_alphaMode);
+
+    const int factor = HighDpiFactor(name);
+    const int shift =
+        artArchiveManager ? ArtScaleReduction(factor, artArchiveManager->GetArtScale(), name) : 0;
+    const bool srgb = GLContext::IsUsingSrgb();
+    const RefPtr<PixelFormat> format = PixelFormat::FromName(srgb ? "gl-srgba8" : "gl-rgba8");
+
+    const std::uint32_t width = decoded->GetWidth();
+    const std::uint32_t height = decoded->GetHeight();
+    const RefPtr<BufferImage> converted = FormattedImage::Create(width, height, format);
+    decoded->CopyTo(converted.Get());
+    decoded = nullptr;
+
+    HighResDownsampler downsampler(width, height, static_cast<std::uint32_t>(shift));
+    {
+        ImageLock lock(*converted, kLockContext, LockMode::ReadOnly);
+        const std::size_t rowBytes = downsampler.GetSourceRowBytes();
+        auto* block = reinterpret_cast<std::uint8_t*>(downsampler.GetSourceBlock());
+        for (std::uint32_t y = 0; y < height; ++y)
+            std::memcpy(block + y * rowBytes, converted->GetPixelAddress(0, y), rowBytes);
+    }
+
+    m_texture = CreateTexture(downsampler.GetOutputWidth(), downsampler.GetOutputHeight(), format);
+    {
+        ImageLock lock(*m_texture, kLockContext, LockMode::WriteOnly);
+        downsampler.Downsample(srgb ? SrgbAlphaCorrection::GetTable() : nullptr, m_texture->GetPixels(),
+                               m_texture->GetPitch());
+        m_mask = m_texture->BuildMask();
+    }
+
+    const auto outerWidth = static_cast<std::int32_t>(width >> shift);
+    const auto outerHeight = static_cast<std::int32_t>(height >> shift);
+    SetGeometry(outerWidth, 0, 0, outerWidth, outerHeight, outerHeight, factor >> shift);
+    profile.Report();
+}
+
+LoadedImage::~LoadedImage() = default;
+
+std::size_t LoadedImage::GetExternalSize() const
+{
+    std::size_t size = 0;
+    if (m_mask)
+        size += m_mask->GetSize() + m_mask->GetExternalSize();
+    if (m_texture)
+        size += m_texture->GetSize() + m_texture->GetExternalSize();
+    return size;
+}
+
+bool LoadedImage::HitTest(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+{
+    return m_mask && m_mask->HitTest(x, y, width, height);
+}
+
+} // namespace Corvanth

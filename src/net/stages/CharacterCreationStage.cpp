@@ -1,0 +1,55 @@
+#include "CharacterCreationStage.h"
+
+#include "core/Text.h"
+#include "NetService.h"
+#include "net/wire/ipacket.h"
+#include "net/wire/opacket.h"
+
+namespace Corvanth
+{
+
+CharacterCreationStage::CharacterCreationStage(NetService* service, ConnectionStage* previous,
+                                               std::u16string name, std::u16string password, bool female)
+    : RequestStage(service, previous), m_name(std::move(name)), m_password(std::move(password)),
+      m_female(female)
+{
+}
+
+void CharacterCreationStage::Execute()
+{
+    if (!RequireEncryptedConnection())
+        return;
+    RequestStage::Execute();
+    const std::string name = ToLatin1(m_name);
+    std::u16string password = m_password;
+    ScrambleCharacterPassword(password);
+    opacket request(3);
+    request.WriteString(name, 12, ' ');
+    request.WriteString(ToLatin1(password), 12, ' ');
+    request.WriteByte(0);
+    request.WriteFill(20, 6);
+    request.WriteByte(0);
+    request.WriteByte(m_female ? 1 : 0);
+    request.WriteFixedWideString(FromLatin1(name));
+    request.WriteByte(static_cast<std::uint8_t>(name.size()));
+    request.WriteShort(0);
+    request.WriteByte(0);
+    request.WriteByte(0);
+    SendPacket(request);
+}
+
+void CharacterCreationStage::OnPacket(ipacket& packet)
+{
+    const std::uint8_t channel = packet.GetChannel();
+    if (channel != 2 && channel != 101)
+        return;
+    const std::uint8_t code = packet.ReadByte();
+    if (channel == 2 && code == 8)
+        FinishWithError("@lang:CharacterCreation.CharacterAlreadyExists");
+    else if (channel == 2 && code == 9)
+        FinishDefault(true);
+    else if (channel == 101 && code == 8)
+        FinishWithError("@lang:CharacterCreation.AllSlotsFilled");
+}
+
+} // namespace Corvanth

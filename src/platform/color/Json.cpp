@@ -1,0 +1,124 @@
+#include "Json.h"
+
+#include "ColorSpans.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <limits>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+// The stored number has R in its lowest byte and A in its highest.
+Json::UInt ToStoredColor(Color color)
+{
+    return static_cast<Json::UInt>(color.r) | static_cast<Json::UInt>(color.g) << 8 |
+           static_cast<Json::UInt>(color.b) << 16 | static_cast<Json::UInt>(color.a) << 24;
+}
+
+Color FromStoredColor(Json::UInt stored)
+{
+    return Color::FromArgb(static_cast<std::uint8_t>(stored >> 24), static_cast<std::uint8_t>(stored),
+                           static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored >> 16));
+}
+
+Json::UInt ReadUInt(const Json::Value& object, const char* name)
+{
+    const Json::Value* member = object.find(name, name + std::char_traits<char>::length(name));
+    return member ? member->asUInt() : 0;
+}
+
+// JsonCpp's default settings; making a reader from it changes nothing, so one serves every parse.
+const Json::CharReaderBuilder& ReaderBuilder()
+{
+    static const Json::CharReaderBuilder builder;
+    return builder;
+}
+
+} // namespace
+
+Json::Value ColorSpans::ToJson(const ColorSpans& spans)
+{
+    Json::Value array(Json::arrayValue);
+    for (const ColorSpan& span : spans.m_spans)
+    {
+        Json::Value entry(Json::objectValue);
+        entry["s"] = Json::UInt(span.start);
+        entry["l"] = Json::UInt(span.end - span.start);
+        entry["c"] = ToStoredColor(span.color);
+        array.append(std::move(entry));
+    }
+    return array;
+}
+
+void ColorSpans::FromJson(ColorSpans& spans, const Json::Value& value)
+{
+    spans.Clear();
+    if (!value.isArray())
+        return;
+    for (const Json::Value& entry : value)
+    {
+        if (!entry.isObject())
+            continue;
+        std::uint64_t start = ReadUInt(entry, "s");
+        std::uint64_t length = ReadUInt(entry, "l");
+        Color color = FromStoredColor(ReadUInt(entry, "c"));
+        // A stored span that would end past the last index is damaged, not wrapped around.
+        if (length == 0 || start + length > std::numeric_limits<std::uint32_t>::max())
+            continue;
+        spans.Add(color, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(start));
+    }
+}
+
+JsonObject::JsonObject() : m_root(std::make_unique<Json::Value>()) {}
+
+JsonObject::JsonObject(JsonObject&&) noexcept = default;
+
+JsonObject& JsonObject::operator=(JsonObject&&) noexcept = default;
+
+JsonObject::~JsonObject() = default;
+
+bool JsonObject::Parse(std::string_view text)
+{
+    const std::unique_ptr<Json::CharReader> reader(ReaderBuilder().newCharReader());
+    Json::Value parsed;
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr))
+        return false;
+    *m_root = std::move(parsed);
+    return true;
+}
+
+const Json::Value* JsonObject::Find(const char* name) const
+{
+    if (!m_root->isObject())
+        return nullptr;
+    return m_root->find(name, name + std::char_traits<char>::length(name));
+}
+
+std::optional<double> JsonObject::GetNumber(const char* name, std::optional<double> fallback) const
+{
+    const Json::Value* member = Find(name);
+    if (!member)
+        return fallback;
+    // JsonCpp counts booleans as convertible to numbers; here they are not numbers.
+    if (!member->isInt64() && !member->isUInt64() && !member->isDouble())
+        return std::nullopt;
+    return member->asDouble();
+}
+
+std::optional<std::uint32_t> JsonObject::GetInt32Bits(const char* name) const
+{
+    const Json::Value* member = Find(name);
+    if (!member)
+        return std::nullopt;
+    if (member->isInt())
+        return static_cast<std::uint32_t>(member->asInt());
+    if (member->isUInt())
+        return member->asUInt();
+    return std::nullopt;
+}
+
+} // namespace Corvanth

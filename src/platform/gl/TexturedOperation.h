@@ -1,0 +1,113 @@
+#pragma once
+// The operations that draw an image as one textured quad with fixed-function OpenGL: plain,
+// tinted by constant factors, and blended multiplicatively or additively into the frame. The
+// subclasses only change the state set around the same quad. Main thread only.
+
+#include "core/RefCounted.h"
+#include "RenderOperation.h"
+#include "SdlGLBuffer.h"
+
+namespace Corvanth
+{
+
+class TexturedOperation : public RenderOperation
+{
+public:
+    TexturedOperation() = default;
+
+    std::string_view GetTypeName() const override { return "textured operation"; }
+    std::size_t GetSize() const override { return sizeof(TexturedOperation); }
+
+    void Draw(Image* image, const Quad& quad, const RectF& sourceRect, std::uint32_t depth) override;
+    void Fill(Color color, const Quad& quad, std::uint32_t depth, int colorMode) override;
+
+    // image may be null (fills).
+    virtual bool CanWriteDepth(Image* image);
+    virtual bool CanAlphaTest(Image* image);
+    // May change the vertex colour and set OpenGL state; RestoreState undoes the state.
+    virtual void ApplyState(float& r, float& g, float& b, float& a);
+    virtual void RestoreState() {}
+
+    // The texture being drawn; null between draws.
+    SdlGLBuffer* GetCurrentTexture() const { return m_currentTexture.Get(); }
+
+protected:
+    ~TexturedOperation() override = default;
+
+private:
+    // After a throw inside a draw: the resting blend function, unit 0 without texture and program,
+    // and the saved depth flags.
+    void RecoverFromFailure(std::uint32_t target, bool depthTest, bool depthWrite, bool alphaTest);
+
+    RefPtr<SdlGLBuffer> m_currentTexture;
+};
+
+// Multiplies the vertex colour by four constant factors.
+class TintedOperation : public TexturedOperation
+{
+public:
+    TintedOperation(float r, float g, float b, float a);
+
+    std::string_view GetTypeName() const override { return "tinted operation"; }
+    std::size_t GetSize() const override { return sizeof(TintedOperation); }
+    bool CanAlphaTest(Image* image) override;
+    void ApplyState(float& r, float& g, float& b, float& a) override;
+
+    float GetR() const { return m_r; }
+    float GetG() const { return m_g; }
+    float GetB() const { return m_b; }
+    float GetA() const { return m_a; }
+
+protected:
+    ~TintedOperation() override = default;
+
+private:
+    float m_r;
+    float m_g;
+    float m_b;
+    float m_a;
+};
+
+// A tinted operation whose blend mixes into the frame, so it never writes depth.
+class BlendOperation : public TintedOperation
+{
+public:
+    BlendOperation(float r, float g, float b, float a) : TintedOperation(r, g, b, a) {}
+
+    bool CanWriteDepth(Image* image) override;
+
+protected:
+    ~BlendOperation() override = default;
+};
+
+// frame = frame x image.
+class MultiplyBlendOperation : public BlendOperation
+{
+public:
+    MultiplyBlendOperation() : BlendOperation(1.0f, 1.0f, 1.0f, 1.0f) {}
+
+    std::string_view GetTypeName() const override { return "multiply blend operation"; }
+    std::size_t GetSize() const override { return sizeof(MultiplyBlendOperation); }
+    void ApplyState(float& r, float& g, float& b, float& a) override;
+    void RestoreState() override;
+
+protected:
+    ~MultiplyBlendOperation() override = default;
+};
+
+// frame = frame + image x factors.
+class AdditiveBlendOperation : public BlendOperation
+{
+public:
+    AdditiveBlendOperation(float r, float g, float b, float a) : BlendOperation(r, g, b, a) {}
+
+    std::string_view GetTypeName() const override { return "additive blend operation"; }
+    std::size_t GetSize() const override { return sizeof(AdditiveBlendOperation); }
+    void ApplyState(float& r, float& g, float& b, float& a) override;
+    void RestoreState() override;
+
+protected:
+    ~AdditiveBlendOperation() override = default;
+};
+
+} // namespace Corvanth

@@ -1,0 +1,313 @@
+#include "DocumentCache.h"
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "platform/color/ColorSpans.h"
+#include "platform/window/DpiScale.h"
+#include "FontFace.h"
+#include "FontManager.h"
+#include "FontSize.h"
+#include "platform/image/Image.h"
+#include "platform/math/RectangleClip.h"
+#include "platform/gl/RenderOperation.h"
+#include "TextBounds.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+FontSize* CheckFont(FontSize* font)
+{
+    if (!font)
+        ThrowNullPointerException("##variable");
+    return font;
+}
+
+TextBounds* CheckBounds(TextBounds* bounds)
+{
+    if (!bounds)
+        ThrowNullPointerException("##variable");
+    return bounds;
+}
+
+} // namespace
+
+void DocumentCache::Line::Trace()
+{
+    GC::AddRoot(image);
+}
+
+DocumentCache::DocumentCache(const ColorSpans& spans, std::u16string_view text,
+                             const std::vector<FormattedLine>& lines, FontSize* font)
+    : m_font(CheckFont(font))
+{
+    Build(&spans, text, lines);
+}
+
+DocumentCache::DocumentCache(FontSize* font, std::u16string_view text,
+                             const std::vector<FormattedLine>& lines)
+    : m_font(CheckFont(font))
+{
+    Build(nullptr, text, lines);
+}
+
+void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
+                          const std::vector<FormattedLine>& lines)
+{
+    m_lines.reserve(lines.size());
+    // Lines run forward through the text: each takes its spans from where the last one stopped.
+    std::optional<ColorSpanCursor> cursor;
+    if (spans)
+        cursor.emplace(*spans);
+    for (const FormattedLine& formatted : lines)
+    {
+        // Lines come from formatting this text; one that does not is refused, not read past.
+        if (formatted.start > text.size() || formatted.length > text.size() - formatted.start)
+            throw std::out_of_range("lines: A line lies outside the text.");
+        Line line;
+        line.text.assign(text.substr(formatted.start, formatted.length));
+        const char16_t* characters = line.text.c_str();
+        const RectI ink = m_font->MeasureText(characters, line.text.size(), line.advance);
+        line.xOffset = 0;
+        line.yOffset = -m_font->GetAscender();
+        if (ink.left != ink.right && ink.top != ink.bottom)
+        {
+            line.xOffset = ink.left;
+            line.yOffset = ink.top;
+            if (spans)
+            {
+                const ColorSpans sliced = cursor->Slice(static_cast<std::uint32_t>(formatted.start),
+                                                        static_cast<std::uint32_t>(formatted.length), true);
+                line.image = m_font->DrawText(characters, line.text.size(), ink, sliced);
+            }
+            else
+            {
+                line.image = m_font->RenderText(line.text.size(), characters, ink);
+            }
+        }
+        m_lines.push_back(std::move(line));
+    }
+}
+
+void DocumentCache::ReleaseImages()
+{
+    for (Line& line : m_lines)
+        if (line.image)
+            line.image->ReleaseTexture();
+}
+
+const DpiScale& DocumentCache::Scale() const
+{
+    return m_font->GetFace()->GetManager()->GetDpiScale();
+}
+
+const DocumentCache::Line& DocumentCache::CheckedLine(std::size_t line) const
+{
+    if (line >= m_lines.size())
+        throw std::out_of_range("line: Document cache line number out of range.");
+    return m_lines[line];
+}
+
+std::u16string DocumentCache::GetLineText(std::size_t line) const
+{
+    return line < m_lines.size() ? m_lines[line].text : std::u16string();
+}
+
+float DocumentCache::GetWidth() const
+{
+    int widest = 0;
+    for (const Line& line : m_lines)
+        widest = std::max(widest, line.advance);
+    return Scale().ToLogical(widest);
+}
+
+float DocumentCache::GetHeight(bool tight) const
+{
+    return m_font->GetLogicalTextHeight(static_cast<int>(m_lines.size()), tight);
+}
+
+float DocumentCache::GetLineHeight() const
+{
+    return m_font->GetLogicalLineAdvance();
+}
+
+float DocumentCache::GetFirstLineImageWidth() const
+{
+    return Scale().ToLogical(GetLineImageWidth(0));
+}
+
+int DocumentCache::GetLineAdvance(std::size_t line) const
+{
+    return line < m_lines.size() ? m_lines[line].advance : 0;
+}
+
+int DocumentCache::GetLineXOffset(std::size_t line) const
+{
+    return line < m_lines.size() ? m_lines[line].xOffset : 0;
+}
+
+int DocumentCache::GetLineImageWidth(std::size_t line) const
+{
+    return line < m_lines.size() && m_lines[line].image ? m_lines[line].image->GetWidth() : 0;
+}
+
+int DocumentCache::GetLineImageHeight(std::size_t line) const
+{
+    return line < m_lines.size() && m_lines[line].image ? m_lines[line].image->GetHeight() : 0;
+}
+
+GeneratedImage* DocumentCache::GetLineImage(std::size_t line) const
+{
+    return CheckedLine(line).image;
+}
+
+int DocumentCache::GetLineX(TextBounds* bounds, std::size_t line, std::size_t charactersToOffsetBy,
+                            TextAlignment::Type alignment) const
+{
+    CheckBounds(bounds);
+    const Line* record = line < m_lines.size() ? &m_lines[line] : nullptr;
+    const int xOffset = record ? record->xOffset : 0;
+    const int advance = record ? record->advance : 0;
+    const std::size_t length = record ? record->text.size() : 0;
+    if (charactersToOffsetBy > length)
+        throw std::out_of_range("charactersToOffsetBy: Not that many characters in the line.");
+
+    const TextLinePixels pixels = bounds->GetPixelMeasures(line, Scale());
+    int x;
+    switch (alignment)
+    {
+    case TextAlignment::Left:
+        x = xOffset + pixels.leftIndent;
+        break;
+    case TextAlignment::Center:
+        // The x offset is halved with the rest.
+        x = (pixels.width + pixels.leftIndent - pixels.rightIndent - advance + xOffset) / 2;
+        break;
+    case TextAlignment::Right:
+        // Subtracts the x offset where the other alignments add it; layouts are made to this.
+        x = pixels.width - xOffset - advance - pixels.rightIndent;
+        break;
+    default:
+        throw std::invalid_argument("alignment: Invalid alignment type.");
+    }
+    if (charactersToOffsetBy > 0)
+    {
+        const RectI leading = m_font->MeasureText(record->text.c_str(), charactersToOffsetBy);
+        if (leading.left != leading.right && leading.top != leading.bottom)
+            x += leading.right - xOffset;
+    }
+    return x;
+}
+
+float DocumentCache::GetScaledLineX(TextBounds* bounds, std::size_t line, std::size_t charactersToOffsetBy,
+                                    TextAlignment::Type alignment) const
+{
+    return Scale().ToLogical(GetLineX(bounds, line, charactersToOffsetBy, alignment));
+}
+
+int DocumentCache::GetLineY(std::size_t line, bool tight, std::size_t yOffsetLine) const
+{
+    CheckedLine(line);
+    const Line& offsetLine = CheckedLine(yOffsetLine);
+    const int lineAdvance = m_font->GetLineAdvance();
+    return static_cast<int>(line) * lineAdvance + offsetLine.yOffset +
+           (tight ? m_font->GetAscender() : lineAdvance);
+}
+
+int DocumentCache::GetLineY(std::size_t line, bool tight) const
+{
+    return GetLineY(line, tight, line);
+}
+
+float DocumentCache::GetScaledLineY(std::size_t line, bool tight) const
+{
+    return Scale().ToLogical(GetLineY(line, tight));
+}
+
+std::size_t DocumentCache::HitTestLine(std::size_t line, int x) const
+{
+    if (line >= m_lines.size())
+        return 0;
+    const Line& record = m_lines[line];
+    return m_font->FitCharacters(x, record.text.c_str(), record.text.size());
+}
+
+std::size_t DocumentCache::HitTestScaledX(float x, std::size_t line) const
+{
+    return HitTestLine(line, Scale().ToDeviceRounded(x));
+}
+
+RectI DocumentCache::MeasureLines(int x, int y, TextBounds* bounds, TextAlignment::Type alignment,
+                                  bool tight) const
+{
+    CheckBounds(bounds);
+    RectI measured;
+    for (std::size_t index = 0; index < m_lines.size(); ++index)
+    {
+        GeneratedImage* image = m_lines[index].image;
+        if (!image)
+            continue;
+        const int left = x + GetLineX(bounds, index, 0, alignment);
+        const int top = y + GetLineY(index, tight, index);
+        measured =
+            RectI::Union(measured, RectI{left, left + image->GetWidth(), top, top + image->GetHeight()});
+    }
+    return measured;
+}
+
+RectF DocumentCache::MeasureBounds(bool tight, TextAlignment::Type alignment, TextBounds* bounds) const
+{
+    return Scale().ToLogicalRect(MeasureLines(0, 0, bounds, alignment, tight));
+}
+
+void DocumentCache::Draw(const RectF& clip, RenderOperation* operation, float x, float y, TextBounds* bounds,
+                         TextAlignment::Type alignment, bool tight) const
+{
+    if (!operation)
+        ThrowNullPointerException("##variable");
+    CheckBounds(bounds);
+    const DpiScale& scale = Scale();
+    for (std::size_t index = 0; index < m_lines.size(); ++index)
+    {
+        GeneratedImage* image = m_lines[index].image;
+        if (!image)
+            continue;
+        const float left = scale.ToLogical(GetLineX(bounds, index, 0, alignment)) + x;
+        const float top = scale.ToLogical(GetLineY(index, tight, index)) + y;
+        const int width = std::max(0, image->GetWidth());
+        const int height = std::max(0, image->GetHeight());
+        RectF destination{left, left + scale.ToLogical(width), top, top + scale.ToLogical(height)};
+        RectF source{0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height)};
+        if (MapRectangleClip(destination, source, clip))
+            operation->DrawRect(image, destination, source);
+    }
+}
+
+void DocumentCache::Draw(const RectF& clip, RenderOperation* operation, float x, float y,
+                         TextBounds* bounds) const
+{
+    Draw(clip, operation, x, y, bounds, TextAlignment::Left, false);
+}
+
+std::size_t DocumentCache::GetExternalSize() const
+{
+    std::size_t size = m_lines.capacity() * sizeof(Line);
+    for (const Line& line : m_lines)
+        size += line.text.capacity() * sizeof(char16_t);
+    return size;
+}
+
+void DocumentCache::Trace()
+{
+    GC::AddRoot(m_font);
+    for (Line& line : m_lines)
+        GC::TraceMember(line);
+}
+
+} // namespace Corvanth

@@ -1,0 +1,89 @@
+#include "VectorSource.h"
+
+#include "core/Exceptions.h"
+#include "ParticleRandom.h"
+
+#include <cmath>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+constexpr double kTwoPi = VectorSource::kTwoPi;
+
+} // namespace
+
+Vector3f ScaledRandomVector::Get()
+{
+    const double u = ParticleRandom::Scales().NextUniform();
+    const Vector3f& v = GetVector();
+    return {static_cast<float>(v.x * u), static_cast<float>(v.y * u), static_cast<float>(v.z * u)};
+}
+
+void ScaledRandomVector::Skip()
+{
+    ParticleRandom::Scales().Next();
+}
+
+Vector3f PolarVector::Get()
+{
+    const double angle = GetAngle();
+    const double speed = GetSpeed();
+    return {static_cast<float>(std::cos(angle) * speed), static_cast<float>(std::sin(angle) * speed),
+            static_cast<float>(0.0 * speed)};
+}
+
+void PolarVector::SetSpeed(float speed)
+{
+    if (speed < 0.0f)
+        throw ArgumentOutOfRangeException("velocity: Must be non-negative.");
+    m_speed = speed;
+}
+
+float RandomDirection::GetAngle()
+{
+    const double u = ParticleRandom::Directions().NextUniform();
+    const double minimum = m_minimum;
+    return static_cast<float>((minimum + (static_cast<double>(m_maximum) - minimum) * u) * kTwoPi);
+}
+
+void RandomDirection::Skip()
+{
+    ParticleRandom::Directions().Next();
+}
+
+void RandomDirection::SetRange(float minimum, float maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+}
+
+void RotatingDirection::Update(float timeStep)
+{
+    float angle = static_cast<float>(static_cast<double>(m_angle) +
+                                     static_cast<double>(m_rate) * static_cast<double>(timeStep) * kTwoPi);
+    if (!std::isfinite(angle))
+        angle = 0.0f;
+    else if (std::fabs(angle) > 1024.0f * kTwoPi)
+        angle = static_cast<float>(std::fmod(static_cast<double>(angle), kTwoPi));
+    // Each turn is rounded on its store, so the stored angle always lies in [0, 2 pi); a huge
+    // or endless angle is reduced first so that the turns cannot hang the frame.
+    while (angle < 0.0f)
+        angle = static_cast<float>(static_cast<double>(angle) + kTwoPi);
+    while (angle >= kTwoPi)
+        angle = static_cast<float>(static_cast<double>(angle) - kTwoPi);
+    m_angle = angle;
+}
+
+void RotatingDirection::SetAngle(float fraction)
+{
+    if (!(fraction > 0.0f))
+        fraction = 0.0f;
+    else if (fraction > 1.0f)
+        fraction = 1.0f;
+    m_angle = static_cast<float>(static_cast<double>(fraction) * kTwoPi);
+}
+
+} // namespace Corvanth

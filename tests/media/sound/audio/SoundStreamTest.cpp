@@ -1,0 +1,213 @@
+// The streaming decoders (Ogg Vorbis through vorbisfile, MIDI through FluidSynth) against OpenAL
+// Soft's wave-file back end, on files made by sox and MIDI files made here.
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "data/stream/MemoryBuffer.h"
+#include "data/stream/MemoryStream.h"
+#include "media/sound/MidiStream.h"
+#include "media/sound/OggVorbisStream.h"
+#include "media/sound/SoundSystem.h"
+#include "AudioTestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::CollectSounds;
+using Testing::TempDir;
+
+RefPtr<Stream> StreamOf(const std::string& bytes)
+{
+    return MakeRef<MemoryStream>(
+        MakeRef<MemoryBuffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+}
+
+class SoundStreamTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Testing::UseWaveOutput();
+        SoundSystem::Initialize();
+        ASSERT_TRUE(SoundSystem::HasContext());
+    }
+    void TearDown() override
+    {
+        CollectSounds();
+        SoundSystem::Release();
+    }
+
+    std::string MakeOgg(const std::string& name, const std::string& channels, const std::string& seconds)
+    {
+        const auto path = m_folder / name;
+        Testing::Sox({"-n", "-r", "44100", "-c", channels, path.string(), "synth", seconds, "sine", "440",
+                      "vol", "0.5"});
+        return TempDir::ReadFile(path);
+    }
+    // Plays the output to its end, then closes the device and reads back what it wrote.
+    Testing::PlayedSound PlayOut(StreamedSound* stream)
+    {
+        for (int i = 0; i < 500 && !(stream->IsDrained() && stream->IsStopped()); ++i)
+        {
+            stream->Update(0.02f);
+            Testing::Sleep(0.02);
+        }
+        EXPECT_TRUE(stream->IsStopped());
+        CollectSounds();
+        SoundSystem::Release();
+        Testing::PlayedSound played = Testing::ReadPlayedOutput();
+        SoundSystem::Initialize();
+        return played;
+    }
+
+    TempDir m_folder;
+};
+
+// Seconds of audio queued by one update with a large time step: the budget it spent.
+double SecondsQueuedBy(StreamedSound* stream)
+{
+    stream->Update(10.0f);
+    return 10.05 - stream->GetBudget();
+}
+
+TEST_F(SoundStreamTest, OggStreamQueuesTheWholeFileInBuffers)
+{
+    OggVorbisStream* stream = GC::New<OggVorbisStream>();
+    EXPECT_EQ(stream->GetFreeCount(), 16u);
+    EXPECT_EQ(stream->GetBufferLength(), 8192);
+    stream->Open(StreamOf(MakeOgg("tone.ogg", "2", "0.15")).Get());
+    EXPECT_NEAR(SecondsQueuedBy(stream), 0.15, 1e-4);
+    EXPECT_TRUE(stream->IsPlaying());
+}
+
+TEST_F(SoundStreamTest, OggStreamRefusesOtherFilesAndDropsOtherChannelCounts)
+{
+    OggVorbisStream* stream = GC::New<OggVorbisStream>();
+    Testing::ExpectThrowText<FileException>([&] { stream->Open(StreamOf(std::string(4096, 'x')).Get()); },
+                                            "Couldn't open file with Ogg Vorbis.");
+    EXPECT_FALSE(stream->IsOpen());
+
+    stream->Open(StreamOf(MakeOgg("six.ogg", "6", "0.1")).Get());
+    EXPECT_TRUE(stream->IsOpen());
+    EXPECT_EQ(SecondsQueuedBy(stream), 10.05 - (10.0f + 0.05f));
+    EXPECT_TRUE(stream->IsDrained());
+
+    stream->Open(nullptr);
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_NEAR(SecondsQueuedBy(stream), 0.0, 1e-6);
+}
+
+TEST_F(SoundStreamTest, OggStreamRepeatedOncePlaysTwiceWithoutAGap)
+{
+    OggVorbisStream* stream = GC::New<OggVorbisStream>();
+    stream->Open(StreamOf(MakeOgg("tone.ogg", "1", "0.5")).Get());
+    stream->SetRepeatOnce(true);
+    // Both plays are queued at once, as far as the buffers go, so that a busy machine starving
+    // this thread cannot put a gap of its own into the output.
+    for (int i = 0; i < 20 && !stream->IsDrained(); ++i)
+        stream->Update(10.0f);
+    const Testing::PlayedSound played = PlayOut(stream);
+    EXPECT_NEAR(played.Duration(), 1.0, 0.01);
+    // A 440 Hz sine stays below 1 % of full scale for a sample or two at each zero crossing; a gap
+    // at the loop would be far longer.
+    std::size_t quiet = 0, longestQuiet = 0;
+    const auto first = static_cast<std::size_t>(played.Start() * Testing::kOutputRate);
+    const auto last = static_cast<std::size_t>(played.End() * Testing::kOutputRate);
+    for (std::size_t i = first; i < last; ++i)
+    {
+        quiet = std::abs(played.samples[i]) > 327 ? 0 : quiet + 1;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    EXPECT_LT(longestQuiet, 10u);
+}
+
+TEST_F(SoundStreamTest, MidiStreamRendersAtTheDeviceRate)
+{
+    Testing::SoundFontFolder soundFont;
+    MidiStream* stream = GC::New<MidiStream>();
+    EXPECT_EQ(stream->GetFreeCount(), 32u);
+    EXPECT_EQ(stream->GetBufferLength(), 16384);
+    EXPECT_EQ(stream->GetSampleRate(), 44100u);
+    stream->SetLooping(false);
+    stream->Open(StreamOf(Testing::MakeMidiFile(19, 60, 1.0)).Get());
+    // 4096 frames a buffer, 92.9 ms: 0.1 s + 0.05 s takes two.
+    stream->Update(0.1f);
+    EXPECT_EQ(stream->GetQueuedCount(), 2u);
+    EXPECT_FLOAT_EQ(stream->GetBudget(), 0.15f - 2 * 4096.0f / 44100);
+    for (int i = 0; i < 60; ++i)
+    {
+        stream->Update(0.02f);
+        Testing::Sleep(0.02);
+    }
+    // The stream goes on with the synthesizer's silence after the song.
+    EXPECT_TRUE(stream->IsPlaying());
+    CollectSounds();
+    SoundSystem::Release();
+    const Testing::PlayedSound played = Testing::ReadPlayedOutput();
+    SoundSystem::Initialize();
+    EXPECT_GT(played.Rms(played.Start(), played.Start() + 0.8), 0.01);
+    // The one-second note, and the instrument's release after it.
+    EXPECT_GT(played.Duration(), 0.95);
+    EXPECT_LT(played.Duration(), 1.8);
+}
+
+TEST_F(SoundStreamTest, LoopingMidiStreamStartsTheSongAgain)
+{
+    Testing::SoundFontFolder soundFont;
+    MidiStream* stream = GC::New<MidiStream>();
+    stream->SetLooping(true);
+    stream->Open(StreamOf(Testing::MakeMidiFile(19, 60, 0.3)).Get());
+    for (int i = 0; i < 75; ++i)
+    {
+        stream->Update(0.02f);
+        Testing::Sleep(0.02);
+    }
+    CollectSounds();
+    SoundSystem::Release();
+    const Testing::PlayedSound played = Testing::ReadPlayedOutput();
+    SoundSystem::Initialize();
+    // The song is a 0.3 s note; a second second of sound means it came round again.
+    EXPECT_GT(played.Rms(played.Start() + 1.0, played.Start() + 1.2), 0.01);
+    EXPECT_GT(played.Duration(), 1.2);
+}
+
+TEST_F(SoundStreamTest, MidiStreamWithoutTheSoundFontFails)
+{
+    Testing::ExpectThrowText<NotSupportedException>([] { GC::New<MidiStream>(); },
+                                                    "Failed to load SoundFont.");
+}
+
+// The device's rate is read once per process, so the 192 kHz device runs in a child.
+TEST(MidiRateTest, SynthesizerRunsAtMost96kHz)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Testing::UseWaveOutput();
+            const auto config = Testing::AudioFolder() / "fast.conf";
+            std::ofstream(config) << "[general]\ndrivers = wave\nfrequency = 192000\n[wave]\nfile = "
+                                  << (Testing::AudioFolder() / "fast.wav").string() << "\n";
+            setenv("ALSOFT_CONF", config.c_str(), 1);
+            Testing::SoundFontFolder soundFont;
+            SoundSystem::Initialize();
+            MidiStream* stream = GC::New<MidiStream>();
+            stream->Update(0.1f);
+            const bool ok = SoundSystem::GetDeviceFrequency() == 192000 && stream->GetSampleRate() == 96000 &&
+                            stream->GetQueuedCount() == 4 &&
+                            std::abs(stream->GetBudget() - (0.15f - 4 * 4096.0f / 96000)) < 1e-5f;
+            std::fprintf(stderr, "device %d synthesizer %u queued %zu budget %f: %s\n",
+                         SoundSystem::GetDeviceFrequency(), stream->GetSampleRate(), stream->GetQueuedCount(),
+                         stream->GetBudget(), ok ? "rate-ok" : "rate-wrong");
+            std::fflush(stderr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "rate-ok");
+}
+
+} // namespace
+} // namespace Corvanth
