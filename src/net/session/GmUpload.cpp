@@ -37,22 +37,10 @@ void GmUpload::Start(std::uint8_t kind, std::uint16_t id, std::span<const std::u
 
 bool GmUpload::HandlePacket(NetworkPacketEventArgs& args)
 {
-    ipacket packet;
-    CopyPacket(*args.GetPacket(), packet);
-    if (packet.GetChannel() != kReplyChannel)
+    ipacket reply;
+    if (!TakeReply(args, kReplyChannel, reply))
         return false;
-    switch (packet.ReadByte())
-    {
-    case 0:
-        FinishDefault(true);
-        break;
-    case 1:
-        Finish("No permission.", false);
-        break;
-    default:
-        FinishDefault(false);
-        break;
-    }
+    FinishWithCode(reply.ReadByte(), {{1, "No permission."}});
     StopListening();
     return true;
 }

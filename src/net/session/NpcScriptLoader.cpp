@@ -23,12 +23,10 @@ NpcScriptLoader::NpcScriptLoader(GameSession* session, std::u16string_view name)
 bool NpcScriptLoader::HandlePacket(NetworkPacketEventArgs& args)
 {
     ipacket packet;
-    CopyPacket(*args.GetPacket(), packet);
-    if (packet.GetChannel() != kReplyChannel)
+    if (!TakeReply(args, kReplyChannel, packet))
         return false;
-    switch (packet.ReadByte())
-    {
-    case 0:
+    const std::uint8_t code = packet.ReadByte();
+    if (code == 0)
     {
         NpcScriptInfo script;
         script.name = Trim(FromLatin1(packet.ReadString(16)));
@@ -51,19 +49,8 @@ bool NpcScriptLoader::HandlePacket(NetworkPacketEventArgs& args)
         const std::uint16_t length = packet.ReadShort();
         script.script = DecodeServerUtf8(packet.ReadString(length));
         m_script = std::move(script);
-        FinishDefault(true);
-        break;
     }
-    case 1:
-        Finish("No permission.", false);
-        break;
-    case 2:
-        Finish("Script not found.", false);
-        break;
-    default:
-        FinishDefault(false);
-        break;
-    }
+    FinishWithCode(code, {{1, "No permission."}, {2, "Script not found."}});
     StopListening();
     return true;
 }

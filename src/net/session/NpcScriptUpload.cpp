@@ -91,8 +91,7 @@ void NpcScriptUpload::Send(const NpcScriptInfo& script)
 bool NpcScriptUpload::HandlePacket(NetworkPacketEventArgs& args)
 {
     ipacket packet;
-    CopyPacket(*args.GetPacket(), packet);
-    if (packet.GetChannel() != kReplyChannel)
+    if (!TakeReply(args, kReplyChannel, packet))
         return false;
     const std::uint8_t code = packet.ReadByte();
     if (code == 0 || code == 3)
@@ -107,27 +106,10 @@ bool NpcScriptUpload::HandlePacket(NetworkPacketEventArgs& args)
         }
         m_output = std::move(output);
     }
-    switch (code)
-    {
-    case 0:
-        FinishDefault(true);
-        break;
-    case 1:
-        Finish("No permission.", false);
-        break;
-    case 2:
-        Finish("Bad script name.", false);
-        break;
-    case 3:
-        Finish("Compilation failed.", false);
-        break;
-    case 4:
-        Finish("Script may not be empty.", false);
-        break;
-    default:
-        FinishDefault(false);
-        break;
-    }
+    FinishWithCode(code, {{1, "No permission."},
+                          {2, "Bad script name."},
+                          {3, "Compilation failed."},
+                          {4, "Script may not be empty."}});
     StopListening();
     return true;
 }

@@ -36,6 +36,14 @@ void PacketHandler::CopyPacket(const ipacket& source, ipacket& copy)
     copy.SetChannel(source.GetChannel());
 }
 
+bool UpdateHandler::TakeReply(NetworkPacketEventArgs& args, std::uint8_t replyChannel, ipacket& reply)
+{
+    if (args.GetPacket()->GetChannel() != replyChannel)
+        return false;
+    CopyPacket(*args.GetPacket(), reply);
+    return true;
+}
+
 void PacketHandler::Trace()
 {
     GC::AddRoot(m_session);

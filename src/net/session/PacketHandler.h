@@ -6,6 +6,8 @@
 #include "core/EventArgs.h"
 #include "core/GCObject.h"
 
+#include <cstdint>
+
 namespace Corvanth
 {
 
@@ -83,15 +85,18 @@ private:
     PacketHandler* m_handler;
 };
 
-// The base of every handler of the game session and of the GM script operations.
+// The base of the GM file and NPC script requests, whose one reply comes on a channel of its own.
 class UpdateHandler : public PacketHandler
 {
 public:
     explicit UpdateHandler(GameSession* session) : PacketHandler(session) {}
 
-
 protected:
     ~UpdateHandler() override = default;
+
+    // Claims the packet when it came on replyChannel, copying its unread part into reply;
+    // false (not claimed) for any other channel.
+    static bool TakeReply(NetworkPacketEventArgs& args, std::uint8_t replyChannel, ipacket& reply);
 };
 
 } // namespace Corvanth

@@ -9,7 +9,10 @@
 #include "core/GC.h"
 #include "core/GCObject.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace Corvanth
 {
@@ -40,6 +43,17 @@ public:
         }
     }
     void FinishDefault(bool success) { Finish("Completion failed.", success); }
+    // Finishes from a reply's status byte: 0 succeeds, a listed code fails with its text, any
+    // other code with the default failure text.
+    void FinishWithCode(std::uint8_t code, std::initializer_list<std::pair<std::uint8_t, const char*>> failures)
+    {
+        if (code == 0)
+            return FinishDefault(true);
+        for (const auto& [failedCode, message] : failures)
+            if (failedCode == code)
+                return Finish(message, false);
+        FinishDefault(false);
+    }
     bool IsCompleted() const { return m_completedFlag; }
     bool HasSucceeded() const { return m_succeeded; }
 
