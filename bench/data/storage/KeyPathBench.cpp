@@ -25,7 +25,6 @@ struct Fixture
     Fixture()
     {
         storage = GC::New<ObjectStorage>(MakeRef<VirtualFileSystem>());
-        GC::KeepAlive(storage);
         parent = storage->CreateObject(nullptr);
         object = storage->CreateObject(parent);
         for (int entry = 0; entry < 200; ++entry)

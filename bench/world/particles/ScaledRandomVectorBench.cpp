@@ -1,3 +1,4 @@
+// Nothing collects during the run, so the sources need no roots.
 // One draw of the legacy particles' rising vector beside a bare draw of the rand48 engine under
 // it: the vector's scaling and its virtual call should cost at most as much again as the draw.
 
@@ -15,7 +16,6 @@ using namespace Corvanth;
 void BM_ScaledRandomVectorSample(benchmark::State& state)
 {
     ScaledRandomVector* rise = GC::New<ScaledRandomVector>(0.0f, 0.0f, 0.0416666679f);
-    GC::KeepAlive(rise);
     VectorSource* source = rise;
     benchmark::DoNotOptimize(source);
     for (auto _ : state)
