@@ -5,6 +5,9 @@
 #include "data/storage/StorageObject.h"
 
 #include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace Corvanth
@@ -16,9 +19,36 @@ TimeStepEventArgs::TimeStepEventArgs(float timeStep) : m_timeStep(timeStep)
         throw ArgumentOutOfRangeException("timeStep: Must be non-negative.");
 }
 
-SoundEventArgs::SoundEventArgs(std::int32_t number, std::string soundName, std::string variant)
-    : m_number(number), m_soundName(std::move(soundName)), m_variant(std::move(variant))
+void ThrowInvertedWindow(const char* high, const char* low)
 {
+    throw std::invalid_argument(std::string(high) + ": Must not be less than " + low + ".");
+}
+
+void ThrowWindowTooLarge()
+{
+    throw std::bad_alloc();
+}
+
+SoundEventArgs::SoundEventArgs(std::string name, std::string variant, float value)
+    : m_value(value), m_name(std::move(name)), m_variant(std::move(variant))
+{
+}
+
+ListChangedEventArgs::ListChangedEventArgs(std::vector<GCObject*> firstList,
+                                           std::vector<GCObject*> secondList)
+    : m_firstList(std::move(firstList)), m_secondList(std::move(secondList))
+{
+}
+
+OwnerReference::OwnerReference(GCObject* owner) : m_owner(owner)
+{
+    if (owner == nullptr)
+        ThrowNullPointerException("owner");
+}
+
+void OwnerReference::Trace()
+{
+    GC::AddRoot(m_owner);
 }
 
 SpeechEventArgs::SpeechEventArgs(std::u16string text, std::uint8_t flag)

@@ -5,13 +5,16 @@
 
 #include "core/Event.h"
 #include "core/EventArgs.h"
+#include "world/spaces/TilePosition.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/Sprite.h"
-#include "world/spaces/TilePosition.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Corvanth
@@ -33,19 +36,51 @@ private:
     float m_timeStep;
 };
 
+// A sound to play: by its name, or by the kind of sound ("battle cry") when the name is empty.
 class SoundEventArgs : public EventArgs
 {
 public:
-    SoundEventArgs(std::int32_t number, std::string soundName, std::string variant);
+    SoundEventArgs(std::string name, std::string variant, float value);
 
-    std::int32_t GetNumber() const { return m_number; }
-    const std::string& GetSoundName() const { return m_soundName; }
-    const std::string& GetVariant() const { return m_variant; }
+    std::string GetName() const { return m_name; }
+    std::string GetVariant() const { return m_variant; }
+    float GetValue() const { return m_value; }
 
 private:
-    std::int32_t m_number;
-    std::string m_soundName;
+    float m_value;
+    std::string m_name;
     std::string m_variant;
+};
+
+// The old and the new contents of a list of objects.
+class ListChangedEventArgs : public EventArgs
+{
+public:
+    ListChangedEventArgs(std::vector<GCObject*> firstList, std::vector<GCObject*> secondList);
+
+    std::vector<GCObject*> GetFirstList() const { return m_firstList; }
+    std::vector<GCObject*> GetSecondList() const { return m_secondList; }
+
+private:
+    std::vector<GCObject*> m_firstList;
+    std::vector<GCObject*> m_secondList;
+};
+
+// A collectable base that keeps its owner alive as long as itself.
+class OwnerReference : public virtual GCObject
+{
+public:
+    GCObject* GetOwner() const { return m_owner; }
+
+    void Trace() override;
+
+protected:
+    // A null owner throws the argument-null error.
+    explicit OwnerReference(GCObject* owner);
+    ~OwnerReference() override = default;
+
+private:
+    GCObject* m_owner;
 };
 
 // A predicate over sprites: a sprite passes when Matches gives the expected result.
@@ -69,56 +104,94 @@ public:
     bool Matches(Sprite*) const override { return true; }
 };
 
-// A row-major array of cells over a tile rectangle.
+[[noreturn]] void ThrowInvertedWindow(const char* high, const char* low);
+[[noreturn]] void ThrowWindowTooLarge();
+
+// One cell per tile over the window left <= x < right, top <= y < bottom, row by row in one
+// block that the array owns. Cells are read and written by world coordinates, unchecked: callers
+// test the window first. Main thread, like its owners.
 template <typename T>
 class Array2D
 {
 public:
-    // Reallocates (every cell a default value) only when the rectangle changes; true when it did.
-    bool Resize(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
+    Array2D() = default;
+    Array2D(const Array2D&) = delete;
+    Array2D& operator=(const Array2D&) = delete;
+
+    // An unchanged window keeps the block and its values; any other window gets a fresh block
+    // whose values are undefined until the owner fills it. An inverted window throws
+    // std::invalid_argument "right: Must not be less than left." (or bottom and top) before
+    // anything changes; more than 2^32 bytes throws std::bad_alloc and leaves the array empty.
+    void Resize(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
     {
-        if (width < 0)
-            width = 0;
-        if (height < 0)
-            height = 0;
+        if (right < left)
+            ThrowInvertedWindow("right", "left");
+        if (bottom < top)
+            ThrowInvertedWindow("bottom", "top");
+        const std::int64_t width = std::int64_t{right} - left;
+        const std::int64_t height = std::int64_t{bottom} - top;
         if (left == m_left && top == m_top && width == m_width && height == m_height)
-            return false;
-        m_cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), T{});
+            return;
+        Clear();
+        // Both sides are below 2^32, so the cell count fits in 64 bits; the byte count is
+        // checked by dividing, for every element size.
+        const std::uint64_t count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        if (count > kMaxBytes / sizeof(T) || width > INT32_MAX || height > INT32_MAX)
+            ThrowWindowTooLarge();
+        m_cells = std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(count));
         m_left = left;
         m_top = top;
-        m_width = width;
-        m_height = height;
-        return true;
+        m_width = static_cast<std::int32_t>(width);
+        m_height = static_cast<std::int32_t>(height);
     }
 
-    bool Contains(std::int32_t x, std::int32_t y) const
+    // Releases the block; the array is empty again.
+    void Clear()
     {
-        return x >= m_left && y >= m_top && static_cast<std::int64_t>(x) - m_left < m_width &&
-               static_cast<std::int64_t>(y) - m_top < m_height;
+        m_cells.reset();
+        m_left = 0;
+        m_top = 0;
+        m_width = 0;
+        m_height = 0;
     }
-    // The caller checks Contains first.
-    T& At(std::int32_t x, std::int32_t y) { return m_cells[Index(x, y)]; }
-    const T& At(std::int32_t x, std::int32_t y) const { return m_cells[Index(x, y)]; }
+
+    T* CellAt(std::int32_t x, std::int32_t y) { return m_cells.get() + Offset(x, y); }
+    const T* CellAt(std::int32_t x, std::int32_t y) const { return m_cells.get() + Offset(x, y); }
+
+    void Fill(T value) { std::fill_n(m_cells.get(), GetCellCount(), value); }
+    // Flag bytes: every cell ANDed with the mask.
+    void AndAll(T mask) requires std::is_integral_v<T>
+    {
+        T* cells = m_cells.get();
+        const std::size_t count = GetCellCount();
+        for (std::size_t index = 0; index < count; ++index)
+            cells[index] &= mask;
+    }
 
     std::int32_t GetLeft() const { return m_left; }
     std::int32_t GetTop() const { return m_top; }
     std::int32_t GetWidth() const { return m_width; }
     std::int32_t GetHeight() const { return m_height; }
-    std::vector<T>& GetCells() { return m_cells; }
-    const std::vector<T>& GetCells() const { return m_cells; }
+    std::int32_t GetRight() const { return m_left + m_width; }
+    std::int32_t GetBottom() const { return m_top + m_height; }
+    std::size_t GetCellCount() const
+    {
+        return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    }
 
 private:
-    std::size_t Index(std::int32_t x, std::int32_t y) const
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 32;
+
+    std::ptrdiff_t Offset(std::int32_t x, std::int32_t y) const
     {
-        return static_cast<std::size_t>(y - m_top) * static_cast<std::size_t>(m_width) +
-               static_cast<std::size_t>(x - m_left);
+        return (std::ptrdiff_t{y} - m_top) * m_width + (std::ptrdiff_t{x} - m_left);
     }
 
     std::int32_t m_left = 0;
     std::int32_t m_top = 0;
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
-    std::vector<T> m_cells;
+    std::unique_ptr<T[]> m_cells;
 };
 
 // What a creature says, with the speech part's flag byte.

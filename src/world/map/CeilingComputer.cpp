@@ -97,11 +97,11 @@ bool CeilingComputer::TestChanged(std::int32_t x, std::int32_t y)
     return InGrid(x, y) && (Plane(slot)[CellIndex(x, y)] & kInArea) != 0;
 }
 
-void CeilingComputer::OnTileChanged(TileMap* sender, TileChangedEventArgs& args)
+void CeilingComputer::OnTileChanged(TileMap* sender, SpaceEventArgs& args)
 {
     if (sender != m_tileMap)
         return;
-    const TileRectangle& changed = args.GetRectangle();
+    const TileRectangle& changed = args.GetRegion();
     const std::int32_t left = std::max(changed.left, m_gridBounds.left);
     const std::int32_t top = std::max(changed.top, m_gridBounds.top);
     const std::int32_t right = std::min(changed.right, m_gridBounds.right);

@@ -52,7 +52,7 @@ public:
     }
 
     // The handler of the tile map's TileChanged: the changed tiles refill the areas when asked.
-    void OnTileChanged(TileMap* sender, TileChangedEventArgs& args);
+    void OnTileChanged(TileMap* sender, SpaceEventArgs& args);
 
     void Recompute();
     // Makes the slot current and most recently used; 8 selects nothing.

@@ -117,9 +117,9 @@ float TileMap::GetFloorHeight(const TilePosition& position)
 
 void TileMap::CreateMapSprites(SpriteLocation*, std::int32_t, std::int32_t, std::uint32_t) {}
 
-void TileMap::OnTileChanged(TileChangedEventArgs& args)
+void TileMap::OnTileChanged(SpaceEventArgs& args)
 {
-    ClearCellInfo(args.GetRectangle());
+    ClearCellInfo(args.GetRegion());
     TileChanged.Raise(this, args);
 }
 
@@ -239,7 +239,7 @@ void TileMap::ClearCellInfo(const TileRectangle& rectangle)
 
 void TileMap::RaiseTileChanged(const TileRectangle& rectangle)
 {
-    TileChangedEventArgs args(rectangle);
+    SpaceEventArgs args(rectangle);
     OnTileChanged(args);
 }
 

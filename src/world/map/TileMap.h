@@ -36,14 +36,22 @@ struct TileRectangle
     bool operator==(const TileRectangle&) const = default;
 };
 
-class TileChangedEventArgs : public EventArgs
+// A rectangle of tiles that changed, right and bottom exclusive.
+class SpaceEventArgs : public EventArgs
 {
 public:
-    explicit TileChangedEventArgs(const TileRectangle& rectangle) : m_rectangle(rectangle) {}
-    const TileRectangle& GetRectangle() const { return m_rectangle; }
+    // The one tile (x, y).
+    SpaceEventArgs(std::int32_t x, std::int32_t y) : m_region{x, y, x + 1, y + 1} {}
+    SpaceEventArgs(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+        : m_region{left, top, right, bottom}
+    {
+    }
+    explicit SpaceEventArgs(const TileRectangle& region) : m_region(region) {}
+
+    const TileRectangle& GetRegion() const { return m_region; }
 
 private:
-    TileRectangle m_rectangle;
+    TileRectangle m_region;
 };
 
 class TilePositionEventArgs : public EventArgs
@@ -137,7 +145,7 @@ class TileMap : public WorldObject
 public:
     static constexpr std::int32_t kCachedLevels = 8;
 
-    Event<TileMap, TileChangedEventArgs> TileChanged;
+    Event<TileMap, SpaceEventArgs> TileChanged;
 
     // The map number, -1 for a tile map that is no numbered game map.
     std::int32_t GetId() const { return m_id; }
@@ -171,7 +179,7 @@ public:
     virtual void CreateMapSprites(SpriteLocation* space, std::int32_t x, std::int32_t y,
                                   std::uint32_t levelMask);
     // Forgets the cell information of the rectangle, then raises TileChanged.
-    virtual void OnTileChanged(TileChangedEventArgs& args);
+    virtual void OnTileChanged(SpaceEventArgs& args);
 
     bool Contains(std::int32_t x, std::int32_t y) const;
     float GetGroundHeight(const TilePosition& position);

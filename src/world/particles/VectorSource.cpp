@@ -17,9 +17,11 @@ constexpr double kTwoPi = VectorSource::kTwoPi;
 
 Vector3f ScaledRandomVector::Get()
 {
-    const double u = ParticleRandom::Scales().NextUniform();
+    // The factor is rounded to a float first and the products are single precision: the
+    // particles' numbers are fixed to those bits.
+    const auto r = static_cast<float>(ParticleRandom::Scales().NextUniform());
     const Vector3f& v = GetVector();
-    return {static_cast<float>(v.x * u), static_cast<float>(v.y * u), static_cast<float>(v.z * u)};
+    return {v.x * r, v.y * r, v.z * r};
 }
 
 void ScaledRandomVector::Skip()

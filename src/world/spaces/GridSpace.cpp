@@ -55,7 +55,7 @@ void GridSpace::Trace()
     GC::AddRoot(m_tileMap);
 }
 
-void GridSpace::OnMapTileChanged(TileChangedEventArgs& args)
+void GridSpace::OnMapTileChanged(SpaceEventArgs& args)
 {
     OnTileChanged(args);
 }

@@ -43,7 +43,7 @@ protected:
     ~GridSpace() override = default;
 
 private:
-    void OnMapTileChanged(TileChangedEventArgs& args);
+    void OnMapTileChanged(SpaceEventArgs& args);
 
     TileMapSprites* m_mapSprites = nullptr;
     TileMap* m_tileMap;

@@ -98,7 +98,7 @@ void MapSprites::Trace()
 
 std::size_t MapSprites::GetExternalSize() const
 {
-    std::size_t size = m_grid.GetCells().capacity() * sizeof(std::uint32_t);
+    std::size_t size = m_grid.GetCellCount() * sizeof(std::uint32_t);
     for (const std::vector<Sprite*>& list : m_lists)
         size += list.capacity() * sizeof(Sprite*);
     return size + m_byEntry.size() * (sizeof(Sprite*) * 3 + sizeof(std::list<Sprite*>::iterator) * 2);
@@ -106,13 +106,15 @@ std::size_t MapSprites::GetExternalSize() const
 
 void MapSprites::SetGrid(const TileRectangle& bounds)
 {
-    const std::int64_t width = std::max<std::int64_t>(0, std::int64_t{bounds.right} - bounds.left);
-    const std::int64_t height = std::max<std::int64_t>(0, std::int64_t{bounds.bottom} - bounds.top);
+    // Inverted bounds give an empty grid at their origin.
+    const std::int32_t right = std::max(bounds.right, bounds.left);
+    const std::int32_t bottom = std::max(bounds.bottom, bounds.top);
+    const std::int64_t width = std::int64_t{right} - bounds.left;
+    const std::int64_t height = std::int64_t{bottom} - bounds.top;
     if (width > INT32_MAX || height > INT32_MAX)
         ThrowArgumentOutOfRangeException("bounds");
-    if (!m_grid.Resize(bounds.left, bounds.top, static_cast<std::int32_t>(width),
-                       static_cast<std::int32_t>(height)))
-        std::fill(m_grid.GetCells().begin(), m_grid.GetCells().end(), 0u);
+    m_grid.Resize(bounds.left, bounds.top, right, bottom);
+    m_grid.Fill(0u);
     m_lists.clear();
     m_bounds = bounds;
     m_width = static_cast<std::uint32_t>(width);
@@ -138,7 +140,7 @@ void MapSprites::PutIntoCell(Sprite* sprite, const TilePosition& tile)
     if (!ContainsTile(tile))
         return;
     CheckManager(sprite);
-    std::uint32_t& cell = m_grid.GetCells()[CellIndex(tile.x, tile.y)];
+    std::uint32_t& cell = *m_grid.CellAt(tile.x, tile.y);
     if (cell == 0)
     {
         m_lists.emplace_back();
@@ -153,7 +155,7 @@ void MapSprites::TakeOutOfCell(Sprite* sprite, const TilePosition& tile)
 {
     if (!ContainsTile(tile))
         return;
-    const std::uint32_t cell = m_grid.GetCells()[CellIndex(tile.x, tile.y)];
+    const std::uint32_t cell = *m_grid.CellAt(tile.x, tile.y);
     if (cell == 0)
         return;
     std::vector<Sprite*>& sprites = m_lists[cell - 1];

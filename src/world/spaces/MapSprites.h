@@ -48,7 +48,7 @@ public:
     {
         if (!ContainsTile(x, y))
             return {};
-        const std::uint32_t list = m_grid.GetCells()[CellIndex(x, y)];
+        const std::uint32_t list = *m_grid.CellAt(x, y);
         if (list == 0)
             return {};
         const std::vector<Sprite*>& sprites = m_lists[list - 1];
@@ -73,7 +73,7 @@ public:
     {
         if (!ContainsTile(tile.x, tile.y))
             return false;
-        const std::uint32_t list = m_grid.GetCells()[CellIndex(tile.x, tile.y)];
+        const std::uint32_t list = *m_grid.CellAt(tile.x, tile.y);
         return list != 0 && IsBlockedIn(m_lists[list - 1], tile.z, ignored);
     }
 
@@ -99,13 +99,6 @@ protected:
     void SetGrid(const TileRectangle& bounds);
 
 private:
-    std::size_t CellIndex(std::int32_t x, std::int32_t y) const
-    {
-        return static_cast<std::size_t>(static_cast<std::uint32_t>(y) -
-                                        static_cast<std::uint32_t>(m_bounds.top)) *
-                   m_width +
-               (static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(m_bounds.left));
-    }
     static bool IsBlockedIn(const std::vector<Sprite*>& sprites, std::int32_t z, const Sprite* ignored);
     // Throws kManagerMismatch when the sprite may not enter a cell of this index.
     void CheckManager(const Sprite* sprite) const;

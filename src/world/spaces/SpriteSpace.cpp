@@ -22,7 +22,7 @@ void SpriteSpace::OnSoundAt(PositionedSoundEventArgs& args)
     m_soundAt.Raise(this, args);
 }
 
-void SpriteSpace::OnTileChanged(TileChangedEventArgs& args)
+void SpriteSpace::OnTileChanged(SpaceEventArgs& args)
 {
     m_tileChanged.Raise(this, args);
 }
@@ -35,7 +35,7 @@ void SpriteSpace::PlayNamedSound(const std::string& name)
 
 void SpriteSpace::PlaySoundAt(const Vector3f& position, std::int32_t number, const std::string& name)
 {
-    PositionedSoundEventArgs args(number, name, position);
+    PositionedSoundEventArgs args(name, static_cast<float>(number), position);
     OnSoundAt(args);
 }
 

@@ -36,8 +36,8 @@ private:
 class PositionedSoundEventArgs : public SoundEventArgs
 {
 public:
-    PositionedSoundEventArgs(std::int32_t number, std::string soundName, const Vector3f& position)
-        : SoundEventArgs(number, std::move(soundName), std::string()), m_position(position)
+    PositionedSoundEventArgs(std::string name, float value, const Vector3f& position)
+        : SoundEventArgs(std::move(name), std::string(), value), m_position(position)
     {
     }
 
@@ -60,7 +60,7 @@ public:
 
     virtual void OnNamedSound(NamedSoundEventArgs& args);
     virtual void OnSoundAt(PositionedSoundEventArgs& args);
-    virtual void OnTileChanged(TileChangedEventArgs& args);
+    virtual void OnTileChanged(SpaceEventArgs& args);
 
     void PlayNamedSound(const std::string& name);
     // The sound with an empty variant.
@@ -95,7 +95,7 @@ public:
 
     Event<SpriteSpace, NamedSoundEventArgs>& NamedSound() { return m_namedSound; }
     Event<SpriteSpace, PositionedSoundEventArgs>& SoundAt() { return m_soundAt; }
-    Event<SpriteSpace, TileChangedEventArgs>& TileChanged() { return m_tileChanged; }
+    Event<SpriteSpace, SpaceEventArgs>& TileChanged() { return m_tileChanged; }
 
     // What sprites ask of the place they lie in.
     SpriteListing* GetSpriteListing() final;
@@ -123,7 +123,7 @@ private:
     bool m_hasFixedParts = false;
     Event<SpriteSpace, NamedSoundEventArgs> m_namedSound;
     Event<SpriteSpace, PositionedSoundEventArgs> m_soundAt;
-    Event<SpriteSpace, TileChangedEventArgs> m_tileChanged;
+    Event<SpriteSpace, SpaceEventArgs> m_tileChanged;
 };
 
 } // namespace Corvanth

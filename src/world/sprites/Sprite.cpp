@@ -305,13 +305,13 @@ std::u16string Sprite::GetStringProperty(const std::string& name) const
 
 void Sprite::PlaySound(std::int32_t number, const std::string& soundName)
 {
-    SoundEventArgs args(number, soundName, std::string());
+    SoundEventArgs args(soundName, std::string(), static_cast<float>(number));
     OnSoundRequested(args);
 }
 
 void Sprite::PlayPropertySound(std::int32_t number, const std::string& propertyName)
 {
-    SoundEventArgs args(number, std::string(), propertyName);
+    SoundEventArgs args(std::string(), propertyName, static_cast<float>(number));
     OnSoundRequested(args);
 }
 

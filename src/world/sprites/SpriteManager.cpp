@@ -68,6 +68,8 @@ private:
 SpriteRemovedEventArgs::SpriteRemovedEventArgs(Sprite* sprite, bool destroyed)
     : m_sprite(sprite), m_destroyed(destroyed)
 {
+    if (sprite == nullptr)
+        ThrowNullPointerException("sprite");
 }
 
 void NamedObjectMap::SetNamedObject(const std::string& name, GCObject* object)

@@ -33,6 +33,7 @@ class WeakReference;
 class SpriteRemovedEventArgs : public EventArgs
 {
 public:
+    // A null sprite throws the argument-null error.
     SpriteRemovedEventArgs(Sprite* sprite, bool destroyed);
 
     Sprite* GetSprite() const { return m_sprite; }

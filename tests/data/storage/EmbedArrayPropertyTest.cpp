@@ -96,6 +96,62 @@ TEST_F(EmbedArrayPropertyTest, AtWrapsTheElementOfTheViewedObjectReadAfresh)
     EXPECT_EQ(view->wrapped, 1);
 }
 
+TEST_F(EmbedArrayPropertyTest, AddTakesOverTheInheritedArrayAndResetGivesItBack)
+{
+    StorageObject* parent = NewObject();
+    StorageObject* object = NewObject(parent);
+    const EmbedArray parentArray(parent, "Modifiers");
+    parentArray.Override(false);
+    StorageObject* first = NewObject();
+    StorageObject* second = NewObject();
+    parentArray.AppendAll({first, second});
+    ModelView* view = GC::New<ModelView>(object);
+    EmbedArrayProperty<ElementView>& modifiers = *view;
+    EXPECT_EQ(modifiers.Count(), 2u);
+
+    StorageObject* modifierTemplate = NewObject();
+    modifierTemplate->SetString("Name", "Sharp");
+    ElementView* added = modifiers.Add(modifierTemplate);
+    const EmbedArray array(object, "Modifiers");
+    EXPECT_TRUE(array.IsOwn());
+    EXPECT_EQ(modifiers.Count(), 3u);
+    EXPECT_EQ(array.ToList(), (std::vector<StorageObject*>{first, second, added->GetStorageObject()}));
+    EXPECT_EQ(added->GetStorageObject()->GetParent(), modifierTemplate);
+    EXPECT_EQ(added->GetStorageObject()->GetString("Name"), "Sharp");
+    EXPECT_EQ(parentArray.ToList(), (std::vector<StorageObject*>{first, second}))
+        << "the parent is unchanged";
+    EXPECT_NE(modifiers.Add()->GetStorageObject(), nullptr);
+    EXPECT_EQ(modifiers.Count(), 4u);
+
+    modifiers.Reset();
+    EXPECT_FALSE(array.IsOwn());
+    for (const char* key : {"Modifiers[0]", "Modifiers[1]", "Modifiers[2]", "Modifiers[3]"})
+        EXPECT_FALSE(object->HasOwnEmbed(key)) << key;
+    EXPECT_EQ(modifiers.Count(), 2u);
+}
+
+TEST_F(EmbedArrayPropertyTest, ClearLeavesAnOwnEmptyArrayOverAnInheritedOne)
+{
+    StorageObject* parent = NewObject();
+    StorageObject* object = NewObject(parent);
+    ModelView* view = GC::New<ModelView>(object);
+    EmbedArrayProperty<ElementView>& modifiers = *view;
+    const EmbedArray array(object, "Modifiers");
+
+    // An inherited empty array is cleared in place without giving the object keys of its own.
+    EmbedArray(parent, "Modifiers").Override(false);
+    array.Clear(true);
+    EXPECT_FALSE(array.IsOwn());
+
+    EmbedArray(parent, "Modifiers").Append(NewObject());
+    modifiers.Clear();
+    EXPECT_TRUE(array.IsOwn());
+    EXPECT_EQ(object->GetOwnInteger(array.LengthKey()), 0);
+    EXPECT_EQ(modifiers.Count(), 0u);
+    modifiers.Clear();
+    EXPECT_EQ(modifiers.Count(), 0u);
+}
+
 TEST_F(EmbedArrayPropertyTest, ViewsShareOneStorageObjectAndRefuseNull)
 {
     StorageObject* object = NewObject();

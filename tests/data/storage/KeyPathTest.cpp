@@ -89,6 +89,33 @@ TEST_F(KeyPathTest, ListingsGiveOwnNamesFirstThenInheritedOnesOnce)
     EXPECT_EQ(bonus.GetFloatKeys(), (Names{"Axe", "Bow"}));
 }
 
+TEST_F(KeyPathTest, FloatAndIntegerFamiliesListOnlyTheirOwnKind)
+{
+    StorageObject* parent = NewObject();
+    StorageObject* object = NewObject(parent);
+    for (const char* key : {"Skill[Swords]", "Skill[Magic]", "Name"})
+        object->SetFloat(key, 1.0f);
+    parent->SetFloat("Skill[Magic]", 2.0f);
+    parent->SetFloat("Skill[Archery]", 2.0f);
+    object->SetInteger("Skill[Stealth]", 3);
+    for (const char* key : {"Skill[]", "Skill[A[B]]", "Skills[A]", "Skill[A"})
+        parent->SetFloat(key, 4.0f);
+
+    // The storage keeps its keys sorted, so Magic comes before Swords.
+    const KeyPath skill(object, {"Skill"});
+    EXPECT_EQ(skill.GetFloatKeys(true), (Names{"Magic", "Swords"}));
+    EXPECT_EQ(skill.GetFloatKeys(), (Names{"Magic", "Swords", "A[B]", "Archery", ""}));
+    EXPECT_EQ(skill.GetFloatKeys(false), skill.GetFloatKeys());
+
+    StorageObject* item = NewObject(parent);
+    item->SetInteger("Spell[Heal]", 1);
+    item->SetInteger("Level", 1);
+    parent->SetInteger("Spell[Heal]", 2);
+    parent->SetInteger("Spell[Light]", 2);
+    parent->SetFloat("Spell[Fire]", 2.0f);
+    EXPECT_EQ(KeyPath(item, {"Spell"}).GetIntegerKeys(), (Names{"Heal", "Light"}));
+}
+
 TEST_F(KeyPathTest, WritesGoToTheObjectAndRemovalUncoversParent)
 {
     StorageObject* parent = NewObject();
@@ -185,6 +212,8 @@ TEST_F(KeyPathTest, EmbedArrayCountsClampedLengthAndReadsThroughParents)
     {
         EXPECT_STREQ(failure.what(), "The array must be overridden before changing that.");
     }
+    EXPECT_FALSE(object->HasOwnInteger(array.LengthKey())) << "a refused append changes nothing";
+    EXPECT_FALSE(object->HasOwnEmbed("Mods[2]"));
 
     array.Override(true);
     StorageObject* third = NewObject();

@@ -367,7 +367,7 @@ TEST(BlankTileMapTest, HoldsItsRectangleAndBlocksNothing)
 class TileEvents : public virtual GCObject
 {
 public:
-    void OnTileChanged(TileMap*, TileChangedEventArgs& args) { changed.push_back(args.GetRectangle()); }
+    void OnTileChanged(TileMap*, SpaceEventArgs& args) { changed.push_back(args.GetRegion()); }
     void OnDoorStateMissing(CellTileMap* sender, TilePositionEventArgs& args)
     {
         missing.push_back(args.GetPosition());

@@ -392,6 +392,56 @@ TEST_F(PathfinderTest, TilesOnTwoLevelsAreTwoNodes)
         << Describe(route);
 }
 
+TEST_F(PathfinderTest, WaitingNodesOfEqualTotalAreAllKept)
+{
+    // From S the two sides are mirror images, so (1, 0) and (3, 0), and (1, 1) and (3, 1), reach
+    // equal totals; the left ones come first and lead nowhere. Keeping only one node per total
+    // would drop the right side, the only way down to G, and find no route.
+    Draw({
+        "#...#",
+        "#.#.#",
+        "###.#",
+        "#...#",
+        "#...#",
+    });
+    mover->MoveTo({2, 0, 0}, space);
+    bool found = false;
+    const Route route = Find({2, 4, 0}, found);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(IsWalk({2, 0, 0}, route)) << Describe(route);
+    EXPECT_EQ(route.front(), (TilePosition{3, 1, 0})) << Describe(route);
+    EXPECT_EQ(route.back(), (TilePosition{2, 4, 0})) << Describe(route);
+    EXPECT_EQ(route.size(), 4u) << Describe(route);
+}
+
+TEST_F(PathfinderTest, StraightRouteListsEveryStepAfterTheStart)
+{
+    mover->MoveTo({0, 0, 0}, space);
+    bool found = false;
+    EXPECT_EQ(Find({3, 0, 0}, found), (Route{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+    EXPECT_TRUE(found);
+}
+
+TEST(TilePositionTest, TilesOrderByXThenYThenLevel)
+{
+    struct Case
+    {
+        TilePosition first;
+        TilePosition second;
+    };
+    const Case cases[] = {
+        {{1, 9, 0}, {2, 0, 0}},
+        {{1, 2, 3}, {1, 2, 4}},
+        {{-1, 5, 5}, {0, -5, -5}},
+        {{3, -2, 7}, {3, -1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_LT(c.first, c.second);
+        EXPECT_FALSE(c.second < c.first);
+    }
+}
+
 TEST(GridLineTest, StepsTheShorterAxisAsLateAsPossible)
 {
     struct Case

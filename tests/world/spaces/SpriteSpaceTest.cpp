@@ -1,12 +1,13 @@
 #include "world/spaces/SpriteSpace.h"
 
 #include "core/Exceptions.h"
+#include "core/WeakReference.h"
 #include "support/ExpectThrowText.h"
 #include "support/GridTileMap.h"
-#include "world/support/WorldTestSupport.h"
 #include "world/spaces/GridSpace.h"
 #include "world/spaces/MapSprites.h"
 #include "world/spaces/SlotSpace.h"
+#include "world/support/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -61,21 +62,34 @@ public:
     void OnSoundAt(PositionedSoundEventArgs& args)
     {
         const Vector3f& at = args.GetPosition();
-        lines.push_back("at " + args.GetSoundName() + " " + std::to_string(args.GetNumber()) + " [" +
-                        args.GetVariant() + "] " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                        std::to_string(at.z));
+        lines.push_back("at " + args.GetName() + " " + std::to_string(static_cast<int>(args.GetValue())) +
+                        " [" + args.GetVariant() + "] " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                        " " + std::to_string(at.z));
     }
-    void OnTileChanged(SpriteSpace* sender, TileChangedEventArgs& args)
+    void OnTileChanged(SpriteSpace* sender, SpaceEventArgs& args)
     {
-        const TileRectangle& r = args.GetRectangle();
+        const TileRectangle& r = args.GetRegion();
         lines.push_back(std::string(sender->GetTypeName()) + " tiles " + std::to_string(r.left) + " " +
                         std::to_string(r.top) + " " + std::to_string(r.right) + " " +
                         std::to_string(r.bottom));
     }
-    void OnContents(SpriteEventArgs& args) { contents.push_back(args.GetSprite()); }
+    void OnContents(SpriteEventArgs& args)
+    {
+        contents.push_back(args.GetSprite());
+        contentArgs.push_back(&args);
+    }
+    void WatchIndex(MapSprites* index)
+    {
+        index->SpriteAdded().Subscribe<&SpaceListener::OnIndex>(this);
+        index->SpriteRemoved().Subscribe<&SpaceListener::OnIndex>(this);
+    }
+    void OnIndex(SpriteEventArgs& args) { indexArgs.push_back(&args); }
 
     std::vector<std::string> lines;
     std::vector<Sprite*> contents;
+    // Which argument objects arrived, to tell a relayed object from a copy.
+    std::vector<const SpriteEventArgs*> contentArgs;
+    std::vector<const SpriteEventArgs*> indexArgs;
 };
 
 // A space whose parts the test chooses, each of which may be missing.
@@ -288,6 +302,41 @@ TEST_F(SpriteSpaceTest, SlotSpaceAnnouncesEveryItemThatEntersOrLeaves)
     item->MoveTo({0, 0, 0}, space);
     EXPECT_EQ(listener->contents, (std::vector<Sprite*>{item, item}));
     EXPECT_FALSE(slot->IsBlocked(nullptr, {0, 0, 0}, false));
+}
+
+TEST_F(SpriteSpaceTest, SlotSpaceRelaysTheIndexsOwnArgumentsOncePerChange)
+{
+    auto* slot = GC::New<SlotSpace>();
+    slot->Initialize(manager);
+    auto* listener = GC::New<SpaceListener>();
+    listener->WatchContents(slot);
+    listener->WatchIndex(slot->GetMapSprites());
+
+    TestSprite* item = NewSprite();
+    item->MoveTo({0, 0, 0}, slot);
+    ASSERT_EQ(listener->contentArgs.size(), 1u);
+    EXPECT_EQ(listener->contentArgs, listener->indexArgs) << "the index's own arguments, not a copy";
+    item->MoveTo({0, 0, 0}, space);
+    EXPECT_EQ(listener->contents, (std::vector<Sprite*>{item, item}));
+    EXPECT_EQ(listener->contentArgs, listener->indexArgs);
+}
+
+TEST_F(SpriteSpaceTest, IndexOfACollectedSlotStillRaisesItsEvents)
+{
+    auto* slot = GC::New<SlotSpace>();
+    slot->Initialize(manager);
+    MapSprites* index = slot->GetMapSprites();
+    WeakReference* weakSlot = GC::GetWeakReference(slot);
+    Testing::CollectWithRoots(manager, archives, space, map, weakSlot, index);
+    ASSERT_TRUE(weakSlot->IsExpired());
+
+    auto* listener = GC::New<SpaceListener>();
+    listener->WatchIndex(index);
+    TestSprite* item = NewSprite();
+    SpriteEventArgs args(item);
+    EXPECT_NO_THROW(index->OnSpriteAdded(args));
+    EXPECT_NO_THROW(index->OnSpriteRemoved(args));
+    EXPECT_EQ(listener->indexArgs.size(), 2u);
 }
 
 TEST_F(SpriteSpaceTest, EveryGridSpaceOverAMapRepeatsItsTileChanges)

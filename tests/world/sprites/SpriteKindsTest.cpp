@@ -74,7 +74,7 @@ public:
 class DropSoundLog : public virtual GCObject
 {
 public:
-    void OnSound(SoundEventArgs& args) { sounds.push_back(args.GetSoundName()); }
+    void OnSound(SoundEventArgs& args) { sounds.push_back(args.GetName()); }
     std::vector<std::string> sounds;
 };
 

@@ -197,7 +197,7 @@ class SoundLog : public virtual GCObject
 public:
     void OnSound(SoundEventArgs& args)
     {
-        heard.push_back(std::to_string(args.GetNumber()) + "|" + args.GetSoundName() + "|" +
+        heard.push_back(std::to_string(static_cast<int>(args.GetValue())) + "|" + args.GetName() + "|" +
                         args.GetVariant());
     }
     std::vector<std::string> heard;
