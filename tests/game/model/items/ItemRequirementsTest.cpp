@@ -61,7 +61,7 @@ TEST_F(ItemRequirementsTest, AllowanceIsTruncatedForIntegers)
         {9, 1.5f, true, {u"Strength 10"}},
         {9, 0.9f, false, {u"Strength 10"}},
         {10, 0, true, {}},
-        {11, -1.5f, false, {}},
+        {11, -1.5f, true, {}}, {11, -2.0f, false, {}},
     };
     for (const Case& c : cases)
     {
