@@ -49,8 +49,8 @@ TEST(BonusTest, ParsesAndPrintsEveryForm)
 
 TEST(BonusTest, RefusesTextsOutsideTheGrammar)
 {
-    for (const char* text : {"+", "5.", "5.5.5", "+-5", " 5", "5 ", "=", "%", "+5%%", "=-", "-=5", ".5", "+5.%",
-                             "1e3", "++5", "5%5"})
+    for (const char* text : {"+", "5.", "5.5.5", "+-5", " 5", "5 ", "=", "%", "+5%%", "=-", "-=5", ".5",
+                             "+5.%", "1e3", "++5", "5%5"})
         ExpectThrowText<std::invalid_argument>([&] { Bonus::Parse(text); }, "s: Not a valid bonus.");
 }
 
@@ -89,7 +89,10 @@ TEST(BonusTest, CombinesOnlyLikeKinds)
     }
     EXPECT_FALSE(Bonus::CanCombine({BonusKind::Add, 2}, {BonusKind::Percentage, 0.1f}));
     ExpectThrowText<std::invalid_argument>(
-        [] { Bonus::Combine({BonusKind::Add, 2}, {BonusKind::Percentage, 0.1f}); }, "bonus2: Can't combine with bonus1.");
+        [] {
+            Bonus::Combine({BonusKind::Add, 2}, {BonusKind::Percentage, 0.1f});
+        },
+        "bonus2: Can't combine with bonus1.");
 }
 
 TEST(BonusTest, DeltaAgainstABase)

@@ -40,7 +40,8 @@ TEST_F(ItemDataTest, PriceCountsTheQuantityOnlyWhenStackable)
 TEST_F(ItemDataTest, QuantityRefusesNegativesAndReadsBadTextAsNone)
 {
     ItemData* item = NewItem("Data/Objects/1.xml", DocumentBody().String("Quantity", "7"));
-    ExpectThrowText<ArgumentOutOfRangeException>([&] { item->SetQuantity(-1); }, "##variable: Value out of range.");
+    ExpectThrowText<ArgumentOutOfRangeException>([&] { item->SetQuantity(-1); },
+                                                 "##variable: Value out of range.");
     EXPECT_EQ(item->GetStorageObject()->GetString("Quantity"), "7");
     item->SetQuantity(9000000000);
     EXPECT_EQ(item->GetStorageObject()->GetString("Quantity"), "9000000000");
@@ -119,7 +120,8 @@ TEST_F(ItemDataTest, TitleColourKeyAndLightFollowValidityAndFlags)
         const char* key;
     } cases[] = {
         {DocumentBody().Boolean("Invalid", true).Boolean("Quest Item", true), "Titles.Color.Default"},
-        {DocumentBody().Boolean("Quest Item", true).Boolean("Unique Item", true), "Titles.Color.QuestItem.Default"},
+        {DocumentBody().Boolean("Quest Item", true).Boolean("Unique Item", true),
+         "Titles.Color.QuestItem.Default"},
         {DocumentBody().Boolean("Lost Artifact", true).Boolean("Unique Item", true),
          "Titles.Color.LostArtifact.Default"},
         {DocumentBody().Boolean("Unique Item", true), "Titles.Color.UniqueItem.Default"},
@@ -180,7 +182,8 @@ TEST_F(ItemDataTest, LightIsWrittenWithAlphaOnlyWhenNotOne)
     LightInfo::WriteToData({0.5f, 0, 0, 0.25f, 0}, object);
     EXPECT_EQ(object->GetString("Light Color"), "0.500000, 0, 0, 0.250000");
     EXPECT_FALSE(object->GetBoolean("Light Source"));
-    ExpectThrowText<NullPointerException>([] { LightInfo::WriteToData({}, nullptr); }, "##variable: Must not be null.");
+    ExpectThrowText<NullPointerException>([] { LightInfo::WriteToData({}, nullptr); },
+                                          "##variable: Must not be null.");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
-#include "game/model/items/ItemData.h"
-
 #include "core/Text.h"
 #include "data/storage/StorageObject.h"
+#include "game/model/items/ItemData.h"
 #include "game/model/support/ItemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +85,9 @@ TEST_F(ItemDescriptionTest, BlocksAreJoinedByABlankLine)
                                                        .Boolean("Two Handed", true)
                                                        .Float("Armor", "1.5")
                                                        .Integer("Requires[Strength]", 10));
-    EXPECT_EQ(item->Describe(m_localizer), u"Sword\n\nDurability 5/20\n2 charges\n\n+5% critical\nTwo-handed\n\n"
-                                           u"Armor 1.500000\n\nRequires:\nStrength 10");
+    EXPECT_EQ(item->Describe(m_localizer),
+              u"Sword\n\nDurability 5/20\n2 charges\n\n+5% critical\nTwo-handed\n\n"
+              u"Armor 1.500000\n\nRequires:\nStrength 10");
     // Indestructible items never show their durability.
     item->GetStorageObject()->SetBoolean("Indestructible", true);
     EXPECT_EQ(item->DescribeDurability(m_localizer), u"Indestructible\n2 charges");
@@ -112,9 +112,9 @@ TEST_F(ItemDescriptionTest, TitleWrapsModifiersInOrderAndNamesTheSpell)
     item->SetQuantity(0);
     EXPECT_EQ(item->DescribeShort(m_localizer), u"Swords");
 
-    ItemData* scroll = NewItem("Data/Objects/5.xml", DocumentBody()
-                                                         .String("Name (singular)", "Scroll")
-                                                         .Integer("Spell[Data/Spells/12.xml]", 3));
+    ItemData* scroll =
+        NewItem("Data/Objects/5.xml",
+                DocumentBody().String("Name (singular)", "Scroll").Integer("Spell[Data/Spells/12.xml]", 3));
     EXPECT_EQ(scroll->DescribeTitle(m_localizer), u"Level 3 Scroll of Fireball");
 }
 
@@ -131,11 +131,11 @@ TEST_F(ItemDescriptionTest, EqualBonusesShareTheJoinedKeyWhenTheLanguageHasIt)
     DocumentBody unequal = body;
     unequal.String("Bonus[Stat[Strength]]", "+3");
     WriteTexts(true);
-    EXPECT_EQ(NewItem("Data/Objects/2.xml", DocumentBody()
-                                                .String("Bonus[Stat[Strength]]", "+3")
-                                                .String("Bonus[Stat[Agility]]", "+2"))
-                  ->DescribeBonuses(m_localizer),
-              u"+2 Agility\n+3 Strength");
+    EXPECT_EQ(
+        NewItem("Data/Objects/2.xml",
+                DocumentBody().String("Bonus[Stat[Strength]]", "+3").String("Bonus[Stat[Agility]]", "+2"))
+            ->DescribeBonuses(m_localizer),
+        u"+2 Agility\n+3 Strength");
 }
 
 TEST_F(ItemDescriptionTest, SkillBonusesChooseSingularOrPlural)
@@ -146,12 +146,13 @@ TEST_F(ItemDescriptionTest, SkillBonusesChooseSingularOrPlural)
         const char* bonus;
         const char16_t* line;
     } cases[] = {
-        {"+1", u"+1 level of Swords"}, {"-1", u"-1 level of Swords"},   {"+2", u"+2 levels of Swords"},
+        {"+1", u"+1 level of Swords"},      {"-1", u"-1 level of Swords"}, {"+2", u"+2 levels of Swords"},
         {"+10%", u"+10% levels of Swords"}, {"=1", u"1 levels of Swords"},
     };
     for (const Case& c : cases)
     {
-        ItemData* item = NewItem("Data/Objects/1.xml", DocumentBody().String("Bonus[Skill[Data/Skills/1.xml]]", c.bonus));
+        ItemData* item =
+            NewItem("Data/Objects/1.xml", DocumentBody().String("Bonus[Skill[Data/Skills/1.xml]]", c.bonus));
         EXPECT_EQ(item->DescribeBonuses(m_localizer), c.line) << c.bonus;
     }
 }

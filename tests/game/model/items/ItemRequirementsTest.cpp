@@ -61,7 +61,8 @@ TEST_F(ItemRequirementsTest, AllowanceIsTruncatedForIntegers)
         {9, 1.5f, true, {u"Strength 10"}},
         {9, 0.9f, false, {u"Strength 10"}},
         {10, 0, true, {}},
-        {11, -1.5f, true, {}}, {11, -2.0f, false, {}},
+        {11, -1.5f, true, {}},
+        {11, -2.0f, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -69,7 +70,8 @@ TEST_F(ItemRequirementsTest, AllowanceIsTruncatedForIntegers)
         EXPECT_EQ(requirements->IsMet(viewer, c.allowance), c.met) << c.strength << " + " << c.allowance;
         EXPECT_EQ(requirements->Describe(m_localizer, viewer), c.lines) << c.strength;
     }
-    ExpectThrowText<NullPointerException>([&] { requirements->IsMet(nullptr); }, "##variable: Must not be null.");
+    ExpectThrowText<NullPointerException>([&] { requirements->IsMet(nullptr); },
+                                          "##variable: Must not be null.");
 }
 
 TEST_F(ItemRequirementsTest, DescribesIntegersBeforeFloatsAndNamesSkills)

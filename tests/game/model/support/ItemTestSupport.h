@@ -18,10 +18,22 @@ namespace Corvanth::Testing
 class DocumentBody
 {
 public:
-    DocumentBody& Boolean(const std::string& key, bool value) { return Add(m_booleans, "Boolean", key, value ? "True" : "False"); }
-    DocumentBody& Integer(const std::string& key, int value) { return Add(m_integers, "Integer", key, std::to_string(value)); }
-    DocumentBody& Float(const std::string& key, const std::string& value) { return Add(m_floats, "Float", key, value); }
-    DocumentBody& String(const std::string& key, const std::string& value) { return Add(m_strings, "String", key, value); }
+    DocumentBody& Boolean(const std::string& key, bool value)
+    {
+        return Add(m_booleans, "Boolean", key, value ? "True" : "False");
+    }
+    DocumentBody& Integer(const std::string& key, int value)
+    {
+        return Add(m_integers, "Integer", key, std::to_string(value));
+    }
+    DocumentBody& Float(const std::string& key, const std::string& value)
+    {
+        return Add(m_floats, "Float", key, value);
+    }
+    DocumentBody& String(const std::string& key, const std::string& value)
+    {
+        return Add(m_strings, "String", key, value);
+    }
     // An embedded element (its own body) of an array, and the array's length.
     DocumentBody& Embed(const std::string& key, const DocumentBody& element)
     {
@@ -60,7 +72,8 @@ protected:
 
     ItemTest()
     {
-        Write("Gui/Languages.xml", Document(DocumentBody().String("English", "Gui/Languages/English.xml").Text()));
+        Write("Gui/Languages.xml",
+              Document(DocumentBody().String("English", "Gui/Languages/English.xml").Text()));
         WriteLanguage({});
     }
 
@@ -76,7 +89,10 @@ protected:
         m_localizer = GC::New<Localizer>(m_fileSystem, m_storage, "Gui/Languages.xml", "English");
     }
 
-    void WriteObject(const std::string& path, const DocumentBody& body) { Write(path, Document(body.Text())); }
+    void WriteObject(const std::string& path, const DocumentBody& body)
+    {
+        Write(path, Document(body.Text()));
+    }
 
     // A view over a new instance of the document, read by a fresh storage (so that a rewritten
     // document is read again).
