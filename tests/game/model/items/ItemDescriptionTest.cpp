@@ -45,24 +45,8 @@ protected:
             {"Items/Requires/Strength", "Strength {Value}"},
         };
         if (joinedKey)
-        {
-            std::vector<std::pair<std::string, std::string>> all(texts);
-            all.emplace_back("Items/Bonuses/Stat/Agility+Strength", "{Value} Agility and Strength");
-            WriteLanguageFrom(all);
-        }
-        else
-            WriteLanguage(texts);
-    }
-
-    void WriteLanguageFrom(const std::vector<std::pair<std::string, std::string>>& texts)
-    {
-        DocumentBody body;
-        body.String("Translation.LocalizedName", "English");
-        for (const auto& [key, value] : texts)
-            body.String(key, value);
-        Write("Gui/Languages/English.xml", Document(body.Text()));
-        m_storage = GC::New<ObjectStorage>(m_fileSystem);
-        m_localizer = GC::New<Localizer>(m_fileSystem, m_storage, "Gui/Languages.xml", "English");
+            texts.emplace_back("Items/Bonuses/Stat/Agility+Strength", "{Value} Agility and Strength");
+        WriteLanguage(texts);
     }
 };
 

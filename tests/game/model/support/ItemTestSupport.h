@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Corvanth::Testing
 {
@@ -68,7 +69,7 @@ private:
 class ItemTest : public StorageTest
 {
 protected:
-    using Texts = std::initializer_list<std::pair<std::string, std::string>>;
+    using Texts = std::vector<std::pair<std::string, std::string>>;
 
     ItemTest()
     {
@@ -78,7 +79,7 @@ protected:
     }
 
     // Replaces the language document's texts; the localizer is made afresh.
-    void WriteLanguage(Texts texts)
+    void WriteLanguage(const Texts& texts)
     {
         DocumentBody body;
         body.String("Translation.LocalizedName", "English");
