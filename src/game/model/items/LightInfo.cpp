@@ -4,7 +4,7 @@
 #include "core/Text.h"
 #include "core/Vector3f.h"
 #include "data/storage/StorageObject.h"
-#include "game/model/numbers/FloatTexts.h"
+#include "game/model/values/FloatTexts.h"
 #include "platform/math/VectorMath.h"
 
 namespace Corvanth::Model

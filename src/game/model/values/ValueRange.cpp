@@ -2,7 +2,7 @@
 
 #include "core/Text.h"
 
-namespace Corvanth
+namespace Corvanth::Model
 {
 
 namespace
@@ -57,4 +57,4 @@ std::string FormatRange(std::int32_t minimum, std::int32_t maximum)
 
 } // namespace LegacyImport
 
-} // namespace Corvanth
+} // namespace Corvanth::Model

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace Corvanth
+namespace Corvanth::Model
 {
 
 // The ends are kept as given: a minimum above the maximum stays so.
@@ -33,4 +33,4 @@ std::string FormatRange(std::int32_t minimum, std::int32_t maximum);
 
 } // namespace LegacyImport
 
-} // namespace Corvanth
+} // namespace Corvanth::Model

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace Corvanth
+namespace Corvanth::Model
 {
 namespace
 {
@@ -76,4 +76,4 @@ TEST(ValueRangeTest, TextFormIgnoresTheNumericLocale)
 }
 
 } // namespace
-} // namespace Corvanth
+} // namespace Corvanth::Model

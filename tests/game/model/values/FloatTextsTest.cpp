@@ -1,4 +1,4 @@
-#include "game/model/numbers/FloatTexts.h"
+#include "game/model/values/FloatTexts.h"
 
 #include <array>
 #include <gtest/gtest.h>
