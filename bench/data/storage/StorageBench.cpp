@@ -1,11 +1,12 @@
 // Loading a 5 MB storage document, beside a bare parse of the same bytes by the XML library
 // under it: the storage's own work (values, maps, embedded objects) should stay below half the
-// parse time.
+// parse time. And a new instance of a template beside many live ones: it should cost the same as
+// one of a template with none.
 
 #include "core/GC.h"
-#include "data/vfs/NativeFileSystem.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "support/TempDir.h"
 
@@ -100,7 +101,24 @@ void StorageLoad(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.bytes.size()));
 }
 
+// Instances of one template with range(0) live instances beside them (kept alive by an embedding
+// document, as an inventory keeps its items).
+void CreateInstance(benchmark::State& state)
+{
+    RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+    ObjectStorage* storage = GC::New<ObjectStorage>(fileSystem);
+    StorageObject* templateObject = storage->CreateObject(nullptr);
+    StorageObject* holder = storage->CreateObject(nullptr);
+    for (std::int64_t index = 0; index < state.range(0); ++index)
+        holder->SetEmbed("Item[" + std::to_string(index) + "]", storage->CreateObject(templateObject));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(storage->CreateObject(templateObject));
+    GC::AddRoot(storage);
+    GC::Collect();
+}
+
 } // namespace
 
+BENCHMARK(CreateInstance)->Arg(0)->Arg(20000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareXmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(StorageLoad)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,14 @@
 #include "StorageObject.h"
 
+#include "ChangeLock.h"
+#include "ObjectStorage.h"
+#include "StorageHandle.h"
+#include "StorageXml.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/ReentryGuard.h"
 #include "core/Text.h"
 #include "core/WeakReference.h"
-#include "ChangeLock.h"
-#include "ObjectStorage.h"
-#include "StorageHandle.h"
-#include "StorageXml.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -589,8 +589,11 @@ void StorageObject::SetParent(StorageObject* newParent, bool notify, bool clearR
     }
     if (newParent != nullptr)
     {
+        // An unnamed object is listed by its current parent only, so it needs no walk of the new
+        // parent's list: a template's list holds every instance made of it since the last
+        // collection, and each new item would walk it.
         std::size_t index = 0;
-        if (!newParent->IndexOfChild(m_handle, index))
+        if (!m_handle->HasPath() || !newParent->IndexOfChild(m_handle, index))
         {
             newParent->AppendChild(m_handle);
             if (clearReference)

@@ -1,7 +1,7 @@
-#include "data/support/StorageTestSupport.h"
 #include "core/Exceptions.h"
 #include "data/storage/ChangeLock.h"
 #include "data/storage/StorageHandle.h"
+#include "data/support/StorageTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -304,6 +304,34 @@ TEST_F(StorageObjectTest, TemplateListsInstanceAsChildAndCountsAsModified)
     std::size_t index = 9;
     EXPECT_TRUE(templateObject->IndexOfChild(instance->GetHandle(), index));
     EXPECT_EQ(index, 0u);
+}
+
+TEST_F(StorageObjectTest, ParentsListEachChildOnceAcrossMoves)
+{
+    StorageObject* first = NewObject();
+    StorageObject* second = NewObject();
+    StorageObject* instance = NewObject(first);
+    StorageObject* sibling = NewObject(first);
+    instance->ChangeParent(second);
+    instance->ChangeParent(nullptr);
+    instance->ChangeParent(first);
+    ASSERT_EQ(first->GetChildCount(), 2u);
+    EXPECT_EQ(first->GetChild(0), sibling);
+    EXPECT_EQ(first->GetChild(1), instance);
+    EXPECT_EQ(second->GetChildCount(), 0u);
+
+    // A document read with its parent already lists it under that parent: setting the same parent
+    // again, or after a move away and back, adds no second entry.
+    Write("t.xml", Document(""));
+    Write("c.xml", "<Object Parent=\"t.xml\"/>");
+    StorageObject* fileTemplate = m_storage->Get("t.xml");
+    StorageObject* document = m_storage->Get("c.xml");
+    document->ChangeParent(second);
+    document->ChangeParent(fileTemplate);
+    document->ChangeParent(fileTemplate);
+    ASSERT_EQ(fileTemplate->GetChildCount(), 1u);
+    EXPECT_EQ(fileTemplate->GetChild(0), document);
+    EXPECT_EQ(second->GetChildCount(), 0u);
 }
 
 TEST_F(StorageObjectTest, EmbeddedKeyOfDetachedObjectFails)
