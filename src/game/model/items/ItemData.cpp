@@ -196,6 +196,30 @@ void ItemData::SetDurability(float current, float maximum)
     GetStorageObject()->SetFloat("Max Durability", maximum);
 }
 
+ValueRange ItemData::GetDamage(const std::string& kind, bool withBonuses)
+{
+    const KeyPath damage(GetStorageObject(), {"Damage"});
+    ValueRange range = ParseValueRange(damage.GetString(kind));
+    if (withBonuses)
+    {
+        const std::string key = damage.Format(kind);
+        range.minimum += GetBonusDelta({}, key, range.minimum);
+        range.maximum += GetBonusDelta({}, key, range.maximum);
+    }
+    return range;
+}
+
+void ItemData::SetDamage(const ValueRange& damage, const std::string& kind)
+{
+    GetStorageObject()->SetString(KeyPath(GetStorageObject(), {"Damage"}).Format(kind),
+                                  FormatValueRange(damage));
+}
+
+std::vector<std::string> ItemData::GetDamageKinds()
+{
+    return KeyPath(GetStorageObject(), {"Damage"}).GetStrings(false);
+}
+
 std::int32_t ItemData::GetUsesLeft()
 {
     return GetStorageObject()->GetInteger("Uses Left");

@@ -9,6 +9,7 @@
 #include "game/model/items/ItemModifier.h"
 #include "game/model/items/ItemRequirements.h"
 #include "game/model/items/LightInfo.h"
+#include "game/model/values/ValueRange.h"
 #include "platform/color/Color.h"
 #include "world/GameContracts.h"
 
@@ -77,6 +78,12 @@ public:
     // (current, maximum).
     std::pair<float, float> GetDurability();
     void SetDurability(float current, float maximum);
+    // The range under Damage[kind]; with bonuses each end is raised by the bonuses of that key
+    // (Bonus[Damage[kind]]) against itself.
+    ValueRange GetDamage(const std::string& kind, bool withBonuses);
+    void SetDamage(const ValueRange& damage, const std::string& kind);
+    // The damage kinds stored, in the key listing's order.
+    std::vector<std::string> GetDamageKinds();
     std::int32_t GetUsesLeft();
     void SetUsesLeft(std::int32_t usesLeft);
     // "Recommended Price", times the quantity for a stackable item.

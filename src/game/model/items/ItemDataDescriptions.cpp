@@ -248,7 +248,12 @@ std::u16string ItemData::DescribeCombat(Localizer* localizer)
     StorageObject* object = GetStorageObject();
     if (GetType() == "Potion" && object->HasString("Potion Effect String"))
         AddLine(lines, object->GetText("Potion Effect String"));
-    // Damage[kind] lines are added here once the value-range reader is in this library.
+    for (const std::string& kind : GetDamageKinds())
+    {
+        std::u16string line = localizer->Lookup({"Items", "Damage", kind});
+        ReplacePlaceholderUtf8(line, u"Value", FormatValueRange(GetDamage(kind, false)));
+        AddLine(lines, std::move(line));
+    }
     if (const float armor = GetArmor(false); armor != 0)
     {
         std::u16string line = GetType() == "Shield" ? localizer->Lookup({"Items", "Armor", "Shield"})

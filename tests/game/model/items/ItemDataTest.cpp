@@ -112,6 +112,43 @@ TEST_F(ItemDataTest, ArmorAndBonusKeysIncludeTheModifiers)
     EXPECT_EQ(item->GetArmor(true), 12);
 }
 
+TEST_F(ItemDataTest, DamageRangesRaiseEachEndByTheBonusesOfTheirKey)
+{
+    WriteObject("Data/Objects/Modifiers/0.xml", DocumentBody().String("Bonus[Damage[Fire]]", "+50%"));
+    ItemData* item = NewItem("Data/Objects/1.xml", DocumentBody()
+                                                       .String("Damage[Fire]", "2 to 6")
+                                                       .String("Damage[Cold]", "5 to 3")
+                                                       .String("Damage[Holy]", "4")
+                                                       .String("Bonus[Damage[Fire]]", "+1")
+                                                       .String("Bonus[Damage[Cold]]", "=4"));
+    item->AddModifier(m_storage->Get("Data/Objects/Modifiers/0.xml"));
+    struct Case
+    {
+        const char* kind;
+        bool withBonuses;
+        Model::ValueRange damage;
+    } cases[] = {
+        // Each end against itself: 2 + 1 + 1, 6 + 1 + 3.
+        {"Fire", false, {2, 6}},
+        {"Fire", true, {4, 10}},
+        // A set bonus sets both ends; a reversed range stays reversed without bonuses.
+        {"Cold", false, {5, 3}},
+        {"Cold", true, {4, 4}},
+        {"Holy", true, {4, 4}},
+        {"Shadow", true, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(item->GetDamage(c.kind, c.withBonuses), c.damage) << c.kind << " " << c.withBonuses;
+
+    item->SetDamage({1.5f, 3}, "Fire");
+    item->SetDamage({7, 7}, "Poison");
+    EXPECT_EQ(item->GetStorageObject()->GetString("Damage[Fire]"), "1.500000 to 3");
+    EXPECT_EQ(item->GetStorageObject()->GetString("Damage[Poison]"), "7");
+    // The template keeps its own range: the write went to the instance.
+    EXPECT_EQ(item->GetStorageObject()->GetParent()->GetString("Damage[Fire]"), "2 to 6");
+    EXPECT_EQ(item->GetDamageKinds(), (std::vector<std::string>{"Fire", "Poison", "Cold", "Holy"}));
+}
+
 TEST_F(ItemDataTest, TitleColourKeyAndLightFollowValidityAndFlags)
 {
     struct Case

@@ -40,6 +40,8 @@ protected:
             {"Items/Special Flags/Two Handed", "Two-handed"},
             {"Items/Special Flags/Emits Light", "Gives light"},
             {"Items/Armor/Armor", "Armor {Value}"},
+            {"Items/Damage/Fire", "Fire damage {Value}"},
+            {"Items/Damage/Cold", "Cold damage {Value}"},
             {"Items/Armor/Shield", "Shield armor {Value}"},
             {"Items/Requires", "Requires:"},
             {"Items/Requires/Strength", "Strength {Value}"},
@@ -77,6 +79,21 @@ TEST_F(ItemDescriptionTest, BlocksAreJoinedByABlankLine)
     EXPECT_EQ(item->DescribeDurability(m_localizer), u"Indestructible\n2 charges");
     item->GetStorageObject()->SetString("Type", "Shield");
     EXPECT_EQ(item->DescribeCombat(m_localizer), u"Shield armor 1.500000");
+}
+
+TEST_F(ItemDescriptionTest, CombatListsStoredDamageWithoutBonusesBeforeArmor)
+{
+    WriteTexts(false);
+    ItemData* item = NewItem("Data/Objects/1.xml", DocumentBody()
+                                                       .String("Name (singular)", "Sword")
+                                                       .Float("Armor", "3")
+                                                       .String("Damage[Fire]", "2 to 7")
+                                                       .String("Damage[Cold]", "1.5")
+                                                       .String("Damage[Acid]", "1 to 2")
+                                                       .String("Bonus[Damage[Fire]]", "+1"));
+    // In the storage's key order; Acid has no text and gives no line; the bonus shows in the bonus
+    // block, not in the range.
+    EXPECT_EQ(item->DescribeCombat(m_localizer), u"Cold damage 1.500000\nFire damage 2 to 7\nArmor 3");
 }
 
 TEST_F(ItemDescriptionTest, TitleWrapsModifiersInOrderAndNamesTheSpell)
