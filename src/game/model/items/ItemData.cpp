@@ -8,11 +8,13 @@
 #include "data/storage/KeyPath.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/NestedFileSystem.h"
 #include "game/model/catalog/CatalogPaths.h"
 #include "game/model/catalog/LegacyArt.h"
 #include "game/model/catalog/LegacyItems.h"
 #include "gui/GuiManager.h"
 #include "media/art/ArtDatabase.h"
+#include "platform/gl/BlitManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -256,6 +258,25 @@ Image* ItemData::CreateIconPicture(const std::string& sex, GuiManager* guiManage
     if (guiManager == nullptr)
         ThrowNullPointerException("##variable");
     return guiManager->GetImage(ArtDatabase::GetFilename(GetPicture(ItemPictureKind::InInventory, sex)));
+}
+
+BlitStyle ItemData::GetColorization()
+{
+    // Style parsing reads from one file system; the storage's whole namespace stands in as one.
+    const auto files = MakeRef<NestedFileSystem>(GetStorageObject()->GetStorage()->GetFileSystem());
+    return BlitStyle::Parse(files.Get(), GetStorageObject()->GetString("Colorization"));
+}
+
+RenderOperation* ItemData::LoadPicture(const Matrix4& colorMatrix, GuiManager* guiManager)
+{
+    if (guiManager == nullptr)
+        ThrowNullPointerException("##variable");
+    // A manager without a file system (a bare layout manager) draws without the style's masks.
+    RefPtr<NestedFileSystem> files;
+    if (guiManager->GetFileSystem())
+        files = MakeRef<NestedFileSystem>(guiManager->GetFileSystem());
+    return BlitManager::Instance().GetStyleOperation(files.Get(), colorMatrix,
+                                                     GetStorageObject()->GetString("Colorization"));
 }
 
 LightInfo ItemData::GetLightInfo()

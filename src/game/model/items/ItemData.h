@@ -11,6 +11,7 @@
 #include "game/model/items/LightInfo.h"
 #include "game/model/values/ValueRange.h"
 #include "platform/color/Color.h"
+#include "platform/gl/BlitStyle.h"
 #include "world/GameContracts.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class GuiManager;
 class Image;
 class Localizer;
 class ObjectStorage;
+class RenderOperation;
+struct Matrix4;
 } // namespace Corvanth
 
 namespace Corvanth::Model
@@ -94,6 +97,15 @@ public:
     std::int32_t GetPicture(ItemPictureKind kind, const std::string& sex);
     // The GUI image of the art file of the in-inventory picture (of the empty name without one).
     Image* CreateIconPicture(const std::string& sex, GuiManager* guiManager);
+
+    // The draw style of the item's "Colorization" text; its mask terms load through the storage's
+    // file system (a missing mask file throws FileNotFoundException).
+    BlitStyle GetColorization();
+    // The operation that draws the item's picture: its colorization under the colour matrix, the
+    // blit manager's default operation for no colorization and the identity. Needs the blit
+    // manager ("BlitManager instance not created." without one); masks load through the GUI
+    // manager's file system.
+    RenderOperation* LoadPicture(const Matrix4& colorMatrix, GuiManager* guiManager);
 
     // The default light for an invalid item.
     LightInfo GetLightInfo();
