@@ -38,6 +38,9 @@ TEST_F(SampleItemsTest, SampleItemsDescribeThemselves)
     EXPECT_EQ(sword->DescribeBonuses(m_localizer), u"+1 agility and strength");
     EXPECT_EQ(sword->DescribeRequirements(m_localizer), u"Requires:\n10 strength");
     EXPECT_EQ(sword->GetTitleColorKey(), "Titles.Color.Modified.Default");
+    EXPECT_EQ(sword->GetDamage("Slashing", false), (Model::ValueRange{4, 9}));
+    EXPECT_EQ(ItemData::CreateFromLegacy(m_storage, 2)->DescribeCombat(m_localizer),
+              u"Piercing damage: 3 to 7");
 
     ItemData* coins = ItemData::CreateFromLegacy(m_storage, 4, 0, 0, 250);
     EXPECT_EQ(coins->DescribeName(m_localizer, false), u"Gold coins");
