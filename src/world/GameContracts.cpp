@@ -40,17 +40,6 @@ ListChangedEventArgs::ListChangedEventArgs(std::vector<GCObject*> firstList,
 {
 }
 
-OwnerReference::OwnerReference(GCObject* owner) : m_owner(owner)
-{
-    if (owner == nullptr)
-        ThrowNullPointerException("owner");
-}
-
-void OwnerReference::Trace()
-{
-    GC::AddRoot(m_owner);
-}
-
 SpeechEventArgs::SpeechEventArgs(std::u16string text, std::uint8_t flag)
     : m_text(std::move(text)), m_flag(flag)
 {

@@ -6,6 +6,7 @@
 #include "core/Event.h"
 #include "core/EventArgs.h"
 #include "world/spaces/TilePosition.h"
+#include "world/sprites/OwnerReference.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/Sprite.h"
 
@@ -64,23 +65,6 @@ public:
 private:
     std::vector<GCObject*> m_firstList;
     std::vector<GCObject*> m_secondList;
-};
-
-// A collectable base that keeps its owner alive as long as itself.
-class OwnerReference : public virtual GCObject
-{
-public:
-    GCObject* GetOwner() const { return m_owner; }
-
-    void Trace() override;
-
-protected:
-    // A null owner throws the argument-null error.
-    explicit OwnerReference(GCObject* owner);
-    ~OwnerReference() override = default;
-
-private:
-    GCObject* m_owner;
 };
 
 // A predicate over sprites: a sprite passes when Matches gives the expected result.

@@ -1,8 +1,9 @@
 #include "VectorSource.h"
 
-#include "core/Exceptions.h"
 #include "ParticleRandom.h"
+#include "core/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvanth
@@ -12,14 +13,20 @@ namespace
 {
 
 constexpr double kTwoPi = VectorSource::kTwoPi;
+constexpr float kLargestFactor = 0x1.fffffep-1f;
 
 } // namespace
 
 Vector3f ScaledRandomVector::Get()
 {
     // The factor is rounded to a float first and the products are single precision: the
-    // particles' numbers are fixed to those bits.
-    const auto r = static_cast<float>(ParticleRandom::Scales().NextUniform());
+    // particles' numbers are fixed to those bits. The 31-bit value is exact in a double, so
+    // rounding it to a float and then scaling by a power of two gives the same bits as scaling
+    // in double first, without the double arithmetic.
+    float r = static_cast<float>(ParticleRandom::Scales().Next()) * 0x1p-31f;
+    // Mended: the 64 highest values round to 1.0f, which would give the vector itself; they
+    // take the largest float below 1, so that every product stays below its component.
+    r = std::min(r, kLargestFactor);
     const Vector3f& v = GetVector();
     return {v.x * r, v.y * r, v.z * r};
 }

@@ -1,8 +1,8 @@
 #include "SpriteSpace.h"
 
+#include "MapSprites.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "MapSprites.h"
 #include "world/sprites/Sprite.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -89,6 +89,23 @@ void SpriteSpace::SetSingleObject(Sprite* sprite)
         sprite->MoveTo(TilePosition{0, 0, 0}, this, MoveMode::Target, false);
 }
 
+void SpriteSpace::AddTileMap(TileMap* tileMap)
+{
+    if (!tileMap)
+        ThrowNullPointerException("tileMap");
+    if (!IsInitialized())
+        throw InvalidOperationException("Not initialized.");
+    m_addedTileMaps.push_back(tileMap);
+    tileMap->TileChanged.Subscribe<&SpriteSpace::OnAddedTileMapChanged>(this);
+    if (!tileMap->IsInitialized())
+        tileMap->Initialize(GetManager());
+}
+
+void SpriteSpace::OnAddedTileMapChanged(SpaceEventArgs& args)
+{
+    OnTileChanged(args);
+}
+
 SpriteListing* SpriteSpace::GetSpriteListing()
 {
     return GetMapSprites();
@@ -118,6 +135,8 @@ void SpriteSpace::Trace()
     GC::TraceMember(m_namedSound);
     GC::TraceMember(m_soundAt);
     GC::TraceMember(m_tileChanged);
+    for (TileMap* tileMap : m_addedTileMaps)
+        GC::AddRoot(tileMap);
 }
 
 void SpriteSpace::SetFixedParts(TileMap* tileMap, MapSprites* mapSprites)
@@ -135,6 +154,13 @@ void SpriteSpace::OnInitializeParts()
 {
     if (TileMap* tileMap = GetTileMap(); tileMap && !tileMap->IsInitialized())
         tileMap->Initialize(GetManager());
+}
+
+void SpriteSpace::OnUninitializeParts()
+{
+    for (TileMap* tileMap : m_addedTileMaps)
+        tileMap->TileChanged.Unsubscribe<&SpriteSpace::OnAddedTileMapChanged>(this);
+    m_addedTileMaps.clear();
 }
 
 } // namespace Corvanth

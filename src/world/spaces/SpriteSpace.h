@@ -5,16 +5,17 @@
 // sprite, makes the fixed sprites of the tiles the view draws, and holds single items. Main
 // thread only.
 
+#include "MapSprites.h"
 #include "core/Event.h"
 #include "core/EventArgs.h"
 #include "core/Vector3f.h"
 #include "world/GameContracts.h"
-#include "MapSprites.h"
-#include "world/sprites/SpriteListing.h"
 #include "world/map/TileMap.h"
+#include "world/sprites/SpriteListing.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Corvanth
 {
@@ -93,6 +94,13 @@ public:
     // one moves to (0, 0, 0). A sprite already in the space changes nothing.
     void SetSingleObject(Sprite* sprite);
 
+    // Repeats the tile changes of another tile map as well. The space must be initialised
+    // (InvalidOperationException "Not initialized." otherwise, and nothing is followed); the map
+    // is remembered and bound to the space's manager when it is unbound. Uninitialising the
+    // space stops following every remembered map. A null map throws the argument-null error.
+    void AddTileMap(TileMap* tileMap);
+    const std::vector<TileMap*>& GetAddedTileMaps() const { return m_addedTileMaps; }
+
     Event<SpriteSpace, NamedSoundEventArgs>& NamedSound() { return m_namedSound; }
     Event<SpriteSpace, PositionedSoundEventArgs>& SoundAt() { return m_soundAt; }
     Event<SpriteSpace, SpaceEventArgs>& TileChanged() { return m_tileChanged; }
@@ -110,6 +118,7 @@ protected:
 
     // Binds a tile map that has no manager yet to the space's own.
     void OnInitializeParts() override;
+    void OnUninitializeParts() override;
     // For spaces whose tile map and index never change (their getters are final): the blocked
     // test then skips two virtual calls. Both must be given.
     void SetFixedParts(TileMap* tileMap, MapSprites* mapSprites);
@@ -117,6 +126,9 @@ protected:
 private:
     // The position by value, so that the inline test does not store it for this path.
     bool IsBlockedVirtually(Sprite* sprite, TilePosition position, bool ignoreSprites);
+    // The handler of the added maps: a handler of its own, so that a grid space's handler of
+    // its own map is neither matched nor removed with it.
+    void OnAddedTileMapChanged(SpaceEventArgs& args);
 
     TileMap* m_fixedTileMap = nullptr;
     MapSprites* m_fixedMapSprites = nullptr;
@@ -124,6 +136,7 @@ private:
     Event<SpriteSpace, NamedSoundEventArgs> m_namedSound;
     Event<SpriteSpace, PositionedSoundEventArgs> m_soundAt;
     Event<SpriteSpace, SpaceEventArgs> m_tileChanged;
+    std::vector<TileMap*> m_addedTileMaps;
 };
 
 } // namespace Corvanth

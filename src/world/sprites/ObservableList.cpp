@@ -1,11 +1,11 @@
 #include "ObservableList.h"
 
+#include "Sprite.h"
+#include "SpriteManager.h"
 #include "core/Delegate.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "world/GameContracts.h"
-#include "Sprite.h"
-#include "SpriteManager.h"
 
 #include <algorithm>
 #include <utility>
@@ -48,6 +48,8 @@ void GameViewController::Trace()
     GC::AddRoot(m_list);
     GC::TraceMember(m_currentChanging);
     GC::TraceMember(m_currentChanged);
+    GC::TraceMember(m_controlledSpritesChanged);
+    GC::TraceMember(m_viewChanged);
 }
 
 void ObservableListBase::Trace()
@@ -58,10 +60,8 @@ void ObservableListBase::Trace()
     GC::TraceMember(m_removing);
 }
 
-ObservableList::ObservableList(SpriteManager* owner) : m_owner(owner)
+ObservableList::ObservableList(SpriteManager* owner) : OwnerReference(owner)
 {
-    if (!owner)
-        ThrowNullPointerException("owner");
     owner->SpriteRemoved().Subscribe<&ObservableList::OnOwnerSpriteRemoved>(this);
 }
 
@@ -178,6 +178,16 @@ void ObservableList::AnnounceIfChanged(GameViewController* previous)
     GameViewController* current = GetCurrentController();
     if (current == previous)
         return;
+    if (previous)
+    {
+        previous->ControlledSpritesChanged().Unsubscribe<&ObservableList::OnCurrentSpritesChanged>(this);
+        previous->ViewChanged().Unsubscribe<&ObservableList::OnCurrentViewChanged>(this);
+    }
+    if (current)
+    {
+        current->ControlledSpritesChanged().Subscribe<&ObservableList::OnCurrentSpritesChanged>(this);
+        current->ViewChanged().Subscribe<&ObservableList::OnCurrentViewChanged>(this);
+    }
     std::vector<Sprite*> oldSprites;
     std::vector<Sprite*> newSprites;
     if (previous)
@@ -207,6 +217,16 @@ void ObservableList::AnnounceIfChanged(GameViewController* previous)
     }
 }
 
+void ObservableList::OnCurrentSpritesChanged(ControlledSpritesChangedEventArgs& args)
+{
+    OnControlledSpritesChanged(args);
+}
+
+void ObservableList::OnCurrentViewChanged(EventArgs& args)
+{
+    OnControllerChangedAfter(args);
+}
+
 GameViewController* ObservableList::GetCurrentController() const
 {
     return m_controllers.empty() ? nullptr : m_controllers.back();
@@ -231,6 +251,11 @@ GCObject* ObservableList::QueryCurrentController() const
     return current ? current->Query() : nullptr;
 }
 
+SpriteManager* ObservableList::GetOwner() const
+{
+    return dynamic_cast<SpriteManager*>(OwnerReference::GetOwner());
+}
+
 Creature* ObservableList::GetCurrentCreature() const
 {
     return dynamic_cast<Creature*>(GetCurrentControlled());
@@ -245,6 +270,7 @@ void ObservableList::OnOwnerSpriteRemoved(SpriteRemovedEventArgs& args)
 void ObservableList::Trace()
 {
     ObservableListBase::Trace();
+    OwnerReference::Trace();
     GC::TraceMember(m_controllerChanged);
     GC::TraceMember(m_controllerChangedAfter);
     GC::TraceMember(m_controlledSpritesChanged);
@@ -252,7 +278,6 @@ void ObservableList::Trace()
         GC::AddRoot(controller);
     for (Sprite* sprite : m_sprites)
         GC::AddRoot(sprite);
-    GC::AddRoot(m_owner);
 }
 
 } // namespace Corvanth

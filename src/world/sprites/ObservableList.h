@@ -3,6 +3,7 @@
 // turns in steering; the top one is current). Every change is announced, and a sprite that
 // leaves the world leaves the list by itself. Main thread only.
 
+#include "OwnerReference.h"
 #include "core/Event.h"
 #include "core/EventArgs.h"
 #include "core/GCObject.h"
@@ -76,6 +77,14 @@ public:
     // Raised by the list, in this order, on the old and on the new current controller.
     Event<GameViewController, ObservableListEventArgs>& CurrentChanging() { return m_currentChanging; }
     Event<GameViewController, ObservableListEventArgs>& CurrentChanged() { return m_currentChanged; }
+    // Raised by the controller's own view: its controlled sprites changed, or its view did. The
+    // list repeats those of its current controller as ControlledSpritesChanged and
+    // ControllerChangedAfter.
+    Event<GameViewController, ControlledSpritesChangedEventArgs>& ControlledSpritesChanged()
+    {
+        return m_controlledSpritesChanged;
+    }
+    Event<GameViewController>& ViewChanged() { return m_viewChanged; }
 
     void Trace() override;
 
@@ -87,6 +96,8 @@ private:
     ObservableList* m_list = nullptr;
     Event<GameViewController, ObservableListEventArgs> m_currentChanging;
     Event<GameViewController, ObservableListEventArgs> m_currentChanged;
+    Event<GameViewController, ControlledSpritesChangedEventArgs> m_controlledSpritesChanged;
+    Event<GameViewController> m_viewChanged;
 };
 
 class ObservableListBase : public virtual GCObject
@@ -109,11 +120,11 @@ protected:
     Event<ObservableList, SpriteEventArgs> m_removing;
 };
 
-class ObservableList : public ObservableListBase
+class ObservableList : public ObservableListBase, public virtual OwnerReference
 {
 public:
     // A null owner throws the argument-null error; the list follows the owner's SpriteRemoved
-    // through a handler that does not keep the list alive.
+    // through a handler that does not keep the list alive, and keeps its owner alive.
     explicit ObservableList(SpriteManager* owner);
 
     // No duplicate check.
@@ -132,7 +143,8 @@ public:
     virtual void OnControllerChangedAfter(EventArgs& args);
     virtual void OnControlledSpritesChanged(ControlledSpritesChangedEventArgs& args);
 
-    // Pushes a controller that is not on the stack.
+    // Pushes a controller that is not on the stack. These three move the list's handlers of the
+    // current controller's own two events whenever the current controller changes.
     void ActivateController(GameViewController* controller);
     // Takes the first occurrence off the stack.
     void DeactivateController(GameViewController* controller);
@@ -145,7 +157,7 @@ public:
     GCObject* GetCurrentControlled() const;
     GCObject* QueryCurrentController() const;
     Creature* GetCurrentCreature() const;
-    SpriteManager* GetOwner() const { return m_owner; }
+    SpriteManager* GetOwner() const;
 
     Event<ObservableList>& ControllerChanged() { return m_controllerChanged; }
     Event<ObservableList>& ControllerChangedAfter() { return m_controllerChangedAfter; }
@@ -164,13 +176,14 @@ protected:
 private:
     void OnOwnerSpriteRemoved(SpriteRemovedEventArgs& args);
     void AnnounceIfChanged(GameViewController* previous);
+    void OnCurrentSpritesChanged(ControlledSpritesChangedEventArgs& args);
+    void OnCurrentViewChanged(EventArgs& args);
 
     Event<ObservableList> m_controllerChanged;
     Event<ObservableList> m_controllerChangedAfter;
     Event<ObservableList, ControlledSpritesChangedEventArgs> m_controlledSpritesChanged;
     std::vector<GameViewController*> m_controllers;
     std::vector<Sprite*> m_sprites;
-    SpriteManager* m_owner;
 };
 
 } // namespace Corvanth

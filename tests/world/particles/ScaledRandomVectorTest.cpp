@@ -51,5 +51,22 @@ TEST_F(ScaledRandomVectorTest, DrawsStayBelowTheVectorAndShareOneSequence)
         EXPECT_EQ(rise->Get().z, z);
 }
 
+TEST_F(ScaledRandomVectorTest, TheHighestDrawsStayBelowTheVector)
+{
+    // From this seed the first 31-bit value is 2,147,483,590, one of the 64 highest, whose
+    // factor rounds to 1.0f in single precision.
+    constexpr std::uint32_t kSeed = 34469077;
+    ParticleRandom probe(kSeed);
+    ASSERT_GE(probe.Next(), 2147483648u - 64u);
+
+    auto* source = GC::New<ScaledRandomVector>(0.5f, -2.0f, kRise);
+    ParticleRandom::Scales().Seed(kSeed);
+    const Vector3f drawn = source->Get();
+    EXPECT_LT(drawn.z, kRise);
+    EXPECT_GT(drawn.z, 0.0f);
+    EXPECT_LT(drawn.x, 0.5f);
+    EXPECT_GT(drawn.y, -2.0f);
+}
+
 } // namespace
 } // namespace Corvanth

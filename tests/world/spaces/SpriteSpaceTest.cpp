@@ -352,6 +352,68 @@ TEST_F(SpriteSpaceTest, EveryGridSpaceOverAMapRepeatsItsTileChanges)
     ExpectThrowText<NullPointerException>([] { GC::New<GridSpace>(nullptr); }, "tileMap: Must not be null.");
 }
 
+TEST_F(SpriteSpaceTest, ChangesOfACollectedGridSpacesMapRaiseWithoutError)
+{
+    auto* other = GC::New<RecordingTileMap>();
+    other->Reset({0, 0, 2, 2});
+    auto* gone = GC::New<GridSpace>(other);
+    WeakReference* weakSpace = GC::GetWeakReference(gone);
+    Testing::CollectWithRoots(manager, archives, space, map, other, weakSpace);
+    ASSERT_TRUE(weakSpace->IsExpired());
+    ASSERT_TRUE(other->TileChanged.HasHandlers());
+    EXPECT_NO_THROW(other->RaiseTileChanged({0, 0, 1, 1}));
+}
+
+TEST_F(SpriteSpaceTest, AnUninitializedSpaceFollowsNoAddedTileMap)
+{
+    auto* unbound = GC::New<GridSpace>(map);
+    auto* added = GC::New<RecordingTileMap>();
+    added->Reset({0, 0, 2, 2});
+    ExpectThrowText<InvalidOperationException>([&] { unbound->AddTileMap(added); }, "Not initialized.");
+    EXPECT_FALSE(added->TileChanged.HasHandlers());
+    EXPECT_TRUE(unbound->GetAddedTileMaps().empty());
+    EXPECT_FALSE(added->IsInitialized());
+    ExpectThrowText<NullPointerException>([&] { space->AddTileMap(nullptr); }, "tileMap: Must not be null.");
+}
+
+TEST_F(SpriteSpaceTest, AddedTileMapsAreRepeatedUntilTheSpaceIsUninitialized)
+{
+    auto* listener = GC::New<SpaceListener>();
+    listener->Watch(space);
+    auto* added = GC::New<RecordingTileMap>();
+    added->Reset({0, 0, 2, 2});
+    auto* otherManager = GC::New<SpriteManager>();
+    auto* bound = GC::New<RecordingTileMap>();
+    bound->Reset({0, 0, 2, 2});
+    bound->Initialize(otherManager);
+
+    space->AddTileMap(added);
+    space->AddTileMap(bound);
+    // The space's own map as well: its own handler is a different one and stays.
+    space->AddTileMap(map);
+    EXPECT_EQ(added->GetManager(), manager) << "an unbound map is bound to the space's manager";
+    EXPECT_EQ(bound->GetManager(), otherManager) << "a bound map keeps its manager";
+    EXPECT_EQ(space->GetAddedTileMaps(), (std::vector<TileMap*>{added, bound, map}));
+
+    added->RaiseTileChanged({0, 0, 1, 1});
+    bound->RaiseTileChanged({1, 1, 2, 2});
+    map->RaiseTileChanged({2, 2, 3, 3});
+    EXPECT_EQ(listener->lines, (std::vector<std::string>{
+                                   "Corvanth.GridSpace tiles 0 0 1 1", "Corvanth.GridSpace tiles 1 1 2 2",
+                                   "Corvanth.GridSpace tiles 2 2 3 3", "Corvanth.GridSpace tiles 2 2 3 3"}));
+
+    listener->lines.clear();
+    space->Uninitialize();
+    EXPECT_TRUE(space->GetAddedTileMaps().empty());
+    EXPECT_FALSE(added->TileChanged.HasHandlers());
+    EXPECT_FALSE(bound->TileChanged.HasHandlers());
+    added->RaiseTileChanged({0, 0, 1, 1});
+    bound->RaiseTileChanged({1, 1, 2, 2});
+    map->RaiseTileChanged({2, 2, 3, 3});
+    EXPECT_EQ(listener->lines, std::vector<std::string>{"Corvanth.GridSpace tiles 2 2 3 3"})
+        << "only the grid space's own handler is left";
+}
+
 TEST_F(SpriteSpaceTest, SoundsReachTheListeners)
 {
     auto* listener = GC::New<SpaceListener>();

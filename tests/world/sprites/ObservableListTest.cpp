@@ -255,6 +255,84 @@ TEST_F(ObservableListTest, DeactivatingTheTopMakesTheOneBelowCurrent)
     EXPECT_EQ(list->GetCurrentCreature(), creature);
 }
 
+TEST_F(ObservableListTest, OnlyTheCurrentControllersOwnEventsReachTheList)
+{
+    TestController* first = NewController("first");
+    TestController* second = NewController("second");
+    // What reaches the list when the controller's view raises its two events.
+    const auto reaching = [&](TestController* controller)
+    {
+        lines.clear();
+        ControlledSpritesChangedEventArgs changed({}, {sprites[0]});
+        controller->ControlledSpritesChanged().Raise(controller, changed);
+        EventArgs view;
+        controller->ViewChanged().Raise(controller, view);
+        return lines;
+    };
+    const std::vector<std::string> reached{"ControlledSpritesChanged 0>1", "ControllerChangedAfter"};
+    const std::vector<std::string> none;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> action;
+        bool firstReaches;
+        bool secondReaches;
+    };
+    const Step steps[] = {
+        {"no controller", [] {}, false, false},
+        {"activate first", [&] { first->Activate(); }, true, false},
+        {"activate second", [&] { second->Activate(); }, false, true},
+        {"activate first again", [&] { first->Activate(); }, false, true},
+        {"raise first", [&] { first->Raise(); }, true, false},
+        {"raise the top", [&] { first->Raise(); }, true, false},
+        {"deactivate the top", [&] { first->Deactivate(); }, false, true},
+        {"deactivate the last", [&] { second->Deactivate(); }, false, false},
+    };
+    for (const Step& step : steps)
+    {
+        step.action();
+        EXPECT_EQ(reaching(first), step.firstReaches ? reached : none) << step.name;
+        EXPECT_EQ(reaching(second), step.secondReaches ? reached : none) << step.name;
+    }
+    EXPECT_FALSE(first->ControlledSpritesChanged().HasHandlers());
+    EXPECT_FALSE(second->ViewChanged().HasHandlers());
+}
+
+TEST_F(ObservableListTest, TheListPassesTheControllersArgumentsOn)
+{
+    TestController* first = NewController("first");
+    first->Activate();
+    struct Seen : public virtual GCObject
+    {
+        void OnSprites(ControlledSpritesChangedEventArgs& args) { sprites = &args; }
+        void OnView(EventArgs& args) { view = &args; }
+        const EventArgs* sprites = nullptr;
+        const EventArgs* view = nullptr;
+    };
+    auto* seen = GC::New<Seen>();
+    list->ControlledSpritesChanged().Subscribe<&Seen::OnSprites>(seen);
+    list->ControllerChangedAfter().Subscribe<&Seen::OnView>(seen);
+    ControlledSpritesChangedEventArgs changed({sprites[1]}, {});
+    first->ControlledSpritesChanged().Raise(first, changed);
+    EventArgs view;
+    first->ViewChanged().Raise(first, view);
+    EXPECT_EQ(seen->sprites, &changed);
+    EXPECT_EQ(seen->view, &view);
+}
+
+TEST_F(ObservableListTest, TheListKeepsItsOwnerAlive)
+{
+    auto* owner = GC::New<SpriteManager>();
+    auto* owned = GC::New<ObservableList>(owner);
+    const OwnerReference* reference = owned;
+    EXPECT_EQ(reference->GetOwner(), owner);
+    EXPECT_EQ(owned->GetOwner(), owner);
+    WeakReference* weakOwner = GC::GetWeakReference(owner);
+    Testing::CollectWithRoots(manager, archives, list, log, owned, weakOwner, sprites[0], sprites[1],
+                              sprites[2], sprites[3]);
+    EXPECT_FALSE(weakOwner->IsExpired());
+}
+
 TEST_F(ObservableListTest, QueriesPassToTheCurrentController)
 {
     EXPECT_EQ(list->GetCurrentControlled(), nullptr);
