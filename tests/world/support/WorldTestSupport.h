@@ -76,6 +76,7 @@ public:
     TilePosition GetNextTile() const override { return nextTile; }
     StorageObject* GetTemplate() const override { return nullptr; }
     bool IsBlocking() const override { return blocking; }
+    bool IsDead() const override { return false; }
 
     TilePosition nextTile;
     bool blocking = true;
