@@ -385,8 +385,9 @@ void Creature::OnInitializeParts()
 {
     ::Corvanth::Creature::OnInitializeParts();
     CreateInventory();
-    SetAttackRate(GetStorageObject()->GetFloat("Attack Rate"));
-    SetMovementRate(GetStorageObject()->GetFloat("Movement Rate"));
+    // Data without a rate keeps the rate of 1: a rate of 0 would never step or attack.
+    SetAttackRate(GetStorageObject()->GetFloatOr("Attack Rate", 1.0f));
+    SetMovementRate(GetStorageObject()->GetFloatOr("Movement Rate", 1.0f));
     for (const std::string& slotName : ReadStringArray(GetStorageObject(), "Equipment Slots"))
         CreateEquipmentSlot(slotName);
 }

@@ -101,7 +101,7 @@ void Creature::Animate(float timeStep)
         DropFinishedRequests();
         if (m_animationRequests.empty())
         {
-            if (IsMoving())
+            if (IsMoving() && !m_dead)
                 AskForState(kWalkingState);
             else if ((!HasQueuedTransitions() && GetRequestedStateName().empty()) ||
                      GetCurrentStateName() == kWalkingState)
