@@ -400,8 +400,8 @@ void Creature::CreateInventory()
     // nothing can use, so such data gets an empty inventory instead.
     if (width < 0 || height < 0 || width * height > kMaxInventoryCells)
     {
-        Console::WriteLine(("Invalid inventory size " + std::to_string(width) + " x " + std::to_string(height) +
-                            " in '" + GetStorageObject()->GetName() + "'.")
+        Console::WriteLine(("Invalid inventory size " + std::to_string(width) + " x " +
+                            std::to_string(height) + " in '" + GetStorageObject()->GetName() + "'.")
                                .c_str());
         width = 0;
         height = 0;

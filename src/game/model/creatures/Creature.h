@@ -146,8 +146,14 @@ public:
     // Texts of the storage object under an entry key (empty without one).
     std::u16string GetSpellName(const std::string& key) const { return GetEntryText(key, "Name"); }
     std::u16string GetSkillName(const std::string& key) const { return GetEntryText(key, "Name"); }
-    std::u16string GetSpellDescription(const std::string& key) const { return GetEntryText(key, "Description"); }
-    std::u16string GetSkillDescription(const std::string& key) const { return GetEntryText(key, "Description"); }
+    std::u16string GetSpellDescription(const std::string& key) const
+    {
+        return GetEntryText(key, "Description");
+    }
+    std::u16string GetSkillDescription(const std::string& key) const
+    {
+        return GetEntryText(key, "Description");
+    }
     // "Art" when asked for art, else "Icon".
     std::string GetSpellArt(const std::string& key, bool art) const;
     std::string GetSkillArt(const std::string& key, bool art) const { return GetSpellArt(key, art); }

@@ -2,7 +2,6 @@
 // the sounds and particles that go with them.
 
 #include "Creature.h"
-
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "data/storage/StorageObject.h"
@@ -52,7 +51,8 @@ float CostOf(TileMap* tileMap, const TilePosition& tile)
 
 float DirectionToAngle(std::int32_t code)
 {
-    static constexpr TileStep kSteps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    static constexpr TileStep kSteps[] = {{-1, 0},  {1, 0}, {0, -1}, {0, 1},
+                                          {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
     if (code < 0 || code >= 8)
         return 0.0f;
     return std::atan2(static_cast<float>(kSteps[code].dy), static_cast<float>(kSteps[code].dx));
@@ -165,7 +165,8 @@ Vector3f Creature::GetGroundOffset()
     const float dy = static_cast<float>(m_nextTile.y - current.y);
     const float dz = static_cast<float>(m_nextTile.z - current.z);
     return {dx * p, dy * p,
-            (1.0f - p) * tileMap->GetGroundHeight(current) + p * tileMap->GetGroundHeight(m_nextTile) + dz * p};
+            (1.0f - p) * tileMap->GetGroundHeight(current) + p * tileMap->GetGroundHeight(m_nextTile) +
+                dz * p};
 }
 
 float Creature::GetTerrainSpeedFactor() const
@@ -212,7 +213,8 @@ void Creature::FaceTarget(ActionTarget* target, bool defer)
     const TilePosition current = GetCurrentTile();
     if (tile == current)
         return;
-    SetPendingFacing(std::atan2(static_cast<float>(tile.y - current.y), static_cast<float>(tile.x - current.x)));
+    SetPendingFacing(
+        std::atan2(static_cast<float>(tile.y - current.y), static_cast<float>(tile.x - current.x)));
     if (!defer)
         ApplyPendingFacing();
 }
@@ -328,8 +330,8 @@ bool Creature::HasState(const std::string& name) const
 bool Creature::MustFinishState() const
 {
     AnimationTransition* transition = GetCurrentTransition();
-    return transition != nullptr && transition->GetData() != nullptr && !transition->GetData()->IsInterruptible() &&
-           GetProgress() < 1.0f;
+    return transition != nullptr && transition->GetData() != nullptr &&
+           !transition->GetData()->IsInterruptible() && GetProgress() < 1.0f;
 }
 
 bool Creature::CanLeaveState() const

@@ -1,7 +1,6 @@
 // Creature names by level rank, title words, friendliness, guild relations and defense.
 
 #include "Creature.h"
-
 #include "core/Exceptions.h"
 #include "core/Text.h"
 #include "data/storage/Localizer.h"
@@ -29,9 +28,9 @@ struct TitleBand
 
 // Highest band first: the first band whose lowest value the value reaches names it.
 constexpr TitleBand kSkillLevels[] = {
-    {199, "Divine"},     {198, "Celestial"}, {197, "Godly"},      {191, "Legendary"}, {151, "Royal"},
-    {99, "Grandmaster"}, {88, "Master"},     {74, "Expert"},      {56, "Adept"},      {41, "Journeyman"},
-    {21, "Apprentice"},  {5, "Novice"},
+    {199, "Divine"}, {198, "Celestial"},  {197, "Godly"},     {191, "Legendary"},
+    {151, "Royal"},  {99, "Grandmaster"}, {88, "Master"},     {74, "Expert"},
+    {56, "Adept"},   {41, "Journeyman"},  {21, "Apprentice"}, {5, "Novice"},
 };
 
 constexpr TitleBand kGoodReputation[] = {
@@ -47,13 +46,48 @@ constexpr TitleBand kBadReputation[] = {
 
 const char* FindBand(const TitleBand* begin, const TitleBand* end, std::int64_t value)
 {
-    const TitleBand* band = std::find_if(begin, end, [value](const TitleBand& b) { return value >= b.lowest; });
+    const TitleBand* band =
+        std::find_if(begin, end, [value](const TitleBand& b) { return value >= b.lowest; });
     return band == end ? nullptr : band->word;
 }
 
 std::u16string LookupTitle(Localizer* localizer, const char* group, const std::string& word)
 {
     return localizer->Lookup({"Titles", group, word});
+}
+
+// The format with {Reputation}, {Skill Level} and {Skill Name} filled in, in one pass: runs of
+// blanks (empty placeholders leave them) become one blank, and the ends are trimmed.
+std::u16string FillTitleFormat(std::u16string_view format, std::u16string_view reputation,
+                               std::u16string_view skillLevel, std::u16string_view skillName)
+{
+    static constexpr std::pair<std::u16string_view, int> kPlaceholders[] = {
+        {u"{Reputation}", 0}, {u"{Skill Level}", 1}, {u"{Skill Name}", 2}};
+    const std::u16string_view values[] = {reputation, skillLevel, skillName};
+    std::u16string line;
+    line.reserve(format.size() + reputation.size() + skillLevel.size() + skillName.size());
+    const auto append = [&line](std::u16string_view text)
+    {
+        for (char16_t c : text)
+            if (c != u' ' || (!line.empty() && line.back() != u' '))
+                line.push_back(c);
+    };
+    for (std::size_t index = 0; index < format.size();)
+    {
+        bool replaced = false;
+        if (format[index] == u'{')
+            for (const auto& [placeholder, value] : kPlaceholders)
+                if (format.substr(index, placeholder.size()) == placeholder)
+                {
+                    append(values[value]);
+                    index += placeholder.size();
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            append(format.substr(index++, 1));
+    }
+    return Trim(line);
 }
 
 const char* const kRankNames[] = {"Name",          "Name (rank 1)", "Name (rank 2)",
@@ -77,7 +111,8 @@ bool Creature::IsLocallyFriendly() const
 {
     if (GetIntProperty("Locally Friendly") != 0)
         return true;
-    return IsPeaceful() && GetIntProperty("Locally Hostile") == 0 && (IsProtectedByGuards() || HoldsConversation());
+    return IsPeaceful() && GetIntProperty("Locally Hostile") == 0 &&
+           (IsProtectedByGuards() || HoldsConversation());
 }
 
 bool Creature::IsFrozen() const
@@ -108,7 +143,8 @@ std::string Creature::GetGuildRelation(Creature* viewer) const
     if (viewer == nullptr)
         ThrowNullPointerException("##variable");
     const std::vector<std::string> tags = ListRelationTags(const_cast<Creature*>(this), viewer);
-    const auto has = [&tags](const char* tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };
+    const auto has = [&tags](const char* tag)
+    { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };
     std::string relation;
     if (has("Guilds/Ally"))
         relation = "Ally";
@@ -191,14 +227,7 @@ std::u16string Creature::BuildTitles(Localizer* localizer) const
         if (StorageObject* skill = GetStorageObject()->GetStorage()->Find(ToUtf8(primarySkill)))
             specialization = skill->GetText("Specialization Title");
 
-    std::u16string line = localizer->Lookup({"Titles", "Format"});
-    ReplacePlaceholder(line, u"Reputation", reputation);
-    ReplacePlaceholder(line, u"Skill Level", skillLevel);
-    ReplacePlaceholder(line, u"Skill Name", specialization);
-    // Empty placeholders leave runs of blanks; one pass squeezes every run to a single blank.
-    line.erase(std::unique(line.begin(), line.end(), [](char16_t a, char16_t b) { return a == u' ' && b == u' '; }),
-               line.end());
-    return Trim(line);
+    return FillTitleFormat(localizer->Lookup({"Titles", "Format"}), reputation, skillLevel, specialization);
 }
 
 } // namespace Corvanth::Model

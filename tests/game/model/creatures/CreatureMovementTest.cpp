@@ -1,8 +1,7 @@
-#include "game/model/creatures/Creature.h"
-
 #include "core/Exceptions.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/actions/ActionQueue.h"
+#include "game/model/creatures/Creature.h"
 #include "game/model/support/CreatureTestSupport.h"
 #include "support/ExpectThrowText.h"
 
@@ -65,13 +64,19 @@ TEST_F(CreatureMovementTest, AStepAdvancesByRateAndCompletesOnce)
 TEST_F(CreatureMovementTest, RefusedNextTilesLeaveTheStepAlone)
 {
     Creature* creature = NewPlacedCreature();
-    ExpectThrowText<InvalidOperationException>([&] { creature->SetNextTile({5, 5, 0}); },
-                                               "Cannot make the next tile the current tile.");
+    ExpectThrowText<InvalidOperationException>(
+        [&] {
+            creature->SetNextTile({5, 5, 0});
+        },
+        "Cannot make the next tile the current tile.");
     EXPECT_TRUE(creature->IsStanding());
     creature->SetNextTile({5, 6, 0});
     creature->Animate(0.25f);
-    ExpectThrowText<InvalidOperationException>([&] { creature->SetNextTile({5, 4, 0}); },
-                                               "Cannot set the next tile.");
+    ExpectThrowText<InvalidOperationException>(
+        [&] {
+            creature->SetNextTile({5, 4, 0});
+        },
+        "Cannot set the next tile.");
     EXPECT_EQ(creature->GetNextTile(), (TilePosition{5, 6, 0}));
     EXPECT_FLOAT_EQ(creature->GetStepProgress(), 0.25f);
 }
@@ -174,7 +179,8 @@ TEST_F(CreatureMovementTest, IdleIsAskedForOnlyAfterTwelveSecondsStanding)
 
 TEST_F(CreatureMovementTest, StateTimesFollowTheRates)
 {
-    Creature* creature = NewPlacedCreature(DocumentBody().Float("Movement Rate", "2").Float("Attack Rate", "4"));
+    Creature* creature =
+        NewPlacedCreature(DocumentBody().Float("Movement Rate", "2").Float("Attack Rate", "4"));
     GiveArt(creature);
     EXPECT_FLOAT_EQ(creature->GetStateTimeScale(), 1.59f / 2.0f);
     creature->SetNextTile({6, 5, 0});
@@ -197,7 +203,8 @@ TEST_F(CreatureMovementTest, ViewAngleIsMeasuredFromSouthInDegrees)
 
 TEST_F(CreatureMovementTest, WeaponCodesComeFromTheValidWeaponAndShield)
 {
-    const auto item = [](const std::string& weaponType, bool twoHanded) {
+    const auto item = [](const std::string& weaponType, bool twoHanded)
+    {
         DocumentBody body;
         body.String("Type", "Weapon").Boolean("Two Handed", twoHanded);
         if (!weaponType.empty())
@@ -239,10 +246,10 @@ TEST_F(CreatureMovementTest, SoundsPreferNamedSoundsThenTheVariant)
         std::string armorSound; // "-": no armor
         std::vector<std::string> sounds;
     };
-    for (const Case& c : {Case{"", "-", {"|battle cry", "|take damage"}},
-                          Case{"roar.wav", "-", {"roar.wav|", "roar.wav|"}},
-                          Case{"roar.wav", "clang.wav", {"roar.wav|", "clang.wav|"}},
-                          Case{"", "", {"|battle cry", "|take damage"}}})
+    for (const Case& c :
+         {Case{"", "-", {"|battle cry", "|take damage"}}, Case{"roar.wav", "-", {"roar.wav|", "roar.wav|"}},
+          Case{"roar.wav", "clang.wav", {"roar.wav|", "clang.wav|"}},
+          Case{"", "", {"|battle cry", "|take damage"}}})
     {
         DocumentBody body;
         body.String("Sound (battle cry)", c.creatureSound).String("Sound (take damage)", c.creatureSound);

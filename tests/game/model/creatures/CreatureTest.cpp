@@ -140,10 +140,11 @@ TEST_F(CreatureDataTest, OpacityFollowsInvisibleThenStealth)
         bool stealth;
         float opacity;
     };
-    for (const Case& c : {Case{true, false, 0.0f}, Case{true, true, 0.0f}, Case{false, true, 0.4f},
-                          Case{false, false, 1.0f}})
+    for (const Case& c :
+         {Case{true, false, 0.0f}, Case{true, true, 0.0f}, Case{false, true, 0.4f}, Case{false, false, 1.0f}})
     {
-        Creature* creature = NewCreature(DocumentBody().Boolean("Invisible", c.invisible).Boolean("Stealth", c.stealth));
+        Creature* creature =
+            NewCreature(DocumentBody().Boolean("Invisible", c.invisible).Boolean("Stealth", c.stealth));
         EXPECT_EQ(creature->GetTargetOpacity(), c.opacity) << c.invisible << c.stealth;
         EXPECT_EQ(creature->IsBlocking(), !c.invisible);
     }
@@ -198,11 +199,13 @@ TEST_F(CreatureDataTest, InventoryTakesItsSizeFromDataAndRefusesMalformedSizes)
                           Case{-1, 4, {}}, Case{-65536, -65536, {}}, Case{2147483647, 2147483647, {}}})
     {
         testing::internal::CaptureStderr();
-        Creature* creature = NewCreature(DocumentBody().Integer("Inventory Width", c.width).Integer("Inventory Height", c.height));
+        Creature* creature = NewCreature(
+            DocumentBody().Integer("Inventory Width", c.width).Integer("Inventory Height", c.height));
         const std::string errors = testing::internal::GetCapturedStderr();
         ASSERT_NE(creature->GetInventory(), nullptr);
         EXPECT_TRUE(Model::IsInventorySpace(creature->GetInventory()));
-        EXPECT_EQ(creature->GetInventory()->GetTileMap()->GetBounds(), c.bounds) << c.width << " x " << c.height;
+        EXPECT_EQ(creature->GetInventory()->GetTileMap()->GetBounds(), c.bounds)
+            << c.width << " x " << c.height;
         const bool refused = c.bounds == TileRectangle{} && c.width != 0;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), refused ? 1 : 0) << errors;
     }

@@ -1,6 +1,5 @@
-#include "game/model/creatures/Creature.h"
-
 #include "core/Exceptions.h"
+#include "game/model/creatures/Creature.h"
 #include "game/model/creatures/RelationTagSource.h"
 #include "game/model/support/CreatureTestSupport.h"
 
@@ -34,7 +33,8 @@ protected:
         Texts texts{{"Titles/Format", "{Reputation} {Skill Level} {Skill Name} of Velmor"}};
         for (const char* word : {"Novice", "Celestial", "Divine", "Master"})
             texts.emplace_back(std::string("Titles/Skill Levels/") + word, word);
-        for (const char* word : {"Humble", "Virtuous", "Savage", "Pure", "Angelic", "Damned", "Devil Incarnate"})
+        for (const char* word :
+             {"Humble", "Virtuous", "Savage", "Pure", "Angelic", "Damned", "Devil Incarnate"})
             texts.emplace_back(std::string("Titles/Reputation/") + word, word);
         texts.emplace_back("Titles/Alignment/Guilds/Ally", "Ally of the guild");
         texts.emplace_back("Titles/Alignment/Crime/Murderer", "Murderer");
@@ -45,7 +45,9 @@ protected:
 TEST_F(CreatureTitlesTest, DisplayNameFollowsTheLevelRank)
 {
     DocumentBody body;
-    body.String("Name", "Rat").String("Name (rank 1)", "Big Rat").String("Name (rank 4)", "Huge Rat")
+    body.String("Name", "Rat")
+        .String("Name (rank 1)", "Big Rat")
+        .String("Name (rank 4)", "Huge Rat")
         .String("Name (rank 5)", "Rat King");
     Creature* creature = NewCreature(body);
     struct Case
@@ -73,12 +75,12 @@ TEST_F(CreatureTitlesTest, TitleWordsFollowTheBands)
         std::u16string skill;
         std::u16string reputation;
     };
-    for (const Case& c : {Case{4, u"", u""}, Case{5, u"Novice", u""}, Case{10, u"Novice", u""},
-                          Case{11, u"Novice", u"Humble"}, Case{-10, u"", u""}, Case{-11, u"", u"Savage"},
-                          Case{198, u"Celestial", u"Virtuous"}, Case{250, u"Divine", u"Virtuous"},
-                          Case{5000, u"Divine", u"Pure"}, Case{5001, u"Divine", u"Angelic"},
-                          Case{-5000, u"", u"Damned"}, Case{-5001, u"", u"Devil Incarnate"},
-                          Case{-2147483647 - 1, u"", u"Devil Incarnate"}})
+    for (const Case& c :
+         {Case{4, u"", u""}, Case{5, u"Novice", u""}, Case{10, u"Novice", u""},
+          Case{11, u"Novice", u"Humble"}, Case{-10, u"", u""}, Case{-11, u"", u"Savage"},
+          Case{198, u"Celestial", u"Virtuous"}, Case{250, u"Divine", u"Virtuous"},
+          Case{5000, u"Divine", u"Pure"}, Case{5001, u"Divine", u"Angelic"}, Case{-5000, u"", u"Damned"},
+          Case{-5001, u"", u"Devil Incarnate"}, Case{-2147483647 - 1, u"", u"Devil Incarnate"}})
     {
         EXPECT_EQ(Creature::SkillLevelTitle(c.value, m_localizer), c.skill) << c.value;
         EXPECT_EQ(Creature::ReputationTitle(c.value, m_localizer), c.reputation) << c.value;
@@ -108,8 +110,8 @@ TEST_F(CreatureTitlesTest, RelationTagsGiveGuildRelationAndAlignmentTitles)
     EXPECT_EQ(target->FormatTitle(viewer, m_localizer), u"");
 
     Model::RelationTagSource::Install(
-        m_manager, GC::New<FixedTags>(std::vector<std::string>{"Guilds/Ally", "Guilds/Guildmate", "Crime/Unknown",
-                                                               "Crime/Murderer"}));
+        m_manager, GC::New<FixedTags>(std::vector<std::string>{"Guilds/Ally", "Guilds/Guildmate",
+                                                               "Crime/Unknown", "Crime/Murderer"}));
     EXPECT_EQ(target->GetGuildRelation(viewer), "Guildmate");
     EXPECT_EQ(target->GetAlignmentTitles(viewer, m_localizer), u"Ally of the guild, Murderer");
     EXPECT_EQ(target->FormatTitle(nullptr, m_localizer), u"");
@@ -135,7 +137,8 @@ TEST_F(CreatureTitlesTest, FriendlinessAndDefenseFollowTheDisplayProperties)
     EXPECT_EQ(monster->GetDefense(), -1.0f);
 
     DocumentBody armored;
-    AddSlots(armored, {"Armor"}).Embed("Equipment[Armor]", DocumentBody().String("Type", "Armor").Float("Armor", "3"));
+    AddSlots(armored, {"Armor"})
+        .Embed("Equipment[Armor]", DocumentBody().String("Type", "Armor").Float("Armor", "3"));
     Creature* knight = NewCreature(armored);
     knight->SetIntProperty("Defense", 10);
     EXPECT_EQ(knight->GetDefense(), 5.0f);

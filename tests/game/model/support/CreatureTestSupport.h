@@ -42,7 +42,10 @@ public:
     std::uint32_t GetDirectionCount() const override { return 1; }
     AnimationGraph* GetAnimationGraph() override { return m_graph; }
     TransitionTable* GetTransitionTable() override { return nullptr; }
-    ArtAnimation* LoadAnimation(const std::string& name) override { return GC::New<FakeAnimation>(name, 1.0f); }
+    ArtAnimation* LoadAnimation(const std::string& name) override
+    {
+        return GC::New<FakeAnimation>(name, 1.0f);
+    }
     ImageChain* LoadImageChain(const std::string&, std::int32_t, std::int32_t) override { return nullptr; }
     bool GetIntegerProperty(const std::string&, std::vector<std::int32_t>&) const override { return false; }
 
@@ -86,7 +89,8 @@ protected:
     }
 
     // A creature over a new instance of the document, bound to the manager but in no space.
-    Model::Creature* NewCreature(const DocumentBody& body, const std::string& path = "Data/Creatures/Test.xml")
+    Model::Creature* NewCreature(const DocumentBody& body,
+                                 const std::string& path = "Data/Creatures/Test.xml")
     {
         WriteObject(path, body);
         m_storage = GC::New<ObjectStorage>(m_fileSystem);
