@@ -192,10 +192,15 @@ ItemData* Creature::GetEquippedItemData(const std::string& slotName) const
     return item ? dynamic_cast<ItemData*>(item->GetItemData()) : nullptr;
 }
 
-void Creature::RaiseUnlessLocked(std::int32_t lockCount, Event<Creature>& event)
+void Creature::RaiseListChanged(bool spells)
 {
-    if (lockCount == 0)
-        event.Raise(this, EventArgs());
+    if ((spells ? m_spellLockCount : m_skillLockCount) != 0)
+        return;
+    EventArgs args;
+    if (spells)
+        OnSpellsChanged(args);
+    else
+        OnSkillsChanged(args);
 }
 
 void Creature::LockSpells()
@@ -207,11 +212,8 @@ void Creature::UnlockSpells()
 {
     if (m_spellLockCount == 0)
         throw InvalidOperationException("Spells already unlocked.");
-    if (--m_spellLockCount == 0)
-    {
-        EventArgs args;
-        OnSpellsChanged(args);
-    }
+    --m_spellLockCount;
+    RaiseListChanged(true);
 }
 
 void Creature::SetSpellEntry(const std::string& spellKey, std::int32_t first, std::int32_t second)
@@ -223,11 +225,7 @@ void Creature::SetSpellEntry(const std::string& spellKey, std::int32_t first, st
         m_spellEntries.erase(spellKey);
     else
         m_spellEntries[spellKey] = {first, second};
-    if (m_spellLockCount == 0)
-    {
-        EventArgs args;
-        OnSpellsChanged(args);
-    }
+    RaiseListChanged(true);
 }
 
 std::pair<std::int32_t, std::int32_t> Creature::GetSpellEntry(const std::string& spellKey) const
@@ -250,11 +248,7 @@ std::vector<std::string> Creature::GetSpellList() const
 void Creature::ClearSpellList()
 {
     m_spellEntries.clear();
-    if (m_spellLockCount == 0)
-    {
-        EventArgs args;
-        OnSpellsChanged(args);
-    }
+    RaiseListChanged(true);
 }
 
 void Creature::LockSkills()
@@ -266,11 +260,8 @@ void Creature::UnlockSkills()
 {
     if (m_skillLockCount == 0)
         throw InvalidOperationException("Skills already unlocked.");
-    if (--m_skillLockCount == 0)
-    {
-        EventArgs args;
-        OnSkillsChanged(args);
-    }
+    --m_skillLockCount;
+    RaiseListChanged(false);
 }
 
 std::vector<std::string> Creature::GetSkills() const
@@ -289,11 +280,7 @@ void Creature::SetSkill(const std::string& skillKey, float value)
     if (skills.GetFloat(skillKey) == value)
         return;
     skills.SetFloat(skillKey, value);
-    if (m_skillLockCount == 0)
-    {
-        EventArgs args;
-        OnSkillsChanged(args);
-    }
+    RaiseListChanged(false);
 }
 
 void Creature::ClearSkills()
@@ -301,11 +288,7 @@ void Creature::ClearSkills()
     const KeyPath skills(GetStorageObject(), GetStorageObject(), kSkillFamily);
     for (const std::string& key : skills.GetFloatKeys(true))
         skills.RemoveFloat(key);
-    if (m_skillLockCount == 0)
-    {
-        EventArgs args;
-        OnSkillsChanged(args);
-    }
+    RaiseListChanged(false);
 }
 
 StorageObject* Creature::FindEntry(const std::string& key) const

@@ -311,7 +311,8 @@ private:
     void CreateInventory();
     void CreateEquipmentSlot(const std::string& slotName);
     void OnEquipmentChanged();
-    void RaiseUnlessLocked(std::int32_t lockCount, Event<Creature>& event);
+    // SpellsChanged (or SkillsChanged) unless that list is locked.
+    void RaiseListChanged(bool spells);
 
     // Movement and animation.
     void DropFinishedRequests();
