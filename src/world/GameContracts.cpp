@@ -47,7 +47,7 @@ SpeechEventArgs::SpeechEventArgs(std::u16string text, std::uint8_t flag)
 
 void Creature::Trace()
 {
-    Sprite::Trace();
+    AnimatedSpriteWithEffects::Trace();
     GC::TraceMember(m_speech);
     GC::TraceMember(m_castSpell);
 }

@@ -6,6 +6,7 @@
 #include "core/Event.h"
 #include "core/EventArgs.h"
 #include "world/spaces/TilePosition.h"
+#include "world/sprites/EffectHost.h"
 #include "world/sprites/OwnerReference.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/Sprite.h"
@@ -192,8 +193,9 @@ private:
     std::uint8_t m_flag;
 };
 
-// A creature or player standing in the world; the game model implements it.
-class Creature : public Sprite
+// A creature or player standing in the world, animated with effects; the game model implements
+// it.
+class Creature : public AnimatedSpriteWithEffects
 {
 public:
     // The tile the creature is stepping to; its current tile while it stands.
@@ -204,6 +206,7 @@ public:
     bool HasFade() const override { return true; }
     // From the template's "Passable" flag and the creature's state.
     bool IsBlocking() const override = 0;
+    virtual bool IsDead() const = 0;
 
     Event<Creature, SpeechEventArgs>& Speech() { return m_speech; }
     // Raised by a cast; a handler refuses the cast by setting the arguments' refused value.

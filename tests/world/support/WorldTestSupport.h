@@ -14,8 +14,8 @@
 #include "media/art/ArtArchiveManager.h"
 #include "media/art/ArtResource.h"
 #include "support/TempDir.h"
-#include "world/sprites/AnimatedSprite.h"
 #include "world/GameContracts.h"
+#include "world/sprites/AnimatedSprite.h"
 #include "world/sprites/ObservableList.h"
 #include "world/sprites/Sprite.h"
 #include "world/sprites/SpriteListing.h"
@@ -76,6 +76,7 @@ public:
     TilePosition GetNextTile() const override { return nextTile; }
     StorageObject* GetTemplate() const override { return nullptr; }
     bool IsBlocking() const override { return blocking; }
+    bool IsDead() const override { return false; }
 
     TilePosition nextTile;
     bool blocking = true;
