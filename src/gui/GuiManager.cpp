@@ -647,7 +647,7 @@ RenderOperation* GuiManager::GetColorTintBlitter(std::string_view colorKey)
 
 void GuiManager::PlaySound(const std::string& name)
 {
-    if (name.empty())
+    if (name.empty() || m_soundManager == nullptr)
         return;
     Sound* sound = m_soundManager->Play(name);
     if (sound != nullptr && sound->HasSource())
@@ -656,7 +656,7 @@ void GuiManager::PlaySound(const std::string& name)
 
 std::string GuiManager::GetDefaultClickSound()
 {
-    StorageObject* button = m_objectStorage->Find("Gui/Controls/Button.xml");
+    StorageObject* button = m_objectStorage ? m_objectStorage->Find("Gui/Controls/Button.xml") : nullptr;
     return button ? std::string(button->GetString("Click.Sound.Default")) : std::string();
 }
 

@@ -809,6 +809,16 @@ TEST_F(GuiManagerTest, StockBlitters)
     }
 }
 
+TEST_F(GuiManagerTest, AGuiWithoutSoundPlaysNothing)
+{
+    // Only the screen and the painter: no sound manager and no settings.
+    auto* bare = GC::New<GuiManager>(window, 1.0f);
+    ASSERT_EQ(bare->GetSoundManager(), nullptr);
+    bare->PlaySound("Sounds/Click.wav");
+    EXPECT_EQ(bare->GetDefaultClickSound(), "");
+    bare->PlayClickSound();
+}
+
 TEST_F(GuiManagerTest, PrecacheKeepsTheListedDocuments)
 {
     data.WriteFile("Gui/Precache.xml", R"(<?xml version="1.0" encoding="utf-8" standalone="yes" ?>
