@@ -30,6 +30,14 @@ protected:
     DelegateBase() = default;
     DelegateBase(const DelegateBase&) = default;
     ~DelegateBase() = default;
+
+    // Whether the other delegate is of this one's very class. The class records are compared by
+    // address, not by name: clang names same-named classes in the anonymous namespaces of two
+    // files alike, and libstdc++ compares those names, so the two handlers matched each other.
+    bool IsSameClass(const DelegateBase* other) const
+    {
+        return other != nullptr && &typeid(*other) == &typeid(*this);
+    }
 };
 
 // The handler of one signature: a sender type and an argument type.
@@ -73,7 +81,7 @@ public:
     bool IsAlive() const override { return m_weakTarget && m_weakTarget->Get() != nullptr; }
     bool Equals(const DelegateBase* other) const override
     {
-        if (!other || typeid(*other) != typeid(*this))
+        if (!this->IsSameClass(other))
             return false;
         return static_cast<const MemberDelegate*>(other)->GetTargetObject() == GetTargetObject();
     }

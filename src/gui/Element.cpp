@@ -424,6 +424,9 @@ void Element::AddChild(Element* container, Element* child)
     if (previous == container)
         throw std::invalid_argument("child: Already a child.");
     const std::size_t previousIndex = previous ? IndexOf(child, previous) : 0;
+    // The tree it leaves must drop it from its focus and hover chains, wherever it goes.
+    GuiManager* leftManager =
+        child->IsUnderMouse() || child->HasFocusWithin() ? child->GetManager() : nullptr;
 
     child->SetParentInternal(container);
     if (previous)
@@ -462,6 +465,11 @@ void Element::AddChild(Element* container, Element* child)
         throw;
     }
 
+    if (leftManager)
+    {
+        leftManager->InvalidateFocus();
+        leftManager->InvalidateHover();
+    }
     if (container->IsAttached())
     {
         GuiManager* manager = container->GetManager();

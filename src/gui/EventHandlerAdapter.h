@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -31,7 +30,7 @@ public:
     bool IsAlive() const override { return m_holder && m_holder->IsAlive(); }
     bool Equals(const DelegateBase* other) const override
     {
-        return other && typeid(*other) == typeid(*this) &&
+        return this->IsSameClass(other) &&
                static_cast<const EventHandlerAdapter*>(other)->m_holder == m_holder;
     }
     std::size_t GetSize() const override { return sizeof(EventHandlerAdapter); }

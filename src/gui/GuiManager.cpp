@@ -41,6 +41,7 @@
 #include "platform/window/VideoWindow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,7 @@ namespace
 constexpr std::size_t kMouseButtons = 6;
 constexpr std::uint32_t kHidden = 0x2000;
 constexpr float kMaxFrameStep = 0.2f;
+constexpr std::size_t kMatrixBlitterLimit = 256;
 constexpr float kMinimumDoubleClickTime = 0.4f;
 constexpr std::int32_t kEscapeKey = 27;
 // A press that a GlobalMouseDown handler claimed stays away from an element with this bit.
@@ -279,14 +281,33 @@ void GuiManager::InitScreen(const RectI& windowRectangle, float scale)
 void GuiManager::InitBlitters()
 {
     BlitManager& blitManager = BlitManager::Instance();
+    m_matrixBlitters.clear();
+    m_recentMatrices.clear();
     m_standardOperation = blitManager.GetDefaultOperation();
-    m_halfBlitter = blitManager.CreateOperation(BlitStyle(DiagonalMatrix(0.5f, 0.5f, 0.5f, 0.5f)));
+    const Matrix4 half = DiagonalMatrix(0.5f, 0.5f, 0.5f, 0.5f);
+    m_halfBlitter = blitManager.CreateOperation(BlitStyle(half));
+    KeepStockBlitter(half, m_halfBlitter);
     BlitStyle modulate(Matrix4::Identity());
     modulate.SetModulate();
     m_defaultBlitter = blitManager.CreateOperation(modulate);
     m_outlineBlitter = CreateColorBlitter(0.25f, 0.25f, 0.25f, 0.25f);
     m_shadowAlpha = GLContext::IsUsingSrgb() ? static_cast<float>(1.0 - std::pow(0.75, 2.2)) : 1.0f - 0.75f;
-    m_shadowBlitter = blitManager.CreateOperation(BlitStyle(DiagonalMatrix(0.0f, 0.0f, 0.0f, m_shadowAlpha)));
+    const Matrix4 shadow = DiagonalMatrix(0.0f, 0.0f, 0.0f, m_shadowAlpha);
+    m_shadowBlitter = blitManager.CreateOperation(BlitStyle(shadow));
+    KeepStockBlitter(shadow, m_shadowBlitter);
+}
+
+GuiManager::MatrixKey GuiManager::KeyOf(const Matrix4& matrix)
+{
+    MatrixKey key;
+    for (std::size_t index = 0; index < key.size(); ++index)
+        key[index] = std::bit_cast<std::uint32_t>(matrix[index]);
+    return key;
+}
+
+void GuiManager::KeepStockBlitter(const Matrix4& matrix, RenderOperation* operation)
+{
+    m_matrixBlitters[KeyOf(matrix)] = MatrixBlitter{operation, m_recentMatrices.end()};
 }
 
 void GuiManager::ChooseLanguage()
@@ -579,7 +600,23 @@ RenderOperation* GuiManager::GetBlitter(const Matrix4& matrix)
 {
     if (Matrix4Equals(matrix, Matrix4::Identity()))
         return m_standardOperation;
-    return BlitManager::Instance().CreateOperation(BlitStyle(matrix));
+    const MatrixKey key = KeyOf(matrix);
+    const auto found = m_matrixBlitters.find(key);
+    if (found != m_matrixBlitters.end())
+    {
+        if (found->second.recent != m_recentMatrices.end())
+            m_recentMatrices.splice(m_recentMatrices.begin(), m_recentMatrices, found->second.recent);
+        return found->second.operation;
+    }
+    RenderOperation* operation = BlitManager::Instance().CreateOperation(BlitStyle(matrix));
+    if (m_recentMatrices.size() >= kMatrixBlitterLimit)
+    {
+        m_matrixBlitters.erase(m_recentMatrices.back());
+        m_recentMatrices.pop_back();
+    }
+    m_recentMatrices.push_front(key);
+    m_matrixBlitters[key] = MatrixBlitter{operation, m_recentMatrices.begin()};
+    return operation;
 }
 
 RenderOperation* GuiManager::GetVersatileBlitter(const Matrix4& matrix)
@@ -647,7 +684,7 @@ RenderOperation* GuiManager::GetColorTintBlitter(std::string_view colorKey)
 
 void GuiManager::PlaySound(const std::string& name)
 {
-    if (name.empty())
+    if (name.empty() || m_soundManager == nullptr)
         return;
     Sound* sound = m_soundManager->Play(name);
     if (sound != nullptr && sound->HasSource())
@@ -656,7 +693,7 @@ void GuiManager::PlaySound(const std::string& name)
 
 std::string GuiManager::GetDefaultClickSound()
 {
-    StorageObject* button = m_objectStorage->Find("Gui/Controls/Button.xml");
+    StorageObject* button = m_objectStorage ? m_objectStorage->Find("Gui/Controls/Button.xml") : nullptr;
     return button ? std::string(button->GetString("Click.Sound.Default")) : std::string();
 }
 
@@ -1639,6 +1676,8 @@ void GuiManager::Trace()
     for (RenderOperation* operation :
          {m_standardOperation, m_halfBlitter, m_defaultBlitter, m_outlineBlitter, m_shadowBlitter})
         GC::AddRoot(operation);
+    for (auto& [key, blitter] : m_matrixBlitters)
+        GC::AddRoot(blitter.operation);
     GC::AddRoot(m_painter);
     GC::AddRoot(m_videoWindow);
     GC::AddRoot(m_frameClock);

@@ -20,7 +20,9 @@
 #include "platform/math/RectI.h"
 #include "platform/gl/RenderOperation.h"
 
+#include <array>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -350,6 +352,9 @@ private:
     // The cursor the hovered element asks for, or "Default".
     std::string HoverCursorName() const;
     void InitBlitters();
+    using MatrixKey = std::array<std::uint32_t, 16>;
+    static MatrixKey KeyOf(const Matrix4& matrix);
+    void KeepStockBlitter(const Matrix4& matrix, RenderOperation* operation);
     void ChooseLanguage();
     void RunTimers();
     void PrecacheArray(StorageObject* list, const char* array, std::string_view extension);
@@ -410,6 +415,16 @@ private:
     RenderOperation* m_defaultBlitter = nullptr;
     RenderOperation* m_outlineBlitter = nullptr;
     RenderOperation* m_shadowBlitter = nullptr;
+    // One operation per colour matrix, keyed by the matrix's bits: the stock ones for good, any
+    // other until the newest kMatrixBlitterLimit others push it out, so that animated matrices
+    // do not pile up. An entry's place in the recency list is its end for a stock operation.
+    struct MatrixBlitter
+    {
+        RenderOperation* operation = nullptr;
+        std::list<MatrixKey>::iterator recent;
+    };
+    std::map<MatrixKey, MatrixBlitter> m_matrixBlitters;
+    std::list<MatrixKey> m_recentMatrices;
     float m_shadowAlpha = 0.25f;
     Painter* m_painter = nullptr;
     VideoWindow* m_videoWindow = nullptr;

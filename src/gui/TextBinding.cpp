@@ -6,7 +6,6 @@
 #include "gui/GuiManager.h"
 
 #include <new>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -47,7 +46,7 @@ void TextBindingDelegate::Trace()
 
 bool TextBindingDelegate::Equals(const DelegateBase* other) const
 {
-    if (other == nullptr || typeid(*other) != typeid(*this))
+    if (!IsSameClass(other))
         return false;
     return static_cast<const TextBindingDelegate*>(other)->m_binding == m_binding;
 }

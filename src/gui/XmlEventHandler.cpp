@@ -7,7 +7,6 @@
 #include <exception>
 #include <iostream>
 #include <new>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -42,8 +41,7 @@ void XmlEventDelegate::Trace()
 
 bool XmlEventDelegate::Equals(const DelegateBase* other) const
 {
-    return other && typeid(*other) == typeid(*this) &&
-           static_cast<const XmlEventDelegate*>(other)->m_handler == m_handler;
+    return IsSameClass(other) && static_cast<const XmlEventDelegate*>(other)->m_handler == m_handler;
 }
 
 DelegateBase* XmlEventDelegate::CopyTo(void* destination) const

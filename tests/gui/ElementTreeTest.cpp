@@ -87,5 +87,37 @@ TEST_F(ElementTreeTest, MovingAChildBetweenContainersUnderTheDesktop)
     ExpectThrowText<InvalidOperationException>([&] { Element::GetActiveIndex(left); }, "No active control.");
 }
 
+TEST_F(ElementTreeTest, MovingTheFocusedChildOutOfItsContainerAsksForANewFocusChain)
+{
+    // Into a container in the tree that holds no focus and keeps its own active child, and into
+    // one outside the tree. The old container makes the focused child's sibling its active child.
+    for (const bool attached : {true, false})
+    {
+        SCOPED_TRACE(attached ? "into an attached container" : "into a detached container");
+        manager->AttachDesktop(desktop);
+        auto* window = GC::New<ContainerControl>(desktop);
+        auto* focused = GC::New<ContainerControl>(window);
+        auto* sibling = GC::New<ContainerControl>(window);
+        auto* elsewhere = attached ? GC::New<ContainerControl>(desktop) : GC::New<ContainerControl>();
+        auto* resident = GC::New<ContainerControl>(elsewhere);
+        ASSERT_TRUE(focused->Focus());
+        manager->UpdateChains();
+        ASSERT_EQ(manager->GetFocusedElement(), focused);
+        ASSERT_FALSE(manager->IsFocusDirty());
+
+        Element::AddChild(elsewhere, focused);
+        EXPECT_EQ(window->GetActiveChild(), sibling);
+        EXPECT_EQ(elsewhere->GetActiveChild(), resident);
+        EXPECT_TRUE(manager->IsFocusDirty());
+        manager->UpdateChains();
+        EXPECT_EQ(manager->GetFocusedElement(), sibling);
+        EXPECT_FALSE(focused->IsFocused());
+        Element::RemoveChild(desktop, window);
+        if (attached)
+            Element::RemoveChild(desktop, elsewhere);
+        manager->UpdateChains();
+    }
+}
+
 } // namespace
 } // namespace Corvanth

@@ -11,7 +11,6 @@
 #include "gui/Tween.h"
 
 #include <new>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -189,7 +188,7 @@ bool AnimationResolveHandler::IsAlive() const
 
 bool AnimationResolveHandler::Equals(const DelegateBase* other) const
 {
-    return other && typeid(*other) == typeid(*this) &&
+    return IsSameClass(other) &&
            static_cast<const AnimationResolveHandler*>(other)->m_animation == m_animation;
 }
 

@@ -349,8 +349,11 @@ void Button::ReadXml(ElementXmlContext& context)
         for (std::size_t record : state.records)
             button->m_stateImages[record] = StateImage{x, y, image};
     }
+    // ReadBool gives false for an absent attribute, so it must not overwrite the default.
     bool display = !anyStateImage;
-    context.ReadBool("DisplayFocusImages", display);
+    bool given = false;
+    if (context.ReadBool("DisplayFocusImages", given))
+        display = given;
     button->m_displayFocusImages = display;
     std::string sound;
     context.ReadString("ClickSound", sound);

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <new>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -97,8 +96,7 @@ bool TargetResolveHandler::IsAlive() const
 
 bool TargetResolveHandler::Equals(const DelegateBase* other) const
 {
-    return other && typeid(*other) == typeid(*this) &&
-           static_cast<const TargetResolveHandler*>(other)->m_area == m_area;
+    return IsSameClass(other) && static_cast<const TargetResolveHandler*>(other)->m_area == m_area;
 }
 
 DelegateBase* TargetResolveHandler::CopyTo(void* destination) const

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace Corvanth
 {
@@ -561,10 +560,6 @@ std::uint32_t TextBox::HitTestPoint(std::int32_t x, std::int32_t y)
 {
     const float width = GetViewportWidth();
     m_layout.UpdateLines(width);
-    std::u16string line = u"Caret X={X} Y={Y}";
-    ReplacePlaceholderInt(line, u"X", x);
-    ReplacePlaceholderInt(line, u"Y", y);
-    std::cerr << ToUtf8(line) << '\n';
     if (!HasText() || GetFont() == nullptr)
         return 0;
     return std::min(m_layout.HitTestPoint(static_cast<float>(x), static_cast<float>(y), width), GetLength());

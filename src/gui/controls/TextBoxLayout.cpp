@@ -1,7 +1,6 @@
 #include "gui/controls/TextBoxLayout.h"
 
 #include "core/GC.h"
-#include "core/Text.h"
 #include "gui/Painter.h"
 #include "platform/text/DocumentCache.h"
 #include "platform/window/DpiScale.h"
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace Corvanth
 {
@@ -190,10 +188,7 @@ std::uint32_t TextBoxLayout::HitTestPoint(float x, float y, float width)
         }
     }
     const float fromLeft = x - GetLineX(line, 0, width);
-    std::cerr << FloatToString(fromLeft) << '\n';
-    const std::uint32_t column = HitTestLineX(line, fromLeft);
-    std::cerr << column << '\n' << column << '\n';
-    return column + static_cast<std::uint32_t>(m_lines[line].start);
+    return HitTestLineX(line, fromLeft) + static_cast<std::uint32_t>(m_lines[line].start);
 }
 
 float TextBoxLayout::GetLineSpacing() const

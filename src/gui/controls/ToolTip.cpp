@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -60,8 +59,7 @@ public:
     bool IsAlive() const override { return m_provider != nullptr; }
     bool Equals(const DelegateBase* other) const override
     {
-        return other && typeid(*other) == typeid(*this) &&
-               static_cast<const TextToolTipDelegate*>(other)->m_provider == m_provider;
+        return IsSameClass(other) && static_cast<const TextToolTipDelegate*>(other)->m_provider == m_provider;
     }
     std::size_t GetSize() const override { return sizeof(TextToolTipDelegate); }
     DelegateBase* CopyTo(void* destination) const override

@@ -8,7 +8,6 @@
 #include "net/wire/ipacket.h"
 
 #include <new>
-#include <typeinfo>
 
 namespace Corvanth
 {
@@ -58,7 +57,7 @@ void PacketHandlerDelegate::Trace()
 
 bool PacketHandlerDelegate::Equals(const DelegateBase* other) const
 {
-    if (other == nullptr || typeid(*other) != typeid(*this))
+    if (!IsSameClass(other))
         return false;
     return static_cast<const PacketHandlerDelegate*>(other)->m_handler == m_handler;
 }

@@ -21,6 +21,7 @@
 #include "media/sound/Sound.h"
 #include "media/sound/SoundManager.h"
 #include "media/sound/SoundSystem.h"
+#include "platform/color/ColorMatrix.h"
 #include "platform/gl/BlitManager.h"
 #include "platform/text/FontFace.h"
 #include "platform/gl/GLContext.h"
@@ -807,6 +808,42 @@ TEST_F(GuiManagerTest, StockBlitters)
         ASSERT_NE(stock, nullptr);
         EXPECT_NE(stock, manager->GetStandardOperation());
     }
+}
+
+TEST_F(GuiManagerTest, EachColourMatrixGivesOneBlitterMadeOnce)
+{
+    Make();
+    // The stock blitters answer for their own matrices.
+    EXPECT_EQ(manager->GetBlitter(ColorMatrix::UniformScale(0.5f)), manager->GetHalfBlitter());
+    EXPECT_EQ(manager->ShadowBlitterForFactor(1.0f), manager->GetShadowBlitter());
+
+    RenderOperation* tint = manager->GetTintBlitter(0.5f, 0.6f, 0.7f, 0.8f);
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(manager->GetTintBlitter(0.5f, 0.6f, 0.7f, 0.8f), tint);
+    EXPECT_NE(manager->GetTintBlitter(0.5f, 0.6f, 0.7f, 0.9f), tint);
+    RenderOperation* faded = manager->GetAlphaBlitter(0.5f);
+    EXPECT_EQ(manager->GetAlphaBlitter(0.5f), faded);
+    EXPECT_EQ(manager->ShadowBlitterForFactor(0.5f), faded);
+    RenderOperation* quarter = manager->GetBlitter(ColorMatrix::UniformScale(0.25f));
+    EXPECT_EQ(manager->GetBlitter(ColorMatrix::UniformScale(0.25f)), quarter);
+
+    // A run of ever new matrices, as a fade makes, pushes out the least recently used of the
+    // others but never a stock one.
+    for (int step = 1; step <= 300; ++step)
+        manager->GetAlphaBlitter(static_cast<float>(step) / 1000.0f);
+    EXPECT_EQ(manager->GetBlitter(ColorMatrix::UniformScale(0.5f)), manager->GetHalfBlitter());
+    EXPECT_EQ(manager->GetAlphaBlitter(1.0f), manager->GetShadowBlitter());
+    EXPECT_EQ(manager->GetAlphaBlitter(0.3f), manager->GetAlphaBlitter(0.3f));
+}
+
+TEST_F(GuiManagerTest, AGuiWithoutSoundPlaysNothing)
+{
+    // Only the screen and the painter: no sound manager and no settings.
+    auto* bare = GC::New<GuiManager>(window, 1.0f);
+    ASSERT_EQ(bare->GetSoundManager(), nullptr);
+    bare->PlaySound("Sounds/Click.wav");
+    EXPECT_EQ(bare->GetDefaultClickSound(), "");
+    bare->PlayClickSound();
 }
 
 TEST_F(GuiManagerTest, PrecacheKeepsTheListedDocuments)

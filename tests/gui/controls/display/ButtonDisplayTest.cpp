@@ -6,6 +6,7 @@
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "gui/ControlTestSupport.h"
+#include "gui/Element.h"
 #include "gui/controls/Button.h"
 #include "support/ExpectThrowText.h"
 
@@ -294,6 +295,68 @@ TEST_F(ButtonDisplayTest, HandlersWhoseTargetsWereCollectedAreSkippedAndDropped)
     button->AddEventHandler("ButtonClick", log.MakeHolder("fresh"));
     EXPECT_TRUE(button->RunAction("ButtonClick", {}));
     EXPECT_EQ(log.lines, Lines{Of("fresh")});
+}
+
+const char* const kFocusLayout = R"(<?xml version="1.0" encoding="utf-8" ?>
+<Gui>
+  <Button Key="Plain" X="40" Y="30" Width="20" Height="20" ImageSource="Gui/Art/Test/Face.png" />
+  <Button Key="Quiet" X="100" Y="30" Width="20" Height="20" ImageSource="Gui/Art/Test/Face.png"
+          DisplayFocusImages="false" />
+</Gui>
+)";
+
+class ButtonLayoutDisplayTest : public Testing::ControlsLayoutDisplayTest
+{
+protected:
+    ButtonLayoutDisplayTest() : ControlsLayoutDisplayTest(kFocusLayout) {}
+};
+
+TEST_F(ButtonLayoutDisplayTest, ALayoutButtonDrawsItsFocusOutlineUnlessTheLayoutTurnsItOff)
+{
+    const std::uint32_t grey = Rgba(90, 90, 90);
+    WriteImage("Gui/Art/Test/Face.png", 20, 20, grey);
+    const ElementKeyMap keys = Element::FromFile("Gui/Forms/Test/Layout.xml", desktop);
+    auto* plain = Find<Button>(keys, "Plain");
+    auto* quiet = Find<Button>(keys, "Quiet");
+    ASSERT_TRUE(plain && quiet);
+    EXPECT_TRUE(plain->GetDisplayFocusImages());
+    EXPECT_FALSE(quiet->GetDisplayFocusImages());
+
+    // The focus outline: one unit round the face in the selection colour, a quarter of it.
+    const Color selection = manager->GetColor("Selection");
+    const auto part = [](int value)
+    { return static_cast<std::uint8_t>(std::lround(value * 0.25f + 90 * 0.75f)); };
+    const std::uint32_t outline = Rgba(part(selection.r), part(selection.g), part(selection.b));
+    struct Case
+    {
+        Button* focused;
+        const char* frameName;
+        std::int32_t left;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {plain, "button-layout-focus-plain", 40, true},
+        {quiet, "button-layout-focus-quiet", 100, false},
+    };
+    MoveTo(300, 220);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frameName);
+        ASSERT_TRUE(c.focused->Focus());
+        manager->UpdateChains();
+        ASSERT_EQ(manager->GetFocusedElement(), c.focused);
+        PaintFrame();
+        SaveFrame(c.frameName);
+        const std::uint32_t edge = c.outlined ? outline : grey;
+        EXPECT_TRUE(Near(At(c.left, 40), edge));
+        EXPECT_TRUE(Near(At(c.left + 10, 30), edge));
+        EXPECT_TRUE(Near(At(c.left + 19, 49), edge));
+        EXPECT_EQ(At(c.left + 10, 40), grey);
+        // The button without the focus shows its bare face.
+        const std::int32_t otherLeft = c.left == 40 ? 100 : 40;
+        EXPECT_EQ(At(otherLeft, 40), grey);
+        EXPECT_EQ(At(otherLeft + 19, 49), grey);
+    }
 }
 
 } // namespace

@@ -395,6 +395,30 @@ TEST_F(TextBoxDisplayTest, ClicksPlaceTheCaretDoubleClicksSelectAWordAndTripleCl
     EXPECT_EQ(box->GetCaret(), 11u);
 }
 
+TEST_F(TextBoxDisplayTest, ClicksAndDragsWriteNothingToTheConsole)
+{
+    TextBox* box = AddBox(10, 10, 200, 48, true);
+    box->SetText(u"hello world\nsecond line");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Click(PointOf(box, 3));
+    Click(PointOf(box, 3));
+    // A drag with the left button held places the caret at every move.
+    Step(1000);
+    MoveTo(PointOf(box, 1).x, PointOf(box, 1).y);
+    MouseButtonEventArgs down(PointOf(box, 1).x, PointOf(box, 1).y, 0);
+    manager->OnInputMouseDown(down);
+    MouseMotionEventArgs drag(PointOf(box, 8).x, PointOf(box, 8).y, 0x1, 0.0f, 0.0f);
+    manager->OnInputMouseMove(drag);
+    MouseButtonEventArgs up(PointOf(box, 8).x, PointOf(box, 8).y, 0);
+    manager->OnInputMouseUp(up);
+    const std::string written = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(box->GetCaret(), 8u);
+}
+
 TEST_F(TextBoxDisplayTest, TheEditMenuListsTheCommandsThatApplyAndEachReturnsTheFocus)
 {
     TextBox* box = AddBox(10, 10, 200, 60, true);
