@@ -119,7 +119,7 @@ int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& te
 } // namespace
 
 NativeFileStream::NativeFileStream(const std::filesystem::path& path, std::uint32_t access,
-                                   const std::string& text)
+                                   const std::string& text, IfMissing ifMissing)
     : m_access(access)
 {
     const std::uint32_t mode = access & FileAccess::ModeMask;
@@ -138,6 +138,11 @@ NativeFileStream::NativeFileStream(const std::filesystem::path& path, std::uint3
     }
     if (m_descriptor < 0)
     {
+        // Missing: the file, or a folder on its way, does not exist. A file that exists but cannot
+        // be opened (permissions, too many open files, a device error) is not missing.
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        if (missing && mode == FileAccess::Read && ifMissing == IfMissing::StayClosed)
+            return;
         std::fprintf(stderr, "File not found! %s\n", text.c_str());
         throw FileNotFoundException(text);
     }

@@ -15,10 +15,24 @@ namespace Corvanth
 class NativeFileStream : public Stream
 {
 public:
+    // What a read-only open does when the file is not there.
+    enum class IfMissing
+    {
+        Throw,
+        // The stream stays closed (IsOpen false) and nothing is printed; only a file or folder
+        // that does not exist counts, every other failure still throws.
+        StayClosed,
+    };
+
     // Throws std::invalid_argument "access: Invalid access mode." for a mode with both low bits
-    // clear, and FileNotFoundException for text when the file cannot be opened.
-    NativeFileStream(const std::filesystem::path& path, std::uint32_t access, const std::string& text);
+    // clear, and, after "File not found! <text>" on standard error, FileNotFoundException for
+    // text when the file cannot be opened.
+    NativeFileStream(const std::filesystem::path& path, std::uint32_t access, const std::string& text,
+                     IfMissing ifMissing = IfMissing::Throw);
     ~NativeFileStream() override;
+
+    // False only after a read-only open of a missing file with IfMissing::StayClosed.
+    bool IsOpen() const { return m_descriptor >= 0; }
 
     std::size_t GetSize() const override;
 

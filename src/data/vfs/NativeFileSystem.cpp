@@ -108,7 +108,11 @@ fs::path NativeFileSystem::Resolve(const std::string& path, std::uint32_t access
 RefPtr<Stream> NativeFileSystem::Open(const std::string& path, std::uint32_t access, VirtualFileSystem&)
 {
     const fs::path fullPath = ResolveCase(m_root, Resolve(path, access));
-    return MakeRef<NativeFileStream>(fullPath, access, path);
+    // A file that is not here is for the file systems mounted before this one to serve.
+    auto stream = MakeRef<NativeFileStream>(fullPath, access, path, NativeFileStream::IfMissing::StayClosed);
+    if (!stream->IsOpen())
+        return nullptr;
+    return stream;
 }
 
 void NativeFileSystem::List(const std::string& directory, std::vector<std::string>& names)

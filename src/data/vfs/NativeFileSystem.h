@@ -1,7 +1,7 @@
 #pragma once
-// The data directory on disk as a file system: serves every path, keeps paths inside its root
-// unless the access mode allows otherwise, and finds names whose case differs from the disk (the
-// data set was authored on a case-insensitive system). Any thread may open files through it.
+// The data directory on disk as a file system: serves the files it holds, keeps paths inside its
+// root unless the access mode allows otherwise, and finds names whose case differs from the disk
+// (the data set was authored on a case-insensitive system). Any thread may open files through it.
 
 #include "FileSystem.h"
 
@@ -18,7 +18,10 @@ public:
     explicit NativeFileSystem(const std::string& rootDirectory);
 
     // Throws FileException "Security failure opening '<path>'." for a path outside the root
-    // without FileAccess::OutsideRoot, and FileNotFoundException when the file cannot be opened.
+    // without FileAccess::OutsideRoot. A file to read that does not exist here gives null, so
+    // that the virtual file system asks the file systems mounted before this one; any other
+    // failure to open (a denied or unreadable file, a write that cannot create its file) throws
+    // FileNotFoundException after "File not found! <path>" on standard error.
     RefPtr<Stream> Open(const std::string& path, std::uint32_t access,
                         VirtualFileSystem& fileSystem) override;
     // Appends "<directory>/<name>" for each entry; the same containment check as Open.

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace Corvanth
@@ -41,6 +42,7 @@ RefPtr<Stream> VirtualFileSystem::Open(const std::string& path, std::uint32_t ac
         if (RefPtr<Stream> stream = (*it)->Open(expanded, access, *this))
             return stream;
     }
+    std::fprintf(stderr, "File not found! %s\n", expanded.c_str());
     throw FileNotFoundException(path);
 }
 

@@ -18,7 +18,10 @@ public:
     // Throws NullPointerException for null and "fileSystem: Already added." for a second mount.
     void Mount(const RefPtr<FileSystem>& fileSystem);
     void SetAlias(const std::string& prefix, const std::string& replacement);
-    // Throws FileNotFoundException "File '<path>' was not found." when no file system answers.
+    // Asks the file systems from the last mounted to the first; the first stream is the answer
+    // and an exception ends the search. When none answers it prints "File not found! <path with
+    // aliases applied>" on standard error and throws FileNotFoundException "File '<path>' was not
+    // found." for the path as given.
     RefPtr<Stream> Open(const std::string& path, std::uint32_t access);
     std::string ApplyAliases(const std::string& path) const;
     void List(const std::string& directory, std::vector<std::string>& names);

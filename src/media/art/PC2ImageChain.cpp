@@ -8,6 +8,7 @@
 #include "ArtArchive.h"
 #include "media/image/PC1CompressRunner.h"
 #include "media/image/RectPacker.h"
+#include "media/image/SurfaceBudget.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/FormattedImage.h"
 #include "platform/gl/GLContext.h"
@@ -176,13 +177,16 @@ PC2ImageChain::PC2ImageChain(ArtArchive* archive, const std::string& name, std::
     packer.Pack();
     const std::uint32_t atlasWidth = CheckedSide(packer.GetPageWidth());
     const std::uint32_t atlasHeight = CheckedSide(packer.GetPageHeight());
-
-    auto mask = MakeRef<ImageAlphaHitTest>();
-    mask->Resize(atlasWidth, atlasHeight);
     // Decoded in memory, so that a chain built on the art worker makes no OpenGL call; the upload
     // waits for Finish on the main thread.
     const RefPtr<PixelFormat> format =
         PixelFormat::FromName(GLContext::IsUsingSrgb() ? "gl-srgba8" : "gl-rgba8");
+    CheckDecodedSurface(atlasWidth, atlasHeight, format->GetBitsPerPixel() / 8,
+                        "PC2 image chain '" + name + "' d" + std::to_string(direction) + " of '" +
+                            GetArchive()->GetName() + "'");
+
+    auto mask = MakeRef<ImageAlphaHitTest>();
+    mask->Resize(atlasWidth, atlasHeight);
     RefPtr<BufferImage> surface = FormattedImage::Create(
         RefPtr<ImageBuffer>(MemoryImageBuffer::Create(atlasWidth, atlasHeight, format->GetBitsPerPixel())),
         format);

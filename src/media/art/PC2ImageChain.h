@@ -66,8 +66,9 @@ public:
     // error; BadImageFormatException "Section too small to contain a valid PC2 image chain.",
     // "Section too small to contain the claimed number of frames.", "PC2 frame references and the
     // data they reference must be in order." or "Section reference is too far past the end of the
-    // file.", FileException "Image chain is larger than the texture limit." before the atlas is
-    // allocated, and the frames' errors.
+    // file.", FileException "Image chain is larger than the texture limit." and the decoded-
+    // surface budget's BadImageFormatException (SurfaceBudget.h) before the atlas is allocated,
+    // and the frames' errors.
     PC2ImageChain(ArtArchive* archive, const std::string& name, std::int32_t direction,
                   const std::uint8_t* payload, std::size_t length);
 

@@ -10,6 +10,7 @@
 #include "PC3Archive.h"
 #include "PC3Image.h"
 #include "media/image/RectPacker.h"
+#include "media/image/SurfaceBudget.h"
 #include "platform/image/BufferImage.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLTextureBuffer.h"
@@ -117,6 +118,11 @@ void PC3ImageChain::Decode()
     packer.Pack();
     const std::uint32_t surfaceWidth = CheckedSide(std::uint64_t{packer.GetPageWidth()} * scale);
     const std::uint32_t surfaceHeight = CheckedSide(std::uint64_t{packer.GetPageHeight()} * scale);
+    const bool srgb = GLContext::IsUsingSrgb();
+    const RefPtr<PixelFormat> format = PixelFormat::FromName(srgb ? "gl-srgba8" : "gl-rgba8");
+    CheckDecodedSurface(surfaceWidth, surfaceHeight, format->GetBitsPerPixel() / 8,
+                        "PC3 image chain '" + GetName() + "' d" + std::to_string(GetDirection()) + " of '" +
+                            archive.GetName() + "'");
     const std::uint32_t chainWidth = static_cast<std::uint32_t>(GetWidth()) * scale;
     const std::uint32_t chainHeight = static_cast<std::uint32_t>(GetHeight()) * scale;
 
@@ -127,8 +133,6 @@ void PC3ImageChain::Decode()
 
     auto mask = MakeRef<ImageAlphaHitTest>();
     mask->Resize(surfaceWidth, surfaceHeight);
-    const bool srgb = GLContext::IsUsingSrgb();
-    const RefPtr<PixelFormat> format = PixelFormat::FromName(srgb ? "gl-srgba8" : "gl-rgba8");
     RefPtr<BufferImage> surface =
         FormattedImage::Create(RefPtr<ImageBuffer>(MemoryImageBuffer::Create(surfaceWidth, surfaceHeight,
                                                                              format->GetBitsPerPixel())),

@@ -5,6 +5,7 @@
 #include "platform/image/BufferImage.h"
 #include "platform/image/FlippedImageBuffer.h"
 #include "platform/image/MemoryImageBuffer.h"
+#include "SurfaceBudget.h"
 
 #include <array>
 #include <cstring>
@@ -80,6 +81,8 @@ void BmpCodec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions&, std::in
     const std::uint64_t available = size - dataOffset;
     if (rows != 0 && rowLength > available / rows)
         throw BadImageFormatException("Bitmap is incomplete.");
+    CheckDecodedSurface(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), bytesPerPixel,
+                        "Bitmap '" + GetFileName() + "'");
 
     RefPtr<MemoryImageBuffer> buffer = MemoryImageBuffer::CreateUncleared(
         static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), bitsPerPixel);

@@ -14,7 +14,8 @@ public:
 
     BmpCodec();
 
-    // Throws BadImageFormatException with the text of the first check that fails.
+    // Throws BadImageFormatException with the text of the first check that fails, the decoded-
+    // surface budget's (SurfaceBudget.h) among them.
     void Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options, std::int32_t& alphaMode) override;
     // Throws FileException "Failed writing the bitmap's file header." or the row writer's error.
     void Save(BufferImage& image) override;

@@ -4,6 +4,7 @@
 #include "data/stream/Stream.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/MemoryImageBuffer.h"
+#include "SurfaceBudget.h"
 
 #include <array>
 
@@ -30,6 +31,7 @@ void FsaCodec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions&, std::in
     const std::uint64_t pixelBytes = std::uint64_t(width) * height * 3;
     if (pixelBytes > size - kHeaderSize)
         throw BadImageFormatException("Screenshot file is incomplete.");
+    CheckDecodedSurface(width, height, 3, "Screenshot '" + GetFileName() + "'");
 
     RefPtr<MemoryImageBuffer> buffer = MemoryImageBuffer::CreateUncleared(width, height, 24);
     ImageBuffer::Unflatten(data + kHeaderSize, size - kHeaderSize, ByteOrder::LittleEndian, 1, *buffer);

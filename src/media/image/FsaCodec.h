@@ -15,7 +15,8 @@ public:
 
     FsaCodec();
 
-    // Throws BadImageFormatException with the text of the first check that fails.
+    // Throws BadImageFormatException with the text of the first check that fails, the decoded-
+    // surface budget's (SurfaceBudget.h) among them.
     void Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options, std::int32_t& alphaMode) override;
     // An image wider or taller than kMaxSide throws FileException "Image is too large for a
     // screenshot file."; write failures throw FileException "Failed writing the FSA file header."

@@ -40,17 +40,27 @@ constexpr std::array kCodecs{
     CodecEntry{"pngp", [] { return RefPtr<ImageCodec>(MakeRef<PngCodec>(true)); }},
 };
 
-// Drops the codec's stream reference on every way out of a load or save.
+// Drops the codec's stream reference and file name on every way out of a load or save.
 class CurrentStream
 {
 public:
-    CurrentStream(RefPtr<Stream>& slot, RefPtr<Stream> stream) : m_slot(slot) { m_slot = std::move(stream); }
+    CurrentStream(RefPtr<Stream>& slot, std::string& nameSlot, const RefPtr<Path>& path, std::uint32_t access)
+        : m_slot(slot), m_nameSlot(nameSlot)
+    {
+        m_slot = path->Open(access);
+        m_nameSlot = path->GetText();
+    }
     CurrentStream(const CurrentStream&) = delete;
     CurrentStream& operator=(const CurrentStream&) = delete;
-    ~CurrentStream() { m_slot.Reset(); }
+    ~CurrentStream()
+    {
+        m_slot.Reset();
+        m_nameSlot.clear();
+    }
 
 private:
     RefPtr<Stream>& m_slot;
+    std::string& m_nameSlot;
 };
 
 } // namespace
@@ -129,7 +139,7 @@ void ImageCodec::LoadFile(const RefPtr<Path>& path, RefPtr<BufferImage>& image,
         ThrowNullPointerException("##variable");
     image.Reset();
     RefPtr<BufferImage> loaded;
-    CurrentStream current(m_stream, path->Open(FileAccess::Read | FileAccess::Sequential));
+    CurrentStream current(m_stream, m_fileName, path, FileAccess::Read | FileAccess::Sequential);
     Load(loaded, options, alphaMode);
     image = std::move(loaded);
 }
@@ -143,7 +153,7 @@ void ImageCodec::SaveFile(const RefPtr<Path>& path, const RefPtr<BufferImage>& i
         access |= FileAccess::OutsideRoot;
     else if (const std::string name = path->GetText(); !IsSafeRelativePath(name))
         throw FileException("Image file name leaves the data folder: '" + name + "'.");
-    CurrentStream current(m_stream, path->Open(access));
+    CurrentStream current(m_stream, m_fileName, path, access);
     Save(*image);
     // Files are replaced whole: the new contents take the name only once closed without error.
     m_stream->Close();

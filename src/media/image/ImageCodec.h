@@ -81,6 +81,8 @@ protected:
 
     // The current stream; only valid inside Load and Save.
     Stream& GetStream() const;
+    // The text of the path being loaded or saved, for messages; empty outside Load and Save.
+    const std::string& GetFileName() const { return m_fileName; }
     // Reads the whole current stream into the codec's buffer, which grows only for a larger file.
     // Throws FileException "File is too big to fit in memory on this platform." from kMaxFileSize
     // on and "Failed while trying to read the full image file." on a short read.
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<std::uint8_t[]> m_fileData;
     std::size_t m_fileCapacity = 0;
     RefPtr<Stream> m_stream;
+    std::string m_fileName;
 };
 
 } // namespace Corvanth

@@ -6,6 +6,7 @@
 #include "media/art/ArtHooks.h"
 #include "HighResDownsampler.h"
 #include "ImageLoader.h"
+#include "SurfaceBudget.h"
 #include "platform/image/BufferImage.h"
 #include "platform/gl/GLContext.h"
 #include "platform/image/ImageAlphaHitTest.h"
@@ -52,6 +53,9 @@ LoadedImage::LoadedImage(ImageLoader* loader, const std::string& name, const Ima
 
     const std::uint32_t width = decoded->GetWidth();
     const std::uint32_t height = decoded->GetHeight();
+    // The conversion and the downsampler's block each hold the picture in the texture format (4
+    // bytes a pixel), which may take more than the codec decoded (3-byte pixels).
+    CheckDecodedSurface(width, height, format->GetBitsPerPixel() / 8, "Image '" + name + "'");
     const RefPtr<BufferImage> converted = FormattedImage::Create(width, height, format);
     decoded->CopyTo(converted.Get());
     decoded = nullptr;

@@ -3,6 +3,8 @@
 #include "core/Exceptions.h"
 #include "data/stream/Stream.h"
 #include "PC1CompressRunner.h"
+#include "SurfaceBudget.h"
+#include "platform/gl/GLTextureBuffer.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/ImageBufferLock.h"
 #include "platform/image/ImageLock.h"
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <bit>
+#include <string>
 #include <vector>
 
 namespace Corvanth
@@ -64,8 +67,13 @@ void PC1Codec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options,
         throw BadImageFormatException("PC1 is incomplete.");
     if (tokenBytes % 2 != 0)
         throw BadImageFormatException("PC1 tokens are of the wrong size.");
-    if (std::uint64_t(width) * height * 4 > MemoryImageBuffer::kMaxBytes)
-        throw BadImageFormatException("PC1 is invalid.");
+    // Every picture becomes one texture: a side no texture can have is refused by the header alone.
+    const std::string name = "PC1 '" + GetFileName() + "'";
+    if (width > GLTextureBuffer::kMaxSide || height > GLTextureBuffer::kMaxSide)
+        throw BadImageFormatException(name + " is too large: " + std::to_string(width) + " x " +
+                                      std::to_string(height) + " pixels, more than the texture limit of " +
+                                      std::to_string(GLTextureBuffer::kMaxSide) + " on a side.");
+    CheckDecodedSurface(width, height, 4, name);
     // A picture with rows needs at least the word that ends it.
     if (height != 0 && tokenBytes == 0)
         throw BadImageFormatException("PC1 is incomplete.");

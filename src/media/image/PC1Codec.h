@@ -21,7 +21,9 @@ public:
     // Throws BadImageFormatException "File too small to be a valid PC1 image.", "PC1 is
     // invalid.", "PC1 version is unsupported (too new).", "PC1 is incomplete.", "PC1 tokens are
     // of the wrong size." or the decoder's error. Every size is checked in 64 bits before the
-    // pixel buffer is made, and a picture the buffer cannot hold (4 GiB) is "PC1 is invalid.".
+    // pixel buffer is made: a side above GLTextureBuffer::kMaxSide is "PC1 '<file>' is too large:
+    // <w> x <h> pixels, more than the texture limit of 32768 on a side.", and a picture past the
+    // decoded-surface budget gets CheckDecodedSurface's error (SurfaceBudget.h).
     // A crop of (0, right, 0, bottom) inside the picture gives its top-left right x bottom part;
     // any other crop is ignored.
     void Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options, std::int32_t& alphaMode) override;

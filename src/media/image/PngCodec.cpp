@@ -5,11 +5,13 @@
 #include "platform/image/BufferImage.h"
 #include "platform/image/ImageBufferLock.h"
 #include "platform/image/MemoryImageBuffer.h"
+#include "SurfaceBudget.h"
 
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <png.h>
+#include <string>
 #include <vector>
 
 namespace Corvanth
@@ -253,13 +255,18 @@ void PngCodec::Load(RefPtr<BufferImage>& image, const ImageLoadOptions&, std::in
     }
     const bool rgb = header.channels == 3 && header.colorType == PNG_COLOR_TYPE_RGB;
     const bool rgba = header.channels == 4 && header.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
-    if (header.width < 1 || header.width > kMaxSide || header.height < 1 || header.height > kMaxSide ||
-        header.bitDepth != 8 || (!rgb && !rgba))
+    if (header.width < 1 || header.height < 1 || header.bitDepth != 8 || (!rgb && !rgba))
         throw BadImageFormatException("PNG file uses unsupported features.");
+    const std::string name = "PNG '" + GetFileName() + "'";
+    if (header.width > kMaxSide || header.height > kMaxSide)
+        throw BadImageFormatException(name + " is too large: " + std::to_string(header.width) + " x " +
+                                      std::to_string(header.height) + " pixels, more than " +
+                                      std::to_string(kMaxSide) + " on a side.");
+    const std::uint32_t bytesPerPixel = rgba ? 4 : 3;
+    CheckDecodedSurface(header.width, header.height, bytesPerPixel, name);
 
     // A header may claim far more pixels than its data can hold; such a file is refused before
     // the pixel buffer is made, as it would fail once the data ran out.
-    const std::uint32_t bytesPerPixel = rgba ? 4 : 3;
     const std::uint64_t rawBytes =
         std::uint64_t(header.height) * (std::uint64_t(header.width) * bytesPerPixel + 1);
     if (CountImageDataBytes(data, size) * kMaxInflateRatio + kInflateSlack < rawBytes)

@@ -15,7 +15,9 @@ public:
     explicit PngCodec(bool premultiplied);
 
     // Throws BadImageFormatException "File is not a valid PNG image.", "Unable to read PNG file.",
-    // "Unable to read PNG IHDR chunk." or "PNG file uses unsupported features.".
+    // "Unable to read PNG IHDR chunk.", "PNG file uses unsupported features." (an empty side, a
+    // palette, grey or 16-bit channels) or, for a side above kMaxSide, "PNG '<file>' is too
+    // large: <w> x <h> pixels, more than 16384 on a side.".
     void Load(RefPtr<BufferImage>& image, const ImageLoadOptions& options, std::int32_t& alphaMode) override;
     // Throws BadImageFormatException "Unable to write PNG file." or FileException "Failed writing
     // the PNG out to disk.".

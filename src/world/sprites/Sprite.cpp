@@ -194,13 +194,36 @@ void Sprite::UpdatePlacement()
     m_listing = newListing;
     m_placedTile = newTile;
     m_placedOffset = newOffset;
+    // The new values hold only once the listing has taken the sprite. They are set before it is
+    // asked, so that a placement made by its handlers starts from where the sprite now lies; a
+    // listing that refuses puts them back, and the sprite keeps naming the listing and tile it is
+    // still in, so that a later placement takes it out of there.
+    auto take = [&](SpriteListing* listing)
+    {
+        try
+        {
+            listing->Update(this, oldTile, newTile, newListing);
+        }
+        catch (...)
+        {
+            // Unless the handlers placed the sprite again before the refusal.
+            if (m_listing == newListing && m_placedTile == newTile &&
+                !OffsetDiffers(m_placedOffset, newOffset))
+            {
+                m_listing = oldListing;
+                m_placedTile = oldTile;
+                m_placedOffset = oldOffset;
+            }
+            throw;
+        }
+    };
 
     if (newListing != oldListing)
     {
         // The new listing takes the sprite first, then the old one sees another receiver and
         // drops it.
         if (newListing)
-            newListing->Update(this, oldTile, newTile, newListing);
+            take(newListing);
         if (oldListing)
             oldListing->Update(this, oldTile, newTile, newListing);
         return;
@@ -208,7 +231,7 @@ void Sprite::UpdatePlacement()
     if (newTile != oldTile || OffsetDiffers(newOffset, oldOffset))
     {
         if (newListing)
-            newListing->Update(this, oldTile, newTile, newListing);
+            take(newListing);
         if (newTile == oldTile)
         {
             EventArgs args;

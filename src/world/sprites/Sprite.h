@@ -95,7 +95,9 @@ public:
     virtual void SetPosition(const TilePosition& position, SpriteLocation* space, MoveMode mode, bool force);
 
     void MoveTo(const TilePosition& position, SpriteLocation* space, MoveMode mode = MoveMode::Place);
-    // Keeps the listing in step with the current tile, space and ground offset.
+    // Keeps the listing in step with the current tile, space and ground offset. When the listing
+    // refuses the sprite (its Update throws), the error passes on and GetListing, the placed tile
+    // and the placed offset stay as they were: the sprite names the listing it is still in.
     void UpdatePlacement();
 
     // Position.

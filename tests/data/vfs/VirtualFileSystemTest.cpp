@@ -97,15 +97,60 @@ TEST_F(VirtualFileSystemTest, AliasesReplaceOnlyALeadingPrefix)
 
 TEST_F(VirtualFileSystemTest, MissingFilesReportThePathAsGiven)
 {
+    // The native file system answers "not here"; the virtual one, which nothing answered, reports
+    // the path it was given and prints where it looked.
+    EXPECT_EQ(m_native->Open("Gui/Art/Icons/Small/none.png", FileAccess::Read, *m_vfs), nullptr);
+    EXPECT_EQ(m_native->Open("Gui/Nowhere/none.png", FileAccess::Read, *m_vfs), nullptr);
+    EXPECT_EQ(m_native->Open("Maps/one.map/none.png", FileAccess::Read, *m_vfs), nullptr)
+        << "a file where a folder should be";
     testing::internal::CaptureStderr();
     const std::string text =
         ErrorText<FileNotFoundException>([&] { m_vfs->Open("icons:none.png", FileAccess::Read); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "File not found! Gui/Art/Icons/Small/none.png\n");
-    EXPECT_EQ(text, "File 'Gui/Art/Icons/Small/none.png' was not found.");
+    EXPECT_EQ(text, "File 'icons:none.png' was not found.");
     auto empty = MakeRef<VirtualFileSystem>();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ErrorText<FileNotFoundException>([&] { empty->Open("icons:x", FileAccess::Read); }),
               "File 'icons:x' was not found.");
+    testing::internal::GetCapturedStderr();
     EXPECT_THROW(OpenFile(nullptr, "x", FileAccess::Read), NullPointerException);
+}
+
+// The user's folder mounted over the data directory: a file missing from the later mount is
+// looked for in the earlier one.
+TEST_F(VirtualFileSystemTest, ASecondNativeMountFallsBackToTheFirstForMissingFiles)
+{
+    m_temp.WriteFile("user/Maps/one.map", "mine");
+    m_temp.WriteFile("user/Gui/Art/Icons/Small/shield.png", "my shield");
+    m_vfs->Mount(MakeRef<NativeFileSystem>((m_temp / "user").string()));
+
+    EXPECT_EQ(ReadVirtual("Maps/one.map"), "mine") << "the later mount is asked first";
+    EXPECT_EQ(ReadVirtual("Maps/two.map"), "2") << "missing from the user's folder";
+    EXPECT_EQ(ReadVirtual("Gui/Forms/Main.xml"), "main") << "its folder missing from the user's folder";
+    EXPECT_EQ(ReadVirtual("icons:sword.png"), "small sword");
+    EXPECT_EQ(ReadVirtual("icons:shield.png"), "my shield");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ErrorText<FileNotFoundException>([&] { m_vfs->Open("Maps/three.map", FileAccess::Read); }),
+              "File 'Maps/three.map' was not found.");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "File not found! Maps/three.map\n") << "once";
+
+    // A file that is there but cannot be opened is an error, not a miss: the search ends.
+    std::filesystem::create_symlink("loop.map", m_temp / "user/Maps/loop.map");
+    m_temp.WriteFile("data/Maps/loop.map", "data's");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ErrorText<FileNotFoundException>([&] { m_vfs->Open("Maps/loop.map", FileAccess::Read); }),
+              "File 'Maps/loop.map' was not found.");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "File not found! Maps/loop.map\n");
+
+    // Writes go to the later mount and never fall through to the data directory.
+    WriteAllText(*m_vfs, "Maps/new.map", "new");
+    EXPECT_EQ(TempDir::ReadFile(m_temp / "user/Maps/new.map"), "new");
+    EXPECT_FALSE(std::filesystem::exists(m_root / "Maps/new.map"));
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(m_vfs->Open("Gui/Forms/Other.xml", FileAccess::CreateOrTruncate), FileNotFoundException);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(m_root / "Gui/Forms/Other.xml"));
 }
 
 TEST_F(VirtualFileSystemTest, MountingTwiceOrNullIsRefused)

@@ -238,6 +238,19 @@ TEST_F(PC2ArchiveTest, AnAtlasPastTheTextureLimitIsRefusedBeforeItIsAllocated)
         "Image chain is larger than the texture limit.");
 }
 
+TEST_F(PC2ArchiveTest, AnAtlasPastTheDecodedSurfaceBudgetIsRefusedBeforeItIsAllocated)
+{
+    // Each side fits a texture, but the atlas of one 20000 x 20000 box whose tokens are a single end
+    // would take 1.5 GiB.
+    PC2Archive* archive =
+        Write({{"walkDIR0", PC2ChainPayload(20000, 20000, {PC2FrameData{0, 0, 19999, 19999, {0}}})}});
+    Testing::ExpectThrowText<BadImageFormatException>(
+        [&] { archive->FindImageChain("walk", 0, 0); },
+        "PC2 image chain 'walkDIR0' d0 of '" + archive->GetName() +
+            "' is too large: 20000 x 20000 pixels of 4 bytes take 1526 MiB, more than the 1024 MiB that "
+            "one decoded surface may take.");
+}
+
 TEST_F(PC2ArchiveTest, AnimationsGiveRateFramesAndTheLastChainName)
 {
     const std::string twoFrames =

@@ -9,8 +9,11 @@
 #include "platform/image/ImageAlphaHitTest.h"
 #include "support/ExpectThrowText.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace Corvanth
@@ -146,6 +149,51 @@ TEST_F(PC3ImageChainTest, SurfacesPastTheTextureLimitAreRefused)
         Open(Index(20000, 1, 1, "Wide", 1, 2), {{"Wide.d0.pc3", Testing::WriteFrame(wide)}}, 2.0f);
     Testing::ExpectThrowText<FileException>([&] { archive->GetImageChain("Wide", 0, 0); },
                                             "Image chain is larger than the texture limit.");
+}
+
+// An archive of a few kilobytes: one 16000 x 16000 box stored at zoom 2 and shown at art scale
+// 2.0, so scale 2. Each side of its surface (32004 pixels) fits a texture, but the surface would
+// take 4 GiB, zero-filled before a pixel is decoded. Refused before anything is allocated, it
+// fails the same way with little address space.
+TEST_F(PC3ImageChainTest, ASurfacePastTheDecodedSurfaceBudgetIsRefusedBeforeItIsAllocated)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    // Every one of the 32000 rows ends with a command (end of row, 3), four commands a byte.
+    Testing::PC3FrameSections huge{0, 0, 16000, 16000, std::string(8000, '\xFF'), "", "", ""};
+    PC3Archive* archive =
+        Open(Index(16000, 16000, 1, "Huge", 1, 2), {{"Huge.d0.pc3", Testing::WriteFrame(huge)}}, 2.0f);
+    ASSERT_EQ(archive->GetScale(), 2u);
+    ImageChain* chain = archive->FindImageChain("Huge", 0, 0);
+    ASSERT_NE(chain, nullptr);
+    const std::string expected = "PC3 image chain 'Huge' d0 of '" + archive->GetName() +
+                                 "' is too large: 32004 x 32004 pixels of 4 bytes take 3908 MiB, more "
+                                 "than the 1024 MiB that one decoded surface may take.";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = 2048ull << 20;
+            setrlimit(RLIMIT_AS, &limit);
+            try
+            {
+                chain->Load();
+            }
+            catch (const BadImageFormatException& error)
+            {
+                std::fprintf(stderr, "%s\n", error.what());
+                std::_Exit(error.what() == expected ? 0 : 1);
+            }
+            catch (const std::bad_alloc&)
+            {
+                std::_Exit(2);
+            }
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(PC3ImageChainTest, AFailedChainIsNotCachedAndItsErrorStaysWithIt)

@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "support/ExpectThrowText.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -135,7 +136,9 @@ TEST(PC1CodecTest, HeaderVariantsThatLoad)
         {"version 1 reads like version 2", {2, 1, redThenEnd, 1}, 2, 1, {kRed, 0}},
         {"the block after the header is skipped", withBlock, 2, 1, {kRed, 0}},
         {"bytes after the tokens are ignored", trailing, 2, 1, {kRed, 0}},
-        {"no columns but four billion rows", {0, 0xFFFFFFFFu, Words({0x0000})}, 0, 0xFFFFFFFFu, {}},
+        {"a side of the texture limit", {32768, 1, Words({0x0000})}, 32768, 1,
+         std::vector<std::uint32_t>(32768)},
+        {"no rows but a texture's width", {32768, 0, ""}, 32768, 0, {}},
     };
     for (const auto& c : cases)
     {
@@ -167,6 +170,10 @@ TEST(PC1CodecTest, FaultyFilesFailWithTheirTexts)
     HandMadePC1 noTokens{1, 1, ""};
     HandMadePC1 hugePicture{65536, 65536, end};
     HandMadePC1 badToken{1, 1, Words({0xE001})};
+    HandMadePC1 oneTooWide{32769, 1, end};
+    HandMadePC1 fourBillionRows{0, 0xFFFFFFFFu, end};
+    // Both sides fit a texture, but the pixels would take 4 GiB.
+    HandMadePC1 pastTheBudget{32768, 32768, end};
 
     const struct
     {
@@ -183,7 +190,15 @@ TEST(PC1CodecTest, FaultyFilesFailWithTheirTexts)
         {"odd token length", oddTokens.Bytes(), "PC1 tokens are of the wrong size."},
         {"payload past the tokens", payloadPastTokens.Bytes(), "PC1 is incomplete."},
         {"rows but no tokens", noTokens.Bytes(), "PC1 is incomplete."},
-        {"more pixels than a buffer holds", hugePicture.Bytes(), "PC1 is invalid."},
+        {"more pixels than a texture holds", hugePicture.Bytes(),
+         "PC1 'a.pc1' is too large: 65536 x 65536 pixels, more than the texture limit of 32768 on a side."},
+        {"one pixel wider than a texture", oneTooWide.Bytes(),
+         "PC1 'a.pc1' is too large: 32769 x 1 pixels, more than the texture limit of 32768 on a side."},
+        {"no columns but four billion rows", fourBillionRows.Bytes(),
+         "PC1 'a.pc1' is too large: 0 x 4294967295 pixels, more than the texture limit of 32768 on a side."},
+        {"past the decoded-surface budget", pastTheBudget.Bytes(),
+         "PC1 'a.pc1' is too large: 32768 x 32768 pixels of 4 bytes take 4096 MiB, more than the 1024 MiB "
+         "that one decoded surface may take."},
         {"unknown token", badToken.Bytes(), "Unrecognized PC2 token while decoding."},
     };
     for (const auto& c : cases)
@@ -264,6 +279,48 @@ TEST(PC1CodecTest, LyingHeaderIsRefusedBeforeThePixelsAreAllocated)
             catch (const BadImageFormatException& error)
             {
                 std::_Exit(std::string(error.what()) == "PC1 is incomplete." ? 0 : 1);
+            }
+            catch (const std::bad_alloc&)
+            {
+                std::_Exit(2);
+            }
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+#endif
+}
+
+// 34 bytes: a header of 2^30 x 1 pixels and the one word that ends the picture. Every length in
+// it agrees with the file, so only the side tells that no texture can show it; loading it used to
+// allocate and fill 4 GiB. Refused from the header, it fails the same way with little address space.
+TEST(PC1CodecTest, ASideNoTextureCanHaveIsRefusedBeforeThePixelsAreAllocated)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    const std::string bytes = HandMadePC1{1u << 30, 1, Words({0x0000})}.Bytes();
+    ASSERT_EQ(bytes.size(), 34u);
+    DataFolder folder;
+    folder.dir.WriteFile("Art/wide.pc1", bytes);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = 768ull << 20;
+            setrlimit(RLIMIT_AS, &limit);
+            try
+            {
+                std::int32_t alphaMode = -1;
+                LoadFile(folder, "Art/wide.pc1", {}, alphaMode);
+            }
+            catch (const BadImageFormatException& error)
+            {
+                const bool expected = std::string(error.what()) ==
+                                      "PC1 'Art/wide.pc1' is too large: 1073741824 x 1 pixels, more than the "
+                                      "texture limit of 32768 on a side.";
+                std::fprintf(stderr, "%s\n", error.what());
+                std::_Exit(expected ? 0 : 1);
             }
             catch (const std::bad_alloc&)
             {

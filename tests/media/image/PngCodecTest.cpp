@@ -118,8 +118,11 @@ TEST(PngCodecTest, ImagesAreAcceptedUpToSixteenThousandPixelsASide)
             EXPECT_EQ(loaded.image->GetHeight(), c.height);
         }
         else
-            ExpectThrowText<BadImageFormatException>([&] { Load(folder, name); },
-                                                     "PNG file uses unsupported features.");
+            // Said as what it is: the picture is too large, not of features the codec lacks.
+            ExpectThrowText<BadImageFormatException>(
+                [&] { Load(folder, name); }, "PNG '" + name + "' is too large: " + std::to_string(c.width) +
+                                                 " x " + std::to_string(c.height) +
+                                                 " pixels, more than 16384 on a side.");
     }
 }
 

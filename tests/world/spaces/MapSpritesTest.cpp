@@ -212,6 +212,36 @@ TEST_F(MapSpritesTest, RefusedMoveLeavesTheSpriteInItsOldCell)
     EXPECT_EQ(index->GetAllSprites(), std::vector<Sprite*>{sprite});
 }
 
+TEST_F(MapSpritesTest, ASpriteAnotherIndexRefusesStillNamesTheIndexItIsIn)
+{
+    TestSprite* sprite = Named("s");
+    sprite->MoveTo({1, 1, 0}, space);
+    // Another space, whose index already lists a sprite of another manager, refuses this one.
+    auto* otherManager = GC::New<SpriteManager>();
+    auto* otherSpace = GC::New<GridSpace>(map);
+    otherSpace->Initialize(otherManager);
+    auto* stranger = GC::New<TestSprite>();
+    stranger->Initialize(otherManager);
+    stranger->MoveTo({0, 0, 0}, otherSpace);
+    MapSprites* otherIndex = otherSpace->GetMapSprites();
+
+    ExpectThrowText<std::out_of_range>(
+        [&] {
+            sprite->MoveTo({2, 2, 0}, otherSpace);
+        },
+        "The SpriteManager used by a MapSprites must be that of the first sprite added.");
+    EXPECT_FALSE(otherIndex->Lists(sprite));
+    EXPECT_EQ(sprite->GetListing(), index);
+    EXPECT_EQ(sprite->GetPlacedTile(), (TilePosition{1, 1, 0}));
+
+    // Placed in its own space again, it moves out of the cell it is in rather than being listed twice.
+    sprite->MoveTo({3, 3, 0}, space);
+    EXPECT_TRUE(index->GetCell(1, 1).empty());
+    EXPECT_EQ(Cell(index, 3, 3), std::vector<Sprite*>{sprite});
+    EXPECT_EQ(index->GetAllSprites(), std::vector<Sprite*>{sprite});
+    EXPECT_EQ(sprite->GetListing(), index);
+}
+
 TEST_F(MapSpritesTest, IsBlockedIgnoresTheAskerOtherLevelsAndSpritesThatDoNotBlock)
 {
     auto* creature = NewSprite<StubCreature>();

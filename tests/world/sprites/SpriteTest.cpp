@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ using Testing::EventLog;
 using Testing::StubCreature;
 using Testing::TestSpace;
 using Testing::TestSprite;
+
+// Records like its base, but refuses, by throwing, to take a sprite while refusing is set.
+class RefusingListing : public Testing::RecordingListing
+{
+public:
+    void Update(Sprite* sprite, const TilePosition& oldTile, const TilePosition& newTile,
+                SpriteListing* receiver) override
+    {
+        if (refusing && receiver == this)
+            throw std::out_of_range("refused");
+        RecordingListing::Update(sprite, oldTile, newTile, receiver);
+    }
+
+    bool refusing = false;
+};
 
 class SpriteTest : public Testing::WorldTest
 {
@@ -247,6 +263,59 @@ TEST_F(SpriteTest, MovingToAnotherSpaceIsTakenByTheNewListingThenDroppedByTheOld
     EXPECT_EQ(first->listing->calls[0].receiver, second->listing);
     EXPECT_EQ(first->listing->calls[0].oldTile, (TilePosition{1, 1, 0}));
     EXPECT_EQ(sprite->GetSpace(), second);
+}
+
+TEST_F(SpriteTest, AListingThatRefusesTheSpriteIsNotNamedByIt)
+{
+    auto* first = GC::New<TestSpace>();
+    auto* second = GC::New<TestSpace>();
+    auto* refusing = GC::New<RefusingListing>();
+    second->listing = refusing;
+    TestSprite* sprite = NewSprite();
+    sprite->SetPosition({1, 1, 0}, first, MoveMode::Place, false);
+    first->listing->calls.clear();
+
+    refusing->refusing = true;
+    EXPECT_THROW(sprite->SetPosition({2, 2, 0}, second, MoveMode::Place, false), std::out_of_range);
+    EXPECT_EQ(sprite->GetListing(), first->listing) << "the sprite is still listed there";
+    EXPECT_EQ(sprite->GetPlacedTile(), (TilePosition{1, 1, 0}));
+    EXPECT_TRUE(first->listing->calls.empty());
+
+    // Once the new listing takes it, the old one is told to drop it from where it lies.
+    refusing->refusing = false;
+    sprite->SetPosition({3, 3, 0}, second, MoveMode::Place, false);
+    EXPECT_EQ(sprite->GetListing(), refusing);
+    EXPECT_EQ(sprite->GetPlacedTile(), (TilePosition{3, 3, 0}));
+    ASSERT_EQ(refusing->calls.size(), 1u);
+    EXPECT_EQ(refusing->calls[0].oldTile, (TilePosition{1, 1, 0}));
+    ASSERT_EQ(first->listing->calls.size(), 1u);
+    EXPECT_EQ(first->listing->calls[0].receiver, refusing);
+    EXPECT_EQ(first->listing->calls[0].oldTile, (TilePosition{1, 1, 0}));
+}
+
+TEST_F(SpriteTest, AMoveTheListingRefusesLeavesThePlacedTile)
+{
+    auto* space = GC::New<TestSpace>();
+    auto* listing = GC::New<RefusingListing>();
+    space->listing = listing;
+    space->groundHeight = 0.25f;
+    TestSprite* sprite = NewSprite();
+    sprite->SetPosition({1, 1, 0}, space, MoveMode::Place, false);
+    listing->calls.clear();
+
+    listing->refusing = true;
+    space->groundHeight = 0.5f;
+    EXPECT_THROW(sprite->SetPosition({2, 2, 0}, space, MoveMode::Place, false), std::out_of_range);
+    EXPECT_EQ(sprite->GetListing(), listing);
+    EXPECT_EQ(sprite->GetPlacedTile(), (TilePosition{1, 1, 0}));
+    EXPECT_EQ(sprite->GetPlacedOffset(), (Vector3f{0.0f, 0.0f, 0.25f}));
+
+    listing->refusing = false;
+    sprite->SetPosition({3, 3, 0}, space, MoveMode::Place, false);
+    ASSERT_EQ(listing->calls.size(), 1u);
+    EXPECT_EQ(listing->calls[0].oldTile, (TilePosition{1, 1, 0})) << "moved from where the listing has it";
+    EXPECT_EQ(listing->calls[0].newTile, (TilePosition{3, 3, 0}));
+    EXPECT_EQ(sprite->GetPlacedTile(), (TilePosition{3, 3, 0}));
 }
 
 TEST_F(SpriteTest, TargetWithinTheSpaceMovesNothingIntoAnotherSpaceAtOnce)
