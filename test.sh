@@ -4,6 +4,11 @@
 #   ./test.sh --sanitize  the same, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./test.sh --tsan      the same, built with ThreadSanitizer
 # Extra arguments after -- go to ctest (for example: ./test.sh -- -L network).
+#
+# The display tests run under an Xvfb of the suite's own (scripts/with-xvfb.sh, started with
+# -noreset) unless DISPLAY names one already. Under CI, told by the environment variable CI being
+# set (to any value; CI runs .ci/run with CI=true), the suite always starts its own Xvfb and an
+# inherited DISPLAY is not used.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,8 +34,10 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp}
 jobs=$(nproc)
 run=(ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_args[@]}")
-if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+if [[ -n "${CI+set}" ]]; then
+  ./scripts/with-xvfb.sh "${run[@]}"
+elif [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
+  ./scripts/with-xvfb.sh "${run[@]}"
 else
   "${run[@]}"
 fi

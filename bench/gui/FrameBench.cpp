@@ -1,6 +1,6 @@
 // One idle GUI frame (RunFrame: poll, update, layout check, paint, cursor, present) of a desktop
 // with 10 windows and 3,000 elements, beside the same frame of an empty desktop, in a real window
-// over the sample GUI data. Run under xvfb-run; the CPU column is the calling thread's time.
+// over the sample GUI data. Run under scripts/with-xvfb.sh; the CPU column is the calling thread's time.
 
 #include "core/GC.h"
 #include "data/vfs/NativeFileSystem.h"

@@ -1,5 +1,5 @@
 // Frames of 10,000 rectangle fills through the painter (offset, clip, premultiply), beside the
-// same premultiplied quads sent to the render operation directly. Run under xvfb-run; times are
+// same premultiplied quads sent to the render operation directly. Run under scripts/with-xvfb.sh; times are
 // per frame.
 
 #include "core/GC.h"

@@ -1,7 +1,7 @@
 // Frames of 1,000 labels that do not change, painted through the element tree (each label's
 // paint pass, its text-bounds check and the painter's text call), beside the same texts laid out
 // once and drawn through DocumentCache::Draw directly. Nothing is laid out again in either. Run
-// under xvfb-run; times are per frame, each ending in glFinish.
+// under scripts/with-xvfb.sh; times are per frame, each ending in glFinish.
 
 #include "ControlsBenchScreen.h"
 #include "core/GC.h"

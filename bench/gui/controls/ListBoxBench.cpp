@@ -4,7 +4,7 @@
 // arranges those and pages out the one that left) and paints the list, ending in glFinish. The
 // view runs down and back up, so that every frame brings exactly one new item in. The short list
 // keeps its last screenful laid out (its tail), so some of its frames skip laying out the new
-// item's text, which every frame of the long list pays. Run under xvfb-run; times are per frame.
+// item's text, which every frame of the long list pays. Run under scripts/with-xvfb.sh; times are per frame.
 
 #include "ControlsBenchScreen.h"
 #include "core/GC.h"

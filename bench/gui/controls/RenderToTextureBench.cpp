@@ -1,6 +1,6 @@
 // Frames of 200 pictures painted through a render-to-texture container (into its texture, then
 // the texture onto the window) beside the same 200 pictures in a plain container painted onto
-// the window directly. Run under xvfb-run; times are per frame, each ending in glFinish.
+// the window directly. Run under scripts/with-xvfb.sh; times are per frame, each ending in glFinish.
 
 #include "ControlsBenchScreen.h"
 #include "core/GC.h"

@@ -1,6 +1,6 @@
 // One character appended to a multiline text box of 20,000 units (the edit, its line layout, the
 // caret's place and the layout pass of the tree) beside one Formatter::FormatLines of the same
-// text at the same width. Run under xvfb-run.
+// text at the same width. Run under scripts/with-xvfb.sh.
 
 #include "ControlsBenchScreen.h"
 #include "core/GC.h"

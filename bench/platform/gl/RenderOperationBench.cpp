@@ -1,5 +1,5 @@
 // Frames of 10,000 small image draws through the render operations, beside a loop that makes
-// the same immediate-mode calls directly. Run under xvfb-run -a; times are per frame.
+// the same immediate-mode calls directly. Run under scripts/with-xvfb.sh; times are per frame.
 
 #include "core/GC.h"
 #include "platform/image/BufferImage.h"

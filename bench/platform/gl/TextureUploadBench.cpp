@@ -1,7 +1,7 @@
 // Texture upload of a 1024 x 1024 buffer (lock, write, unlock) in a window that blends in sRGB:
 // a "gl-rgba8" buffer, whose colours are alpha-corrected on the way up, against a "gl-srgba8"
 // buffer of the same texture format that is uploaded as it is, and a bare glTexSubImage2D of the
-// same bytes. Run under Xvfb (xvfb-run -a).
+// same bytes. Run under Xvfb (scripts/with-xvfb.sh).
 
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLFunctions.h"

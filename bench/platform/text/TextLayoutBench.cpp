@@ -1,7 +1,7 @@
 // Laying out and rasterising 1,000 chat lines of 80 characters with three colour spans each,
 // beside a bare loop of FreeType small-bitmap cache lookups over the same characters (what one
 // lookup per glyph would cost, before any layout or pixel). All caches warm, the font sizes' own
-// glyph copies included. Run under xvfb-run; items are lines.
+// glyph copies included. Run under scripts/with-xvfb.sh; items are lines.
 
 #include "core/GC.h"
 #include "core/TaskQueue.h"

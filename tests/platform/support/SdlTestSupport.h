@@ -5,6 +5,7 @@
 #include "core/CollectTestSupport.h"
 #include "platform/window/SdlDriver.h"
 #include "platform/window/Timer.h"
+#include "support/DisplayRetry.h"
 #include "support/FakeClock.h"
 
 #include <cstdlib>
@@ -30,6 +31,13 @@ inline void StopSdlDriver()
         SdlDriver::Shutdown();
     SdlDriver::SetDisplayQuery(nullptr);
     SdlDriver::SetWindow(nullptr);
+}
+
+// Starts the driver (one more holder); when that has to open the X display and the display does
+// not answer at once, tried again a few times with a short back-off (RetryWhileNoDisplay).
+inline void StartSdlDriver()
+{
+    RetryWhileNoDisplay("SdlDriver::Initialize", [] { SdlDriver::Initialize(); });
 }
 
 // "dummy" needs no display; "x11" is the real one under Xvfb.

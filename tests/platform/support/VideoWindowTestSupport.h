@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         SdlTest::SetUp();
-        SdlDriver::Initialize();
+        StartSdlDriver();
         VideoWindow::SetFrameClockForTesting(&frameClock);
     }
 

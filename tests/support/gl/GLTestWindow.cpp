@@ -2,6 +2,7 @@
 
 #include "core/CollectTestSupport.h"
 #include "platform/gl/GLFunctions.h"
+#include "support/DisplayRetry.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -21,12 +22,18 @@ decltype(&::glGetTexLevelParameteriv) s_getTexLevelParameteriv = nullptr;
 decltype(&::glFinish) s_finish = nullptr;
 decltype(&::glGetFloatv) s_getFloatv = nullptr;
 
+// Once per process; a display that does not answer at once is tried again (RetryWhileNoDisplay).
 void StartSdl()
 {
     static const bool started = []
     {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
+        RetryWhileNoDisplay("GLTestWindow SDL_Init(SDL_INIT_VIDEO)",
+                            []
+                            {
+                                if (SDL_Init(SDL_INIT_VIDEO) != 0)
+                                    throw std::runtime_error(std::string("SDL_Init failed: ") +
+                                                             SDL_GetError());
+                            });
         return true;
     }();
     (void)started;

@@ -7,6 +7,7 @@
 #include "gui/ElementRegistry.h"
 #include "media/sound/SoundSystem.h"
 #include "platform/window/SdlDriver.h"
+#include "support/DisplayRetry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ TEST(RegisterGuiElementsTest, RegistersEveryNameAndHoldsSdlAndSoundUntilUnregist
 {
     ASSERT_FALSE(SdlDriver::IsInitialized());
     const std::int32_t sounds = SoundSystem::GetUseCount();
-    RegisterGuiElements();
+    // The first start opens the display (SDL's default video driver).
+    Testing::RetryWhileNoDisplay("RegisterGuiElements", [] { RegisterGuiElements(); });
     EXPECT_TRUE(SdlDriver::IsInitialized());
     EXPECT_EQ(SoundSystem::GetUseCount(), sounds + 1);
     for (const GuiElementRow& row : GetGuiElementRows())

@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         SdlTest::SetUp();
-        SdlDriver::Initialize();
+        Testing::StartSdlDriver();
         input = InputManager::Instance();
         log = GC::New<InputLog>();
         log->SubscribeAll(input);
@@ -398,7 +398,7 @@ TEST_F(InputManagerTest, ShutdownInvalidatesTheInstanceUntilReset)
     input->HandleEvent(&key);
     EXPECT_EQ(log->lines, std::vector<std::string>{"KeyDown 100 scan 7"});
 
-    SdlDriver::Initialize();
+    Testing::StartSdlDriver();
     InputManager* fresh = InputManager::Instance();
     EXPECT_NE(fresh, input);
     input->Reset();

@@ -271,7 +271,7 @@ TEST_F(VideoWindowTest, ForeignWindowHandleStaysInTheEnvironmentAndTheWindowStil
 {
     SdlDriver::Shutdown();
     SdlDriver::SetForeignWindow(12345);
-    SdlDriver::Initialize();
+    Testing::StartSdlDriver();
     VideoWindow* window = Open(80, 60);
     EXPECT_TRUE(window->IsInitialized());
     ASSERT_NE(std::getenv("SDL_WINDOWID"), nullptr);
