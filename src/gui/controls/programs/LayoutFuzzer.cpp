@@ -109,6 +109,14 @@ void CheckNothingLeft(const Session& session)
 
 } // namespace
 
+// The start-up (the window, the GUI manager and the SoundFont its music loads) runs before the
+// first input, outside the time limit of each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GetSession();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Session& session = GetSession();
