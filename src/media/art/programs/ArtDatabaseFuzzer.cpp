@@ -6,7 +6,7 @@
 // a type byte (NULL, small integer, 64-bit integer, text with a length byte (255: a 16-bit length
 // follows), real, or one of a list of known texts) and its bytes.
 //
-// The fuzzer runs in a folder of its own (under /dev/shm when it can). Load must succeed or fail
+// Each input runs in a folder of its own (under /dev/shm when it can). Load must succeed or fail
 // with one of the errors it names; what it loaded must keep the store's rules, and every question
 // of the store and of the PC1 load-options hook must answer.
 
@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -110,7 +111,7 @@ void RemoveOwnFolder()
     std::filesystem::remove_all(g_folder, error);
 }
 
-void EnterOwnFolder()
+void MakeOwnFolder()
 {
     if (!g_folder.empty())
         return;
@@ -120,13 +121,37 @@ void EnterOwnFolder()
             ? std::filesystem::path("/dev/shm")
             : std::filesystem::temp_directory_path();
     std::string folder = (base / "velmor-art-fuzz-XXXXXX").string();
-    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0)
+    if (!mkdtemp(folder.data()))
         Fail("cannot make a working folder in", base.c_str());
     g_folder = folder;
     // The folder goes when the fuzzer exits normally; a crash leaves it for a look.
     std::atexit(RemoveOwnFolder);
-    std::filesystem::create_directory("Data");
+    std::filesystem::create_directory(g_folder + "/Data");
 }
+
+// The database is read relative to the working folder, so each input runs inside the own folder;
+// between inputs the fuzzer's own folder is current again, for its relative corpus paths.
+class InOwnFolder
+{
+public:
+    InOwnFolder() : m_previous(open(".", O_RDONLY | O_DIRECTORY))
+    {
+        MakeOwnFolder();
+        if (m_previous < 0 || chdir(g_folder.c_str()) != 0)
+            Fail("cannot enter the working folder", g_folder.c_str());
+    }
+    ~InOwnFolder()
+    {
+        if (fchdir(m_previous) != 0)
+            Fail("cannot leave the working folder");
+        close(m_previous);
+    }
+    InOwnFolder(const InOwnFolder&) = delete;
+    InOwnFolder& operator=(const InOwnFolder&) = delete;
+
+private:
+    int m_previous;
+};
 
 void RemoveFile()
 {
@@ -307,13 +332,13 @@ void CheckStore()
 // The working folder is made before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    EnterOwnFolder();
+    MakeOwnFolder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    EnterOwnFolder();
+    const InOwnFolder folder;
     RemoveFile();
     try
     {

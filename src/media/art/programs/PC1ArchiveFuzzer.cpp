@@ -8,7 +8,7 @@
 // request reads the picture again).
 //
 // The window is SDL's off-screen one, so no display is needed; the art database is written to a
-// folder of its own and read as the client reads it. A picture that does not load leaves the chain
+// folder of its own and read from there as the client reads it. A picture that does not load leaves the chain
 // empty; one that loads gives one frame, and the archive's anchor is the hook's.
 
 #include "core/Exceptions.h"
@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -70,11 +71,11 @@ VideoWindow* Start()
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string folder = (std::filesystem::temp_directory_path() / "velmor-pc1-fuzz-XXXXXX").string();
-        if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0)
+        if (!mkdtemp(folder.data()))
             Fail("cannot make a working folder");
         g_folder = folder;
         std::atexit(RemoveOwnFolder);
-        std::filesystem::create_directory("Data");
+        std::filesystem::create_directory(g_folder + "/Data");
         SetPC1LoadOptionsHook(&PC1Archive::FillOptionsFromArtDatabase);
         try
         {
@@ -100,9 +101,10 @@ void UseEntrySize(std::int32_t width, std::int32_t height)
     static std::int32_t lastHeight = 0;
     if (written && width == lastWidth && height == lastHeight)
         return;
-    std::remove(ArtDatabase::kPath);
+    const std::string path = g_folder + "/" + ArtDatabase::kPath;
+    std::remove(path.c_str());
     {
-        RefPtr<Database> database = Database::Open(ArtDatabase::kPath, true, true);
+        RefPtr<Database> database = Database::Open(path, true, true);
         database->Execute(
             "PRAGMA synchronous = OFF;"
             "CREATE TABLE entries(id INTEGER PRIMARY KEY, fixed_id INTEGER, description TEXT);"
@@ -115,7 +117,15 @@ void UseEntrySize(std::int32_t width, std::int32_t height)
             "INSERT INTO entry_files VALUES (1, 'ArtDir/3/5.pc1', " +
             std::to_string(width) + ", " + std::to_string(height) + ");");
     }
+    // The database is read relative to the working folder; the fuzzer's own folder is current
+    // again afterwards, for its relative corpus paths.
+    const int previous = open(".", O_RDONLY | O_DIRECTORY);
+    if (previous < 0 || chdir(g_folder.c_str()) != 0)
+        Fail("cannot enter the working folder", g_folder.c_str());
     ArtDatabase::Load();
+    if (fchdir(previous) != 0)
+        Fail("cannot leave the working folder");
+    close(previous);
     written = true;
     lastWidth = width;
     lastHeight = height;

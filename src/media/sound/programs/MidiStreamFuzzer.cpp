@@ -1,8 +1,8 @@
 // libFuzzer target of the MIDI stream: the input is a flags byte (bit 0: the stream loops) and
 // then the file. One stream, with the General MIDI SoundFont loaded once, is opened on each input
 // and rendered through a few updates over OpenAL Soft's null device; between updates the source
-// is stopped so that its buffers come back. It runs in the data folder, where the sample data
-// links the SoundFont (scripts/make-gui-data.sh, run by the build). A file the player refuses must
+// is stopped so that its buffers come back. The SoundFont is the one the sample data links below
+// the data folder (scripts/make-gui-data.sh, run by the build). A file the player refuses must
 // fail with FileException; nothing else may throw, and no file may make rendering hang.
 
 #include "core/Exceptions.h"
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <fluidsynth.h>
 #include <new>
 #include <unistd.h>
@@ -43,20 +44,28 @@ MidiStream* GetStream()
         // readable without it.
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
-        if (chdir(VELMOR_DATA_DIR) != 0)
-            Fail("cannot enter the data folder", VELMOR_DATA_DIR);
         SoundSystem::Initialize();
         if (!SoundSystem::HasContext())
             Fail("OpenAL Soft's null device did not open");
+        // The synthesizer loads the SoundFont when it is made, relative to the working folder;
+        // the fuzzer's own folder is current again afterwards, for its relative corpus paths.
+        const int previous = open(".", O_RDONLY | O_DIRECTORY);
+        if (previous < 0 || chdir(VELMOR_DATA_DIR) != 0)
+            Fail("cannot enter the data folder", VELMOR_DATA_DIR);
+        MidiStream* made = nullptr;
         try
         {
             // Never collected: no collection runs in this process.
-            return GC::New<MidiStream>();
+            made = GC::New<MidiStream>();
         }
         catch (const std::exception& error)
         {
             Fail("start-up failed:", error.what());
         }
+        if (fchdir(previous) != 0)
+            Fail("cannot leave the data folder");
+        close(previous);
+        return made;
     }();
     return stream;
 }
