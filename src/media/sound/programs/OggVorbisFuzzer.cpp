@@ -45,9 +45,9 @@ void StartSound()
 
 // libvorbisfile 1.3.7 loses the list of serial numbers it gathered when the headers of a file it
 // began to open turn out bad (_ov_open1 frees it only on success): a few bytes per refused file.
-// The library has no frame pointers, so its allocations are known only by their module: leaks of
-// blocks that libvorbisfile allocated itself are suppressed, those of libvorbis's decoder state and
-// of our own code are still reported.
+// The library has no frame pointers, so such a leak's recorded stack ends in the library itself:
+// leaks whose recorded stack names libvorbisfile are suppressed; the others (libvorbis's decoder
+// state, our own code) are still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisfile.so\n";
