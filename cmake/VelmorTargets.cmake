@@ -78,11 +78,11 @@ function(velmor_benchmark name)
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} benchmark::benchmark_main)
 endfunction()
 
-# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...] [CORPUS <seed folder>] [LABELS ...]): libFuzzer
+# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...] [CORPUS <seed folder> ...] [LABELS ...]): libFuzzer
 # targets, built with VELMOR_FUZZ=ON. Each is also a test that fuzzes for a few seconds from its
-# seeds (the seed folder is only read); a crash, a sanitizer report or a hang fails it.
+# seeds (the seed folders are only read); a crash, a sanitizer report or a hang fails it.
 function(velmor_fuzzer name)
-    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;CORPUS" ${ARGN})
     if(NOT VELMOR_FUZZ)
         return()
     endif()

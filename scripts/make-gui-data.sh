@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the generated part of the sample GUI data under data/ (ignored by git): the art
-# (scripts/make-gui-art.py), the click sound (sox), the login wallpaper (ffmpeg's test source)
-# and the fonts, linked to fonts-dejavu-core's files. Quick when everything is present.
+# (scripts/make-gui-art.py), the click sound (sox), the login wallpaper (ffmpeg's test source),
+# the fonts, linked to fonts-dejavu-core's files, and the music's SoundFont, linked to
+# fluid-soundfont-gm's. Quick when everything is present.
 #   scripts/make-gui-data.sh [data folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +33,13 @@ for face in DejaVuSans DejaVuSans-Bold DejaVuSerif; do
   [[ -e "$fonts/$face.ttf" ]] || { echo "missing $fonts/$face.ttf (fonts-dejavu-core)" >&2; exit 1; }
   ln -sfn "$fonts/$face.ttf" "$data/Gui/Fonts/$face.ttf"
 done
+
+# The music synthesizer reads "Music/SoundFonts/FluidR3_GM.sf2" below the data folder (relative to
+# its working folder, as the client runs).
+soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
+[[ -f "$soundfont" ]] || { echo "missing $soundfont (fluid-soundfont-gm)" >&2; exit 1; }
+mkdir -p "$data/Music/SoundFonts"
+ln -sfn "$soundfont" "$data/Music/SoundFonts/FluidR3_GM.sf2"
 
 # The build remakes the data when the stamp is older than these scripts.
 touch "$data/Gui/Art/.stamp"

@@ -24,19 +24,10 @@ ensure_locales() {
   done
 }
 
-# The generated sample data (art, sounds, font links) under data/; quick when present.
+# The generated sample data (art, sounds, font links, the link to Debian's General MIDI SoundFont)
+# under data/; quick when present. The build makes it too.
 ensure_sample_data() {
   "$(dirname "$0")/make-gui-data.sh"
-}
-
-# The music synthesizer reads "Music/SoundFonts/FluidR3_GM.sf2" below the data folder; the sample
-# data links Debian's General MIDI SoundFont there (git ignores the link).
-ensure_soundfont() {
-  local link="$(dirname "$0")/../data/Music/SoundFonts/FluidR3_GM.sf2"
-  if [[ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 && ! -e "$link" ]]; then
-    mkdir -p "$(dirname "$link")"
-    ln -sfn /usr/share/sounds/sf2/FluidR3_GM.sf2 "$link"
-  fi
 }
 
 missing=()
@@ -47,7 +38,6 @@ done
 if [[ ${#missing[@]} -eq 0 ]]; then
   ensure_locales
   ensure_sample_data
-  ensure_soundfont
   exit 0
 fi
 
@@ -59,4 +49,3 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 ensure_locales
 ensure_sample_data
-ensure_soundfont

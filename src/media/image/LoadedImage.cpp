@@ -65,7 +65,8 @@ LoadedImage::LoadedImage(ImageLoader* loader, const std::string& name, const Ima
         ImageLock lock(*converted, kLockContext, LockMode::ReadOnly);
         const std::size_t rowBytes = downsampler.GetSourceRowBytes();
         auto* block = reinterpret_cast<std::uint8_t*>(downsampler.GetSourceBlock());
-        for (std::uint32_t y = 0; y < height; ++y)
+        // A picture without columns has rows of no bytes and no pixel addresses to copy from.
+        for (std::uint32_t y = 0; rowBytes != 0 && y < height; ++y)
             std::memcpy(block + y * rowBytes, converted->GetPixelAddress(0, y), rowBytes);
     }
 

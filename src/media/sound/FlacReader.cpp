@@ -1,5 +1,5 @@
 // The decoding step of SoundBuffer::LoadFlac: native FLAC files with 8- or 16-bit samples in one or two
-// channels, decoded whole through libFLAC.
+// channels and a sample rate, decoded whole through libFLAC.
 
 #include "core/Console.h"
 #include "core/Exceptions.h"
@@ -83,6 +83,9 @@ void Metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, 
     if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
         return;
     const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+    // libFLAC takes a rate of 0; OpenAL does not, so such a stream is of no format we take.
+    if (info.sample_rate == 0)
+        return;
     if (info.channels == 1 && info.bits_per_sample == 8)
         state.pcm.formatCode = 0;
     else if (info.channels == 1 && info.bits_per_sample == 16)
@@ -163,6 +166,9 @@ PcmData DecodeFlac(Stream& stream)
         throw FileException(FLAC__StreamDecoderInitStatusString[init]);
     if (!FLAC__stream_decoder_process_until_end_of_stream(decoder))
         throw FileException(FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state(decoder)]);
+    // Frames of another format have aborted above; a stream without frames ends here.
+    if (!state.formatKnown)
+        throw FileException("FLAC stream of an unsupported format.");
     return std::move(state.pcm);
 }
 

@@ -23,8 +23,9 @@ struct MidiStream::Synthesizer
     fluid_synth_t* synth = nullptr;
     int soundFont = -1;
     fluid_player_t* player = nullptr;
-    // Looping is switched on once the player has read the file: a player told to loop over a
-    // file it cannot read retries it forever inside the synthesizer's rendering.
+    // Looping is switched on once the player has read a song that lasts: a player told to loop
+    // over a file it cannot read, or over a song that ends as it starts (no tracks, or tracks of
+    // nothing but their ends), restarts it forever inside the synthesizer's rendering.
     bool loopWhenLoaded = false;
 
     ~Synthesizer()
@@ -110,9 +111,14 @@ void MidiStream::ReadData(EventArgs& args)
         return;
     if (s.loopWhenLoaded && s.player)
     {
-        s.loopWhenLoaded = false;
-        if (fluid_player_get_status(s.player) == FLUID_PLAYER_PLAYING)
+        // A song without ticks stays "playing" without end; it is never looped.
+        if (fluid_player_get_status(s.player) != FLUID_PLAYER_PLAYING)
+            s.loopWhenLoaded = false;
+        else if (fluid_player_get_total_ticks(s.player) > 0)
+        {
+            s.loopWhenLoaded = false;
             fluid_player_set_loop(s.player, -1);
+        }
     }
     QueueData(GetSampleRate(), static_cast<std::uint32_t>(m_pcm.size() * sizeof(std::int16_t)), pcm, 3);
 }

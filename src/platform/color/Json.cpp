@@ -85,8 +85,16 @@ bool JsonObject::Parse(std::string_view text)
 {
     const std::unique_ptr<Json::CharReader> reader(ReaderBuilder().newCharReader());
     Json::Value parsed;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr))
+    // JsonCpp's reader throws, rather than failing, on nesting past its depth limit.
+    try
+    {
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr))
+            return false;
+    }
+    catch (const Json::Exception&)
+    {
         return false;
+    }
     *m_root = std::move(parsed);
     return true;
 }

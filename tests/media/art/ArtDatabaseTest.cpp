@@ -172,6 +172,25 @@ TEST_F(ArtDatabaseTest, ValuesThatAreNoNumbersLeaveThePreviousValue)
     EXPECT_EQ(ArtDatabase::GetEntry(1).speed, 3.0f);
 }
 
+// Found while writing the art database fuzzer: properties nested deeper than JsonCpp reads made
+// Load throw Json::RuntimeError; they are malformed properties like any other.
+TEST_F(ArtDatabaseTest, PropertiesNestedTooDeeplyAreMalformed)
+{
+    const std::string deep(1500, '[');
+    Load("INSERT INTO entries VALUES (1, 1, NULL); INSERT INTO entry_files VALUES (1, 'f.pc1', 1, 1);"
+         "INSERT INTO entry_special_behaviors VALUES (1, 'ground-sink-depth', '{\"depth\": 5}', NULL);"
+         "INSERT INTO entry_special_behaviors VALUES (1, 'ground-sink-depth', '" +
+         deep +
+         "', NULL);"
+         "INSERT INTO entry_special_behaviors VALUES (1, 'wall-stair', '{\"b\": " +
+         deep + "', NULL);");
+    const ArtEntry& entry = ArtDatabase::GetEntry(1);
+    EXPECT_EQ(entry.sinkDepth, 5);
+    EXPECT_EQ(entry.wallFlags, ArtEntry::kWallStair);
+    EXPECT_EQ(entry.stairs[0].b, 0);
+    EXPECT_EQ(entry.stairs[0].t, 0);
+}
+
 TEST_F(ArtDatabaseTest, LightsAndStairsGoToTheirVariants)
 {
     const char* fullLight = R"({"r":1,"g":0.5,"b":0,"radius":300,"dir":17})";

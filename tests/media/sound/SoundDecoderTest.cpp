@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace Corvanth
 {
@@ -199,6 +200,51 @@ TEST_F(SoundFileTest, FlacWithUnsupportedSamplesAborts)
                                             "FLAC__STREAM_DECODER_ABORTED");
     Testing::ExpectThrowText<FileException>([&] { DecodeFlac(*StreamOf(std::string(64, 'x'))); },
                                             "FLAC__STREAM_DECODER_END_OF_STREAM");
+}
+
+// The bytes of a native FLAC file up to the end of its metadata blocks: no frames.
+std::string MetadataOnly(const std::string& flac)
+{
+    std::size_t end = 4;
+    for (bool last = false; !last && end + 4 <= flac.size();)
+    {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(flac[i]); };
+        last = (byte(end) & 0x80) != 0;
+        end += 4 + ((std::size_t(byte(end + 1)) << 16) | (std::size_t(byte(end + 2)) << 8) | byte(end + 3));
+    }
+    return flac.substr(0, end);
+}
+
+// STREAMINFO's 20-bit sample rate, right after the block sizes and frame sizes.
+std::string WithoutRate(std::string flac)
+{
+    flac[18] = 0;
+    flac[19] = 0;
+    flac[20] = static_cast<char>(flac[20] & 0x0F);
+    return flac;
+}
+
+// Found by the FLAC fuzzer: a stream whose STREAMINFO gives no sample rate decoded to samples of
+// 0 Hz, and a stream without frames in a format the reader refuses to no format at all; either
+// then failed in SoundBuffer::SetData with an argument error instead of the reader's FileException.
+TEST_F(SoundFileTest, FlacWithoutARateOrATakenFormatFails)
+{
+    const std::string tone = TempDir::ReadFile(Make(
+        "tone.flac", {"-n", "-r", "32000", "-c", "1", "-b", "16", "OUT", "synth", "0.05", "sine", "440"}));
+    const std::string deep = TempDir::ReadFile(Make(
+        "deep.flac", {"-n", "-r", "22050", "-c", "1", "-b", "24", "OUT", "synth", "0.05", "sine", "440"}));
+    ASSERT_EQ(tone.substr(0, 4), "fLaC");
+    EXPECT_EQ(DecodeFlac(*StreamOf(MetadataOnly(tone))).frequency, 32000u);
+    const std::pair<const char*, std::string> cases[] = {
+        {"frames, no rate", WithoutRate(tone)},
+        {"no frames, no rate", MetadataOnly(WithoutRate(tone))},
+        {"no frames, 24-bit", MetadataOnly(deep)},
+    };
+    for (const auto& [what, file] : cases)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(DecodeFlac(*StreamOf(file)), FileException);
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string_view>
 #include <unistd.h>
@@ -64,8 +65,11 @@ Session MakeSession()
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    // The synthesizer reads its SoundFont relative to the working folder, as the client does.
-    if (chdir(VELMOR_DATA_DIR) != 0)
+    // The synthesizer reads its SoundFont relative to the working folder, as the client does: the
+    // start-up runs in the data folder, and the fuzzer's own folder is current again afterwards,
+    // for its relative corpus and artifact paths.
+    const int previous = open(".", O_RDONLY | O_DIRECTORY);
+    if (previous < 0 || chdir(VELMOR_DATA_DIR) != 0)
         throw std::runtime_error("cannot enter the data folder");
     RegisterGuiElements();
     VideoWindow* window = VideoWindow::Instance();
@@ -80,6 +84,9 @@ Session MakeSession()
     made.desktop = GC::New<Desktop>(made.manager);
     made.manager->AttachDesktop(made.desktop);
     made.ownChildren = made.desktop->GetChildCount();
+    if (fchdir(previous) != 0)
+        throw std::runtime_error("cannot leave the data folder");
+    close(previous);
     return made;
 }
 
@@ -108,6 +115,14 @@ void CheckNothingLeft(const Session& session)
 }
 
 } // namespace
+
+// The start-up (the window, the GUI manager and the SoundFont its music loads) runs before the
+// first input, outside the time limit of each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GetSession();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -144,6 +144,23 @@ TEST_F(LoadedImageTest, HighResolutionFilesAreReducedToTheArtScale)
     }
 }
 
+// Found by the PC1 archive fuzzer: a picture without columns copied its rows from a null address
+// (a zero-byte memcpy, which UndefinedBehaviorSanitizer reports); it loads as an empty image.
+TEST_F(LoadedImageTest, APictureWithoutColumnsLoadsAsAnEmptyImage)
+{
+    std::string file;
+    for (const std::uint32_t word : {0x66314350u, 0u, 5u, 615530u, 2u, 2u, 0u, 0u})
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<char>(word >> (8 * i)));
+    file += std::string(2, '\0');
+    data.dir.WriteFile("empty.pc1", file);
+    Image* image = Loader(1.0f)->LoadNamedImage(ImageLoadOptions{}, "empty.pc1");
+    ASSERT_NE(dynamic_cast<LoadedImage*>(image), nullptr);
+    EXPECT_EQ(image->GetWidth(), 0);
+    EXPECT_EQ(image->GetHeight(), 5);
+    EXPECT_FALSE(image->HitTest(0, 0, 1, 1));
+}
+
 TEST_F(LoadedImageTest, HalvingsTruncateOddSizes)
 {
     WriteBlocks("odd@4x.png", 10, 12, 2);

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace Corvanth
 {
@@ -180,6 +182,38 @@ TEST_F(SoundStreamTest, MidiStreamWithoutTheSoundFontFails)
 {
     Testing::ExpectThrowText<NotSupportedException>([] { GC::New<MidiStream>(); },
                                                     "Failed to load SoundFont.");
+}
+
+// Found by the MIDI fuzzer: FluidSynth restarts a looping song that ends as soon as it starts (no
+// tracks, or tracks of nothing but their end) again and again inside one rendering, so the first
+// update never returned. It runs in a child that an alarm ends should it hang.
+TEST_F(SoundStreamTest, LoopingMidiStreamOfASongWithoutLengthKeepsRendering)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noTracks("MThd\0\0\0\6\0\0\0\0\0\x60", 14);
+    const std::string onlyEnds = std::string("MThd\0\0\0\6\0\1\0\2\0\x60", 14) +
+                                 std::string("MTrk\0\0\0\4\0\xFF\x2F\0", 12) +
+                                 std::string("MTrk\0\0\0\4\0\xFF\x2F\0", 12);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            Testing::SoundFontFolder soundFont;
+            MidiStream* stream = GC::New<MidiStream>();
+            stream->SetLooping(true);
+            for (const std::string& song : {noTracks, onlyEnds, Testing::MakeMidiFile(19, 60, 0.05)})
+            {
+                stream->Open(StreamOf(song).Get());
+                for (int i = 0; i < 8; ++i)
+                {
+                    stream->Update(0.1f);
+                    stream->Stop();
+                }
+            }
+            std::fprintf(stderr, "rendered\n");
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "rendered");
 }
 
 // The device's rate is read once per process, so the 192 kHz device runs in a child.
