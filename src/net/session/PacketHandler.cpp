@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "GameSession.h"
+#include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 
 #include <new>
