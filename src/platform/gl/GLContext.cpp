@@ -12,6 +12,18 @@
 #include <algorithm>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMOR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOR_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VELMOR_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace Corvanth
 {
 
@@ -63,6 +75,29 @@ void LoadFramebufferEntryPoints(bool supported)
 
 #undef VELMOR_GL_LOAD_REQUIRED
 #undef VELMOR_GL_CLEAR
+
+#ifdef VELMOR_LEAK_CHECKED
+// LeakSanitizer looks for leaks at exit, but Mesa unloads its driver (swrast_dri.so) when the
+// display closes (SDL_Quit), and with it the globals through which the driver reaches the caches
+// it keeps for the whole process: those caches then show up as leaks whose stacks point into
+// whatever is mapped at the driver's old addresses. The driver stays loaded instead, so its
+// caches stay reachable and whatever it does leak is reported under its own name.
+void KeepDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) -> int
+        {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string_view::npos && name.ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 void WriteReportLine(const char* label, bool value)
 {
@@ -147,6 +182,9 @@ void GLContext::CheckThread() const
 
 void GLContext::Initialize(const GLCapabilityMask& mask)
 {
+#ifdef VELMOR_LEAK_CHECKED
+    KeepDriverLoaded();
+#endif
     gl::SetHiddenEntryPoints(mask.hiddenEntryPoints);
     LoadAlwaysEntryPoints();
     ReadExtensions(mask);
