@@ -67,7 +67,9 @@ Element* FirstButton(Element* element)
 
 bool AccountLoginShown(GuiManager* manager)
 {
-    return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr;
+    // Input counts once the screen has faded in.
+    return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr &&
+           manager->GetFadeLevel() >= 1.0f;
 }
 
 TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
