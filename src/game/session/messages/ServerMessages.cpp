@@ -151,6 +151,13 @@ std::uint16_t ServerMessages::StripNameTags(std::u16string& name, std::u16string
     return flags;
 }
 
+std::u16string_view ServerMessages::GetSpokenLine(std::u16string_view text, std::u16string_view speaker)
+{
+    if (!speaker.empty() && text.starts_with(speaker) && text.substr(speaker.size()).starts_with(u": "))
+        text.remove_prefix(speaker.size() + 2);
+    return text;
+}
+
 ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSink& sink)
 {
     ServerMessage message;

@@ -10,6 +10,7 @@
 #include "game/model/creatures/RelationTagSource.h"
 #include "game/session/commands/ChatLine.h"
 #include "game/session/messages/MessageEventArgs.h"
+#include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
 #include "game/session/world/SessionSprites.h"
@@ -23,6 +24,7 @@
 #include "world/sprites/SpriteListing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace Corvanth
@@ -61,6 +63,28 @@ constexpr bool IsScrambled(std::uint8_t channel)
     }
 }
 
+// Every channel the server sends in the game. Those without a case in the switch are taken by
+// the packet handlers or belong to parts of the session that are not built yet; they are dropped
+// without the line of an unknown channel.
+constexpr std::uint8_t kKnownChannels[] = {
+    1,   3,   4,   5,   6,   8,   9,   10,  12,  13,  17,  18,  21,  22,  23,  24,  27,
+    28,  29,  33,  34,  37,  38,  42,  44,  45,  47,  48,  49,  55,  56,  57,  65,  68,
+    69,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  83,  84,  85,  86,  88,
+    89,  91,  93,  94,  95,  97,  100, 104, 105, 108, 111, 137, 140, 141, 142, 143, 150,
+    151, 155, 156, 157, 160, 161, 162, 166, 171, 181, 182, 183, 184, 186, 194, 199, 247};
+
+bool IsKnownChannel(std::uint8_t channel)
+{
+    static const std::array<bool, 256> known = []
+    {
+        std::array<bool, 256> table{};
+        for (const std::uint8_t entry : kKnownChannels)
+            table[entry] = true;
+        return table;
+    }();
+    return known[channel];
+}
+
 } // namespace
 
 ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previous,
@@ -84,6 +108,8 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     opacket maskRequest(kFeatureChannel);
     maskRequest.WriteByte(68);
     Send(maskRequest);
+
+    m_party = GC::New<PartyModel>(this);
 
     m_playerTemplateParent = m_storage->Get(resources.playerTemplatePath);
     if (m_playerTemplateParent == nullptr)
@@ -172,15 +198,15 @@ void ClientGameSession::OnUpdate()
         keepAlive.WriteByte('.');
         Send(keepAlive);
     }
-    if (m_promptActive && m_promptMap != -1)
+    if (m_prompt.active && m_prompt.map != -1)
     {
         std::int32_t map = -1;
-        if (!GetCurrentMap(map) || map != m_promptMap)
-            m_promptActive = false;
+        if (!GetCurrentMap(map) || map != m_prompt.map)
+            m_prompt.active = false;
     }
     GameSession::OnUpdate();
     if (m_hooks->HasController())
-        m_hooks->SetPromptText(m_promptActive ? m_promptText : std::u16string());
+        m_hooks->SetPromptText(m_prompt.active ? m_prompt.text : std::u16string());
 }
 
 void ClientGameSession::SendPositionReport()
@@ -282,75 +308,22 @@ void ClientGameSession::Dispatch(ipacket& packet)
     case 247:
         RaiseMessage(ServerMessages::ReadCombatMessage(packet));
         break;
-    // Channels whose handlers are not built yet are known, so they are dropped without a line.
-    case 3:
     case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 12:
-    case 13:
-    case 17:
-    case 18:
-    case 21:
-    case 22:
-    case 24:
-    case 27:
-    case 29:
-    case 33:
+        OnOnlinePlayers(packet);
+        break;
     case 37:
-    case 38:
-    case 44:
-    case 47:
+        OnParty(packet);
+        break;
     case 48:
-    case 49:
-    case 55:
-    case 56:
-    case 57:
-    case 68:
-    case 69:
-    case 71:
-    case 72:
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-    case 78:
-    case 79:
-    case 84:
-    case 86:
-    case 89:
-    case 91:
-    case 93:
-    case 94:
-    case 95:
-    case 97:
-    case 104:
-    case 105:
-    case 108:
-    case 137:
-    case 140:
-    case 141:
-    case 142:
-    case 143:
-    case 150:
-    case 156:
-    case 157:
-    case 160:
-    case 161:
-    case 162:
-    case 166:
-    case 181:
+        OnPartyAccepting(packet);
+        break;
     case 183:
-    case 184:
-    case 186:
-    case 194:
+        OnTargetPrompt(packet);
         break;
     default:
-        std::fprintf(stderr, "Unrecognized packet: channel %d, length %u.\n", packet.GetChannel(),
-                     packet.GetLength());
+        if (!IsKnownChannel(packet.GetChannel()))
+            std::fprintf(stderr, "Unrecognized packet: channel %d, length %u.\n", packet.GetChannel(),
+                         packet.GetLength());
         break;
     }
 }
@@ -389,9 +362,7 @@ void ClientGameSession::OnPlayerSpeech(ipacket& packet)
     if (!forward)
         return;
     std::u16string name = player->GetDisplayName();
-    std::u16string_view line = text;
-    if (!name.empty() && line.starts_with(name) && line.substr(name.size()).starts_with(u": "))
-        line.remove_prefix(name.size() + 2);
+    const std::u16string_view line = ServerMessages::GetSpokenLine(text, name);
     const std::uint16_t flags = ServerMessages::StripNameTags(name, GetOwnPlayerName());
     ForwardChat('S', line, name, flags);
 }
@@ -618,12 +589,23 @@ std::u16string ClientGameSession::GetOnlinePlayerName(std::uint8_t id) const
     return found != m_onlinePlayers.end() ? found->second : std::u16string();
 }
 
+std::int32_t ClientGameSession::FindPlayerId(std::u16string_view name) const
+{
+    const std::u16string wanted = ToLowerAscii(Trim(name));
+    for (const auto& [id, entry] : m_onlinePlayers)
+        if (ToLowerAscii(entry) == wanted)
+            return id;
+    return -1;
+}
+
 void ClientGameSession::GetOnlinePlayers(std::vector<OnlinePlayer>& players) const
 {
     players.clear();
-    const std::u16string own = GetOwnPlayerName();
+    Model::Player* player = FindPlayer();
+    const std::int32_t ownId = player != nullptr ? player->GetId() : -1;
+    const std::u16string ownName = GetOwnPlayerName();
     for (const auto& [id, name] : m_onlinePlayers)
-        if (name != own)
+        if (id != ownId && name != ownName)
             players.push_back({name, id});
     std::sort(players.begin(), players.end(),
               [](const OnlinePlayer& a, const OnlinePlayer& b) { return a.name < b.name; });
@@ -638,6 +620,106 @@ bool ClientGameSession::IsPlayer(GCObject* object) const
 GCObject* ClientGameSession::CreateGmOperations()
 {
     return m_hooks->CreateGmPermissionOperation(GetService()->GetClient(), this);
+}
+
+void ClientGameSession::OnOnlinePlayers(ipacket& packet)
+{
+    const std::uint8_t command = packet.ReadByte();
+    const std::uint8_t id = packet.ReadByte();
+    switch (command)
+    {
+    case '+':
+    case 'M':
+        // A known id keeps its first name.
+        m_onlinePlayers.emplace(id, Trim(FromLatin1(packet.ReadStringView(packet.GetRemaining()))));
+        break;
+    case '-':
+    {
+        m_onlinePlayers.erase(id);
+        Sprite* sprite = m_sprites->FindSprite("Player", id);
+        // The own player stays whatever the table says: the session always has one.
+        if (sprite != nullptr && sprite != FindPlayer())
+            m_sprites->Remove(sprite);
+        break;
+    }
+    case 'L':
+        GetPlayer()->SetId(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void ClientGameSession::OnParty(ipacket& packet)
+{
+    const std::uint8_t command = packet.ReadByte();
+    if (command == '+' || command == '-')
+    {
+        m_party->Clear();
+        return;
+    }
+    if (command != '!' && command != '@')
+        return;
+    const std::uint8_t id = packet.ReadByte();
+    Model::Player* own = FindPlayer();
+    const bool isOwn = own != nullptr && m_sprites->FindSprite("Player", id) == own;
+    // Records that contradict what the client knows are dropped instead of failing half-way.
+    if (command == '!' && isOwn && own->IsInParty())
+    {
+        std::fprintf(stderr, "party: the own player joins a party while in one; ignored.\n");
+        return;
+    }
+    if (command == '@' && (!m_party->HasMember(id) || (isOwn && !own->IsInParty())))
+    {
+        std::fprintf(stderr, "party: player %d leaves a party it is not in; ignored.\n", id);
+        return;
+    }
+    if (command == '!')
+        m_party->AddMember(id);
+    else
+        m_party->RemoveMember(id);
+}
+
+void ClientGameSession::OnPartyAccepting(ipacket& packet)
+{
+    const std::string_view text = packet.ReadStringView(packet.GetRemaining());
+    if (text == "Accept")
+        m_party->SetAccepting(true);
+    else if (text == "Deny")
+        m_party->SetAccepting(false);
+}
+
+void ClientGameSession::OnTargetPrompt(ipacket& packet)
+{
+    if (packet.ReadByte() != 0)
+        return;
+    TargetPrompt prompt;
+    prompt.active = true;
+    prompt.actionCode = packet.ReadShort();
+    const std::uint8_t flags = packet.ReadByte();
+    prompt.map = (flags & 1) != 0 ? packet.ReadByte() : -1;
+    prompt.allowsPlayers = (flags & 2) != 0;
+    prompt.allowsMonsters = (flags & 4) != 0;
+    prompt.allowsObjects = (flags & 8) != 0;
+    prompt.locationOnly = (flags & 14) == 0;
+    static constexpr const char16_t* kTexts[] = {u"Please right click a location.",
+                                                 u"Please right click a player.",
+                                                 u"Please right click a monster.",
+                                                 u"Please right click a player or a monster.",
+                                                 u"Please right click an object.",
+                                                 u"Please right click a player, a monster, or an object.",
+                                                 u"Please right click a player, a monster, or an object.",
+                                                 u"Please right click a player, a monster, or an object."};
+    prompt.text = kTexts[(flags >> 1) & 7];
+    m_prompt = std::move(prompt);
+}
+
+bool ClientGameSession::GetTargetPrompt(std::u16string& text) const
+{
+    if (!m_prompt.active)
+        return false;
+    text = m_prompt.text;
+    return true;
 }
 
 void ClientGameSession::SetWeatherCode(std::uint16_t code)
@@ -706,6 +788,7 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_playerTemplateParent);
     GC::AddRoot(m_playerTemplate);
     GC::AddRoot(m_player);
+    GC::AddRoot(m_party);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }

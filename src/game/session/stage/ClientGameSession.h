@@ -19,6 +19,7 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class Creature;
+class PartyModel;
 class GameViewHooks;
 class ObjectStorage;
 class PropertyChangedEventArgs;
@@ -96,6 +97,28 @@ public:
     // The online-player table (channel 4).
     void SetOnlinePlayer(std::uint8_t id, std::u16string name);
     std::u16string GetOnlinePlayerName(std::uint8_t id) const;
+    // The first id in id order whose name equals the trimmed name, A-Z compared without case;
+    // -1 when none.
+    std::int32_t FindPlayerId(std::u16string_view name) const;
+    PartyModel* GetParty() const { return m_party; }
+
+    // The target prompt of channel 183, which the game view's targeting reads and clears.
+    struct TargetPrompt
+    {
+        bool active = false;
+        std::uint16_t actionCode = 0;
+        bool allowsPlayers = false;
+        bool allowsMonsters = false;
+        bool allowsObjects = false;
+        bool locationOnly = false;
+        // -1: valid on any map.
+        std::int32_t map = -1;
+        std::u16string text;
+    };
+    // True and the text while a prompt is active.
+    bool GetTargetPrompt(std::u16string& text) const;
+    const TargetPrompt& GetPrompt() const { return m_prompt; }
+    void ClearTargetPrompt() { m_prompt.active = false; }
 
     // State read by the windows and the game view.
     std::uint16_t GetChatNotificationMask() const { return m_chatMask; }
@@ -164,6 +187,10 @@ private:
     void OnShake(ipacket& packet);
     void OnSway(ipacket& packet);
     void OnMusic(ipacket& packet);
+    void OnOnlinePlayers(ipacket& packet);
+    void OnParty(ipacket& packet);
+    void OnPartyAccepting(ipacket& packet);
+    void OnTargetPrompt(ipacket& packet);
 
     // The own player's events.
     void OnPlayerMoved();
@@ -201,9 +228,8 @@ private:
     std::int32_t m_year = 0;
     float m_timeOfDay = 0.0f;
 
-    bool m_promptActive = false;
-    std::int32_t m_promptMap = -1;
-    std::u16string m_promptText;
+    PartyModel* m_party = nullptr;
+    TargetPrompt m_prompt;
 
     std::int64_t m_keepAliveTime = 0;
     std::int64_t m_positionReportTime = 0;
