@@ -9,6 +9,7 @@
 #include "game/model/creatures/Player.h"
 #include "game/model/creatures/RelationTagSource.h"
 #include "game/session/commands/ChatLine.h"
+#include "game/session/character/OwnCharacterState.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
@@ -110,6 +111,7 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     Send(maskRequest);
 
     m_party = GC::New<PartyModel>(this);
+    m_ownState = std::make_unique<OwnCharacterState>(*m_storage);
 
     m_playerTemplateParent = m_storage->Get(resources.playerTemplatePath);
     if (m_playerTemplateParent == nullptr)
@@ -118,6 +120,8 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_playerTemplate->SetInteger("Inventory Width", 5);
     m_playerTemplate->SetInteger("Inventory Height", 8);
 }
+
+ClientGameSession::~ClientGameSession() = default;
 
 std::int64_t ClientGameSession::Now() const
 {
@@ -310,6 +314,40 @@ void ClientGameSession::Dispatch(ipacket& packet)
         break;
     case 4:
         OnOnlinePlayers(packet);
+        break;
+    case 5:
+    case 72:
+        m_ownState->OnVitals(*GetPlayer(), packet);
+        break;
+    case 13:
+        m_ownState->OnStats(*GetPlayer(), packet);
+        break;
+    case 17:
+        m_ownState->OnSpellList(*GetPlayer(), packet);
+        break;
+    case 22:
+        m_ownState->OnSkillList(*GetPlayer(), packet);
+        break;
+    case 29:
+        m_ownState->OnSkill(*GetPlayer(), packet);
+        break;
+    case 33:
+        m_ownState->OnExperience(*GetPlayer(), packet);
+        break;
+    case 47:
+        m_ownState->OnHouses(*GetPlayer(), packet);
+        break;
+    case 166:
+        m_ownState->OnReligion(*GetPlayer(), packet);
+        break;
+    case 181:
+        m_ownState->OnDamageRange(*GetPlayer(), packet);
+        break;
+    case 184:
+        m_ownState->OnSectorName(*GetPlayer(), packet);
+        break;
+    case 186:
+        m_ownState->OnSafe(*GetPlayer(), packet);
         break;
     case 37:
         OnParty(packet);

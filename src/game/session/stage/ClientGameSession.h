@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class Creature;
+class OwnCharacterState;
 class PartyModel;
 class GameViewHooks;
 class ObjectStorage;
@@ -156,7 +158,7 @@ public:
     std::size_t GetSize() const override { return sizeof(ClientGameSession); }
 
 protected:
-    ~ClientGameSession() override = default;
+    ~ClientGameSession() override;
 
     std::int32_t GetSpriteId(GCObject* object) const override;
     GCObject* GetOwnCharacter() const override;
@@ -229,6 +231,7 @@ private:
     float m_timeOfDay = 0.0f;
 
     PartyModel* m_party = nullptr;
+    std::unique_ptr<OwnCharacterState> m_ownState;
     TargetPrompt m_prompt;
 
     std::int64_t m_keepAliveTime = 0;
