@@ -6,14 +6,16 @@
 #include "core/Text.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/Path.h"
 #include "game/model/creatures/Player.h"
 #include "game/model/creatures/RelationTagSource.h"
-#include "game/session/commands/ChatLine.h"
 #include "game/session/character/OwnCharacterState.h"
+#include "game/session/commands/ChatLine.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
+#include "game/session/world/OtherMapFilter.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
@@ -21,6 +23,8 @@
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
+#include "world/map/Map.h"
+#include "world/spaces/GridSpace.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/SpriteListing.h"
 
@@ -208,6 +212,7 @@ void ClientGameSession::OnUpdate()
         if (!GetCurrentMap(map) || map != m_prompt.map)
             m_prompt.active = false;
     }
+    ResendCellChanges();
     GameSession::OnUpdate();
     if (m_hooks->HasController())
         m_hooks->SetPromptText(m_prompt.active ? m_prompt.text : std::u16string());
@@ -243,10 +248,10 @@ void ClientGameSession::HandlePacket(NetworkPacketEventArgs& args)
     packet.SetChannel(received.GetChannel());
     if (IsScrambled(packet.GetChannel()))
         packet.Unscramble();
-    Dispatch(packet);
+    Dispatch(packet, args);
 }
 
-void ClientGameSession::Dispatch(ipacket& packet)
+void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
 {
     switch (packet.GetChannel())
     {
@@ -315,6 +320,13 @@ void ClientGameSession::Dispatch(ipacket& packet)
     case 4:
         OnOnlinePlayers(packet);
         break;
+    case 24:
+    case 75:
+        OnMapChange(packet, args);
+        break;
+    case 91:
+        OnCellChangeConfirmed(packet);
+        break;
     case 5:
     case 72:
         m_ownState->OnVitals(*GetPlayer(), packet);
@@ -364,6 +376,138 @@ void ClientGameSession::Dispatch(ipacket& packet)
                          packet.GetLength());
         break;
     }
+}
+
+GridSpace* ClientGameSession::LoadMap(std::int32_t map)
+{
+    if (auto* space = dynamic_cast<GridSpace*>(m_sprites->FindSpaceById(map)))
+        return space;
+    const std::string path = "Maps/nm" + std::to_string(map) + ".map";
+    Map* tileMap = GC::New<Map>(m_storage);
+    if (!tileMap->Load(MakeRef<Path>(GetService()->GetFileSystem(), path)))
+    {
+        std::fprintf(stderr, "game session: map %d cannot be loaded from %s.\n", map, path.c_str());
+        return nullptr;
+    }
+    tileMap->SetId(map);
+    auto* space = GC::New<GridSpace>(tileMap);
+    space->Initialize(m_sprites);
+    m_sprites->RegisterMap(space);
+    return space;
+}
+
+void ClientGameSession::OnMapChange(ipacket& packet, NetworkPacketEventArgs& args)
+{
+    const std::int32_t map = packet.ReadShort();
+    const std::int32_t x = packet.ReadShort();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t layer = packet.ReadByte();
+    const bool mayWait = !packet.HasMore() || (packet.ReadByte() & 1) == 0;
+    if (mayWait && m_hooks->HasController() && m_hooks->IsControllerBusy())
+    {
+        // A controller that stays busy must not hold back every later packet: after 5 s the
+        // change is applied anyway.
+        const std::int64_t now = Now();
+        if (m_mapChangeDeferredSince < 0)
+            m_mapChangeDeferredSince = now;
+        if (now - m_mapChangeDeferredSince < kMapChangeDeferralMilliseconds)
+        {
+            args.Defer();
+            return;
+        }
+    }
+    m_mapChangeDeferredSince = -1;
+    GridSpace* space = LoadMap(map);
+    if (space != nullptr)
+    {
+        Model::Player* player = GetPlayer();
+        player->PlaceAt(space, {x, y, layer});
+        SendPositionReport();
+        m_sprites->RemoveWhere(OtherMapFilter(map));
+        GC::RequestPause(false);
+    }
+    if (mayWait && m_hooks->HasController())
+        m_hooks->OnMapChangeDone();
+}
+
+bool ClientGameSession::RequestCellChange(const CellChange& change)
+{
+    std::int32_t map = -1;
+    const Model::Player* player = FindPlayer();
+    if (player == nullptr || !GetCurrentMap(map) || map != change.map)
+        return false;
+    const TilePosition& tile = player->GetCurrentTile();
+    const std::int32_t dx = change.x - tile.x;
+    const std::int32_t dy = change.y - tile.y;
+    if (dx < -17 || dx > 42 || dy < -17 || dy > 42)
+        return false;
+    const std::int64_t now = Now();
+    auto pending = std::find_if(m_cellChanges.begin(), m_cellChanges.end(),
+                                [&](const CellChange& other)
+                                {
+                                    return other.x == change.x && other.y == change.y &&
+                                           other.layer == change.layer && other.map == change.map;
+                                });
+    if (pending != m_cellChanges.end() &&
+        (pending->confirmed || now - pending->sentAt < kCellChangeResendMilliseconds))
+        return true;
+    opacket request(59);
+    request.WriteByte(change.map);
+    request.WriteShort(static_cast<std::uint16_t>(change.x));
+    request.WriteShort(static_cast<std::uint16_t>(change.y));
+    request.WriteByte(change.layer);
+    Send(request);
+    CellChange sent = change;
+    sent.sentAt = now;
+    sent.confirmed = false;
+    if (pending != m_cellChanges.end())
+        *pending = sent;
+    else
+        m_cellChanges.push_back(sent);
+    return true;
+}
+
+void ClientGameSession::ResendCellChanges()
+{
+    // Each change is asked again; one the player has moved away from is forgotten.
+    const std::vector<CellChange> changes = m_cellChanges;
+    for (const CellChange& change : changes)
+    {
+        if (RequestCellChange(change))
+            continue;
+        std::erase_if(m_cellChanges,
+                      [&](const CellChange& other)
+                      {
+                          return other.x == change.x && other.y == change.y && other.layer == change.layer &&
+                                 other.map == change.map;
+                      });
+    }
+}
+
+void ClientGameSession::OnCellChangeConfirmed(ipacket& packet)
+{
+    const std::uint8_t map = packet.ReadByte();
+    const std::uint8_t layer = packet.ReadByte();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t x = packet.ReadShort();
+    const bool immediate = packet.ReadByte() != 0;
+    const bool opening = packet.ReadByte() != 0;
+    GridSpace* space = LoadMap(map);
+    if (space == nullptr)
+        return;
+    auto* tileMap = dynamic_cast<CellTileMap*>(space->GetTileMap());
+    if (tileMap == nullptr)
+        return;
+    const TileRectangle bounds = tileMap->GetBounds();
+    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+    {
+        std::fprintf(stderr, "game session: cell (%d, %d) lies outside map %d; dropped.\n", x, y, map);
+        return;
+    }
+    tileMap->ChangeDoorState({x, y, layer}, opening ? DoorMode::Opening : DoorMode::Closing, immediate);
+    for (CellChange& change : m_cellChanges)
+        if (change.x == x && change.y == y && change.layer == layer && change.map == map)
+            change.confirmed = true;
 }
 
 void ClientGameSession::RaiseMessage(ServerMessage message)

@@ -20,6 +20,7 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class Creature;
+class GridSpace;
 class OwnCharacterState;
 class PartyModel;
 class GameViewHooks;
@@ -66,6 +67,8 @@ public:
     static constexpr std::int64_t kPositionReportMilliseconds = 5000;
     static constexpr std::int64_t kKeepAliveMilliseconds = 20000;
     static constexpr std::int64_t kTradeTickMilliseconds = 1000;
+    static constexpr std::int64_t kMapChangeDeferralMilliseconds = 5000;
+    static constexpr std::int64_t kCellChangeResendMilliseconds = 5000;
     static constexpr float kLastMinuteOfDay = 1439.9f;
     static constexpr float kMinutesPerSecond = 0.4940711f;
 
@@ -91,6 +94,24 @@ public:
 
     // The position report of channel 4, then the removal of far sprites.
     void SendPositionReport();
+
+    // The space of the map, loaded from "Maps/nm{Map}.map" the first time; null (with one line
+    // on standard error) when the file cannot be loaded.
+    GridSpace* LoadMap(std::int32_t map);
+
+    // A cell change the player caused: sent on channel 59 while the player is near it and
+    // again every 5 s until the server confirms it (channel 91); true while it is kept.
+    struct CellChange
+    {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::uint8_t layer = 0;
+        std::uint8_t map = 0;
+        std::int64_t sentAt = 0;
+        bool confirmed = false;
+    };
+    bool RequestCellChange(const CellChange& change);
+    const std::vector<CellChange>& GetPendingCellChanges() const { return m_cellChanges; }
 
     // Pending skill uses, told by the next status line that says how a use went.
     void AddPendingSkillUse(SkillUseListener* listener);
@@ -171,7 +192,10 @@ protected:
 private:
     std::int64_t Now() const;
     void ReportFirstContact();
-    void Dispatch(ipacket& packet);
+    void Dispatch(ipacket& packet, NetworkPacketEventArgs& args);
+    void OnMapChange(ipacket& packet, NetworkPacketEventArgs& args);
+    void OnCellChangeConfirmed(ipacket& packet);
+    void ResendCellChanges();
     void RaiseMessage(ServerMessage message);
 
     // Channels.
@@ -240,6 +264,9 @@ private:
     bool m_positionReported = false;
     std::int64_t m_tradeTickTime = 0;
     std::int64_t m_lastUpdateTime = -1;
+    // When the map change at the front of the queue was first deferred; -1 when none is.
+    std::int64_t m_mapChangeDeferredSince = -1;
+    std::vector<CellChange> m_cellChanges;
 };
 
 } // namespace Corvanth
