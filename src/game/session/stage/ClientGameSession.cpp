@@ -24,12 +24,16 @@
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 #include "world/map/Map.h"
+#include "world/particles/LegacyParticleSystem.h"
 #include "world/spaces/GridSpace.h"
+#include "world/sprites/FreeStandingEffect.h"
+#include "world/sprites/Projectile.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/SpriteListing.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace Corvanth
@@ -89,6 +93,31 @@ bool IsKnownChannel(std::uint8_t channel)
     }();
     return known[channel];
 }
+
+// Names of sounds from the server stay inside the sound folder.
+bool IsSafeSoundName(std::string_view name)
+{
+    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
+        name.find("..") != std::string_view::npos || name.find(':') != std::string_view::npos)
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// A free-standing effect at the tile, bound to the manager, started the given seconds ago.
+void StartEffectAt(SessionSprites& sprites, SpriteLocation* space, const TilePosition& tile,
+                   std::int32_t number, float startSeconds, float lifetime)
+{
+    FreeStandingEffect* effect = GC::New<FreeStandingEffect>();
+    effect->Initialize(&sprites);
+    effect->MoveTo(tile, space);
+    effect->AddEffect(number);
+    if (startSeconds > 0.0f)
+        effect->Refresh(startSeconds);
+    effect->SetLifetime(lifetime);
+}
+
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 } // namespace
 
@@ -327,6 +356,25 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
     case 91:
         OnCellChangeConfirmed(packet);
         break;
+    case 18:
+    case 93:
+        OnProjectiles(packet);
+        break;
+    case 21:
+        OnCellEffects(packet);
+        break;
+    case 55:
+        OnPositionEffect(packet);
+        break;
+    case 137:
+        OnCreatureEffect(packet);
+        break;
+    case 194:
+        OnParticles(packet);
+        break;
+    case 140:
+        OnSound(packet);
+        break;
     case 5:
     case 72:
         m_ownState->OnVitals(*GetPlayer(), packet);
@@ -508,6 +556,144 @@ void ClientGameSession::OnCellChangeConfirmed(ipacket& packet)
     for (CellChange& change : m_cellChanges)
         if (change.x == x && change.y == y && change.layer == layer && change.map == map)
             change.confirmed = true;
+}
+
+SpriteSpace* ClientGameSession::GetPlayerSpace() const
+{
+    Model::Player* player = FindPlayer();
+    auto* space = player != nullptr ? dynamic_cast<SpriteSpace*>(player->GetSpace()) : nullptr;
+    return space != nullptr && space->GetTileMap() != nullptr ? space : nullptr;
+}
+
+void ClientGameSession::OnProjectiles(ipacket& packet)
+{
+    SpriteSpace* space = GetPlayerSpace();
+    if (space == nullptr)
+        return;
+    const float length = static_cast<float>(packet.GetLength());
+    std::int32_t speed = 0, x = 0, y = 0, layer = 0, direction = 0, art = 0, rise = 0;
+    for (std::int32_t index = 0; packet.HasMore(); ++index)
+    {
+        const std::uint8_t first = packet.ReadByte();
+        // A one-byte record repeats the previous one (zeros before the first).
+        if ((first & 0x80) == 0)
+        {
+            speed = first & 0x7F;
+            x = packet.ReadShort(PacketForm::Compact);
+            y = packet.ReadShort(PacketForm::Compact);
+            layer = packet.ReadByte();
+            direction = packet.ReadByte();
+            art = packet.ReadByte();
+            rise = packet.ReadByte();
+        }
+        const float angle = static_cast<float>(2 * direction - 45) * kDegrees;
+        const auto fullSpeed = static_cast<float>(speed);
+        Projectile* projectile = GC::New<Projectile>();
+        projectile->Initialize(m_sprites);
+        if (index > 0)
+            projectile->SetFlags(1);
+        projectile->SetVelocity({std::sin(angle) * fullSpeed, -std::cos(angle) * fullSpeed,
+                                 (static_cast<float>(rise) / 127.0f - 1.0f) * fullSpeed});
+        projectile->PlayCreateAnimation(20000 + art);
+        projectile->MoveTo({x, y, layer}, space);
+        const float advance = static_cast<float>(index) / length * 0.5f;
+        if (advance > 0.0f)
+            projectile->Refresh(advance);
+    }
+}
+
+void ClientGameSession::OnCellEffects(ipacket& packet)
+{
+    SpriteSpace* space = GetPlayerSpace();
+    while (packet.HasMore())
+    {
+        packet.ReadByte();
+        packet.ReadByte();
+        const std::int32_t x = packet.ReadShort();
+        const std::int32_t y = packet.ReadShort();
+        const std::int32_t duration = packet.ReadShort();
+        packet.ReadByte();
+        const std::int32_t kind = packet.ReadByte();
+        if (space == nullptr)
+            continue;
+        const TileRectangle bounds = space->GetTileMap()->GetBounds();
+        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+            continue;
+        StartEffectAt(*m_sprites, space, {x, y, 0}, 30200 + kind, 0.0f,
+                      static_cast<float>(duration) * 0.001875f);
+    }
+}
+
+void ClientGameSession::OnPositionEffect(ipacket& packet)
+{
+    const auto number = static_cast<std::int32_t>(packet.ReadMedium(PacketForm::Compact));
+    const float start = static_cast<float>(packet.ReadShort(PacketForm::Compact)) * 0.001f;
+    const std::int32_t x = packet.ReadShort();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t layer = packet.ReadByte();
+    const std::int32_t lifetime = packet.HasMore() ? packet.ReadShort(PacketForm::Compact) : 1000;
+    if (SpriteSpace* space = GetPlayerSpace())
+        StartEffectAt(*m_sprites, space, {x, y, layer}, number, start,
+                      static_cast<float>(lifetime) * 10.0f * 0.001f);
+}
+
+void ClientGameSession::OnCreatureEffect(ipacket& packet)
+{
+    const std::uint8_t kind = packet.ReadByte();
+    if (kind > 1)
+        return;
+    const auto number = static_cast<std::int32_t>(packet.ReadMedium(PacketForm::Compact));
+    const std::int32_t id = packet.ReadShort(PacketForm::Compact);
+    if (auto* host = dynamic_cast<EffectHost*>(m_sprites->FindSprite(kind == 0 ? "Creature" : "Player", id)))
+        host->AddEffect(number);
+}
+
+void ClientGameSession::OnParticles(ipacket& packet)
+{
+    std::int32_t current = -1;
+    if (!GetCurrentMap(current) || current != packet.ReadByte())
+        return;
+    SpriteSpace* space = GetPlayerSpace();
+    while (space != nullptr && packet.HasMore())
+    {
+        const std::uint32_t position = packet.ReadMedium();
+        packet.ReadByte();
+        const std::int32_t number = packet.ReadByte();
+        const float lifetime = static_cast<float>(packet.ReadShort()) * 0.05f;
+        std::int32_t bursts = 0;
+        EffectSprite* system = CreateLegacyParticleSystem(false, number, bursts);
+        if (system == nullptr)
+            continue;
+        system->Initialize(m_sprites);
+        system->MoveTo({static_cast<std::int32_t>(position & 0x1FF),
+                        static_cast<std::int32_t>((position >> 9) & 0x1FF),
+                        static_cast<std::int32_t>((position >> 18) & 7)},
+                       space);
+        system->SetLifetime(lifetime);
+    }
+}
+
+void ClientGameSession::OnSound(ipacket& packet)
+{
+    const std::int32_t map = packet.ReadShort();
+    const std::int32_t x = packet.ReadShort();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t layer = packet.ReadShort();
+    const std::int32_t delay = packet.ReadShort();
+    const std::string_view name = packet.ReadStringView(packet.GetRemaining());
+    std::int32_t current = -1;
+    SpriteSpace* space = GetPlayerSpace();
+    if (space == nullptr || !GetCurrentMap(current) || current != map)
+        return;
+    if (!IsSafeSoundName(name))
+    {
+        std::fprintf(stderr, "game session: sound name refused.\n");
+        return;
+    }
+    PositionedSoundEventArgs args(
+        "Sounds/" + std::string(name), static_cast<float>(delay) / 1000.0f,
+        Vector3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(layer)));
+    space->OnSoundAt(args);
 }
 
 void ClientGameSession::RaiseMessage(ServerMessage message)

@@ -21,6 +21,7 @@ namespace Corvanth
 class ArtArchiveManager;
 class Creature;
 class GridSpace;
+class SpriteSpace;
 class OwnCharacterState;
 class PartyModel;
 class GameViewHooks;
@@ -195,6 +196,14 @@ private:
     void Dispatch(ipacket& packet, NetworkPacketEventArgs& args);
     void OnMapChange(ipacket& packet, NetworkPacketEventArgs& args);
     void OnCellChangeConfirmed(ipacket& packet);
+    void OnProjectiles(ipacket& packet);
+    void OnCellEffects(ipacket& packet);
+    void OnPositionEffect(ipacket& packet);
+    void OnCreatureEffect(ipacket& packet);
+    void OnParticles(ipacket& packet);
+    void OnSound(ipacket& packet);
+    // The own player's space when it has a tile map, else null.
+    SpriteSpace* GetPlayerSpace() const;
     void ResendCellChanges();
     void RaiseMessage(ServerMessage message);
 
