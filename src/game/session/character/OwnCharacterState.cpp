@@ -8,6 +8,7 @@
 #include "net/wire/ipacket.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -22,6 +23,19 @@ constexpr const char* kVitals[] = {"Max Health",   "Current Health", "Max Mana",
 constexpr const char* kStats[] = {"Strength",     "Defense",       "Agility",           "Intelligence",
                                   "Magic",        "Stamina",       "Resist Lightning",  "Resist Fire",
                                   "Resist Magic", "Resist Poison", "Resist Holy Magic", "Resist Paralysis"};
+
+// Each stat's property and its base property, named once.
+const std::array<std::pair<std::string, std::string>, 12>& StatNames()
+{
+    static const std::array<std::pair<std::string, std::string>, 12> names = []
+    {
+        std::array<std::pair<std::string, std::string>, 12> pairs;
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = {kStats[i], std::string(kStats[i]) + " (Base)"};
+        return pairs;
+    }();
+    return names;
+}
 
 struct ReligionTitles
 {
@@ -91,17 +105,21 @@ void OwnCharacterState::OnVitals(Model::Player& player, ipacket& packet)
 
 void OwnCharacterState::OnStats(Model::Player& player, ipacket& packet)
 {
-    player.SetIntProperty("Stat Points Left", packet.ReadShort());
-    for (const char* stat : kStats)
+    static const std::string kPointsLeft = "Stat Points Left";
+    player.SetIntProperty(kPointsLeft, packet.ReadShort());
+    for (const auto& [stat, base] : StatNames())
     {
         player.SetIntProperty(stat, SignedStat(packet.ReadShort(PacketForm::Compact)));
-        player.SetIntProperty(std::string(stat) + " (Base)",
-                              SignedStat(packet.ReadShort(PacketForm::Compact)));
+        player.SetIntProperty(base, SignedStat(packet.ReadShort(PacketForm::Compact)));
     }
     if (!packet.HasMore())
         return;
-    const std::uint32_t day = packet.ReadByte() | packet.ReadByte() << 8 | packet.ReadByte() << 16;
-    const std::uint32_t time = packet.ReadByte() | packet.ReadByte() << 8;
+    // One read a statement: the order of the bytes must not depend on evaluation order.
+    std::uint32_t day = packet.ReadByte();
+    day |= static_cast<std::uint32_t>(packet.ReadByte()) << 8;
+    day |= static_cast<std::uint32_t>(packet.ReadByte()) << 16;
+    std::uint32_t time = packet.ReadByte();
+    time |= static_cast<std::uint32_t>(packet.ReadByte()) << 8;
     player.SetIntProperty("Birth Day", static_cast<std::int32_t>(day));
     player.SetIntProperty("Birth Time", static_cast<std::int32_t>(time));
 }

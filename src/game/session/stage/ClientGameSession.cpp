@@ -478,6 +478,16 @@ void ClientGameSession::OnMapChange(ipacket& packet, NetworkPacketEventArgs& arg
         m_hooks->OnMapChangeDone();
 }
 
+void ClientGameSession::SendCellChange(const CellChange& change)
+{
+    opacket request(59);
+    request.WriteByte(change.map);
+    request.WriteShort(static_cast<std::uint16_t>(change.x));
+    request.WriteShort(static_cast<std::uint16_t>(change.y));
+    request.WriteByte(change.layer);
+    Send(request);
+}
+
 bool ClientGameSession::RequestCellChange(const CellChange& change)
 {
     std::int32_t map = -1;
@@ -499,12 +509,7 @@ bool ClientGameSession::RequestCellChange(const CellChange& change)
     if (pending != m_cellChanges.end() &&
         (pending->confirmed || now - pending->sentAt < kCellChangeResendMilliseconds))
         return true;
-    opacket request(59);
-    request.WriteByte(change.map);
-    request.WriteShort(static_cast<std::uint16_t>(change.x));
-    request.WriteShort(static_cast<std::uint16_t>(change.y));
-    request.WriteByte(change.layer);
-    Send(request);
+    SendCellChange(change);
     CellChange sent = change;
     sent.sentAt = now;
     sent.confirmed = false;
@@ -517,19 +522,34 @@ bool ClientGameSession::RequestCellChange(const CellChange& change)
 
 void ClientGameSession::ResendCellChanges()
 {
-    // Each change is asked again; one the player has moved away from is forgotten.
-    const std::vector<CellChange> changes = m_cellChanges;
-    for (const CellChange& change : changes)
+    if (m_cellChanges.empty())
+        return;
+    // The same rule as RequestCellChange for every pending change, in one pass: a change the
+    // player is far from (or off its map) is forgotten, an unconfirmed one is sent again every
+    // 5 s.
+    std::int32_t map = -1;
+    const Model::Player* player = FindPlayer();
+    if (player == nullptr || !GetCurrentMap(map))
     {
-        if (RequestCellChange(change))
-            continue;
-        std::erase_if(m_cellChanges,
-                      [&](const CellChange& other)
-                      {
-                          return other.x == change.x && other.y == change.y && other.layer == change.layer &&
-                                 other.map == change.map;
-                      });
+        m_cellChanges.clear();
+        return;
     }
+    const TilePosition& tile = player->GetCurrentTile();
+    const std::int64_t now = Now();
+    std::erase_if(m_cellChanges,
+                  [&](CellChange& change)
+                  {
+                      const std::int32_t dx = change.x - tile.x;
+                      const std::int32_t dy = change.y - tile.y;
+                      if (change.map != map || dx < -17 || dx > 42 || dy < -17 || dy > 42)
+                          return true;
+                      if (!change.confirmed && now - change.sentAt >= kCellChangeResendMilliseconds)
+                      {
+                          SendCellChange(change);
+                          change.sentAt = now;
+                      }
+                      return false;
+                  });
 }
 
 void ClientGameSession::OnCellChangeConfirmed(ipacket& packet)

@@ -205,6 +205,7 @@ private:
     // The own player's space when it has a tile map, else null.
     SpriteSpace* GetPlayerSpace() const;
     void ResendCellChanges();
+    void SendCellChange(const CellChange& change);
     void RaiseMessage(ServerMessage message);
 
     // Channels.
