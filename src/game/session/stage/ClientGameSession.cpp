@@ -749,8 +749,9 @@ void ClientGameSession::OnPlayerSpeech(ipacket& packet)
     player->ShowSpeech(text, forward ? 1 : 0);
     if (!forward)
         return;
-    std::u16string name = player->GetDisplayName();
-    const std::u16string_view line = ServerMessages::GetSpokenLine(text, name);
+    const std::u16string displayName = player->GetDisplayName();
+    const std::u16string_view line = ServerMessages::GetSpokenLine(text, displayName);
+    std::u16string_view name = displayName;
     const std::uint16_t flags = ServerMessages::StripNameTags(name, GetOwnPlayerName());
     ForwardChat('S', line, name, flags);
 }
