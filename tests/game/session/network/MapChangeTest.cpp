@@ -126,10 +126,12 @@ TEST_F(MapChangeTest, AMapThatCannotBeLoadedKeepsThePlayerAndEndsTheChange)
     ASSERT_FALSE(DeliverMapChange(24, Change(9, 1, 1)));
     Deliver(91, Scrambled(Byte(9) + Byte(0) + Short(1) + Short(1) + Byte(0) + Byte(1)));
     const std::string errors = testing::internal::GetCapturedStderr();
-    // The file system names the missing file itself; the session adds its one line.
-    EXPECT_EQ(errors,
-              "File not found! Maps/nm9.map\ngame session: map 9 cannot be loaded from Maps/nm9.map.\n"
-              "File not found! Maps/nm9.map\ngame session: map 9 cannot be loaded from Maps/nm9.map.\n");
+    // The file system names the missing file itself (and a slow load reports its time); the
+    // session adds its one line each time.
+    const std::string line = "game session: map 9 cannot be loaded from Maps/nm9.map.\n";
+    const std::size_t first = errors.find(line);
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_NE(errors.find(line, first + 1), std::string::npos) << errors;
     EXPECT_EQ(CurrentMap(), 1);
     EXPECT_EQ(session->GetPlayer()->GetCurrentTile(), (TilePosition{3, 4, 0}));
     EXPECT_EQ(hooks.mapChangesDone, 2);
