@@ -129,6 +129,13 @@ ScriptBytes Medium(std::uint32_t value)
     return BytesOf(packet);
 }
 
+ScriptBytes Long(std::uint32_t value)
+{
+    opacket packet;
+    packet.WriteLong(value);
+    return BytesOf(packet);
+}
+
 ScriptBytes ChatValue(std::u16string_view text)
 {
     bool narrow = true;

@@ -54,6 +54,7 @@ ScriptBytes Short(std::uint16_t value);
 // One byte with bit 7 set below 128, else two bytes, high byte first.
 ScriptBytes CompactShort(std::uint16_t value);
 ScriptBytes Medium(std::uint32_t value);
+ScriptBytes Long(std::uint32_t value);
 // The packet codec's tagged chat values: Latin-1 text ('s'), UTF-16 text ('S'), number ('i').
 ScriptBytes ChatValue(std::u16string_view text);
 ScriptBytes ChatNumber(std::uint16_t value);

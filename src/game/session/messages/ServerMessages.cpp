@@ -119,7 +119,7 @@ void ReadChatLine(ipacket& packet, const CodeEntry& entry, ServerMessageSink& si
     const std::u16string message = packet.ReadChatValue();
     text.AddValue(u"Sender", sender);
     text.AddValue(u"Message", message);
-    std::u16string name = sender;
+    std::u16string_view name = sender;
     const std::uint16_t flags = ServerMessages::StripNameTags(name, sink.GetOwnPlayerName());
     sink.ForwardChat(entry.kind, message, name, flags);
 }
@@ -133,22 +133,27 @@ const char* ServerMessages::GetColourName(std::uint8_t kind)
     return kind < std::size(kColours) ? kColours[kind] : "White";
 }
 
-std::uint16_t ServerMessages::StripNameTags(std::u16string& name, std::u16string_view ownName)
+std::uint16_t ServerMessages::StripNameTags(std::u16string_view& name, std::u16string_view ownName)
 {
     std::uint16_t flags = 0;
-    std::size_t start = 0;
     for (const NameTag& tag : kNameTags)
     {
-        if (std::u16string_view(name).substr(start).starts_with(tag.text))
+        if (name.starts_with(tag.text))
         {
-            start += tag.text.size();
+            name.remove_prefix(tag.text.size());
             flags |= tag.flag;
         }
     }
-    name.erase(0, start);
     if (!ownName.empty() && name == ownName)
         flags |= kNameTagOwnPlayer;
     return flags;
+}
+
+std::u16string_view ServerMessages::GetSpokenLine(std::u16string_view text, std::u16string_view speaker)
+{
+    if (!speaker.empty() && text.starts_with(speaker) && text.substr(speaker.size()).starts_with(u": "))
+        text.remove_prefix(speaker.size() + 2);
+    return text;
 }
 
 ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSink& sink)
@@ -197,7 +202,7 @@ ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSi
     {
         const std::u16string player = packet.ReadChatValue();
         text.AddValue(u"Player", player);
-        std::u16string name = player;
+        std::u16string_view name = player;
         const std::uint16_t flags = StripNameTags(name, sink.GetOwnPlayerName());
         sink.ForwardPresence(entry->kind, name, flags);
         break;

@@ -54,7 +54,10 @@ public:
     static const char* GetColourName(std::uint8_t kind);
     // Removes the speaker tags from the front of the name and returns their flags, with the
     // own-player flag when what is left equals ownName.
-    static std::uint16_t StripNameTags(std::u16string& name, std::u16string_view ownName);
+    static std::uint16_t StripNameTags(std::u16string_view& name, std::u16string_view ownName);
+    // What of a player's speech goes to the chat bridge: the text without a leading copy of the
+    // speaker's name and ": ".
+    static std::u16string_view GetSpokenLine(std::u16string_view text, std::u16string_view speaker);
 
     static ServerMessage ReadServerMessage(ipacket& packet, ServerMessageSink& sink);
     static ServerMessage ReadStatusMessage(ipacket& packet, ServerMessageSink& sink);

@@ -6,12 +6,16 @@
 #include "core/Text.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/Path.h"
 #include "game/model/creatures/Player.h"
 #include "game/model/creatures/RelationTagSource.h"
+#include "game/session/character/OwnCharacterState.h"
 #include "game/session/commands/ChatLine.h"
 #include "game/session/messages/MessageEventArgs.h"
+#include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
+#include "game/session/world/OtherMapFilter.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
@@ -19,10 +23,17 @@
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
+#include "world/map/Map.h"
+#include "world/particles/LegacyParticleSystem.h"
+#include "world/spaces/GridSpace.h"
+#include "world/sprites/FreeStandingEffect.h"
+#include "world/sprites/Projectile.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/SpriteListing.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace Corvanth
@@ -61,6 +72,53 @@ constexpr bool IsScrambled(std::uint8_t channel)
     }
 }
 
+// Every channel the server sends in the game. Those without a case in the switch are taken by
+// the packet handlers or belong to parts of the session that are not built yet; they are dropped
+// without the line of an unknown channel.
+constexpr std::uint8_t kKnownChannels[] = {
+    1,   3,   4,   5,   6,   8,   9,   10,  12,  13,  17,  18,  21,  22,  23,  24,  27,
+    28,  29,  33,  34,  37,  38,  42,  44,  45,  47,  48,  49,  55,  56,  57,  65,  68,
+    69,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  83,  84,  85,  86,  88,
+    89,  91,  93,  94,  95,  97,  100, 104, 105, 108, 111, 137, 140, 141, 142, 143, 150,
+    151, 155, 156, 157, 160, 161, 162, 166, 171, 181, 182, 183, 184, 186, 194, 199, 247};
+
+bool IsKnownChannel(std::uint8_t channel)
+{
+    static const std::array<bool, 256> known = []
+    {
+        std::array<bool, 256> table{};
+        for (const std::uint8_t entry : kKnownChannels)
+            table[entry] = true;
+        return table;
+    }();
+    return known[channel];
+}
+
+// Names of sounds from the server stay inside the sound folder.
+bool IsSafeSoundName(std::string_view name)
+{
+    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
+        name.find("..") != std::string_view::npos || name.find(':') != std::string_view::npos)
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// A free-standing effect at the tile, bound to the manager, started the given seconds ago.
+void StartEffectAt(SessionSprites& sprites, SpriteLocation* space, const TilePosition& tile,
+                   std::int32_t number, float startSeconds, float lifetime)
+{
+    FreeStandingEffect* effect = GC::New<FreeStandingEffect>();
+    effect->Initialize(&sprites);
+    effect->MoveTo(tile, space);
+    effect->AddEffect(number);
+    if (startSeconds > 0.0f)
+        effect->Refresh(startSeconds);
+    effect->SetLifetime(lifetime);
+}
+
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+
 } // namespace
 
 ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previous,
@@ -85,6 +143,9 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     maskRequest.WriteByte(68);
     Send(maskRequest);
 
+    m_party = GC::New<PartyModel>(this);
+    m_ownState = std::make_unique<OwnCharacterState>(*m_storage);
+
     m_playerTemplateParent = m_storage->Get(resources.playerTemplatePath);
     if (m_playerTemplateParent == nullptr)
         ThrowNullPointerException("playerTemplate");
@@ -92,6 +153,8 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_playerTemplate->SetInteger("Inventory Width", 5);
     m_playerTemplate->SetInteger("Inventory Height", 8);
 }
+
+ClientGameSession::~ClientGameSession() = default;
 
 std::int64_t ClientGameSession::Now() const
 {
@@ -172,15 +235,16 @@ void ClientGameSession::OnUpdate()
         keepAlive.WriteByte('.');
         Send(keepAlive);
     }
-    if (m_promptActive && m_promptMap != -1)
+    if (m_prompt.active && m_prompt.map != -1)
     {
         std::int32_t map = -1;
-        if (!GetCurrentMap(map) || map != m_promptMap)
-            m_promptActive = false;
+        if (!GetCurrentMap(map) || map != m_prompt.map)
+            m_prompt.active = false;
     }
+    ResendCellChanges();
     GameSession::OnUpdate();
     if (m_hooks->HasController())
-        m_hooks->SetPromptText(m_promptActive ? m_promptText : std::u16string());
+        m_hooks->SetPromptText(m_prompt.active ? m_prompt.text : std::u16string());
 }
 
 void ClientGameSession::SendPositionReport()
@@ -213,10 +277,10 @@ void ClientGameSession::HandlePacket(NetworkPacketEventArgs& args)
     packet.SetChannel(received.GetChannel());
     if (IsScrambled(packet.GetChannel()))
         packet.Unscramble();
-    Dispatch(packet);
+    Dispatch(packet, args);
 }
 
-void ClientGameSession::Dispatch(ipacket& packet)
+void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
 {
     switch (packet.GetChannel())
     {
@@ -282,77 +346,374 @@ void ClientGameSession::Dispatch(ipacket& packet)
     case 247:
         RaiseMessage(ServerMessages::ReadCombatMessage(packet));
         break;
-    // Channels whose handlers are not built yet are known, so they are dropped without a line.
-    case 3:
     case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 12:
-    case 13:
-    case 17:
-    case 18:
-    case 21:
-    case 22:
+        OnOnlinePlayers(packet);
+        break;
     case 24:
-    case 27:
-    case 29:
-    case 33:
-    case 37:
-    case 38:
-    case 44:
-    case 47:
-    case 48:
-    case 49:
-    case 55:
-    case 56:
-    case 57:
-    case 68:
-    case 69:
-    case 71:
-    case 72:
-    case 73:
-    case 74:
     case 75:
-    case 76:
-    case 77:
-    case 78:
-    case 79:
-    case 84:
-    case 86:
-    case 89:
+        OnMapChange(packet, args);
+        break;
     case 91:
+        OnCellChangeConfirmed(packet);
+        break;
+    case 18:
     case 93:
-    case 94:
-    case 95:
-    case 97:
-    case 104:
-    case 105:
-    case 108:
+        OnProjectiles(packet);
+        break;
+    case 21:
+        OnCellEffects(packet);
+        break;
+    case 55:
+        OnPositionEffect(packet);
+        break;
     case 137:
-    case 140:
-    case 141:
-    case 142:
-    case 143:
-    case 150:
-    case 156:
-    case 157:
-    case 160:
-    case 161:
-    case 162:
-    case 166:
-    case 181:
-    case 183:
-    case 184:
-    case 186:
+        OnCreatureEffect(packet);
+        break;
     case 194:
+        OnParticles(packet);
+        break;
+    case 140:
+        OnSound(packet);
+        break;
+    case 5:
+    case 72:
+        m_ownState->OnVitals(*GetPlayer(), packet);
+        break;
+    case 13:
+        m_ownState->OnStats(*GetPlayer(), packet);
+        break;
+    case 17:
+        m_ownState->OnSpellList(*GetPlayer(), packet);
+        break;
+    case 22:
+        m_ownState->OnSkillList(*GetPlayer(), packet);
+        break;
+    case 29:
+        m_ownState->OnSkill(*GetPlayer(), packet);
+        break;
+    case 33:
+        m_ownState->OnExperience(*GetPlayer(), packet);
+        break;
+    case 47:
+        m_ownState->OnHouses(*GetPlayer(), packet);
+        break;
+    case 166:
+        m_ownState->OnReligion(*GetPlayer(), packet);
+        break;
+    case 181:
+        m_ownState->OnDamageRange(*GetPlayer(), packet);
+        break;
+    case 184:
+        m_ownState->OnSectorName(*GetPlayer(), packet);
+        break;
+    case 186:
+        m_ownState->OnSafe(*GetPlayer(), packet);
+        break;
+    case 37:
+        OnParty(packet);
+        break;
+    case 48:
+        OnPartyAccepting(packet);
+        break;
+    case 183:
+        OnTargetPrompt(packet);
         break;
     default:
-        std::fprintf(stderr, "Unrecognized packet: channel %d, length %u.\n", packet.GetChannel(),
-                     packet.GetLength());
+        if (!IsKnownChannel(packet.GetChannel()))
+            std::fprintf(stderr, "Unrecognized packet: channel %d, length %u.\n", packet.GetChannel(),
+                         packet.GetLength());
         break;
     }
+}
+
+GridSpace* ClientGameSession::LoadMap(std::int32_t map)
+{
+    if (auto* space = dynamic_cast<GridSpace*>(m_sprites->FindSpaceById(map)))
+        return space;
+    const std::string path = "Maps/nm" + std::to_string(map) + ".map";
+    Map* tileMap = GC::New<Map>(m_storage);
+    if (!tileMap->Load(MakeRef<Path>(GetService()->GetFileSystem(), path)))
+    {
+        std::fprintf(stderr, "game session: map %d cannot be loaded from %s.\n", map, path.c_str());
+        return nullptr;
+    }
+    tileMap->SetId(map);
+    auto* space = GC::New<GridSpace>(tileMap);
+    space->Initialize(m_sprites);
+    m_sprites->RegisterMap(space);
+    return space;
+}
+
+void ClientGameSession::OnMapChange(ipacket& packet, NetworkPacketEventArgs& args)
+{
+    const std::int32_t map = packet.ReadShort();
+    const std::int32_t x = packet.ReadShort();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t layer = packet.ReadByte();
+    const bool mayWait = !packet.HasMore() || (packet.ReadByte() & 1) == 0;
+    if (mayWait && m_hooks->HasController() && m_hooks->IsControllerBusy())
+    {
+        // A controller that stays busy must not hold back every later packet: after 5 s the
+        // change is applied anyway.
+        const std::int64_t now = Now();
+        if (m_mapChangeDeferredSince < 0)
+            m_mapChangeDeferredSince = now;
+        if (now - m_mapChangeDeferredSince < kMapChangeDeferralMilliseconds)
+        {
+            args.Defer();
+            return;
+        }
+    }
+    m_mapChangeDeferredSince = -1;
+    GridSpace* space = LoadMap(map);
+    if (space != nullptr)
+    {
+        Model::Player* player = GetPlayer();
+        player->PlaceAt(space, {x, y, layer});
+        SendPositionReport();
+        m_sprites->RemoveWhere(OtherMapFilter(map));
+        GC::RequestPause(false);
+    }
+    if (mayWait && m_hooks->HasController())
+        m_hooks->OnMapChangeDone();
+}
+
+void ClientGameSession::SendCellChange(const CellChange& change)
+{
+    opacket request(59);
+    request.WriteByte(change.map);
+    request.WriteShort(static_cast<std::uint16_t>(change.x));
+    request.WriteShort(static_cast<std::uint16_t>(change.y));
+    request.WriteByte(change.layer);
+    Send(request);
+}
+
+bool ClientGameSession::RequestCellChange(const CellChange& change)
+{
+    std::int32_t map = -1;
+    const Model::Player* player = FindPlayer();
+    if (player == nullptr || !GetCurrentMap(map) || map != change.map)
+        return false;
+    const TilePosition& tile = player->GetCurrentTile();
+    const std::int32_t dx = change.x - tile.x;
+    const std::int32_t dy = change.y - tile.y;
+    if (dx < -17 || dx > 42 || dy < -17 || dy > 42)
+        return false;
+    const std::int64_t now = Now();
+    auto pending = std::find_if(m_cellChanges.begin(), m_cellChanges.end(),
+                                [&](const CellChange& other)
+                                {
+                                    return other.x == change.x && other.y == change.y &&
+                                           other.layer == change.layer && other.map == change.map;
+                                });
+    if (pending != m_cellChanges.end() &&
+        (pending->confirmed || now - pending->sentAt < kCellChangeResendMilliseconds))
+        return true;
+    SendCellChange(change);
+    CellChange sent = change;
+    sent.sentAt = now;
+    sent.confirmed = false;
+    if (pending != m_cellChanges.end())
+        *pending = sent;
+    else
+        m_cellChanges.push_back(sent);
+    return true;
+}
+
+void ClientGameSession::ResendCellChanges()
+{
+    if (m_cellChanges.empty())
+        return;
+    // The same rule as RequestCellChange for every pending change, in one pass: a change the
+    // player is far from (or off its map) is forgotten, an unconfirmed one is sent again every
+    // 5 s.
+    std::int32_t map = -1;
+    const Model::Player* player = FindPlayer();
+    if (player == nullptr || !GetCurrentMap(map))
+    {
+        m_cellChanges.clear();
+        return;
+    }
+    const TilePosition& tile = player->GetCurrentTile();
+    const std::int64_t now = Now();
+    std::erase_if(m_cellChanges,
+                  [&](CellChange& change)
+                  {
+                      const std::int32_t dx = change.x - tile.x;
+                      const std::int32_t dy = change.y - tile.y;
+                      if (change.map != map || dx < -17 || dx > 42 || dy < -17 || dy > 42)
+                          return true;
+                      if (!change.confirmed && now - change.sentAt >= kCellChangeResendMilliseconds)
+                      {
+                          SendCellChange(change);
+                          change.sentAt = now;
+                      }
+                      return false;
+                  });
+}
+
+void ClientGameSession::OnCellChangeConfirmed(ipacket& packet)
+{
+    const std::uint8_t map = packet.ReadByte();
+    const std::uint8_t layer = packet.ReadByte();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t x = packet.ReadShort();
+    const bool immediate = packet.ReadByte() != 0;
+    const bool opening = packet.ReadByte() != 0;
+    GridSpace* space = LoadMap(map);
+    if (space == nullptr)
+        return;
+    auto* tileMap = dynamic_cast<CellTileMap*>(space->GetTileMap());
+    if (tileMap == nullptr)
+        return;
+    const TileRectangle bounds = tileMap->GetBounds();
+    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+    {
+        std::fprintf(stderr, "game session: cell (%d, %d) lies outside map %d; dropped.\n", x, y, map);
+        return;
+    }
+    tileMap->ChangeDoorState({x, y, layer}, opening ? DoorMode::Opening : DoorMode::Closing, immediate);
+    for (CellChange& change : m_cellChanges)
+        if (change.x == x && change.y == y && change.layer == layer && change.map == map)
+            change.confirmed = true;
+}
+
+SpriteSpace* ClientGameSession::GetPlayerSpace() const
+{
+    Model::Player* player = FindPlayer();
+    auto* space = player != nullptr ? dynamic_cast<SpriteSpace*>(player->GetSpace()) : nullptr;
+    return space != nullptr && space->GetTileMap() != nullptr ? space : nullptr;
+}
+
+void ClientGameSession::OnProjectiles(ipacket& packet)
+{
+    SpriteSpace* space = GetPlayerSpace();
+    if (space == nullptr)
+        return;
+    const float length = static_cast<float>(packet.GetLength());
+    std::int32_t speed = 0, x = 0, y = 0, layer = 0, direction = 0, art = 0, rise = 0;
+    for (std::int32_t index = 0; packet.HasMore(); ++index)
+    {
+        const std::uint8_t first = packet.ReadByte();
+        // A one-byte record repeats the previous one (zeros before the first).
+        if ((first & 0x80) == 0)
+        {
+            speed = first & 0x7F;
+            x = packet.ReadShort(PacketForm::Compact);
+            y = packet.ReadShort(PacketForm::Compact);
+            layer = packet.ReadByte();
+            direction = packet.ReadByte();
+            art = packet.ReadByte();
+            rise = packet.ReadByte();
+        }
+        const float angle = static_cast<float>(2 * direction - 45) * kDegrees;
+        const auto fullSpeed = static_cast<float>(speed);
+        Projectile* projectile = GC::New<Projectile>();
+        projectile->Initialize(m_sprites);
+        if (index > 0)
+            projectile->SetFlags(1);
+        projectile->SetVelocity({std::sin(angle) * fullSpeed, -std::cos(angle) * fullSpeed,
+                                 (static_cast<float>(rise) / 127.0f - 1.0f) * fullSpeed});
+        projectile->PlayCreateAnimation(20000 + art);
+        projectile->MoveTo({x, y, layer}, space);
+        const float advance = static_cast<float>(index) / length * 0.5f;
+        if (advance > 0.0f)
+            projectile->Refresh(advance);
+    }
+}
+
+void ClientGameSession::OnCellEffects(ipacket& packet)
+{
+    SpriteSpace* space = GetPlayerSpace();
+    while (packet.HasMore())
+    {
+        packet.ReadByte();
+        packet.ReadByte();
+        const std::int32_t x = packet.ReadShort();
+        const std::int32_t y = packet.ReadShort();
+        const std::int32_t duration = packet.ReadShort();
+        packet.ReadByte();
+        const std::int32_t kind = packet.ReadByte();
+        if (space == nullptr)
+            continue;
+        const TileRectangle bounds = space->GetTileMap()->GetBounds();
+        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+            continue;
+        StartEffectAt(*m_sprites, space, {x, y, 0}, 30200 + kind, 0.0f,
+                      static_cast<float>(duration) * 0.001875f);
+    }
+}
+
+void ClientGameSession::OnPositionEffect(ipacket& packet)
+{
+    const auto number = static_cast<std::int32_t>(packet.ReadMedium(PacketForm::Compact));
+    const float start = static_cast<float>(packet.ReadShort(PacketForm::Compact)) * 0.001f;
+    const std::int32_t x = packet.ReadShort();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t layer = packet.ReadByte();
+    const std::int32_t lifetime = packet.HasMore() ? packet.ReadShort(PacketForm::Compact) : 1000;
+    if (SpriteSpace* space = GetPlayerSpace())
+        StartEffectAt(*m_sprites, space, {x, y, layer}, number, start,
+                      static_cast<float>(lifetime) * 10.0f * 0.001f);
+}
+
+void ClientGameSession::OnCreatureEffect(ipacket& packet)
+{
+    const std::uint8_t kind = packet.ReadByte();
+    if (kind > 1)
+        return;
+    const auto number = static_cast<std::int32_t>(packet.ReadMedium(PacketForm::Compact));
+    const std::int32_t id = packet.ReadShort(PacketForm::Compact);
+    if (auto* host = dynamic_cast<EffectHost*>(m_sprites->FindSprite(kind == 0 ? "Creature" : "Player", id)))
+        host->AddEffect(number);
+}
+
+void ClientGameSession::OnParticles(ipacket& packet)
+{
+    std::int32_t current = -1;
+    if (!GetCurrentMap(current) || current != packet.ReadByte())
+        return;
+    SpriteSpace* space = GetPlayerSpace();
+    while (space != nullptr && packet.HasMore())
+    {
+        const std::uint32_t position = packet.ReadMedium();
+        packet.ReadByte();
+        const std::int32_t number = packet.ReadByte();
+        const float lifetime = static_cast<float>(packet.ReadShort()) * 0.05f;
+        std::int32_t bursts = 0;
+        EffectSprite* system = CreateLegacyParticleSystem(false, number, bursts);
+        if (system == nullptr)
+            continue;
+        system->Initialize(m_sprites);
+        system->MoveTo({static_cast<std::int32_t>(position & 0x1FF),
+                        static_cast<std::int32_t>((position >> 9) & 0x1FF),
+                        static_cast<std::int32_t>((position >> 18) & 7)},
+                       space);
+        system->SetLifetime(lifetime);
+    }
+}
+
+void ClientGameSession::OnSound(ipacket& packet)
+{
+    const std::int32_t map = packet.ReadShort();
+    const std::int32_t x = packet.ReadShort();
+    const std::int32_t y = packet.ReadShort();
+    const std::int32_t layer = packet.ReadShort();
+    const std::int32_t delay = packet.ReadShort();
+    const std::string_view name = packet.ReadStringView(packet.GetRemaining());
+    std::int32_t current = -1;
+    SpriteSpace* space = GetPlayerSpace();
+    if (space == nullptr || !GetCurrentMap(current) || current != map)
+        return;
+    if (!IsSafeSoundName(name))
+    {
+        std::fprintf(stderr, "game session: sound name refused.\n");
+        return;
+    }
+    PositionedSoundEventArgs args(
+        "Sounds/" + std::string(name), static_cast<float>(delay) / 1000.0f,
+        Vector3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(layer)));
+    space->OnSoundAt(args);
 }
 
 void ClientGameSession::RaiseMessage(ServerMessage message)
@@ -388,10 +749,9 @@ void ClientGameSession::OnPlayerSpeech(ipacket& packet)
     player->ShowSpeech(text, forward ? 1 : 0);
     if (!forward)
         return;
-    std::u16string name = player->GetDisplayName();
-    std::u16string_view line = text;
-    if (!name.empty() && line.starts_with(name) && line.substr(name.size()).starts_with(u": "))
-        line.remove_prefix(name.size() + 2);
+    const std::u16string displayName = player->GetDisplayName();
+    const std::u16string_view line = ServerMessages::GetSpokenLine(text, displayName);
+    std::u16string_view name = displayName;
     const std::uint16_t flags = ServerMessages::StripNameTags(name, GetOwnPlayerName());
     ForwardChat('S', line, name, flags);
 }
@@ -618,12 +978,23 @@ std::u16string ClientGameSession::GetOnlinePlayerName(std::uint8_t id) const
     return found != m_onlinePlayers.end() ? found->second : std::u16string();
 }
 
+std::int32_t ClientGameSession::FindPlayerId(std::u16string_view name) const
+{
+    const std::u16string wanted = ToLowerAscii(Trim(name));
+    for (const auto& [id, entry] : m_onlinePlayers)
+        if (ToLowerAscii(entry) == wanted)
+            return id;
+    return -1;
+}
+
 void ClientGameSession::GetOnlinePlayers(std::vector<OnlinePlayer>& players) const
 {
     players.clear();
-    const std::u16string own = GetOwnPlayerName();
+    Model::Player* player = FindPlayer();
+    const std::int32_t ownId = player != nullptr ? player->GetId() : -1;
+    const std::u16string ownName = GetOwnPlayerName();
     for (const auto& [id, name] : m_onlinePlayers)
-        if (name != own)
+        if (id != ownId && name != ownName)
             players.push_back({name, id});
     std::sort(players.begin(), players.end(),
               [](const OnlinePlayer& a, const OnlinePlayer& b) { return a.name < b.name; });
@@ -638,6 +1009,106 @@ bool ClientGameSession::IsPlayer(GCObject* object) const
 GCObject* ClientGameSession::CreateGmOperations()
 {
     return m_hooks->CreateGmPermissionOperation(GetService()->GetClient(), this);
+}
+
+void ClientGameSession::OnOnlinePlayers(ipacket& packet)
+{
+    const std::uint8_t command = packet.ReadByte();
+    const std::uint8_t id = packet.ReadByte();
+    switch (command)
+    {
+    case '+':
+    case 'M':
+        // A known id keeps its first name.
+        m_onlinePlayers.emplace(id, Trim(FromLatin1(packet.ReadStringView(packet.GetRemaining()))));
+        break;
+    case '-':
+    {
+        m_onlinePlayers.erase(id);
+        Sprite* sprite = m_sprites->FindSprite("Player", id);
+        // The own player stays whatever the table says: the session always has one.
+        if (sprite != nullptr && sprite != FindPlayer())
+            m_sprites->Remove(sprite);
+        break;
+    }
+    case 'L':
+        GetPlayer()->SetId(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void ClientGameSession::OnParty(ipacket& packet)
+{
+    const std::uint8_t command = packet.ReadByte();
+    if (command == '+' || command == '-')
+    {
+        m_party->Clear();
+        return;
+    }
+    if (command != '!' && command != '@')
+        return;
+    const std::uint8_t id = packet.ReadByte();
+    Model::Player* own = FindPlayer();
+    const bool isOwn = own != nullptr && m_sprites->FindSprite("Player", id) == own;
+    // Records that contradict what the client knows are dropped instead of failing half-way.
+    if (command == '!' && isOwn && own->IsInParty())
+    {
+        std::fprintf(stderr, "party: the own player joins a party while in one; ignored.\n");
+        return;
+    }
+    if (command == '@' && (!m_party->HasMember(id) || (isOwn && !own->IsInParty())))
+    {
+        std::fprintf(stderr, "party: player %d leaves a party it is not in; ignored.\n", id);
+        return;
+    }
+    if (command == '!')
+        m_party->AddMember(id);
+    else
+        m_party->RemoveMember(id);
+}
+
+void ClientGameSession::OnPartyAccepting(ipacket& packet)
+{
+    const std::string_view text = packet.ReadStringView(packet.GetRemaining());
+    if (text == "Accept")
+        m_party->SetAccepting(true);
+    else if (text == "Deny")
+        m_party->SetAccepting(false);
+}
+
+void ClientGameSession::OnTargetPrompt(ipacket& packet)
+{
+    if (packet.ReadByte() != 0)
+        return;
+    TargetPrompt prompt;
+    prompt.active = true;
+    prompt.actionCode = packet.ReadShort();
+    const std::uint8_t flags = packet.ReadByte();
+    prompt.map = (flags & 1) != 0 ? packet.ReadByte() : -1;
+    prompt.allowsPlayers = (flags & 2) != 0;
+    prompt.allowsMonsters = (flags & 4) != 0;
+    prompt.allowsObjects = (flags & 8) != 0;
+    prompt.locationOnly = (flags & 14) == 0;
+    static constexpr const char16_t* kTexts[] = {u"Please right click a location.",
+                                                 u"Please right click a player.",
+                                                 u"Please right click a monster.",
+                                                 u"Please right click a player or a monster.",
+                                                 u"Please right click an object.",
+                                                 u"Please right click a player, a monster, or an object.",
+                                                 u"Please right click a player, a monster, or an object.",
+                                                 u"Please right click a player, a monster, or an object."};
+    prompt.text = kTexts[(flags >> 1) & 7];
+    m_prompt = std::move(prompt);
+}
+
+bool ClientGameSession::GetTargetPrompt(std::u16string& text) const
+{
+    if (!m_prompt.active)
+        return false;
+    text = m_prompt.text;
+    return true;
 }
 
 void ClientGameSession::SetWeatherCode(std::uint16_t code)
@@ -706,6 +1177,7 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_playerTemplateParent);
     GC::AddRoot(m_playerTemplate);
     GC::AddRoot(m_player);
+    GC::AddRoot(m_party);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class Creature;
+class GridSpace;
+class SpriteSpace;
+class OwnCharacterState;
+class PartyModel;
 class GameViewHooks;
 class ObjectStorage;
 class PropertyChangedEventArgs;
@@ -63,6 +68,8 @@ public:
     static constexpr std::int64_t kPositionReportMilliseconds = 5000;
     static constexpr std::int64_t kKeepAliveMilliseconds = 20000;
     static constexpr std::int64_t kTradeTickMilliseconds = 1000;
+    static constexpr std::int64_t kMapChangeDeferralMilliseconds = 5000;
+    static constexpr std::int64_t kCellChangeResendMilliseconds = 5000;
     static constexpr float kLastMinuteOfDay = 1439.9f;
     static constexpr float kMinutesPerSecond = 0.4940711f;
 
@@ -89,6 +96,24 @@ public:
     // The position report of channel 4, then the removal of far sprites.
     void SendPositionReport();
 
+    // The space of the map, loaded from "Maps/nm{Map}.map" the first time; null (with one line
+    // on standard error) when the file cannot be loaded.
+    GridSpace* LoadMap(std::int32_t map);
+
+    // A cell change the player caused: sent on channel 59 while the player is near it and
+    // again every 5 s until the server confirms it (channel 91); true while it is kept.
+    struct CellChange
+    {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::uint8_t layer = 0;
+        std::uint8_t map = 0;
+        std::int64_t sentAt = 0;
+        bool confirmed = false;
+    };
+    bool RequestCellChange(const CellChange& change);
+    const std::vector<CellChange>& GetPendingCellChanges() const { return m_cellChanges; }
+
     // Pending skill uses, told by the next status line that says how a use went.
     void AddPendingSkillUse(SkillUseListener* listener);
     void RemovePendingSkillUse(SkillUseListener* listener);
@@ -96,6 +121,28 @@ public:
     // The online-player table (channel 4).
     void SetOnlinePlayer(std::uint8_t id, std::u16string name);
     std::u16string GetOnlinePlayerName(std::uint8_t id) const;
+    // The first id in id order whose name equals the trimmed name, A-Z compared without case;
+    // -1 when none.
+    std::int32_t FindPlayerId(std::u16string_view name) const;
+    PartyModel* GetParty() const { return m_party; }
+
+    // The target prompt of channel 183, which the game view's targeting reads and clears.
+    struct TargetPrompt
+    {
+        bool active = false;
+        std::uint16_t actionCode = 0;
+        bool allowsPlayers = false;
+        bool allowsMonsters = false;
+        bool allowsObjects = false;
+        bool locationOnly = false;
+        // -1: valid on any map.
+        std::int32_t map = -1;
+        std::u16string text;
+    };
+    // True and the text while a prompt is active.
+    bool GetTargetPrompt(std::u16string& text) const;
+    const TargetPrompt& GetPrompt() const { return m_prompt; }
+    void ClearTargetPrompt() { m_prompt.active = false; }
 
     // State read by the windows and the game view.
     std::uint16_t GetChatNotificationMask() const { return m_chatMask; }
@@ -133,7 +180,7 @@ public:
     std::size_t GetSize() const override { return sizeof(ClientGameSession); }
 
 protected:
-    ~ClientGameSession() override = default;
+    ~ClientGameSession() override;
 
     std::int32_t GetSpriteId(GCObject* object) const override;
     GCObject* GetOwnCharacter() const override;
@@ -146,7 +193,19 @@ protected:
 private:
     std::int64_t Now() const;
     void ReportFirstContact();
-    void Dispatch(ipacket& packet);
+    void Dispatch(ipacket& packet, NetworkPacketEventArgs& args);
+    void OnMapChange(ipacket& packet, NetworkPacketEventArgs& args);
+    void OnCellChangeConfirmed(ipacket& packet);
+    void OnProjectiles(ipacket& packet);
+    void OnCellEffects(ipacket& packet);
+    void OnPositionEffect(ipacket& packet);
+    void OnCreatureEffect(ipacket& packet);
+    void OnParticles(ipacket& packet);
+    void OnSound(ipacket& packet);
+    // The own player's space when it has a tile map, else null.
+    SpriteSpace* GetPlayerSpace() const;
+    void ResendCellChanges();
+    void SendCellChange(const CellChange& change);
     void RaiseMessage(ServerMessage message);
 
     // Channels.
@@ -164,6 +223,10 @@ private:
     void OnShake(ipacket& packet);
     void OnSway(ipacket& packet);
     void OnMusic(ipacket& packet);
+    void OnOnlinePlayers(ipacket& packet);
+    void OnParty(ipacket& packet);
+    void OnPartyAccepting(ipacket& packet);
+    void OnTargetPrompt(ipacket& packet);
 
     // The own player's events.
     void OnPlayerMoved();
@@ -201,9 +264,9 @@ private:
     std::int32_t m_year = 0;
     float m_timeOfDay = 0.0f;
 
-    bool m_promptActive = false;
-    std::int32_t m_promptMap = -1;
-    std::u16string m_promptText;
+    PartyModel* m_party = nullptr;
+    std::unique_ptr<OwnCharacterState> m_ownState;
+    TargetPrompt m_prompt;
 
     std::int64_t m_keepAliveTime = 0;
     std::int64_t m_positionReportTime = 0;
@@ -211,6 +274,9 @@ private:
     bool m_positionReported = false;
     std::int64_t m_tradeTickTime = 0;
     std::int64_t m_lastUpdateTime = -1;
+    // When the map change at the front of the queue was first deferred; -1 when none is.
+    std::int64_t m_mapChangeDeferredSince = -1;
+    std::vector<CellChange> m_cellChanges;
 };
 
 } // namespace Corvanth

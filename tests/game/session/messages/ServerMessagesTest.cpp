@@ -207,6 +207,14 @@ TEST(ServerMessagesTest, CombatMessagesNameAttackerVictimAndDamage)
     }
 }
 
+TEST(ServerMessagesTest, SpokenLinesLoseTheSpeakersNameOnly)
+{
+    EXPECT_EQ(ServerMessages::GetSpokenLine(u"Ann: hi", u"Ann"), u"hi");
+    EXPECT_EQ(ServerMessages::GetSpokenLine(u"Ann hi", u"Ann"), u"Ann hi");
+    EXPECT_EQ(ServerMessages::GetSpokenLine(u"Bob: hi", u"Ann"), u"Bob: hi");
+    EXPECT_EQ(ServerMessages::GetSpokenLine(u": hi", u""), u": hi");
+}
+
 TEST(ServerMessagesTest, AChangedPasswordNeverReachesTheDiagnostics)
 {
     // A password cut short by the end of the payload makes the codec report; the report must

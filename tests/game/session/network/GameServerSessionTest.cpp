@@ -71,7 +71,8 @@ TEST_F(GameServerSessionTest, CommandsReachTheServer)
     LogIn(Step("expect", 100, {68}) + Step("expect", 12, {65, 69}) + Step("expect", 21, {76}) +
           Step("expect", 21, {70}) + Step("expect", 1, Latin1("say hi")) + Step("expect", 69, {0}) +
           Step("expect", 28, {1, 2, 0}) + Step("expect", 30, {81}) + Step("expect", 31, {81}) +
-          Step("expect", 186, {1}) + Step("expect", 100, {0}) + Step("expect", 71, {0}));
+          Step("expect", 186, {1}) + Step("expect", 100, {0}) + Step("expect", 71, {0}) +
+          Step("expect", 16, {43, 251, 0xFF}) + Step("expect", 21, {80, 5, 0, 6, 0, 0}));
     session->RaiseStat("Magic");
     session->SendChannel21Code76();
     session->SendChannel21Toggle(true);
@@ -84,6 +85,8 @@ TEST_F(GameServerSessionTest, CommandsReachTheServer)
     player->SetIntProperty("Safe", 1);
     session->OpenMailbox();
     session->SendChannel71ForOwnPlayer(player);
+    session->RequestTrade(player); // no server id yet: the low byte of -1
+    session->SendPositionCommand(5, 6, 0);
     EXPECT_TRUE(ScriptDone());
 }
 
