@@ -1,6 +1,7 @@
 // The login windows' presets, refusals and stored defaults, and the message boxes, in the whole
 // client against the test game server.
 
+#include "LoginTestSupport.h"
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
 #include "core/system/HexText.h"
@@ -11,7 +12,6 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
-#include "support/client/ClientHarness.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,37 +21,7 @@ namespace Corvanth
 namespace
 {
 
-using Testing::ClientHarness;
-
-template <typename T>
-T* Find(GuiManager* manager, const std::string& name)
-{
-    return dynamic_cast<T*>(ClientHarness::FindControl(manager, name));
-}
-
-bool ShowsText(Element* element, const std::u16string& text)
-{
-    if (auto* label = dynamic_cast<Label*>(element);
-        label != nullptr && label->GetText().find(text) != std::u16string::npos)
-        return true;
-    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
-        if (ShowsText(element->GetChild(i), text))
-            return true;
-    return false;
-}
-
-bool AccountLoginShown(GuiManager* manager)
-{
-    // Input counts once the screen has faded in.
-    return Find<TextBox>(manager, "Name") != nullptr && !manager->IsWaiting() &&
-           manager->GetFadeLevel() >= 1.0f;
-}
-
-bool Focused(GuiManager* manager, Element* element)
-{
-    Element* focused = manager->GetFocusedElement();
-    return focused == element || (focused != nullptr && focused->HasAncestor(element));
-}
+using namespace Testing;
 
 TEST(LoginWindowsDisplayTest, APresetNameIsCutThenTrimmedAndABlankOneSendsNothing)
 {
