@@ -118,6 +118,12 @@ void CallHook(const std::function<void()>& hook)
         hook();
 }
 
+void ReportStartupStep(const char* step)
+{
+    if (g_runHooks != nullptr && g_runHooks->onStartupStep)
+        g_runHooks->onStartupStep(step);
+}
+
 // The user's own copy of the user settings lives in the writable settings folder, mounted after
 // the data folder so that it is found first; it starts as a copy of the data folder's file.
 void MountUserFolder(VirtualFileSystem& fileSystem)
@@ -216,8 +222,11 @@ int ClientRunner::Run()
     g_currentGuiManager = nullptr;
     if (!StartEngine())
         return 0;
+    ReportStartupStep("engine");
     OpenWindowAndManagers();
+    ReportStartupStep("gui manager");
     StartSession();
+    ReportStartupStep("session");
     RunLoop();
     return 0;
 }
