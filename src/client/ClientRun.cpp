@@ -166,17 +166,6 @@ void CopyMissingKeys(StorageObject* from, StorageObject* to)
     }
 }
 
-bool IsArtDirPicture(const std::string& name)
-{
-    return name.starts_with("ArtDir/3/");
-}
-
-void FillArtDirOptions(const std::string& name, ImageLoadOptions& options)
-{
-    if (IsArtDirPicture(name))
-        PC1Archive::FillOptionsFromArtDatabase(name, options);
-}
-
 // Everything one RunClient keeps between its steps.
 class ClientRunner
 {
@@ -516,7 +505,7 @@ bool IsClientCreatureArt(const std::string& path)
 void InstallArtHooks()
 {
     SetCreatureArtTest(&IsClientCreatureArt);
-    SetPC1LoadOptionsHook(&FillArtDirOptions);
+    SetPC1LoadOptionsHook(&PC1Archive::FillOptionsFromArtDatabase);
 }
 
 ScreenshotStep StepScreenshotCountdown(std::int32_t frames)

@@ -34,7 +34,7 @@ void CharacterLoginForm::Open(Element* parent, const std::u16string& password, b
                               const std::u16string& name)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     const ElementKeyMap keys = Element::FromFile(kLayoutPath, parent);
     NetService* service = GetNetService(parent->GetManager());
     if (service == nullptr)

@@ -196,3 +196,32 @@ TEST(ClientLoginDisplayTest, ReloginShowsTheLoginScreenAgainInTheSameWindow)
 
 } // namespace
 } // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Testing;
+
+TEST(ClientLoginDisplayTest, TheControlsTestReplacesTheLoginScreen)
+{
+    ClientHarness harness;
+    harness.Start({"-ctest"});
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return Testing::ShowsText(manager->GetDesktop(), u"Sample window"); }));
+    harness.RunPasses(10);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr);
+            EXPECT_TRUE(Testing::ShowsText(manager->GetDesktop(), u"Built "));
+        });
+    // No list was asked for.
+    EXPECT_EQ(harness.GetListRequestCount(), 0u);
+    harness.SaveFrame("controls-test");
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+} // namespace
+} // namespace Corvanth
