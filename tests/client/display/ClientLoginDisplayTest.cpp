@@ -6,6 +6,7 @@
 #include "client/ClientConstants.h"
 #include "client/login/GameEntryWatcher.h"
 #include "core/TagValue.h"
+#include "core/system/HexText.h"
 #include "core/system/RegistryKey.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -92,6 +93,11 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     harness.RunPasses(5);
     const std::vector<std::uint32_t> world = harness.SaveFrame("world");
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<ListBox>(manager, "Character List"), nullptr); });
+    // The character is remembered for this account on this server.
+    EXPECT_EQ(SettingsRegistryKey().ReadString("A-" + HexEncode(std::string_view("guest")) + ".S-" +
+                                               HexEncode(std::string_view("sample")) +
+                                               ".Default Character Name"),
+              "Newcomer");
     // The wallpaper is gone: the frame differs from the login frame almost everywhere.
     std::size_t changed = 0;
     for (std::size_t i = 0; i < world.size() && i < login.size(); ++i)
