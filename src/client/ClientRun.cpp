@@ -118,6 +118,12 @@ void CallHook(const std::function<void()>& hook)
         hook();
 }
 
+void ReportStartupStep(const char* step)
+{
+    if (g_runHooks != nullptr && g_runHooks->onStartupStep)
+        g_runHooks->onStartupStep(step);
+}
+
 // The user's own copy of the user settings lives in the writable settings folder, mounted after
 // the data folder so that it is found first; it starts as a copy of the data folder's file.
 void MountUserFolder(VirtualFileSystem& fileSystem)
@@ -158,17 +164,6 @@ void CopyMissingKeys(StorageObject* from, StorageObject* to)
         if (!to->HasOwnString(key))
             to->SetString(key, from->GetOwnString(key));
     }
-}
-
-bool IsArtDirPicture(const std::string& name)
-{
-    return name.starts_with("ArtDir/3/");
-}
-
-void FillArtDirOptions(const std::string& name, ImageLoadOptions& options)
-{
-    if (IsArtDirPicture(name))
-        PC1Archive::FillOptionsFromArtDatabase(name, options);
 }
 
 // Everything one RunClient keeps between its steps.
@@ -216,8 +211,11 @@ int ClientRunner::Run()
     g_currentGuiManager = nullptr;
     if (!StartEngine())
         return 0;
+    ReportStartupStep("engine");
     OpenWindowAndManagers();
+    ReportStartupStep("gui manager");
     StartSession();
+    ReportStartupStep("session");
     RunLoop();
     return 0;
 }
@@ -507,7 +505,7 @@ bool IsClientCreatureArt(const std::string& path)
 void InstallArtHooks()
 {
     SetCreatureArtTest(&IsClientCreatureArt);
-    SetPC1LoadOptionsHook(&FillArtDirOptions);
+    SetPC1LoadOptionsHook(&PC1Archive::FillOptionsFromArtDatabase);
 }
 
 ScreenshotStep StepScreenshotCountdown(std::int32_t frames)

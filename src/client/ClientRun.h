@@ -21,6 +21,9 @@ class MemoryStatus;
 struct ClientRunHooks
 {
     std::function<void(GuiManager*)> afterPass;
+    // Called as start-up reaches "engine" (the subsystems and files), "gui manager" (the window
+    // and the managers) and "session" (the login screen built).
+    std::function<void(const char* step)> onStartupStep;
     const MemoryStatus* memoryStatus = nullptr;
 };
 

@@ -15,7 +15,7 @@ namespace
 Element* RequireForm(Element* form)
 {
     if (form == nullptr)
-        ThrowNullPointerException("form");
+        ThrowNullPointerException("##variable");
     return form->GetParentElement();
 }
 
@@ -33,7 +33,7 @@ const char* MessageBox::LayoutFor(std::uint32_t flags)
 Element* MessageBox::Show(Element* parent, const std::u16string& text, std::uint32_t flags)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     const ElementKeyMap keys = Element::FromFile(LayoutFor(flags), parent);
     if (const auto message = keys.find("Message"); message != keys.end())
     {
@@ -53,7 +53,7 @@ Element* MessageBox::ShowFormatted(Element* parent, std::string_view text, const
                                    std::uint32_t flags)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     std::u16string shown = parent->GetManager()->Localize(text);
     for (const auto& [name, value] : placeholders)
         ReplacePlaceholder(shown, name, value);

@@ -39,7 +39,7 @@ void AccountLoginForm::Open(Element* parent, const std::u16string& name, const s
     if (presetName == kDefaultNameMarker)
         presetName = SettingsRegistryKey().ReadText(kDefaultAccountNameValue);
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     const ElementKeyMap keys = Element::FromFile(kLayoutPath, parent);
     NetService* service = GetNetService(parent->GetManager());
     if (service == nullptr)

@@ -34,7 +34,7 @@ void CharacterLoginForm::Open(Element* parent, const std::u16string& password, b
                               const std::u16string& name)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     const ElementKeyMap keys = Element::FromFile(kLayoutPath, parent);
     NetService* service = GetNetService(parent->GetManager());
     if (service == nullptr)
@@ -260,6 +260,8 @@ void CharacterLoginForm::OnMenu()
 void CharacterLoginForm::OnLoginSucceeded(ConnectionStage*, SuccessEventArgs&)
 {
     SettingsRegistryKey().WriteString(ToUtf8(m_loginName), DefaultCharacterValueName());
+    if (const auto& start = ClientHooks::Process().startChatLogSession)
+        start(m_form->GetManager(), m_loginName);
     Element* parent = m_form->GetParentElement();
     // The game entry takes over the busy state and ends it.
     m_wait.Release();

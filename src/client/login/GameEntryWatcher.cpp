@@ -19,7 +19,7 @@ namespace Corvanth
 GameEntryWatcher::GameEntryWatcher(Element* parent, NetService* service) : m_parent(parent)
 {
     if (parent == nullptr)
-        ThrowNullPointerException("parent");
+        ThrowNullPointerException("##variable");
     if (service == nullptr)
         ThrowNullPointerException("service");
     GuiManager* manager = parent->GetManager();

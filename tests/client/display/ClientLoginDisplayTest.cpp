@@ -2,9 +2,11 @@
 // 127.0.0.1: the login screen, the account and character logins through real input, the step
 // into the game, failures in modal boxes, the relogin and the end of the run.
 
+#include "LoginTestSupport.h"
 #include "client/ClientConstants.h"
 #include "client/login/GameEntryWatcher.h"
 #include "core/TagValue.h"
+#include "core/system/HexText.h"
 #include "core/system/RegistryKey.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -13,7 +15,6 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
-#include "support/client/ClientHarness.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -23,53 +24,11 @@ namespace Corvanth
 namespace
 {
 
-using Testing::ClientHarness;
-
-template <typename T>
-T* Find(GuiManager* manager, const std::string& name)
-{
-    return dynamic_cast<T*>(ClientHarness::FindControl(manager, name));
-}
-
-// The texts of the labels under an element, depth first.
-void CollectTexts(Element* element, std::vector<std::u16string>& texts)
-{
-    if (auto* label = dynamic_cast<Label*>(element))
-        texts.push_back(label->GetText());
-    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
-        CollectTexts(element->GetChild(i), texts);
-}
-
-std::vector<std::u16string> DesktopTexts(GuiManager* manager)
-{
-    std::vector<std::u16string> texts;
-    CollectTexts(manager->GetDesktop(), texts);
-    return texts;
-}
+using namespace Testing;
 
 bool ShowsText(GuiManager* manager, const std::u16string& text)
 {
-    for (const std::u16string& shown : DesktopTexts(manager))
-        if (shown.find(text) != std::u16string::npos)
-            return true;
-    return false;
-}
-
-Element* FirstButton(Element* element)
-{
-    if (dynamic_cast<Button*>(element) != nullptr)
-        return element;
-    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
-        if (Element* found = FirstButton(element->GetChild(i)))
-            return found;
-    return nullptr;
-}
-
-bool AccountLoginShown(GuiManager* manager)
-{
-    // Input counts once the screen has faded in.
-    return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr &&
-           manager->GetFadeLevel() >= 1.0f;
+    return Testing::ShowsText(manager->GetDesktop(), text);
 }
 
 TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
@@ -134,6 +93,11 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     harness.RunPasses(5);
     const std::vector<std::uint32_t> world = harness.SaveFrame("world");
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<ListBox>(manager, "Character List"), nullptr); });
+    // The character is remembered for this account on this server.
+    EXPECT_EQ(SettingsRegistryKey().ReadString("A-" + HexEncode(std::string_view("guest")) + ".S-" +
+                                               HexEncode(std::string_view("sample")) +
+                                               ".Default Character Name"),
+              "Newcomer");
     // The wallpaper is gone: the frame differs from the login frame almost everywhere.
     std::size_t changed = 0;
     for (std::size_t i = 0; i < world.size() && i < login.size(); ++i)
@@ -233,6 +197,35 @@ TEST(ClientLoginDisplayTest, ReloginShowsTheLoginScreenAgainInTheSameWindow)
         });
     // Two list requests: one per login screen.
     EXPECT_EQ(harness.GetListRequestCount(), 2u);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+} // namespace
+} // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Testing;
+
+TEST(ClientLoginDisplayTest, TheControlsTestReplacesTheLoginScreen)
+{
+    ClientHarness harness;
+    harness.Start({"-ctest"});
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return Testing::ShowsText(manager->GetDesktop(), u"Sample window"); }));
+    harness.RunPasses(10);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr);
+            EXPECT_TRUE(Testing::ShowsText(manager->GetDesktop(), u"Built "));
+        });
+    // No list was asked for.
+    EXPECT_EQ(harness.GetListRequestCount(), 0u);
+    harness.SaveFrame("controls-test");
     EXPECT_EQ(harness.Stop(), 0);
 }
 

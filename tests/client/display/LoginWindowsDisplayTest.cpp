@@ -1,17 +1,23 @@
 // The login windows' presets, refusals and stored defaults, and the message boxes, in the whole
 // client against the test game server.
 
+#include "LoginTestSupport.h"
+#include "client/ClientHooks.h"
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
+#include "client/forms/WindowAnchor.h"
+#include "client/login/AccountLoginForm.h"
+#include "client/login/CharacterLoginForm.h"
+#include "core/Text.h"
 #include "core/system/HexText.h"
 #include "core/system/RegistryKey.h"
+#include "gui/Control.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
-#include "support/client/ClientHarness.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,37 +27,7 @@ namespace Corvanth
 namespace
 {
 
-using Testing::ClientHarness;
-
-template <typename T>
-T* Find(GuiManager* manager, const std::string& name)
-{
-    return dynamic_cast<T*>(ClientHarness::FindControl(manager, name));
-}
-
-bool ShowsText(Element* element, const std::u16string& text)
-{
-    if (auto* label = dynamic_cast<Label*>(element);
-        label != nullptr && label->GetText().find(text) != std::u16string::npos)
-        return true;
-    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
-        if (ShowsText(element->GetChild(i), text))
-            return true;
-    return false;
-}
-
-bool AccountLoginShown(GuiManager* manager)
-{
-    // Input counts once the screen has faded in.
-    return Find<TextBox>(manager, "Name") != nullptr && !manager->IsWaiting() &&
-           manager->GetFadeLevel() >= 1.0f;
-}
-
-bool Focused(GuiManager* manager, Element* element)
-{
-    Element* focused = manager->GetFocusedElement();
-    return focused == element || (focused != nullptr && focused->HasAncestor(element));
-}
+using namespace Testing;
 
 TEST(LoginWindowsDisplayTest, APresetNameIsCutThenTrimmedAndABlankOneSendsNothing)
 {
@@ -217,6 +193,75 @@ TEST(LoginWindowsDisplayTest, AMissingControlNamesTheLayoutTypeAndName)
                     error.what(),
                     "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no ListBox named 'World'.");
             }
+        });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+} // namespace
+} // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Testing;
+
+TEST(LoginWindowsDisplayTest, RemovingAWaitingWindowDetachesItsRequestAndEndsTheWait)
+{
+    ClientHarness harness;
+    harness.CallServer(
+        [](TestGameServer& server) {
+            server.SetResponse(TestRequest::AccountLogin, {TestResponse::Mode::Silent, 0, {}});
+        });
+    ClientHooks::Process().openLostPassword = [](Element*) {};
+    harness.Start({"-name", "guest"});
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Click("Password");
+    harness.Type("guest");
+    harness.Click("Login");
+    ASSERT_TRUE(
+        harness.RunUntil([](GuiManager* manager) { return manager->IsWaiting(); }, std::chrono::seconds(3)))
+        << harness.Call(
+               [](GuiManager* manager)
+               {
+                   std::vector<std::u16string> texts;
+                   CollectTexts(manager->GetDesktop(), texts);
+                   std::string all;
+                   for (const auto& text : texts)
+                       all += ToUtf8(text) + "|";
+                   return all;
+               });
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* form = dynamic_cast<Control*>(Find<Control>(manager, "Form"));
+            auto* controller = dynamic_cast<AccountLoginForm*>(GetFormController(form));
+            ASSERT_NE(controller, nullptr);
+            controller->OnLostPassword();
+            EXPECT_FALSE(manager->IsWaiting());
+            EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr);
+        });
+    ClientHooks::Process().openLostPassword = nullptr;
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(LoginWindowsDisplayTest, ACharacterWindowWithoutItsAccountLoginStartsOver)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            Element* accountForm = Find<Control>(manager, "Form");
+            Element::RemoveChild(manager->GetDesktop(), accountForm);
+            // No account login has happened in this chain.
+            CharacterLoginForm::OpenEmpty(manager->GetDesktop(), true);
+            EXPECT_EQ(Find<ListBox>(manager, "Character List"), nullptr);
+            EXPECT_NE(Find<TextBox>(manager, "Name"), nullptr);
+            EXPECT_TRUE(ShowsText(manager->GetDesktop(), u"The server could not be reached."));
+            EXPECT_FALSE(manager->IsWaiting());
         });
     EXPECT_EQ(harness.Stop(), 0);
 }

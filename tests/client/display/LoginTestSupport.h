@@ -1,0 +1,67 @@
+#pragma once
+// Small lookups the client's display tests share: controls of shown windows by name, texts
+// shown under an element, and the moment the account login takes input.
+
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/Label.h"
+#include "gui/controls/ListBox.h"
+#include "gui/controls/TextBox.h"
+#include "support/client/ClientHarness.h"
+
+#include <string>
+#include <vector>
+
+namespace Corvanth::Testing
+{
+
+template <typename T>
+T* Find(GuiManager* manager, const std::string& name)
+{
+    return dynamic_cast<T*>(ClientHarness::FindControl(manager, name));
+}
+
+// The texts of the labels under an element, depth first.
+inline void CollectTexts(Element* element, std::vector<std::u16string>& texts)
+{
+    if (auto* label = dynamic_cast<Label*>(element))
+        texts.push_back(label->GetText());
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+        CollectTexts(element->GetChild(i), texts);
+}
+
+inline bool ShowsText(Element* element, const std::u16string& text)
+{
+    std::vector<std::u16string> texts;
+    CollectTexts(element, texts);
+    for (const std::u16string& shown : texts)
+        if (shown.find(text) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+inline Element* FirstButton(Element* element)
+{
+    if (dynamic_cast<Button*>(element) != nullptr)
+        return element;
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+        if (Element* found = FirstButton(element->GetChild(i)))
+            return found;
+    return nullptr;
+}
+
+inline bool Focused(GuiManager* manager, Element* element)
+{
+    Element* focused = manager->GetFocusedElement();
+    return focused == element || (focused != nullptr && focused->HasAncestor(element));
+}
+
+// The account login is shown, no request runs and the screen has faded in, so input counts.
+inline bool AccountLoginShown(GuiManager* manager)
+{
+    return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr &&
+           !manager->IsWaiting() && manager->GetFadeLevel() >= 1.0f;
+}
+
+} // namespace Corvanth::Testing
