@@ -52,16 +52,22 @@ Sprite* SoundTarget::GetSprite() const
     return m_sprite ? dynamic_cast<Sprite*>(m_sprite->Get()) : nullptr;
 }
 
+Sprite* SoundTarget::GetLiveSprite() const
+{
+    Sprite* sprite = GetSprite();
+    return sprite && sprite->GetManager() ? sprite : nullptr;
+}
+
 bool SoundTarget::IsTargeting() const
 {
-    return m_sprite ? GetSprite() != nullptr : m_space != nullptr;
+    return m_sprite ? GetLiveSprite() != nullptr : m_space != nullptr;
 }
 
 bool SoundTarget::GetTargetPoint(Vector3f& point) const
 {
     if (m_sprite)
     {
-        Sprite* sprite = GetSprite();
+        Sprite* sprite = GetLiveSprite();
         if (!sprite)
             return false;
         const TilePosition& tile = sprite->GetCurrentTile();
@@ -80,8 +86,8 @@ bool SoundTarget::Equals(const SoundTarget& other) const
 {
     if (m_sprite || other.m_sprite)
     {
-        Sprite* sprite = GetSprite();
-        return sprite != nullptr && sprite == other.GetSprite();
+        Sprite* sprite = GetLiveSprite();
+        return sprite != nullptr && sprite == other.GetLiveSprite();
     }
     return m_space == other.m_space && m_point.x == other.m_point.x && m_point.y == other.m_point.y &&
            m_point.z == other.m_point.z;

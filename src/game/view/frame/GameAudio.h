@@ -31,7 +31,7 @@ public:
     static SoundTarget OnSprite(Sprite* sprite);
     static SoundTarget AtPoint(SpriteSpace* space, const Vector3f& point);
 
-    // A live sprite, or a point in a space.
+    // A live sprite (still in its sprite manager), or a point in a space.
     bool IsTargeting() const;
     // The sprite's tile plus its ground offset, or the point; false when not targeting.
     bool GetTargetPoint(Vector3f& point) const;
@@ -42,6 +42,8 @@ public:
     void Trace();
 
 private:
+    Sprite* GetLiveSprite() const;
+
     WeakReference* m_sprite = nullptr;
     SpriteSpace* m_space = nullptr;
     Vector3f m_point;
