@@ -136,5 +136,32 @@ TEST_F(SoundQueueTest, ViewsNeedTheirManagerAndEntry)
         "observableList: Must not be null.");
 }
 
+struct OpenedMenu
+{
+    std::u16string title;
+    Element* parent = nullptr;
+    Sprite* sprite = nullptr;
+    GameControlBase* view = nullptr;
+    int count = 0;
+};
+OpenedMenu s_openedMenu;
+
+TEST_F(SoundQueueTest, TheSpriteMenuGoesThroughTheInstalledOpener)
+{
+    view->OpenSpriteMenu(sprite);
+    GameControlBase::SetSpriteMenuOpener(
+        [](const std::u16string& title, Element* parent, Sprite* target, GameControlBase* from)
+        { s_openedMenu = OpenedMenu{title, parent, target, from, s_openedMenu.count + 1}; });
+    view->OpenSpriteMenu(nullptr);
+    EXPECT_EQ(s_openedMenu.count, 0) << "nothing for no sprite, nor without an opener";
+    view->OpenSpriteMenu(sprite);
+    GameControlBase::SetSpriteMenuOpener(nullptr);
+    EXPECT_EQ(s_openedMenu.count, 1);
+    EXPECT_EQ(s_openedMenu.title, u"");
+    EXPECT_EQ(s_openedMenu.parent, m_desktop);
+    EXPECT_EQ(s_openedMenu.sprite, sprite);
+    EXPECT_EQ(s_openedMenu.view, view);
+}
+
 } // namespace
 } // namespace Corvanth
