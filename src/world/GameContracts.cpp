@@ -70,24 +70,4 @@ std::int32_t ItemData::GetPicture(StorageObject* itemTemplate, ItemPictureKind k
     return itemTemplate->GetInteger(GetPictureKey(kind, sex));
 }
 
-CastSpellAction::CastSpellAction(Creature* caster, GCObject* target, std::string spellName)
-    : m_caster(caster), m_target(target), m_spellName(std::move(spellName))
-{
-    if (caster == nullptr)
-        ThrowNullPointerException("caster");
-}
-
-bool CastSpellAction::Cast()
-{
-    SpellEventArgs args(m_caster, m_target, m_spellName);
-    m_caster->CastSpell().Raise(m_caster, args);
-    return args.GetRefused() == 0;
-}
-
-void CastSpellAction::Trace()
-{
-    GC::AddRoot(m_caster);
-    GC::AddRoot(m_target);
-}
-
 } // namespace Corvanth

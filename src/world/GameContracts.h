@@ -1,15 +1,17 @@
 #pragma once
 // What the world needs of the game model, which is built on top of it: the small argument and
-// filter types used throughout, and the interfaces that creatures, items and actions implement.
-// Main thread only.
+// filter types used throughout, the action target, and the interfaces that creatures and items
+// implement. Main thread only.
 
 #include "core/Event.h"
 #include "core/EventArgs.h"
+#include "world/spaces/ActionTarget.h"
 #include "world/spaces/TilePosition.h"
 #include "world/sprites/EffectHost.h"
 #include "world/sprites/OwnerReference.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/Sprite.h"
+#include "world/sprites/SpriteFilter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -66,27 +68,6 @@ public:
 private:
     std::vector<GCObject*> m_firstList;
     std::vector<GCObject*> m_secondList;
-};
-
-// A predicate over sprites: a sprite passes when Matches gives the expected result.
-class SpriteFilter
-{
-public:
-    explicit SpriteFilter(bool expected = true) : m_expected(expected) {}
-    virtual ~SpriteFilter() = default;
-
-    virtual bool Matches(Sprite* sprite) const = 0;
-    bool Passes(Sprite* sprite) const { return Matches(sprite) == m_expected; }
-    bool GetExpected() const { return m_expected; }
-
-private:
-    bool m_expected;
-};
-
-class AnySpriteFilter final : public SpriteFilter
-{
-public:
-    bool Matches(Sprite*) const override { return true; }
 };
 
 [[noreturn]] void ThrowInvertedWindow(const char* high, const char* low);
@@ -245,44 +226,6 @@ public:
 
 protected:
     ~ItemData() override = default;
-};
-
-// What an action is aimed at: a sprite or tiles of a space.
-class ActionTarget : public virtual GCObject
-{
-public:
-    // True for a live sprite target.
-    virtual bool IsSprite() const = 0;
-    virtual SpriteLocation* GetSpace() const = 0;
-    // A sprite target gives the sprite's position for both.
-    virtual TilePosition GetTargetTile() const = 0;
-    virtual TilePosition GetSecondaryTile() const = 0;
-
-protected:
-    ~ActionTarget() override = default;
-};
-
-// Casting a spell: raises the caster's cast event and succeeds when no handler refused.
-class CastSpellAction : public virtual GCObject
-{
-public:
-    // A null caster throws the argument-null error.
-    CastSpellAction(Creature* caster, GCObject* target, std::string spellName);
-
-    virtual bool Cast();
-
-    Creature* GetCaster() const { return m_caster; }
-    const std::string& GetSpellName() const { return m_spellName; }
-
-    void Trace() override;
-
-protected:
-    ~CastSpellAction() override = default;
-
-private:
-    Creature* m_caster;
-    GCObject* m_target;
-    std::string m_spellName;
 };
 
 } // namespace Corvanth

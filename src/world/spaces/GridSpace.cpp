@@ -38,7 +38,7 @@ Sprite* GridSpace::FindSpriteAt(SpriteSpace* space, const char* typeName, const 
         return nullptr;
     const std::string_view name(typeName);
     for (Sprite* sprite : mapSprites->GetCell(tile))
-        if (sprite->GetTypeName() == name && sprite->GetCurrentTile() == tile && filter.Passes(sprite))
+        if (sprite->GetTypeName() == name && sprite->GetCurrentTile() == tile && filter.Accepts(sprite))
             return sprite;
     return nullptr;
 }

@@ -1,5 +1,8 @@
 #include "SpriteManager.h"
 
+#include "ObservableList.h"
+#include "Sprite.h"
+#include "SpriteListing.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/ProfileScope.h"
@@ -7,9 +10,8 @@
 #include "data/storage/ObjectStorage.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "media/art/ArtArchiveManager.h"
-#include "ObservableList.h"
-#include "Sprite.h"
-#include "SpriteListing.h"
+#include "net/wire/NetworkClient.h"
+#include "net/wire/opacket.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -224,7 +226,7 @@ std::vector<Sprite*> SpriteManager::FindAll(const SpriteFilter& filter) const
 {
     std::vector<Sprite*> found;
     for (Sprite* sprite : m_sprites)
-        if (filter.Passes(sprite))
+        if (filter.Accepts(sprite))
             found.push_back(sprite);
     return found;
 }
@@ -392,6 +394,14 @@ ObservableList* SpriteManager::GetObservableList() const
     return m_observableList;
 }
 
+void SpriteManager::SendPacket(const opacket& packet)
+{
+    if (m_networkClient == nullptr)
+        ThrowNullPointerException("##variable");
+    // A connection that is gone (-5) drops the packet: the order still counts as given.
+    NetworkClient::Send(m_networkClient, packet);
+}
+
 void SpriteManager::Trace()
 {
     NamedObjectTable::Trace();
@@ -404,6 +414,7 @@ void SpriteManager::Trace()
     GC::AddRoot(m_reference);
     GC::AddRoot(m_session);
     GC::AddRoot(m_objectStorage);
+    GC::AddRoot(m_networkClient);
     GC::AddRoot(m_observableList);
     for (WeakReference* entry : m_maps)
         GC::AddRoot(entry);

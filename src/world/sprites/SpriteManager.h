@@ -23,12 +23,14 @@ namespace Corvanth
 {
 
 class ArtArchiveManager;
+class NetworkClient;
 class ObjectStorage;
 class ObservableList;
 class Sprite;
 class SpriteLocation;
 class VirtualFileSystem;
 class WeakReference;
+class opacket;
 
 class SpriteRemovedEventArgs : public EventArgs
 {
@@ -137,6 +139,12 @@ public:
     void SetSession(GCObject* session) { m_session = session; }
     ArtArchiveManager* GetArtArchiveManager() const { return m_artArchiveManager; }
     void SetArtArchiveManager(ArtArchiveManager* manager) { m_artArchiveManager = manager; }
+    // The game connection on which the sprites' orders are sent; null outside a game.
+    NetworkClient* GetNetworkClient() const { return m_networkClient; }
+    void SetNetworkClient(NetworkClient* client) { m_networkClient = client; }
+    // Sends on the game connection: without a client the argument-null error; a client whose
+    // connection is gone drops the packet.
+    virtual void SendPacket(const opacket& packet);
     ObjectStorage* GetObjectStorage() const { return m_objectStorage; }
     void SetObjectStorage(ObjectStorage* storage) { m_objectStorage = storage; }
     const RefPtr<VirtualFileSystem>& GetFileSystem() const { return m_fileSystem; }
@@ -189,6 +197,7 @@ private:
     GCObject* m_session = nullptr;
     RefPtr<VirtualFileSystem> m_fileSystem;
     ObjectStorage* m_objectStorage = nullptr;
+    NetworkClient* m_networkClient = nullptr;
     ObservableList* m_observableList = nullptr;
     std::vector<WeakReference*> m_maps;
     float m_phaseA = 0.0f;

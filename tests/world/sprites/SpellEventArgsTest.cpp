@@ -27,25 +27,6 @@ private:
     StorageObject* m_data;
 };
 
-// Refuses every cast it sees, when asked to, and remembers the last.
-class CastWatcher : public virtual GCObject
-{
-public:
-    void OnCast(SpellEventArgs& args)
-    {
-        spellName = args.GetSpellName();
-        target = args.GetTarget();
-        caster = args.GetSprite();
-        if (refuse)
-            args.SetRefused(1);
-    }
-
-    bool refuse = false;
-    std::string spellName;
-    GCObject* target = nullptr;
-    Sprite* caster = nullptr;
-};
-
 class SpellEventArgsTest : public Testing::WorldTest
 {
 protected:
@@ -66,20 +47,16 @@ protected:
     DataCreature* creature = nullptr;
 };
 
-TEST_F(SpellEventArgsTest, CastSucceedsUnlessAHandlerRefuses)
+TEST_F(SpellEventArgsTest, ArgumentsNeedACasterAndCarryTheRefusal)
 {
     auto* target = NewSprite();
-    auto* action = GC::New<CastSpellAction>(creature, target, "Fireball");
-    EXPECT_TRUE(action->Cast());
-
-    auto* watcher = GC::New<CastWatcher>();
-    creature->CastSpell().Subscribe<&CastWatcher::OnCast>(watcher);
-    EXPECT_TRUE(action->Cast());
-    EXPECT_EQ(watcher->spellName, "Fireball");
-    EXPECT_EQ(watcher->target, target);
-    EXPECT_EQ(watcher->caster, creature);
-    watcher->refuse = true;
-    EXPECT_FALSE(action->Cast());
+    SpellEventArgs args(creature, target, "Fireball");
+    EXPECT_EQ(args.GetSprite(), creature);
+    EXPECT_EQ(args.GetTarget(), target);
+    EXPECT_EQ(args.GetSpellName(), "Fireball");
+    EXPECT_EQ(args.GetRefused(), 0);
+    args.SetRefused(1);
+    EXPECT_EQ(args.GetRefused(), 1);
 
     ExpectThrowText<NullPointerException>([] { SpellEventArgs args(nullptr, nullptr, "x"); },
                                           "sprite: Must not be null.");

@@ -21,21 +21,6 @@ public:
     std::vector<std::string> sounds;
 };
 
-// A target on a tile of a space.
-class TileTarget : public ActionTarget
-{
-public:
-    TileTarget(SpriteLocation* space, TilePosition tile) : m_space(space), m_tile(tile) {}
-    bool IsSprite() const override { return false; }
-    SpriteLocation* GetSpace() const override { return m_space; }
-    TilePosition GetTargetTile() const override { return m_tile; }
-    TilePosition GetSecondaryTile() const override { return m_tile; }
-
-private:
-    SpriteLocation* m_space;
-    TilePosition m_tile;
-};
-
 class CreatureMovementTest : public CreatureTest
 {
 };
@@ -124,11 +109,11 @@ TEST_F(CreatureMovementTest, FacingTurnsTowardOtherTilesOnly)
 {
     Creature* creature = NewPlacedCreature();
     creature->SetFacing(1.0f);
-    auto* own = GC::New<TileTarget>(m_space, TilePosition{5, 5, 0});
+    auto* own = GC::New<ActionTarget>(TilePosition{5, 5, 0}, m_space);
     creature->FaceTarget(own, false);
     EXPECT_EQ(creature->GetFacing(), 1.0f);
 
-    auto* north = GC::New<TileTarget>(m_space, TilePosition{5, 2, 0});
+    auto* north = GC::New<ActionTarget>(TilePosition{5, 2, 0}, m_space);
     creature->FaceTarget(north, true);
     EXPECT_EQ(creature->GetFacing(), 1.0f);
     creature->Animate(0.0f);
@@ -136,7 +121,7 @@ TEST_F(CreatureMovementTest, FacingTurnsTowardOtherTilesOnly)
     EXPECT_EQ(creature->GetFacingDirection(), 2);
     EXPECT_EQ(creature->GetFacingStep(), (TileStep{0, -1}));
 
-    auto* elsewhere = GC::New<TileTarget>(nullptr, TilePosition{1, 1, 0});
+    auto* elsewhere = GC::New<ActionTarget>(TilePosition{1, 1, 0}, nullptr);
     creature->FaceTarget(elsewhere, false);
     EXPECT_FLOAT_EQ(creature->GetFacing(), Model::DirectionToAngle(2));
 }

@@ -13,10 +13,10 @@ namespace Corvanth
 class ActionTarget;
 class Sprite;
 
-class TargetedActionBase : public virtual GCObject
+class TargetMeasure : public virtual GCObject
 {
 public:
-    TargetedActionBase(Sprite* actor, ActionTarget* target);
+    TargetMeasure(Sprite* actor, ActionTarget* target);
 
     Sprite* GetActor() const { return m_actor; }
     ActionTarget* GetTarget() const { return m_target; }
@@ -30,11 +30,11 @@ public:
     std::int32_t GetDistanceToTarget(bool useSecondTile) const;
 
     void Trace() override;
-    std::string_view GetTypeName() const override { return "Corvanth.TargetedActionBase"; }
-    std::size_t GetSize() const override { return sizeof(TargetedActionBase); }
+    std::string_view GetTypeName() const override { return "Corvanth.TargetMeasure"; }
+    std::size_t GetSize() const override { return sizeof(TargetMeasure); }
 
 protected:
-    ~TargetedActionBase() override = default;
+    ~TargetMeasure() override = default;
 
 private:
     Sprite* m_actor;

@@ -1,4 +1,4 @@
-#include "TargetedActionBase.h"
+#include "TargetMeasure.h"
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
@@ -8,13 +8,13 @@
 namespace Corvanth
 {
 
-TargetedActionBase::TargetedActionBase(Sprite* actor, ActionTarget* target) : m_actor(actor), m_target(target)
+TargetMeasure::TargetMeasure(Sprite* actor, ActionTarget* target) : m_actor(actor), m_target(target)
 {
     if (target == nullptr)
         ThrowNullPointerException("target");
 }
 
-bool TargetedActionBase::IsTargetInActorSpace() const
+bool TargetMeasure::IsTargetInActorSpace() const
 {
     if (m_actor == nullptr)
         ThrowNullPointerException("actor");
@@ -24,7 +24,7 @@ bool TargetedActionBase::IsTargetInActorSpace() const
     return m_actor->GetSpace() == targetSpace;
 }
 
-std::int32_t TargetedActionBase::GetDistanceToTarget(bool useSecondTile) const
+std::int32_t TargetMeasure::GetDistanceToTarget(bool useSecondTile) const
 {
     if (m_actor == nullptr)
         ThrowNullPointerException("actor");
@@ -37,7 +37,7 @@ std::int32_t TargetedActionBase::GetDistanceToTarget(bool useSecondTile) const
     return static_cast<std::int32_t>(dx * dx + dy * dy + dz * dz);
 }
 
-void TargetedActionBase::Trace()
+void TargetMeasure::Trace()
 {
     GC::AddRoot(m_actor);
     GC::AddRoot(m_target);
