@@ -6,6 +6,7 @@
 #include "game/view/frame/GameAudio.h"
 #include "game/view/support/ViewTestSupport.h"
 #include "platform/input/InputEventArgs.h"
+#include "world/spaces/ActionTarget.h"
 #include "world/spaces/SpriteSpace.h"
 
 #include "core/Exceptions.h"
@@ -66,9 +67,10 @@ TEST_F(SoundQueueTest, SpaceSoundsAndUntrackedSprites)
 {
     m_space->PlaySoundAt(Vector3f{1, 2, 0}, 0, "door.wav");
     ASSERT_EQ(Played(), 1u);
-    Vector3f point;
-    ASSERT_TRUE(audio->GetSources()[0]->GetTarget().GetTargetPoint(point));
-    EXPECT_EQ(point, (Vector3f{1, 2, 0}));
+    ActionTarget* target = audio->GetSources()[0]->GetTarget();
+    ASSERT_TRUE(target->IsTargeting());
+    EXPECT_EQ(target->GetTargetPoint(), (Vector3f{1, 2, 0}));
+    EXPECT_EQ(target->GetSpace(), m_space);
     m_sprites->Remove(sprite);
     view->Refresh(0.0f);
     Raise("gone.wav", "", 0.0f);
@@ -95,7 +97,7 @@ TEST_F(SoundQueueTest, OnlyTheListeningViewPlays)
     view->Refresh(0.0f);
     Raise("one.wav", "", 0.0f);
     EXPECT_EQ(Played(), 1u);
-    EXPECT_EQ(audio->GetSources()[0]->GetTarget().GetSprite(), nullptr) << "played at a point";
+    EXPECT_EQ(audio->GetSources()[0]->GetTarget()->GetSprite(), nullptr) << "played at a point";
 
     view->SetInputEnabled(false);
     MouseButtonEventArgs ignored(10, 10, 1);
