@@ -7,14 +7,20 @@
 #include "platform/math/PointF.h"
 #include "platform/math/PointI.h"
 #include "platform/math/RectF.h"
+#include "world/map/TileMap.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace Corvanth
 {
 
 class CeilingVisibilityGrid;
+class SpaceEventArgs;
+class ViewAnimated;
 
 // A draw cell: rows are drawn top to bottom, columns left to right within a row.
 struct DrawCell
@@ -28,7 +34,24 @@ struct DrawCell
 class GameControl2D : public GameControlBase
 {
 public:
+    // The drawing order of a map cell: (z + 4 (x + y)) * 64 + 500000; ground pieces add 0, walls
+    // and objects 1, sprites 2.
+    static std::int32_t DepthKey(std::int32_t x, std::int32_t y, std::int32_t z)
+    {
+        return (z + (x + y) * 4) * 64 + 500000;
+    }
+    // Tile changes wider or higher than this clear the rows instead of being queued.
+    static constexpr std::int32_t kMaxQueuedChange = 64;
+
+    // ---- Element and Control ----
+    // The client rectangle is the view rectangle: client coordinates are projected world pixels.
+    void SetBounds(const RectF& rectangle) override;
+    // The rows resynchronise with the new range at the next draw.
+    void OnResize(EventArgs& args) override;
+
     // ---- GameControlBase ----
+    // Refreshes the registered objects, then advances the phase and the pulse.
+    void Refresh(float timeStep) override;
     bool IsInputEnabled() const override { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) override;
     GCObject* GetHoverTarget() const override { return nullptr; }
@@ -64,6 +87,27 @@ public:
     // On the ground plane (z = 0); not snapped.
     virtual PointF ScreenToWorld(const PointF& screen) const = 0;
 
+    // The levels the rows draw: first <= z < last.
+    bool IsLevelVisible(std::int32_t z) const { return m_firstLevel <= z && z < m_lastLevel; }
+    void ShowOnlyLevel(std::int32_t z);
+    void ShowLevelsUpTo(std::int32_t z);
+    void ShowAllLevels();
+
+    // Counted: an object registered twice needs two unregistrations (or a forced one). An
+    // object unregistered during its own refresh leaves at the next refresh.
+    void RegisterAnimated(ViewAnimated* object);
+    void UnregisterAnimated(ViewAnimated* object, bool force = false);
+    bool IsAnimatedRegistered(ViewAnimated* object) const { return m_animated.count(object) != 0; }
+
+    // In [0, 1), a tenth a second.
+    float GetPhase() const { return m_phase; }
+    // Between 0.375 and 1.625, turning at each end.
+    float GetPulse() const { return m_pulse; }
+
+    // Map rectangles whose cells are rebuilt at the next draw.
+    const std::vector<TileRectangle>& GetDirtyRectangles() const { return m_dirtyRectangles; }
+    bool IsResyncRequested() const { return m_resyncRequested; }
+
     const TilePosition& GetCentreCell() const { return m_centreCell; }
     bool IsCeilingUpdateRequested() const { return m_ceilingUpdateRequested; }
     CeilingVisibilityGrid* GetVisibilityGrid() const { return m_visibilityGrid; }
@@ -77,8 +121,12 @@ protected:
 
     // x0, x1, y0, y1 of a view of that size around the centre's projection, snapped to device pixels.
     RectF ComputeViewRectangle(float width, float height) const;
+    // Forgets the queued changes and every computed ceiling visibility.
+    void ResetDirtyState();
 
 private:
+    void OnTilesChanged(SpaceEventArgs& args);
+
     bool m_inputEnabled = true;
     bool m_ceilingUpdateRequested = false;
     Vector3f m_centre;
@@ -87,6 +135,15 @@ private:
     SpriteSpace* m_space = nullptr;
     RectF m_viewRectangle{0.0f, 0.0f, 0.0f, 0.0f};
     CeilingVisibilityGrid* m_visibilityGrid;
+    std::int32_t m_firstLevel = 0;
+    std::int32_t m_lastLevel = 16;
+    std::map<ViewAnimated*, std::int32_t> m_animated;
+    std::set<ViewAnimated*> m_pendingRemovals;
+    float m_phase = 0.0f;
+    float m_pulse = 1.625f;
+    float m_pulseDirection = -1.0f;
+    std::vector<TileRectangle> m_dirtyRectangles;
+    bool m_resyncRequested = false;
 };
 
 } // namespace Corvanth

@@ -3,13 +3,14 @@
 #include "AudioListener.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "core/WeakReference.h"
 #include "gui/GuiManager.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundListener.h"
 #include "media/sound/SoundManager.h"
-#include "world/spaces/SpriteSpace.h"
+#include "core/WeakReference.h"
+#include "world/spaces/ActionTarget.h"
 #include "world/sprites/Sprite.h"
+#include "world/sprites/SpriteListing.h"
 
 #include <cmath>
 
@@ -30,85 +31,35 @@ void ToOpenAl(const Vector3f& world, float& x, float& y, float& z)
 
 } // namespace
 
-SoundTarget SoundTarget::OnSprite(Sprite* sprite)
+AudioSource::AudioSource(std::string name, Sound* sound, ActionTarget* target)
+    : m_name(std::move(name)), m_sound(sound), m_target(target), m_sprite(target->GetSprite()),
+      m_spriteReference(m_sprite ? GC::GetWeakReference(m_sprite) : nullptr), m_spaceReference(nullptr)
 {
-    if (!sprite)
-        ThrowNullPointerException("sprite");
-    SoundTarget target;
-    target.m_sprite = GC::GetWeakReference(sprite);
-    return target;
+    if (!m_sprite)
+        if (SpriteLocation* space = target->GetSpace())
+            m_spaceReference = GC::GetWeakReference(space);
 }
 
-SoundTarget SoundTarget::AtPoint(SpriteSpace* space, const Vector3f& point)
+bool AudioSource::HoldsTarget() const
 {
-    SoundTarget target;
-    target.m_space = space;
-    target.m_point = point;
-    return target;
-}
-
-Sprite* SoundTarget::GetSprite() const
-{
-    return m_sprite ? dynamic_cast<Sprite*>(m_sprite->Get()) : nullptr;
-}
-
-bool SoundTarget::IsTargeting() const
-{
-    return m_sprite ? GetSprite() != nullptr : m_space != nullptr;
-}
-
-bool SoundTarget::GetTargetPoint(Vector3f& point) const
-{
-    if (m_sprite)
-    {
-        Sprite* sprite = GetSprite();
-        if (!sprite)
-            return false;
-        const TilePosition& tile = sprite->GetCurrentTile();
-        const Vector3f offset = sprite->GetGroundOffset();
-        point = Vector3f{static_cast<float>(tile.x) + offset.x, static_cast<float>(tile.y) + offset.y,
-                         static_cast<float>(tile.z) + offset.z};
-        return true;
-    }
-    if (!m_space)
-        return false;
-    point = m_point;
-    return true;
-}
-
-bool SoundTarget::Equals(const SoundTarget& other) const
-{
-    if (m_sprite || other.m_sprite)
-    {
-        Sprite* sprite = GetSprite();
-        return sprite != nullptr && sprite == other.GetSprite();
-    }
-    return m_space == other.m_space && m_point.x == other.m_point.x && m_point.y == other.m_point.y &&
-           m_point.z == other.m_point.z;
-}
-
-void SoundTarget::Trace()
-{
-    if (m_sprite)
-        GC::AddRoot(m_sprite);
-    GC::AddRoot(m_space);
-}
-
-AudioSource::AudioSource(std::string name, Sound* sound, const SoundTarget& target)
-    : m_name(std::move(name)), m_sound(sound), m_target(target)
-{
+    if (m_spriteReference)
+        return m_spriteReference->Get() != nullptr && m_sprite->IsInitialized();
+    return m_spaceReference && m_spaceReference->Get() != nullptr;
 }
 
 bool AudioSource::IsPlaying() const
 {
-    return m_target.IsTargeting() && m_sound && m_sound->HasSource() && !m_sound->IsStopped();
+    return m_sound && m_sound->HasSource() && HoldsTarget() && !m_sound->IsStopped();
 }
 
 void AudioSource::UpdatePosition()
 {
-    Vector3f point;
-    if (!m_target.GetTargetPoint(point))
+    // A point stays where it is: sent once.
+    if (!m_spriteReference && m_positionSent)
         return;
+    if (!HoldsTarget())
+        return;
+    const Vector3f point = m_target->GetTargetPoint();
     // A sound that stays where it is costs no OpenAL call beyond its state query.
     if (m_positionSent && point.x == m_sentPosition.x && point.y == m_sentPosition.y &&
         point.z == m_sentPosition.z)
@@ -123,7 +74,7 @@ void AudioSource::UpdatePosition()
 void AudioSource::Trace()
 {
     GC::AddRoot(m_sound);
-    m_target.Trace();
+    GC::AddRoot(m_target);
 }
 
 GameAudio::GameAudio(GuiManager* manager) : m_manager(manager)
@@ -192,13 +143,15 @@ void GameAudio::SetListener(AudioListener* listener)
     Update(true);
 }
 
-void GameAudio::Play(const std::string& name, const SoundTarget& target, bool unique)
+void GameAudio::Play(const std::string& name, ActionTarget* target, bool unique)
 {
+    if (!target)
+        ThrowNullPointerException("##variable");
     if (name.empty())
         return;
     if (unique)
         for (AudioSource* source : m_sources)
-            if (source->IsPlaying() && source->GetName() == name && source->GetTarget().Equals(target))
+            if (source->IsPlaying() && source->GetName() == name && source->GetTarget()->Equals(target))
             {
                 // The clip plays through once more instead of a second sound on top of it.
                 source->GetSound()->SetRepeatOnce(true);

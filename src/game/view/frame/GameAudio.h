@@ -16,49 +16,26 @@
 namespace Corvanth
 {
 
+class ActionTarget;
 class AudioListener;
 class GuiManager;
 class Sound;
 class Sprite;
-class SpriteSpace;
 class WeakReference;
-
-// Where a sound plays: at a sprite, held weakly, or at a point of a space.
-// Stands in for the game model's action target until that one carries a target point.
-class SoundTarget
-{
-public:
-    static SoundTarget OnSprite(Sprite* sprite);
-    static SoundTarget AtPoint(SpriteSpace* space, const Vector3f& point);
-
-    // A live sprite, or a point in a space.
-    bool IsTargeting() const;
-    // The sprite's tile plus its ground offset, or the point; false when not targeting.
-    bool GetTargetPoint(Vector3f& point) const;
-    // The same live sprite, or the same space and point.
-    bool Equals(const SoundTarget& other) const;
-    Sprite* GetSprite() const;
-
-    void Trace();
-
-private:
-    WeakReference* m_sprite = nullptr;
-    SpriteSpace* m_space = nullptr;
-    Vector3f m_point;
-};
 
 // One playing sound of GameAudio.
 class AudioSource : public virtual GCObject
 {
 public:
-    AudioSource(std::string name, Sound* sound, const SoundTarget& target);
+    // The target is a sprite or a point of a space.
+    AudioSource(std::string name, Sound* sound, ActionTarget* target);
 
     const std::string& GetName() const { return m_name; }
     Sound* GetSound() const { return m_sound; }
-    const SoundTarget& GetTarget() const { return m_target; }
+    ActionTarget* GetTarget() const { return m_target; }
     // Alive while the target holds and the sound's OpenAL source has not stopped.
     bool IsPlaying() const;
-    // Sends the target point when it moved since the last time.
+    // Sends the target point when it moved since the last time: a point target once.
     void UpdatePosition();
 
     void Trace() override;
@@ -69,9 +46,16 @@ protected:
     ~AudioSource() override = default;
 
 private:
+    // Whether the target still holds, read without the target's conversions: the update asks it
+    // of every playing sound in every frame.
+    bool HoldsTarget() const;
+
     std::string m_name;
     Sound* m_sound;
-    SoundTarget m_target;
+    ActionTarget* m_target;
+    Sprite* m_sprite;
+    WeakReference* m_spriteReference;
+    WeakReference* m_spaceReference;
     Vector3f m_sentPosition;
     bool m_positionSent = false;
 };
@@ -92,9 +76,10 @@ public:
     // A new listener is placed at once (a forced update).
     void SetListener(AudioListener* listener);
     AudioListener* GetListener() const { return m_listener; }
-    // An empty name plays nothing. Unique: a sound of that name still playing at the same target
-    // plays its clip once more instead of a second sound.
-    void Play(const std::string& name, const SoundTarget& target, bool unique);
+    // An empty name plays nothing; a null target throws the argument-null error. Unique: a sound
+    // of that name still playing at the same target plays its clip once more instead of a second
+    // sound.
+    void Play(const std::string& name, ActionTarget* target, bool unique);
 
     const std::vector<AudioSource*>& GetSources() const { return m_sources; }
     const Quaternion& GetListenerOrientation() const { return m_orientation; }

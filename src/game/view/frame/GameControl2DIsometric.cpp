@@ -1,7 +1,5 @@
 #include "GameControl2DIsometric.h"
 
-#include "gui/GuiManager.h"
-
 #include <cmath>
 
 namespace Corvanth
@@ -39,19 +37,17 @@ DrawCell GameControl2DIsometric::TileToCell(std::int32_t x, std::int32_t y) cons
 
 PointF GameControl2DIsometric::WorldToScreen(float x, float y, float z) const
 {
-    const double halfWidth = static_cast<float>(GetTileWidth() / 2);
-    const double halfHeight = static_cast<float>(GetTileHeight() / 2);
-    const double rise = static_cast<float>(GetZOffset());
-    float sx = static_cast<float>((static_cast<double>(x) - y) * halfWidth);
-    float sy = static_cast<float>((static_cast<double>(x) + y) * halfHeight - rise * z);
-    GetGuiManager()->GetDpiScale().SnapPoint(sx, sy);
+    const Factors& f = GetFactors();
+    float sx = static_cast<float>((static_cast<double>(x) - y) * f.halfWidth);
+    float sy = static_cast<float>((static_cast<double>(x) + y) * f.halfHeight - f.rise * z);
+    Snap(sx, sy);
     return PointF{sx, sy};
 }
 
 PointF GameControl2DIsometric::ScreenToWorld(const PointF& screen) const
 {
-    const double u = screen.y / static_cast<double>(static_cast<float>(GetTileHeight() / 2));
-    const double v = screen.x / static_cast<double>(static_cast<float>(GetTileWidth() / 2));
+    const double u = screen.y / GetFactors().halfHeight;
+    const double v = screen.x / GetFactors().halfWidth;
     return PointF{static_cast<float>((u + v) * 0.5), static_cast<float>((u - v) * 0.5)};
 }
 

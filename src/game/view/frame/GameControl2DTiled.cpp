@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "data/storage/StorageObject.h"
 #include "gui/Element.h"
+#include "gui/GuiManager.h"
 #include "world/map/CeilingVisibilityGrid.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ constexpr std::int32_t kStoreysSearched = 8;
 GameControl2DTiled::GameControl2DTiled(Element* container, SpriteManager* spriteManager,
                                        StorageObject* rendererSettings)
     : GameControl2D(ManagerOf(container), spriteManager, Required(rendererSettings)),
+      m_dpi(GetGuiManager()->GetDpiScale()),
       m_tileWidth(rendererSettings->GetInteger("Tile Width")),
       m_tileHeight(rendererSettings->GetInteger("Tile Height")),
       m_zOffset(rendererSettings->GetInteger("Z Offset")),
@@ -49,6 +51,9 @@ GameControl2DTiled::GameControl2DTiled(Element* container, SpriteManager* sprite
         0, static_cast<std::int32_t>(static_cast<double>(maxHeight) * 1.625 - static_cast<double>(maxWidth) * 0.5));
     m_preloadLeft = preloadWidth + std::max(overhang, lean);
     m_preloadRight = preloadWidth + overhang;
+    m_factors = Factors{static_cast<float>(m_tileWidth), static_cast<float>(m_tileHeight),
+                        static_cast<float>(m_tileWidth / 2), static_cast<float>(m_tileHeight / 2),
+                        static_cast<float>(m_zOffset)};
 }
 
 void GameControl2DTiled::FinishConstruction(Element* container, std::int32_t xStep)

@@ -4,6 +4,9 @@
 // once at construction. Collectable; main thread.
 
 #include "game/view/draw/GameControl2D.h"
+#include "platform/window/DpiScale.h"
+
+#include <cmath>
 
 namespace Corvanth
 {
@@ -32,6 +35,24 @@ protected:
     void FinishConstruction(Element* container, std::int32_t xStep);
 
     std::int32_t GetTileWidthField() const { return m_tileWidth; }
+
+    // The projection factors, as floats widened to double: the products are formed in double.
+    struct Factors
+    {
+        double width;
+        double height;
+        double halfWidth;
+        double halfHeight;
+        double rise;
+    };
+    const Factors& GetFactors() const { return m_factors; }
+    // The GUI manager's device-pixel snapping, inline: projections run for every tile and sprite
+    // of a frame. Each product in double, stored as a float, rounded half away from zero.
+    void Snap(float& x, float& y) const
+    {
+        x = SnapValue(x);
+        y = SnapValue(y);
+    }
     // A sprite is filed a tile further once it has moved this far into it.
     static constexpr float kFilingStep = 0.001f;
     // Mended: offsets this large (or not finite) are left as they are; moving them a tile at a
@@ -39,6 +60,16 @@ protected:
     static constexpr float kMaxFiledOffset = 1048576.0f;
 
 private:
+    float SnapValue(float value) const
+    {
+        const float device = static_cast<float>(static_cast<double>(value) * m_dpi.GetScale());
+        const float whole = device > 0.0f ? std::floor(static_cast<float>(static_cast<double>(device) + 0.5))
+                                          : std::ceil(static_cast<float>(static_cast<double>(device) - 0.5));
+        return static_cast<float>(static_cast<double>(whole) * m_dpi.GetInverseScale());
+    }
+
+    const DpiScale& m_dpi;
+    Factors m_factors;
     std::int32_t m_tileWidth;
     std::int32_t m_tileHeight;
     std::int32_t m_zOffset;

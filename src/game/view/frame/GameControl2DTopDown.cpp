@@ -1,7 +1,5 @@
 #include "GameControl2DTopDown.h"
 
-#include "gui/GuiManager.h"
-
 namespace Corvanth
 {
 
@@ -29,19 +27,17 @@ DrawCell GameControl2DTopDown::TileToCell(std::int32_t x, std::int32_t y) const
 
 PointF GameControl2DTopDown::WorldToScreen(float x, float y, float z) const
 {
-    const double width = static_cast<float>(GetTileWidth());
-    const double height = static_cast<float>(GetTileHeight());
-    const double rise = static_cast<float>(GetZOffset());
-    float sx = static_cast<float>(width * x);
-    float sy = static_cast<float>(height * y - rise * z);
-    GetGuiManager()->GetDpiScale().SnapPoint(sx, sy);
+    const Factors& f = GetFactors();
+    float sx = static_cast<float>(f.width * x);
+    float sy = static_cast<float>(f.height * y - f.rise * z);
+    Snap(sx, sy);
     return PointF{sx, sy};
 }
 
 PointF GameControl2DTopDown::ScreenToWorld(const PointF& screen) const
 {
-    return PointF{static_cast<float>(screen.x / static_cast<double>(static_cast<float>(GetTileWidth()))),
-                  static_cast<float>(screen.y / static_cast<double>(static_cast<float>(GetTileHeight())))};
+    return PointF{static_cast<float>(screen.x / GetFactors().width),
+                  static_cast<float>(screen.y / GetFactors().height)};
 }
 
 std::pair<std::int32_t, std::int32_t> GameControl2DTopDown::TransformDirection(std::int32_t dx, std::int32_t dy) const

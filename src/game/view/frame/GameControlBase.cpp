@@ -11,6 +11,7 @@
 #include "game/model/creatures/Creature.h"
 #include "gui/GuiManager.h"
 #include "media/sound/SoundManager.h"
+#include "world/spaces/ActionTarget.h"
 #include "world/spaces/SpriteSpace.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -200,7 +201,7 @@ void GameControlBase::PlaySoundAt(const std::string& name, const Vector3f& point
     GameAudio* audio = GameAudio::Get(m_guiManager);
     if (audio->GetListener() && audio->GetListener() != static_cast<AudioListener*>(this))
         return;
-    audio->Play(name, SoundTarget::AtPoint(GetSpace(), point), unique);
+    audio->Play(name, GC::New<ActionTarget>(point, GetSpace()), unique);
 }
 
 void GameControlBase::PlaySoundOn(const std::string& name, WeakReference* sprite, bool unique)
@@ -211,7 +212,7 @@ void GameControlBase::PlaySoundOn(const std::string& name, WeakReference* sprite
     GameAudio* audio = GameAudio::Get(m_guiManager);
     if (audio->GetListener() && audio->GetListener() != static_cast<AudioListener*>(this))
         return;
-    audio->Play(name, SoundTarget::OnSprite(target), unique);
+    audio->Play(name, GC::New<ActionTarget>(target), unique);
 }
 
 void GameControlBase::OpenSpriteMenu(Sprite* sprite)
