@@ -237,8 +237,8 @@ TEST_F(CreatureDataTest, SpeechIsRaisedThroughTheWorldContract)
     static_cast<::Corvanth::Creature*>(creature)->Speech().Subscribe<&Listener::OnSpeech>(listener);
     creature->ShowSpeech(u"Hello", 1);
     EXPECT_EQ(listener->texts, std::vector<std::u16string>{u"Hello"});
-    EXPECT_EQ(creature->GetMenuEntryCount(), 0u);
-    EXPECT_THROW(creature->GetMenuEntry(0), ArgumentOutOfRangeException);
+    EXPECT_EQ(creature->GetMenuEntryCount(), 5u);
+    EXPECT_THROW(creature->GetMenuEntry(5), ArgumentOutOfRangeException);
 }
 
 } // namespace
