@@ -187,6 +187,42 @@ TEST_F(CreatureDataTest, SlotsAreBuiltInOrderAndEquippedFromTheTemplate)
     EXPECT_EQ(creature->GetEquippedObject("Weapon"), nullptr);
 }
 
+TEST_F(CreatureDataTest, UnbindingUnbindsTheItemSpaces)
+{
+    DocumentBody body;
+    AddSlots(body, {"Weapon", "Shield"})
+        .Integer("Inventory Width", 5)
+        .Integer("Inventory Height", 2)
+        .Embed("Equipment[Weapon]", DocumentBody().String("Type", "Weapon"));
+    Creature* creature = NewCreature(body);
+    Model::EquipmentSlotSpace* weapon = creature->FindEquipmentSlot("Weapon");
+    std::vector<ManagedObject*> spaces{creature->GetInventory(), weapon,
+                                       creature->FindEquipmentSlot("Shield")};
+    for (ManagedObject* space : spaces)
+        ASSERT_TRUE(space->IsInitialized());
+    auto* counter = GC::New<EventCounter>();
+    creature->DataChanged().Subscribe<&EventCounter::OnRaised>(counter);
+
+    Object* sword = creature->GetEquippedObject("Weapon");
+    ASSERT_TRUE(m_manager->Contains(sword));
+    m_manager->Remove(creature);
+    EXPECT_FALSE(m_manager->Contains(sword));
+    for (ManagedObject* space : spaces)
+        EXPECT_FALSE(space->IsInitialized());
+    EXPECT_EQ(creature->GetInventory(), nullptr);
+    EXPECT_EQ(creature->FindEquipmentSlot("Weapon"), nullptr);
+    // The old slot no longer reports to the creature.
+    weapon->SetSingleObject(nullptr);
+    EXPECT_EQ(counter->count, 0);
+
+    // Bound again, it gets spaces of its own again.
+    creature->Initialize(m_manager);
+    ASSERT_NE(creature->GetInventory(), nullptr);
+    EXPECT_TRUE(creature->GetInventory()->IsInitialized());
+    EXPECT_NE(creature->FindEquipmentSlot("Weapon"), weapon);
+    EXPECT_NE(creature->GetEquippedObject("Weapon"), nullptr);
+}
+
 TEST_F(CreatureDataTest, InventoryTakesItsSizeFromDataAndRefusesMalformedSizes)
 {
     struct Case
