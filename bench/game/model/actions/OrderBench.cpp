@@ -21,6 +21,7 @@
 #include "world/sprites/SpriteManager.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -212,6 +213,67 @@ void BM_GetRouteAlone(benchmark::State& state)
     state.counters["route"] = static_cast<double>(route.size());
 }
 BENCHMARK(BM_GetRouteAlone)->Unit(benchmark::kMicrosecond);
+
+// Both of the above in turns, each timed on its own, so that the ratio compares runs under the same
+// load of a shared machine.
+void BM_PlanningBesideGetRoute(benchmark::State& state)
+{
+    RouteWorld& routes = Routes();
+    std::list<TilePosition> route;
+    std::chrono::steady_clock::duration planning{};
+    std::chrono::steady_clock::duration bare{};
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(routes.walk->ComputeRoute());
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            Pathfinder(routes.mover)
+                .GetRoute(kGoal, routes.world.space, route, 0.0f, 2.0f, true, kRouteNodeLimit, true));
+        const auto end = std::chrono::steady_clock::now();
+        planning += middle - start;
+        bare += end - middle;
+    }
+    state.counters["ratio"] = static_cast<double>(planning.count()) / static_cast<double>(bare.count());
+}
+BENCHMARK(BM_PlanningBesideGetRoute)->Unit(benchmark::kMicrosecond);
+
+void BM_OrdersBesideBarePackets(benchmark::State& state)
+{
+    OrderWorld world(16);
+    Model::Creature* actor = world.NewCreature({5, 5, 0});
+    Model::Creature* target = world.NewCreature({6, 5, 0});
+    target->SetId(300);
+    std::chrono::steady_clock::duration orders{};
+    std::chrono::steady_clock::duration bare{};
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int order = 0; order < kOrders; ++order)
+        {
+            actor->ClearAnimationRequests();
+            auto* click = GC::New<ActionTarget>(target);
+            actor->ReplaceActions(
+                Model::InvokeIfTargetable(actor, {}, click, actor->FindDefaultMenuEntry(click)));
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        for (int order = 0; order < kOrders; ++order)
+        {
+            opacket packet(10);
+            packet.WriteShort(static_cast<std::uint16_t>(target->GetId()));
+            packet.WriteByte(static_cast<std::uint8_t>(actor->GetFacingDirection()));
+            world.manager->SendPacket(packet);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        orders += middle - start;
+        bare += end - middle;
+        state.PauseTiming();
+        world.Collect();
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = static_cast<double>(orders.count()) / static_cast<double>(bare.count());
+}
+BENCHMARK(BM_OrdersBesideBarePackets)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Corvanth
