@@ -4,8 +4,11 @@
 #include "game/model/actions/AnimationRequestAction.h"
 #include "game/model/actions/CastSpellAction.h"
 #include "game/model/support/OrderTestSupport.h"
+#include "media/art/ArtDatabase.h"
+#include "support/ArtDatabaseFile.h"
 #include "world/sprites/SpellEventArgs.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Corvanth::Testing
@@ -45,10 +48,21 @@ public:
 class SpellCastPlanTest : public OrderTest
 {
 protected:
-    SpellCastPlanTest()
+    // The casting effect has art in the art database of the data folder.
+    SpellCastPlanTest() : m_previous(std::filesystem::current_path())
     {
         WriteObject("Data/Spells/Fire.xml", DocumentBody().String("Class", "Spell"));
         WriteObject("Data/Skills/Hide.xml", DocumentBody().String("Class", "Skill"));
+        std::filesystem::current_path(Folder().Path());
+        WriteArtDatabase(Folder() / "Data/Art.frc",
+                         "INSERT INTO entries VALUES (1, 30004, 'casting');"
+                         "INSERT INTO entry_files VALUES (1, 'fake/casting.pc3', 1, 1);");
+        ArtDatabase::Load();
+    }
+    ~SpellCastPlanTest() override
+    {
+        ArtDatabase::Clear();
+        std::filesystem::current_path(m_previous);
     }
 
     Creature* Caster()
@@ -62,6 +76,7 @@ protected:
     }
 
     CastListener* m_listener = nullptr;
+    std::filesystem::path m_previous;
 };
 
 TEST_F(SpellCastPlanTest, ASpellPlaysCastingFacesOnTheNextFrameAndIsAnnounced)
@@ -80,6 +95,8 @@ TEST_F(SpellCastPlanTest, ASpellPlaysCastingFacesOnTheNextFrameAndIsAnnounced)
         EXPECT_EQ(m_listener->casts, std::vector<std::string>{c.spell});
         EXPECT_EQ(m_listener->target, target);
         EXPECT_EQ(caster->HasAnimationRequests(), c.casting) << c.spell;
+        EXPECT_EQ(caster->FindEffect(Model::PlayEffectAction::kCastingEffect) != nullptr, c.casting)
+            << c.spell;
         if (c.casting)
         {
             EXPECT_EQ(caster->GetAnimationRequests().front().state, "casting");
