@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the generated part of the sample GUI data under data/ (ignored by git): the art
 # (scripts/make-gui-art.py), the click sound (sox), the login wallpaper (ffmpeg's test source),
-# the fonts, linked to fonts-dejavu-core's files, and the music's SoundFont, linked to
-# fluid-soundfont-gm's. Quick when everything is present.
+# the window icon (ffmpeg), the login music (MIDI files written here), the fonts, linked to
+# fonts-dejavu-core's files, and the music's SoundFont, linked to fluid-soundfont-gm's. Quick
+# when everything is present.
 #   scripts/make-gui-data.sh [data folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +41,52 @@ soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
 [[ -f "$soundfont" ]] || { echo "missing $soundfont (fluid-soundfont-gm)" >&2; exit 1; }
 mkdir -p "$data/Music/SoundFonts"
 ln -sfn "$soundfont" "$data/Music/SoundFonts/FluidR3_GM.sf2"
+
+# The window icon: a flat 32 x 32 picture.
+icon=$data/Gui/Art/Icon.png
+if [[ ! -s "$icon" ]]; then
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x7a5230:s=32x32 -frames:v 1 -f image2 \
+    -c:v png "$icon.$$.tmp"
+  mv "$icon.$$.tmp" "$icon"
+fi
+
+# The login music: the usual theme and three for the days around Christmas and New Year, short
+# standard MIDI files of one track each.
+python3 - "$data/MusDir" <<'PYTHON'
+import os, struct, sys
+
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+# (program, tempo in microseconds per quarter, notes) per file.
+themes = {
+    "m6.mid": (48, 600000, [60, 64, 67, 72, 67, 64, 60, 55]),
+    "m22.mid": (10, 500000, [67, 69, 67, 64, 67, 69, 67, 64]),
+    "m23.mid": (19, 550000, [62, 66, 69, 74, 69, 66, 62, 57]),
+    "m24.mid": (73, 650000, [64, 67, 71, 76, 71, 67, 64, 59]),
+}
+
+def variable(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, (value & 0x7F) | 0x80)
+        value >>= 7
+    return bytes(out)
+
+for name, (program, tempo, notes) in themes.items():
+    path = os.path.join(folder, name)
+    if os.path.exists(path) and os.path.getsize(path) > 0:
+        continue
+    track = b"\x00\xff\x51\x03" + tempo.to_bytes(3, "big") + b"\x00\xc0" + bytes([program])
+    for note in notes * 2:
+        track += b"\x00\x90" + bytes([note, 80]) + variable(240) + b"\x80" + bytes([note, 0])
+    track += b"\x00\xff\x2f\x00"
+    data = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track
+    temporary = "%s.%d.tmp" % (path, os.getpid())
+    with open(temporary, "wb") as out:
+        out.write(data)
+    os.replace(temporary, path)
+PYTHON
 
 # The build remakes the data when the stamp is older than these scripts.
 touch "$data/Gui/Art/.stamp"

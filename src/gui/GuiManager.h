@@ -235,6 +235,13 @@ public:
     void RequestQuit() { m_quitRequested = true; }
     void CancelQuit() { m_quitRequested = false; }
     void QuitNow() { m_quitReady = true; }
+    // Forgets a quit request and a finished quit fade, so the frame step runs again (the
+    // client's return to the login screen after a log-off).
+    void ResetQuit()
+    {
+        m_quitRequested = false;
+        m_quitReady = false;
+    }
     float GetFadeLevel() const { return m_fadeLevel; }
     // Measures and arranges the desktop until its layout is valid; nothing while it runs already.
     void UpdateLayout();

@@ -1,18 +1,18 @@
 #include "GameSession.h"
 
+#include "GmUpload.h"
+#include "NpcScriptLoader.h"
+#include "NpcScriptUpload.h"
+#include "PacketHandler.h"
+#include "SessionSpriteManager.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/Text.h"
 #include "data/vfs/VirtualFileSystem.h"
-#include "GmUpload.h"
 #include "net/models/MarketQuery.h"
 #include "net/stages/NetService.h"
-#include "net/wire/NetworkClient.h"
-#include "NpcScriptLoader.h"
-#include "NpcScriptUpload.h"
-#include "PacketHandler.h"
 #include "net/stages/ServerConnectStage.h"
-#include "SessionSpriteManager.h"
+#include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 
@@ -294,6 +294,7 @@ void GameSession::SpawnEffectAt(WorldSpace& space, std::int32_t x, std::int32_t 
 
 void GameSession::OnUpdate()
 {
+    RaisePendingDisconnect();
     if (IsReady() && m_world != nullptr)
         RunWeather(m_world->GetFrameStep());
 }
@@ -502,9 +503,23 @@ void GameSession::Unsubscribe()
 
 void GameSession::OnClientDisconnected()
 {
-    // The client may report the loss from its own destruction during a collection.
+    // The client may report the loss from its own destruction during a collection, when no
+    // handler may run; the loss is then raised by the next update instead of being lost.
     if (GC::IsCollecting())
+    {
+        m_disconnectPending = true;
         return;
+    }
+    m_disconnectPending = false;
+    EventArgs args;
+    RaiseDisconnected(args);
+}
+
+void GameSession::RaisePendingDisconnect()
+{
+    if (!m_disconnectPending || GC::IsCollecting())
+        return;
+    m_disconnectPending = false;
     EventArgs args;
     RaiseDisconnected(args);
 }

@@ -4,12 +4,12 @@
 // its own channel dispatch and tells the windows about opened models through its events. Main
 // thread only.
 
+#include "SessionWorld.h"
+#include "SpawnInfo.h"
 #include "core/Event.h"
 #include "core/TagSet.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/ConnectionStage.h"
-#include "SessionWorld.h"
-#include "SpawnInfo.h"
 
 #include <cstdint>
 #include <span>
@@ -197,6 +197,9 @@ public:
 
     // Lets go of the network client's packet and disconnect events, where registered.
     void Unsubscribe();
+    // Raises Disconnected for a connection loss that came during a collection, once the
+    // collection is over; called from every update.
+    void RaisePendingDisconnect();
 
     Event<GameSession, ModelEventArgs>& BankOpened() { return m_bankOpened; }
     Event<GameSession, ModelEventArgs>& BuyMarketOpened() { return m_buyMarketOpened; }
@@ -299,6 +302,7 @@ private:
     SessionWorld* m_world = nullptr;
     // The client the disconnect watch was given to; compared, never followed.
     const NetworkClient* m_watchedClient = nullptr;
+    bool m_disconnectPending = false;
 };
 
 } // namespace Corvanth

@@ -173,6 +173,19 @@ void ObservableList::RaiseController(GameViewController* controller)
     AnnounceIfChanged(previous);
 }
 
+void ObservableList::AddControllerAtBottom(GameViewController* controller)
+{
+    GameViewController* previous = GetCurrentController();
+    if (!HasController(controller))
+        m_controllers.insert(m_controllers.begin(), controller);
+    AnnounceIfChanged(previous);
+}
+
+bool ObservableList::HasController(const GameViewController* controller) const
+{
+    return std::find(m_controllers.begin(), m_controllers.end(), controller) != m_controllers.end();
+}
+
 void ObservableList::AnnounceIfChanged(GameViewController* previous)
 {
     GameViewController* current = GetCurrentController();

@@ -150,6 +150,10 @@ public:
     void DeactivateController(GameViewController* controller);
     // Moves a stacked controller to the top.
     void RaiseController(GameViewController* controller);
+    // Puts a controller that is not on the stack at the bottom, behind the current one (a view
+    // that is shown but not yet chosen).
+    void AddControllerAtBottom(GameViewController* controller);
+    bool HasController(const GameViewController* controller) const;
     GameViewController* GetCurrentController() const;
     std::size_t GetControllerCount() const { return m_controllers.size(); }
     // Counted from the oldest; an index at or past the count throws the argument-out-of-range error.

@@ -74,7 +74,7 @@ SpriteRemovedEventArgs::SpriteRemovedEventArgs(Sprite* sprite, bool destroyed)
         ThrowNullPointerException("sprite");
 }
 
-void NamedObjectMap::SetNamedObject(const std::string& name, GCObject* object)
+void NamedObjectTable::SetNamedObject(const std::string& name, GCObject* object)
 {
     if (object)
         m_namedObjects[name] = object;
@@ -82,13 +82,13 @@ void NamedObjectMap::SetNamedObject(const std::string& name, GCObject* object)
         m_namedObjects.erase(name);
 }
 
-GCObject* NamedObjectMap::GetNamedObject(const std::string& name) const
+GCObject* NamedObjectTable::GetNamedObject(const std::string& name) const
 {
     const auto found = m_namedObjects.find(name);
     return found == m_namedObjects.end() ? nullptr : found->second;
 }
 
-void NamedObjectMap::Trace()
+void NamedObjectTable::Trace()
 {
     for (const auto& [name, object] : m_namedObjects)
         GC::AddRoot(object);
@@ -405,7 +405,7 @@ void SpriteManager::SendPacket(const opacket& packet)
 
 void SpriteManager::Trace()
 {
-    NamedObjectMap::Trace();
+    NamedObjectTable::Trace();
     GC::TraceMember(m_spriteRemoved);
     GC::TraceMember(m_refreshing);
     GC::TraceMember(m_notified);

@@ -48,7 +48,7 @@ private:
 };
 
 // Collectable objects by name.
-class NamedObjectMap : public virtual GCObject
+class NamedObjectTable : public virtual GCObject
 {
 public:
     // Null erases the name.
@@ -58,14 +58,14 @@ public:
     void Trace() override;
 
 protected:
-    NamedObjectMap() = default;
-    ~NamedObjectMap() override = default;
+    NamedObjectTable() = default;
+    ~NamedObjectTable() override = default;
 
 private:
     std::map<std::string, GCObject*, std::less<>> m_namedObjects;
 };
 
-class SpriteManager : public NamedObjectMap
+class SpriteManager : public NamedObjectTable
 {
 public:
     // The crowd limit: from this many removal-pending sprites on, the oldest is faded out.

@@ -120,7 +120,90 @@ int TestGameServer::Start()
 
 int TestGameServer::Pump(int timeoutMilliseconds)
 {
-    return NetHost::Pump(m_host, timeoutMilliseconds, 0);
+    const int result = NetHost::Pump(m_host, timeoutMilliseconds, 0);
+    for (int slot = 0; slot < kConnectionSlots; ++slot)
+        if (m_sessions[slot].open && m_sessions[slot].inGame)
+            RunGameScript(slot);
+    return result;
+}
+
+bool TestGameServer::IsGameScriptDone() const
+{
+    for (const Session& session : m_sessions)
+        if (session.open && session.inGame && session.scriptStep < m_gameScript.GetSteps().size())
+            return false;
+    return true;
+}
+
+void TestGameServer::SendToGame(int channel, const std::vector<std::uint8_t>& payload)
+{
+    for (int slot = 0; slot < kConnectionSlots; ++slot)
+        if (m_sessions[slot].open && m_sessions[slot].inGame)
+            Send(slot, channel, payload);
+}
+
+void TestGameServer::StartGame(int slot)
+{
+    Session& session = m_sessions[slot];
+    session.inGame = true;
+    session.scriptStep = 0;
+    session.expectFrom = m_received.size();
+    session.waiting = false;
+    RunGameScript(slot);
+}
+
+void TestGameServer::RunGameScript(int slot)
+{
+    Session& session = m_sessions[slot];
+    const std::vector<GameScriptStep>& steps = m_gameScript.GetSteps();
+    while (session.scriptStep < steps.size())
+    {
+        const GameScriptStep& step = steps[session.scriptStep];
+        switch (step.kind)
+        {
+        case GameScriptStep::Kind::Send:
+            Send(slot, step.channel, step.payload);
+            break;
+        case GameScriptStep::Kind::Wait:
+            if (!session.waiting)
+            {
+                session.waiting = true;
+                session.waitUntil =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(step.milliseconds);
+            }
+            if (std::chrono::steady_clock::now() < session.waitUntil)
+                return;
+            session.waiting = false;
+            break;
+        case GameScriptStep::Kind::Expect:
+        {
+            std::size_t index = session.expectFrom;
+            for (; index < m_received.size(); ++index)
+            {
+                const TestReceivedPacket& packet = m_received[index];
+                if (packet.slot == slot && packet.channel == step.channel &&
+                    (!step.matchPayload || packet.payload == step.payload))
+                    break;
+            }
+            if (index == m_received.size())
+                return;
+            session.expectFrom = index + 1;
+            break;
+        }
+        }
+        ++session.scriptStep;
+    }
+}
+
+void TestGameServer::HandleGamePacket(int slot, int channel, const std::uint8_t* payload, int length)
+{
+    constexpr int kFeatureChannel = 100;
+    if (channel == kFeatureChannel && length == 1 && payload[0] == 68)
+    {
+        const std::uint16_t mask = m_options.chatNotificationMask;
+        Send(slot, kFeatureChannel,
+             {65, static_cast<std::uint8_t>(mask & 0xFF), static_cast<std::uint8_t>(mask >> 8)});
+    }
 }
 
 void TestGameServer::DropAll()
@@ -242,6 +325,15 @@ void TestGameServer::HandlePacket(int slot, int channel, const std::uint8_t* pay
     // Nothing but the answer counts before the negotiation is complete.
     if (!m_sessions[slot].negotiated)
         return;
+    if (m_sessions[slot].inGame)
+    {
+        HandleGamePacket(slot, channel, payload, length);
+        RunGameScript(slot);
+        // In the game channel 100 carries feature requests, not the lost-password request; the
+        // login channels keep working so that a test may log in again.
+        if (channel == kMailChannel)
+            return;
+    }
     switch (channel)
     {
     case kAccountChannel:
@@ -377,6 +469,7 @@ void TestGameServer::HandleCharacterLogin(int slot, const std::uint8_t* payload,
     reply.WriteByte(0);
     reply.WriteMedium(100);
     Send(slot, kCharacterChannel, BytesOf(reply));
+    StartGame(slot);
 }
 
 void TestGameServer::HandleCharacterCreation(int slot, const std::uint8_t* payload, int length)

@@ -2,9 +2,13 @@
 // The test game server: a NetHost in server mode with its own Ed25519 key that speaks the
 // server side of the login chain (challenge, answer check, account and character logins, lists,
 // creation, lost password) over accounts kept in a small text file, and gives any failure reply
-// on request. In the game it keeps the NPC scripts that are saved to it and serves them back.
+// on request. In the game it runs the test's game script, answers the chat-notification request,
+// and keeps the NPC scripts that are saved to it and serves them back.
 // Test code; the thread that calls Pump owns it.
 
+#include "gameserver/GameScript.h"
+
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -112,6 +116,8 @@ public:
         std::string accountsFile;
         // Challenges sent on each new connection before the negotiation completes.
         int challengeCount = 1;
+        // The mask of the answer to the chat-notification request (channel 100: 68).
+        std::uint16_t chatNotificationMask = 0x00FF;
     };
 
     explicit TestGameServer(Options options);
@@ -134,6 +140,13 @@ public:
     const TestAccount* FindAccount(const std::string& name) const;
     void SetResponse(TestRequest request, TestResponse response);
     void SetChallengeCodes(std::uint32_t code1, std::uint32_t code2);
+
+    // Run on each connection from its character login on (replacing any earlier script).
+    void SetGameScript(GameScript script) { m_gameScript = std::move(script); }
+    // True once every connection that is in the game has run its script to the end.
+    bool IsGameScriptDone() const;
+    // Sends one packet to every connection in the game.
+    void SendToGame(int channel, const std::vector<std::uint8_t>& payload);
 
     // The NPC script saved under the name (without its pad bytes), or null.
     const TestNpcScript* FindNpcScript(const std::string& name) const;
@@ -161,6 +174,12 @@ private:
         std::uint32_t code2 = 0;
         bool negotiated = false;
         std::string account;
+        bool inGame = false;
+        std::size_t scriptStep = 0;
+        // The first received packet an expect step may match.
+        std::size_t expectFrom = 0;
+        std::chrono::steady_clock::time_point waitUntil{};
+        bool waiting = false;
     };
 
     static void OnConnect(void* owner, int slot, std::uint32_t address, const char* addressText, int failed);
@@ -176,6 +195,9 @@ private:
     void HandleLostPassword(int slot, const std::uint8_t* payload, int length);
     void HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length);
     void HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length);
+    void HandleGamePacket(int slot, int channel, const std::uint8_t* payload, int length);
+    void StartGame(int slot);
+    void RunGameScript(int slot);
     // True when the normal answer should follow; otherwise the override has been applied.
     bool ApplyOverride(int slot, TestRequest request);
     void Send(int slot, int channel, const std::vector<std::uint8_t>& payload);
@@ -190,6 +212,7 @@ private:
     std::vector<TestReceivedPacket> m_received;
     std::vector<std::string> m_passwordsSent;
     std::map<std::string, TestNpcScript> m_npcScripts;
+    GameScript m_gameScript;
     std::uint32_t m_code1 = 123'456;
     std::uint32_t m_code2 = 654'321;
     int m_connectionCount = 0;

@@ -31,9 +31,13 @@ void PrintUsage()
 {
     std::cerr
         << "usage: test_game_server [--address A] [--port P] [--key-file F] [--accounts F] [--challenges N]\n"
+           "                        [--game-script F]\n"
            "  --key-file F   64 hex digits of the server's Ed25519 seed; created when missing\n"
            "  --accounts F   lines \"account NAME PASSWORD EMAIL\" and \"character ACCOUNT NAME PASSWORD "
-           "[female]\"\n";
+           "[female]\"\n"
+           "  --game-script F  steps run after each character login: \"send C hex\", \"send-scrambled C "
+           "hex\",\n"
+           "                   \"expect C [hex]\", \"wait N\"\n";
 }
 
 constexpr const char* kProgram = "test_game_server: ";
@@ -134,6 +138,7 @@ int main(int argc, char** argv)
     Corvanth::Testing::TestGameServer::Options options;
     options.port = 7777;
     std::string keyFile;
+    std::string gameScriptFile;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -156,6 +161,8 @@ int main(int argc, char** argv)
         }
         else if (option == "--key-file")
             keyFile = value;
+        else if (option == "--game-script")
+            gameScriptFile = value;
         else if (option == "--accounts")
             options.accountsFile = value;
         else if (option == "--challenges")
@@ -178,6 +185,18 @@ int main(int argc, char** argv)
     try
     {
         Corvanth::Testing::TestGameServer server(options);
+        if (!gameScriptFile.empty())
+        {
+            std::ifstream file(gameScriptFile, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            if (!file)
+            {
+                std::cerr << kProgram << "cannot read " << gameScriptFile << "\n";
+                return 1;
+            }
+            server.SetGameScript(Corvanth::Testing::GameScript::Parse(text.str()));
+        }
         const int started = server.Start();
         if (started != 0)
         {

@@ -1,0 +1,12 @@
+#include "ClientHooks.h"
+
+namespace Corvanth
+{
+
+ClientHooks& ClientHooks::Process()
+{
+    static ClientHooks hooks;
+    return hooks;
+}
+
+} // namespace Corvanth

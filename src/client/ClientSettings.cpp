@@ -1,0 +1,117 @@
+#include "ClientSettings.h"
+
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "data/storage/StorageObject.h"
+#include "gui/GuiManager.h"
+#include "media/sound/SoundManager.h"
+#include "net/stages/NetService.h"
+#include "platform/window/VideoWindow.h"
+
+#include <atomic>
+
+namespace Corvanth
+{
+namespace
+{
+
+std::atomic<bool> g_showObjectLabels{true};
+
+} // namespace
+
+ClientSettings::ClientSettings(GuiManager* guiManager, StorageObject* userSettings)
+    : m_guiManager(guiManager), m_userSettings(userSettings)
+{
+    if (guiManager == nullptr)
+        ThrowNullPointerException("guiManager");
+    if (userSettings == nullptr)
+        ThrowNullPointerException("userSettings");
+}
+
+bool ClientSettings::HasPendingChanges() const
+{
+    return soundVolume.isPending || musicVolume.isPending || height.isPending || width.isPending ||
+           maxFrameRate.isPending || cursiveFonts.isPending || objectLabels.isPending ||
+           benchmarkMode.isPending || chatBridge.isPending;
+}
+
+void ClientSettings::Trace()
+{
+    GC::AddRoot(m_guiManager);
+    GC::AddRoot(m_userSettings);
+}
+
+ClientSettings* ReadSettings(GuiManager* guiManager)
+{
+    if (guiManager == nullptr)
+        ThrowNullPointerException("guiManager");
+    return ReadSettingsFrom(guiManager, guiManager->OpenUserSettings());
+}
+
+ClientSettings* ReadSettingsFrom(GuiManager* guiManager, StorageObject* userSettings)
+{
+    auto* settings = GC::New<ClientSettings>(guiManager, userSettings);
+    settings->soundVolume.stored = userSettings->GetIntegerOr("Audio.SoundVolume", 100);
+    settings->musicVolume.stored = userSettings->GetIntegerOr("Audio.MusicVolume", 100);
+    settings->height.stored = userSettings->GetIntegerOr("Display.Height", 0);
+    settings->width.stored = userSettings->GetIntegerOr("Display.Width", 0);
+    settings->maxFrameRate.stored = userSettings->GetIntegerOr("Display.MaxFrameRate", 0);
+    settings->cursiveFonts.stored = userSettings->GetBooleanOr("Display.UseCursiveFonts", false);
+    settings->objectLabels.stored = userSettings->GetBooleanOr("Game.ShowObjectLabels", true);
+    settings->benchmarkMode.stored = userSettings->GetBooleanOr("BenchmarkMode", false);
+    settings->chatBridge.stored = userSettings->GetBooleanOr("API", false);
+    return settings;
+}
+
+float FrameDelayFor(std::int32_t maxFrameRate)
+{
+    return maxFrameRate > 0 ? 1.0f / static_cast<float>(maxFrameRate) : 0.0f;
+}
+
+void ApplySettingsTo(const ClientSettings& settings, SoundManager* soundManager, VideoWindow* window)
+{
+    // Volumes above 100 % are the user's choice and pass unclamped.
+    if (soundManager != nullptr)
+    {
+        soundManager->SetSoundVolume(static_cast<float>(settings.soundVolume.Effective() / 100.0));
+        soundManager->SetMusicVolume(static_cast<float>(settings.musicVolume.Effective() / 100.0));
+    }
+    if (window != nullptr)
+        window->SetFrameDelay(FrameDelayFor(settings.maxFrameRate.Effective()));
+    g_showObjectLabels = settings.objectLabels.Effective();
+    SetChatBridgeSetting(settings.chatBridge.Effective());
+}
+
+void ApplySettings(const ClientSettings& settings)
+{
+    GuiManager* manager = settings.GetGuiManager();
+    ApplySettingsTo(settings, manager->GetSoundManager(), manager->GetVideoWindow());
+}
+
+void StoreSettings(ClientSettings& settings, bool& restart)
+{
+    restart = false;
+    if (!settings.HasPendingChanges())
+        return;
+    StorageObject* file = settings.GetUserSettings();
+    file->SetInteger("Audio.SoundVolume", settings.soundVolume.Effective());
+    file->SetInteger("Audio.MusicVolume", settings.musicVolume.Effective());
+    file->SetInteger("Display.Height", settings.height.Effective());
+    file->SetInteger("Display.Width", settings.width.Effective());
+    file->SetInteger("Display.MaxFrameRate", settings.maxFrameRate.Effective());
+    file->SetBoolean("Display.UseCursiveFonts", settings.cursiveFonts.Effective());
+    file->SetBoolean("Game.ShowObjectLabels", settings.objectLabels.Effective());
+    file->SetBoolean("BenchmarkMode", settings.benchmarkMode.Effective());
+    file->SetBoolean("API", settings.chatBridge.Effective());
+    file->Save();
+    ApplySettings(settings);
+    restart = settings.height.isPending || settings.width.isPending || settings.benchmarkMode.isPending ||
+              settings.cursiveFonts.isPending;
+}
+
+bool GetShowObjectLabels()
+{
+    return g_showObjectLabels;
+}
+
+} // namespace Corvanth

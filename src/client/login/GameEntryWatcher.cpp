@@ -1,0 +1,69 @@
+#include "GameEntryWatcher.h"
+
+#include "CharacterLoginForm.h"
+#include "ClientStages.h"
+#include "client/ClientConstants.h"
+#include "client/forms/MessageBox.h"
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/TimerEventArgs.h"
+#include "net/session/GameSession.h"
+#include "net/session/SessionSpriteManager.h"
+#include "net/stages/NetService.h"
+
+namespace Corvanth
+{
+
+GameEntryWatcher::GameEntryWatcher(Element* parent, NetService* service) : m_parent(parent)
+{
+    if (parent == nullptr)
+        ThrowNullPointerException("parent");
+    if (service == nullptr)
+        ThrowNullPointerException("service");
+    GuiManager* manager = parent->GetManager();
+    m_wait = WaitState(manager);
+    // The character login left the busy state on; this entry ends it.
+    m_wait.Begin();
+    (*manager)[kObjectName] = this;
+    m_session = service->StartGameSession();
+    m_session->Succeeded().Subscribe<&GameEntryWatcher::OnSessionSucceeded>(this);
+    m_session->Failed().Subscribe<&GameEntryWatcher::OnSessionFailed>(this);
+}
+
+void GameEntryWatcher::OnSessionSucceeded(ConnectionStage*, SuccessEventArgs&)
+{
+    GuiManager* manager = m_parent->GetManager();
+    manager->ClearWallpaper();
+    m_wait.End();
+    GC::RequestPause(false);
+    auto* session = dynamic_cast<GameSession*>(m_session);
+    (*manager)[kSpritesObjectName] = session != nullptr ? session->GetSpriteManager() : nullptr;
+    Element::FromFile(kGameWindowLayoutPath, m_parent);
+    manager->Update.Subscribe<&GameEntryWatcher::OnFrame>(this);
+}
+
+void GameEntryWatcher::OnSessionFailed(ConnectionStage*, TextEventArgs& args)
+{
+    m_wait.End();
+    CharacterLoginForm::OpenEmpty(m_parent, false);
+    MessageBox::ShowLocalized(m_parent, args.GetText(), MessageBox::kModal);
+    (*m_parent->GetManager())[kObjectName] = nullptr;
+}
+
+void GameEntryWatcher::OnFrame(GuiManager*, TimerEventArgs& args)
+{
+    auto* session = dynamic_cast<GameSession*>(m_session);
+    ClientStages* stages = GetClientStages();
+    if (session != nullptr && stages != nullptr)
+        stages->RefreshSprites(session->GetSpriteManager(), args.GetSecondsActual());
+}
+
+void GameEntryWatcher::Trace()
+{
+    GC::AddRoot(m_parent);
+    GC::AddRoot(m_session);
+}
+
+} // namespace Corvanth

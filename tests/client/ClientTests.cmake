@@ -1,0 +1,11 @@
+# The server-list tests sign their lists with the patch release's key and serve them over HTTP.
+if(TARGET client_network_tests)
+    target_link_libraries(client_network_tests PRIVATE velmor_http_peer velmor_patch_release)
+endif()
+# The display tests run the whole client in the harness against the test game server, and the
+# program itself as a child process.
+if(TARGET client_display_tests)
+    target_link_libraries(client_display_tests PRIVATE velmor_client_harness)
+    add_dependencies(client_display_tests Velmor.Client)
+    target_compile_definitions(client_display_tests PRIVATE VELMOR_CLIENT_PROGRAM="$<TARGET_FILE:Velmor.Client>")
+endif()

@@ -1,0 +1,240 @@
+// The whole client in the harness, against the test game server and a signed list on
+// 127.0.0.1: the login screen, the account and character logins through real input, the step
+// into the game, failures in modal boxes, the relogin and the end of the run.
+
+#include "client/ClientConstants.h"
+#include "client/login/GameEntryWatcher.h"
+#include "core/TagValue.h"
+#include "core/system/RegistryKey.h"
+#include "gui/Desktop.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/Label.h"
+#include "gui/controls/ListBox.h"
+#include "gui/controls/TextBox.h"
+#include "support/client/ClientHarness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::ClientHarness;
+
+template <typename T>
+T* Find(GuiManager* manager, const std::string& name)
+{
+    return dynamic_cast<T*>(ClientHarness::FindControl(manager, name));
+}
+
+// The texts of the labels under an element, depth first.
+void CollectTexts(Element* element, std::vector<std::u16string>& texts)
+{
+    if (auto* label = dynamic_cast<Label*>(element))
+        texts.push_back(label->GetText());
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+        CollectTexts(element->GetChild(i), texts);
+}
+
+std::vector<std::u16string> DesktopTexts(GuiManager* manager)
+{
+    std::vector<std::u16string> texts;
+    CollectTexts(manager->GetDesktop(), texts);
+    return texts;
+}
+
+bool ShowsText(GuiManager* manager, const std::u16string& text)
+{
+    for (const std::u16string& shown : DesktopTexts(manager))
+        if (shown.find(text) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+Element* FirstButton(Element* element)
+{
+    if (dynamic_cast<Button*>(element) != nullptr)
+        return element;
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+        if (Element* found = FirstButton(element->GetChild(i)))
+            return found;
+    return nullptr;
+}
+
+bool AccountLoginShown(GuiManager* manager)
+{
+    // Input counts once the screen has faded in.
+    return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr &&
+           manager->GetFadeLevel() >= 1.0f;
+}
+
+TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    // The label and the list as the list arrived: one world, its players on the right.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* world = Find<ListBox>(manager, "World");
+            ASSERT_EQ(world->GetItemCount(), 1u);
+            EXPECT_EQ(world->GetSelectedIndex(), 0);
+            std::vector<std::u16string> cells;
+            CollectTexts(world->GetItem(0), cells);
+            EXPECT_EQ(cells, (std::vector<std::u16string>{u"Sample world", u"1"}));
+            EXPECT_TRUE(ShowsText(manager, u"Built "));
+            EXPECT_NE(manager->GetDesktop()->GetChildCount(), 0u);
+            EXPECT_FALSE(manager->IsWaiting());
+        });
+    harness.RunPasses(20);
+    const std::vector<std::uint32_t> login = harness.SaveFrame("login");
+    EXPECT_EQ(harness.GetFrameWidth(), 1280);
+    EXPECT_EQ(harness.GetFrameHeight(), 720);
+
+    harness.Click("Name");
+    harness.Type("guest");
+    harness.Click("Password");
+    harness.Type("guest");
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            auto* list = Find<ListBox>(manager, "Character List");
+            return list != nullptr && list->GetItemCount() == 1 && !manager->IsWaiting();
+        }));
+    // The account window is gone, its name stored as typed.
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr); });
+    EXPECT_EQ(SettingsRegistryKey().ReadString("Default Account Name"), "guest");
+    harness.CallServer([](Testing::TestGameServer& server)
+                       { EXPECT_FALSE(server.GetReceivedOn(99).empty()); });
+
+    harness.ClickListItem("Character List", 0);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* list = Find<ListBox>(manager, "Character List");
+            EXPECT_EQ(list->GetSelectedText(), u"Newcomer");
+            // Newcomer has no password: the box is hidden.
+            EXPECT_TRUE(Find<TextBox>(manager, "Password")->HasFlag(Element::Hidden));
+        });
+    harness.SaveFrame("characters");
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            const auto& objects = manager->GetNamedObjects();
+            const auto sprites = objects.find(kSpritesObjectName);
+            return sprites != objects.end() && sprites->second != nullptr && !manager->IsWaiting();
+        }));
+    harness.RunPasses(5);
+    const std::vector<std::uint32_t> world = harness.SaveFrame("world");
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<ListBox>(manager, "Character List"), nullptr); });
+    // The wallpaper is gone: the frame differs from the login frame almost everywhere.
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < world.size() && i < login.size(); ++i)
+        changed += world[i] != login[i] ? 1 : 0;
+    EXPECT_GT(changed, world.size() / 2);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(ClientLoginDisplayTest, FailuresShowModalBoxesAndKeepTheWindow)
+{
+    ClientHarness harness;
+    harness.Start({"-name", "ghost"});
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            // The preset name fills the box and the password is focused.
+            EXPECT_EQ(Find<TextBox>(manager, "Name")->GetText(), u"ghost");
+            Element* focused = manager->GetFocusedElement();
+            Element* password = Find<TextBox>(manager, "Password");
+            EXPECT_TRUE(focused == password || (focused != nullptr && focused->HasAncestor(password)));
+        });
+    harness.Type("wrong");
+    harness.Press(SDLK_RETURN);
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ShowsText(manager, u"That account does not exist"); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_FALSE(manager->IsWaiting());
+            // The window stays with its fields; the box is modal.
+            EXPECT_EQ(Find<TextBox>(manager, "Password")->GetText(), u"wrong");
+            bool modal = false;
+            for (std::size_t i = 0; i < manager->GetDesktop()->GetChildCount(); ++i)
+                modal = modal || manager->GetDesktop()->GetChild(i)->HasFlag(Element::Modal);
+            EXPECT_TRUE(modal);
+        });
+    harness.SaveFrame("login-failed");
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(ClientLoginDisplayTest, ABadListEndsInABoxAndItsClosingEndsTheRun)
+{
+    struct Case
+    {
+        const char* what;
+        bool signedList;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {"unsigned", false, u"The server list could not be verified."},
+    };
+    for (const Case& test : cases)
+    {
+        ClientHarness harness;
+        harness.SetServerList(harness.SampleServerList(), test.signedList);
+        harness.Start();
+        ASSERT_TRUE(harness.RunUntil([&test](GuiManager* manager) { return ShowsText(manager, test.shown); }))
+            << test.what;
+        harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr); });
+        // The box's own button, the first of the modal form.
+        harness.ClickElement(
+            [](GuiManager* manager) -> Element*
+            {
+                Desktop* desktop = manager->GetDesktop();
+                for (std::size_t i = 0; i < desktop->GetChildCount(); ++i)
+                    if (desktop->GetChild(i)->HasFlag(Element::Modal))
+                        return FirstButton(desktop->GetChild(i));
+                throw std::runtime_error("No modal box is shown.");
+            });
+        // The box's closing fades the client out and ends it with 0.
+        EXPECT_EQ(harness.Stop(), 0) << test.what;
+    }
+}
+
+TEST(ClientLoginDisplayTest, ReloginShowsTheLoginScreenAgainInTheSameWindow)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    const std::uint32_t window =
+        harness.Call([](GuiManager*) { return SDL_GetWindowID(SDL_GL_GetCurrentWindow()); });
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            (*manager)[kReloginObjectName] = GC::New<BoolTagValue>(true);
+            manager->RequestQuit();
+        });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !AccountLoginShown(manager); }));
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Call(
+        [window](GuiManager* manager)
+        {
+            EXPECT_EQ(SDL_GetWindowID(SDL_GL_GetCurrentWindow()), window);
+            EXPECT_TRUE(ShowsText(manager, u"Built "));
+        });
+    // Two list requests: one per login screen.
+    EXPECT_EQ(harness.GetListRequestCount(), 2u);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+} // namespace
+} // namespace Corvanth

@@ -1,0 +1,225 @@
+// The login windows' presets, refusals and stored defaults, and the message boxes, in the whole
+// client against the test game server.
+
+#include "client/forms/FetchControl.h"
+#include "client/forms/MessageBox.h"
+#include "core/system/HexText.h"
+#include "core/system/RegistryKey.h"
+#include "gui/Desktop.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/Label.h"
+#include "gui/controls/ListBox.h"
+#include "gui/controls/TextBox.h"
+#include "support/client/ClientHarness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::ClientHarness;
+
+template <typename T>
+T* Find(GuiManager* manager, const std::string& name)
+{
+    return dynamic_cast<T*>(ClientHarness::FindControl(manager, name));
+}
+
+bool ShowsText(Element* element, const std::u16string& text)
+{
+    if (auto* label = dynamic_cast<Label*>(element);
+        label != nullptr && label->GetText().find(text) != std::u16string::npos)
+        return true;
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+        if (ShowsText(element->GetChild(i), text))
+            return true;
+    return false;
+}
+
+bool AccountLoginShown(GuiManager* manager)
+{
+    // Input counts once the screen has faded in.
+    return Find<TextBox>(manager, "Name") != nullptr && !manager->IsWaiting() &&
+           manager->GetFadeLevel() >= 1.0f;
+}
+
+bool Focused(GuiManager* manager, Element* element)
+{
+    Element* focused = manager->GetFocusedElement();
+    return focused == element || (focused != nullptr && focused->HasAncestor(element));
+}
+
+TEST(LoginWindowsDisplayTest, APresetNameIsCutThenTrimmedAndABlankOneSendsNothing)
+{
+    ClientHarness harness;
+    // Twenty characters: the first fifteen stay, then the blanks around them go.
+    harness.Start({"-name", "  abcdefghijklmnopqr"});
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Call([](GuiManager* manager)
+                 { EXPECT_EQ(Find<TextBox>(manager, "Name")->GetText(), u"abcdefghijklm"); });
+    harness.Call([](GuiManager* manager) { Find<TextBox>(manager, "Name")->SetText(u"   "); });
+    harness.Click("Login");
+    harness.RunPasses(10);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* name = Find<TextBox>(manager, "Name");
+            EXPECT_TRUE(name->GetText().empty());
+            EXPECT_TRUE(Focused(manager, name));
+            EXPECT_FALSE(manager->IsWaiting());
+        });
+    EXPECT_EQ(harness.GameServer().GetConnectionCount(), 0);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(LoginWindowsDisplayTest, TheStoredDefaultsPreselectWithoutLoggingIn)
+{
+    ClientHarness harness;
+    harness.CallServer(
+        [](Testing::TestGameServer& server)
+        {
+            Testing::TestAccount ann{"ann", "pw", "ann@example.org", {}};
+            ann.characters.push_back({"alice", "a", false, 0, {}});
+            ann.characters.push_back({"BOB", "b", false, 0, {}});
+            server.AddAccount(ann);
+        });
+    SettingsRegistryKey().WriteString("ann", "Default Account Name");
+    const std::string characterValue = "A-" + HexEncode(std::string_view("ann")) + ".S-" +
+                                       HexEncode(std::string_view("sample")) + ".Default Character Name";
+    SettingsRegistryKey().WriteString("Bob", characterValue);
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            // "{Default}" read the stored name; the password is focused and nothing was sent.
+            EXPECT_EQ(Find<TextBox>(manager, "Name")->GetText(), u"ann");
+            EXPECT_TRUE(Focused(manager, Find<TextBox>(manager, "Password")));
+        });
+    harness.Type("pw");
+    harness.Press(SDLK_RETURN);
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            auto* list = Find<ListBox>(manager, "Character List");
+            return list != nullptr && list->GetItemCount() == 2 && !manager->IsWaiting();
+        }));
+    harness.RunPasses(5);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* list = Find<ListBox>(manager, "Character List");
+            EXPECT_EQ(list->GetSelectedIndex(), 1);
+            auto* password = Find<TextBox>(manager, "Password");
+            EXPECT_FALSE(password->HasFlag(Element::Hidden));
+            EXPECT_TRUE(Focused(manager, password));
+            EXPECT_FALSE(manager->IsWaiting());
+        });
+    // A wrong password: the box is emptied and the message names the character.
+    harness.Type("x");
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return ShowsText(manager->GetDesktop(), u"The password of BOB is not correct."); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_TRUE(Find<TextBox>(manager, "Password")->GetText().empty());
+            EXPECT_NE(Find<ListBox>(manager, "Character List"), nullptr);
+        });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(LoginWindowsDisplayTest, MessageBoxesChooseTheirLayoutAndFillPlaceholders)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    struct Case
+    {
+        std::uint32_t flags;
+        float width;
+        bool modal;
+    };
+    // Widths of the tutorial, large and small layouts.
+    const Case cases[] = {{6, 420, false}, {4, 420, false}, {2, 480, false},
+                          {0, 320, false}, {1, 320, true},  {8, 320, false}};
+    for (const Case& test : cases)
+    {
+        harness.Call(
+            [&test](GuiManager* manager)
+            {
+                Element* box = MessageBox::ShowLocalized(manager->GetDesktop(), "Hello", test.flags);
+                manager->UpdateLayout();
+                const RectF rectangle = box->GetClientRectangle();
+                EXPECT_FLOAT_EQ(rectangle.right - rectangle.left, test.width) << test.flags;
+                EXPECT_EQ(box->HasFlag(Element::Modal), test.modal) << test.flags;
+                Element::RemoveChild(manager->GetDesktop(), box);
+            });
+    }
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            Desktop* desktop = manager->GetDesktop();
+            Element* filled = MessageBox::ShowFormatted(desktop, "@lang:CharacterLogin.IncorrectPassword",
+                                                        {{u"Name", u"Ann"}}, 0);
+            EXPECT_TRUE(ShowsText(filled, u"The password of Ann is not correct."));
+            Element* unfilled = MessageBox::ShowLocalized(desktop, "Dear {Name}, 50 @@ once", 0);
+            EXPECT_TRUE(ShowsText(unfilled, u"Dear {Name}, 50 @ once"));
+            Element* plain = MessageBox::Show(desktop, u"@lang:Not.Looked.Up", 0);
+            EXPECT_TRUE(ShowsText(plain, u"@lang:Not.Looked.Up"));
+            EXPECT_THROW(MessageBox::Show(nullptr, u"x", 0), NullPointerException);
+            EXPECT_THROW(MessageBox::ShowLocalizedForForm(nullptr, "x", 0), NullPointerException);
+            // Beside a form: under the form's parent, not inside the form.
+            Element* beside = MessageBox::ShowLocalizedForForm(filled, "Beside", 0);
+            EXPECT_EQ(beside->GetParentElement(), desktop);
+        });
+    harness.SaveFrame("message-boxes");
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(LoginWindowsDisplayTest, AMissingControlNamesTheLayoutTypeAndName)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            const ElementKeyMap keys =
+                Element::FromFile("Gui/Forms/Message Box/Layout (small).xml", manager->GetDesktop());
+            EXPECT_NE(FetchControl<Label>(keys, "Gui/Forms/Message Box/Layout (small).xml", "Message"),
+                      nullptr);
+            try
+            {
+                FetchControl<TextBox>(keys, "Gui/Forms/Message Box/Layout (small).xml", "Message");
+                ADD_FAILURE() << "no failure";
+            }
+            catch (const RuntimeException& error)
+            {
+                EXPECT_STREQ(
+                    error.what(),
+                    "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no TextBox named 'Message'.");
+            }
+            try
+            {
+                FetchControl<ListBox>(keys, "Gui/Forms/Message Box/Layout (small).xml", "World");
+                ADD_FAILURE() << "no failure";
+            }
+            catch (const RuntimeException& error)
+            {
+                EXPECT_STREQ(
+                    error.what(),
+                    "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no ListBox named 'World'.");
+            }
+        });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+} // namespace
+} // namespace Corvanth

@@ -1,0 +1,446 @@
+#include "support/client/ClientHarness.h"
+
+#include "client/ClientRun.h"
+#include "client/forms/WindowAnchor.h"
+#include "core/GC.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
+#include "gui/Desktop.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/ListBox.h"
+#include "media/image/ImageCodec.h"
+#include "media/image/ImageLoader.h"
+#include "net/support/LoopbackSupport.h"
+#include "net/wire/NetSecurity.h"
+#include "platform/gl/GLFunctions.h"
+#include "platform/image/BufferImage.h"
+#include "platform/image/ImageLock.h"
+#include "platform/image/MemoryImageBuffer.h"
+#include "platform/image/PixelFormat.h"
+#include "support/TempDir.h"
+#include "support/http/HttpTestServer.h"
+#include "support/patcher/PatchRelease.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+ClientHarness* g_harness = nullptr;
+ClientRunHooks g_runHooks;
+
+// The settings store of the process: one folder for the whole test program, emptied of values
+// by each harness, since the registry keys are opened once per process.
+const std::filesystem::path& ConfigFolder()
+{
+    static const std::filesystem::path folder = []
+    {
+        static TempDir config;
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+        return config.Path();
+    }();
+    return folder;
+}
+
+void ClearStoredValues()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ConfigFolder(), error))
+        if (entry.is_regular_file())
+            std::filesystem::remove(entry.path(), error);
+}
+
+// Keeps one frame as it was painted, before the window shows it.
+class FrameGrabber final : public virtual GCObject
+{
+public:
+    void OnPainted()
+    {
+        if (done)
+            return;
+        std::vector<std::uint32_t> bottomUp(static_cast<std::size_t>(width) * height);
+        gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        pixels.resize(bottomUp.size());
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width,
+                        bottomUp.data() + static_cast<std::size_t>(height - 1 - y) * width,
+                        static_cast<std::size_t>(width) * 4);
+        done = true;
+    }
+
+    std::size_t GetSize() const override { return sizeof(FrameGrabber); }
+
+    bool done = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+} // namespace
+
+ClientHarness::ClientHarness() : m_folder(std::make_unique<TempDir>())
+{
+    if (g_harness != nullptr)
+        throw std::logic_error("One client harness at a time.");
+    g_harness = this;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    ConfigFolder();
+    ClearStoredValues();
+
+    char privateKey[65] = {};
+    char publicKey[65] = {};
+    if (NetGenerateKeyPair(privateKey, publicKey) != 0)
+        throw std::runtime_error("No key pair for the test game server.");
+    TestGameServer::Options options;
+    options.privateKeyText.assign(privateKey, 64);
+    for (int attempt = 0;; ++attempt)
+    {
+        options.port = FreeLoopbackPort();
+        m_gameServer = std::make_unique<TestGameServer>(options);
+        if (m_gameServer->Start() == 0)
+            break;
+        if (attempt == 5)
+            throw std::runtime_error("The test game server cannot listen.");
+    }
+    TestAccount guest{"guest", "guest", "guest@example.org", {}};
+    TestCharacter newcomer;
+    newcomer.name = "Newcomer";
+    // Bit 0 set: the character has no password.
+    newcomer.listBits = 1;
+    guest.characters.push_back(newcomer);
+    m_gameServer->AddAccount(guest);
+    m_serverThread = std::thread(
+        [this]
+        {
+            for (;;)
+            {
+                std::deque<std::function<void(TestGameServer&)>> tasks;
+                {
+                    std::lock_guard<std::mutex> guard(m_serverLock);
+                    if (m_stopServer)
+                        return;
+                    tasks.swap(m_serverTasks);
+                }
+                for (auto& task : tasks)
+                    task(*m_gameServer);
+                m_gameServer->Pump(5);
+            }
+        });
+
+    m_webService = std::make_unique<HttpTestServer>(m_folder->Path());
+    SetServerList(SampleServerList());
+    setenv("VELMOR_WEB_HOST", "127.0.0.1", 1);
+    setenv("VELMOR_WEB_PORT", std::to_string(m_webService->Port()).c_str(), 1);
+    setenv("VELMOR_SERVER_LIST_KEY", GetListKey().c_str(), 1);
+}
+
+ClientHarness::~ClientHarness()
+{
+    if (m_started)
+        Stop();
+    {
+        std::lock_guard<std::mutex> guard(m_serverLock);
+        m_stopServer = true;
+    }
+    m_serverThread.join();
+    g_harness = nullptr;
+}
+
+const std::string& ClientHarness::GetListKey() const
+{
+    return PatchRelease::SigningKey().modulusHex;
+}
+
+std::size_t ClientHarness::GetListRequestCount() const
+{
+    return m_webService->Requests().size();
+}
+
+std::string ClientHarness::SampleServerList() const
+{
+    return "<Servers><Server Key=\"sample\" Description=\"Sample world\" Host=\"127.0.0.1\" Port=\"" +
+           std::to_string(m_gameServer->GetPort()) + "\" PublicKey=\"" + m_gameServer->GetPublicKeyText() +
+           "\" Online=\"1\" Players=\"1\"/></Servers>";
+}
+
+void ClientHarness::SetServerList(const std::string& document, bool signedList)
+{
+    HttpTestServer::Reply reply;
+    reply.body = signedList ? document + PatchRelease::Sign(document) : document;
+    m_webService->SetReply("/client/list_servers/", reply);
+}
+
+void ClientHarness::Start(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"Velmor.Client", "-service", "corvanth", "-datadir",
+                                  std::string(VELMOR_SOURCE_DIR) + "/data"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    g_runHooks.afterPass = [](GuiManager* manager)
+    {
+        if (g_harness != nullptr)
+            g_harness->AfterPass(manager);
+    };
+    SetClientRunHooks(&g_runHooks);
+    m_exitFuture = m_exitCode.get_future();
+    m_started = true;
+    m_clientThread = std::thread(
+        [this, argv]
+        {
+            std::vector<const char*> pointers;
+            for (const std::string& argument : argv)
+                pointers.push_back(argument.c_str());
+            int code = -1;
+            try
+            {
+                code = ClientMain(static_cast<int>(pointers.size()), pointers.data());
+            }
+            catch (const std::exception& error)
+            {
+                m_standardError = error.what();
+                code = -2;
+            }
+            m_exitCode.set_value(code);
+            // Work posted after the end is answered with an error rather than never.
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_tasks.clear();
+        });
+}
+
+int ClientHarness::Stop()
+{
+    if (!m_started)
+        return -1;
+    if (m_exitFuture.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        CloseWindow();
+    if (m_exitFuture.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        throw std::runtime_error("The client did not end within a minute of closing its window.");
+    m_clientThread.join();
+    m_started = false;
+    SetClientRunHooks(nullptr);
+    return m_exitFuture.get();
+}
+
+void ClientHarness::Post(Task task)
+{
+    if (m_exitFuture.valid() &&
+        m_exitFuture.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+        throw std::runtime_error("The client has ended.");
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_tasks.push_back(std::move(task));
+}
+
+void ClientHarness::AfterPass(GuiManager* manager)
+{
+    std::deque<Task> tasks;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        tasks.swap(m_tasks);
+    }
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+        m_windowId = SDL_GetWindowID(window);
+    const float screenWidth = manager->GetScreenRectangleF().Width();
+    if (screenWidth > 0.0f)
+        m_pixelsPerUnit = static_cast<float>(manager->GetWindowRectangle().Width()) / screenWidth;
+    for (Task& task : tasks)
+        task(manager);
+}
+
+bool ClientHarness::RunUntil(const std::function<bool(GuiManager*)>& condition,
+                             std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end)
+        if (Call([&condition](GuiManager* manager) { return condition(manager); }))
+            return true;
+    return false;
+}
+
+void ClientHarness::RunPasses(int passes)
+{
+    for (int pass = 0; pass < passes; ++pass)
+        Call([](GuiManager*) {});
+}
+
+Element* ClientHarness::FindControl(GuiManager* manager, const std::string& name)
+{
+    return FindWindowControl(manager->GetDesktop(), name);
+}
+
+void ClientHarness::PushMouse(float x, float y)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = m_windowId;
+    motion.motion.x = static_cast<int>(x);
+    motion.motion.y = static_cast<int>(y);
+    SDL_PushEvent(&motion);
+}
+
+void ClientHarness::Click(const std::string& name)
+{
+    ClickElement(
+        [name](GuiManager* manager)
+        {
+            Element* control = FindControl(manager, name);
+            if (control == nullptr)
+                throw std::runtime_error("No control named '" + name + "' is shown.");
+            return control;
+        });
+}
+
+void ClientHarness::ClickListItem(const std::string& listName, std::size_t index)
+{
+    ClickElement(
+        [listName, index](GuiManager* manager) -> Element*
+        {
+            auto* list = dynamic_cast<ListBox*>(FindControl(manager, listName));
+            if (list == nullptr || index >= list->GetItemCount())
+                throw std::runtime_error("No row " + std::to_string(index) + " in '" + listName + "'.");
+            return list->GetItem(index);
+        });
+}
+
+void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& locate)
+{
+    const auto point = Call(
+        [&locate, this](GuiManager* manager)
+        {
+            Element* control = locate(manager);
+            const RectF client = control->GetClientRectangle();
+            const PointF centre = control->ClientToScreen(
+                PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
+            return PointF{centre.x * m_pixelsPerUnit, centre.y * m_pixelsPerUnit};
+        });
+    PushMouse(point.x, point.y);
+    RunPasses(2);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+    {
+        SDL_Event button{};
+        button.type = type;
+        button.button.windowID = m_windowId;
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        button.button.clicks = 1;
+        button.button.x = static_cast<int>(point.x);
+        button.button.y = static_cast<int>(point.y);
+        SDL_PushEvent(&button);
+        RunPasses(1);
+    }
+    RunPasses(2);
+}
+
+void ClientHarness::Type(const std::string& utf8)
+{
+    for (char c : utf8)
+    {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = m_windowId;
+        text.text.text[0] = c;
+        SDL_PushEvent(&text);
+    }
+    RunPasses(2);
+}
+
+void ClientHarness::Press(int key)
+{
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = m_windowId;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&event);
+        RunPasses(1);
+    }
+    RunPasses(1);
+}
+
+void ClientHarness::CloseWindow()
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+void ClientHarness::CallServer(const std::function<void(TestGameServer&)>& work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    {
+        std::lock_guard<std::mutex> guard(m_serverLock);
+        m_serverTasks.push_back(
+            [work, done](TestGameServer& server)
+            {
+                work(server);
+                done->set_value();
+            });
+    }
+    future.wait();
+}
+
+std::vector<std::uint32_t> ClientHarness::SaveFrame(const std::string& name)
+{
+    auto* grabber = Call(
+        [](GuiManager* manager)
+        {
+            auto* made = GC::New<FrameGrabber>();
+            made->width = manager->GetWindowRectangle().Width();
+            made->height = manager->GetWindowRectangle().Height();
+            (*manager)["Test Frame Grabber"] = made;
+            manager->Painted.Subscribe<&FrameGrabber::OnPainted>(made);
+            return made;
+        });
+    if (!RunUntil([grabber](GuiManager*) { return grabber->done; }))
+        throw std::runtime_error("No frame was painted.");
+    std::vector<std::uint32_t> pixels = Call(
+        [grabber](GuiManager* manager)
+        {
+            manager->Painted.Unsubscribe<&FrameGrabber::OnPainted>(grabber);
+            (*manager)["Test Frame Grabber"] = nullptr;
+            return grabber->pixels;
+        });
+    m_frameWidth = grabber->width;
+    m_frameHeight = grabber->height;
+    const char* folder = std::getenv("VELMOR_FRAME_DIR");
+    const std::filesystem::path directory =
+        (folder && *folder ? std::filesystem::path(folder)
+                           : std::filesystem::path(VELMOR_BINARY_DIR) / "test-frames") /
+        "client";
+    std::filesystem::create_directories(directory);
+    const auto width = static_cast<std::uint32_t>(m_frameWidth);
+    const auto height = static_cast<std::uint32_t>(m_frameHeight);
+    RefPtr<BufferImage> image =
+        BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
+    {
+        ImageLock lock(*image, "frame", 0);
+        for (std::uint32_t y = 0; y < height; ++y)
+        {
+            // Painted frames are opaque; the window's alpha channel says nothing.
+            std::vector<std::uint32_t> row(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width,
+                                           pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * width);
+            for (std::uint32_t& pixel : row)
+                pixel |= 0xFF000000u;
+            image->WritePixels(0, y, row.data(), width);
+        }
+    }
+    auto frames = MakeRef<VirtualFileSystem>();
+    frames->Mount(MakeRef<NativeFileSystem>(directory.string()));
+    Call([&](GuiManager*) { GC::New<ImageLoader>(frames)->SaveImage(name + ".png", image); });
+    for (std::uint32_t& pixel : pixels)
+        pixel |= 0xFF000000u;
+    return pixels;
+}
+
+} // namespace Corvanth::Testing

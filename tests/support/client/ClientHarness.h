@@ -1,0 +1,149 @@
+#pragma once
+// Runs the whole client in this process, under the display of the test run, against peers on
+// 127.0.0.1: a test game server in its own thread and the client web service serving a server
+// list signed with a fresh key. The client's frame loop runs on a thread of its own; the test
+// thread hands it work (Call, RunUntil) that runs after a pass, and pushes input into SDL's
+// queue, so that it reaches the GUI the way a player's does. Frames are saved as PNG files into
+// build/test-frames/client/. One harness at a time per process.
+
+#include "gameserver/TestGameServer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Corvanth
+{
+class Element;
+class GuiManager;
+} // namespace Corvanth
+
+namespace Corvanth::Testing
+{
+
+class HttpTestServer;
+class TempDir;
+
+class ClientHarness
+{
+public:
+    // The sample world's account "guest" / "guest" with the character "Newcomer", who has no
+    // password.
+    ClientHarness();
+    ~ClientHarness();
+    ClientHarness(const ClientHarness&) = delete;
+    ClientHarness& operator=(const ClientHarness&) = delete;
+
+    // The server list the web service answers with, before Start: the document and whether it
+    // is signed with the list key.
+    void SetServerList(const std::string& document, bool signedList = true);
+    // "<Servers><Server .../></Servers>" for the test game server.
+    std::string SampleServerList() const;
+    // Runs the client's main with "-service corvanth -datadir <data>" and the arguments.
+    void Start(const std::vector<std::string>& arguments = {});
+    // Waits for the run to end (closing the window if it still runs); the exit code.
+    int Stop();
+
+    // Runs the work on the client's thread after the next pass and returns its result.
+    template <typename F>
+    auto Call(F work) -> decltype(work(static_cast<GuiManager*>(nullptr)))
+    {
+        using Result = decltype(work(static_cast<GuiManager*>(nullptr)));
+        auto promise = std::make_shared<std::promise<Result>>();
+        std::future<Result> future = promise->get_future();
+        Post(
+            [promise, work](GuiManager* manager) mutable
+            {
+                try
+                {
+                    if constexpr (std::is_void_v<Result>)
+                    {
+                        work(manager);
+                        promise->set_value();
+                    }
+                    else
+                        promise->set_value(work(manager));
+                }
+                catch (...)
+                {
+                    promise->set_exception(std::current_exception());
+                }
+            });
+        WaitFor(future);
+        return future.get();
+    }
+    // Checks the condition after every pass until it holds; false after the time-out.
+    bool RunUntil(const std::function<bool(GuiManager*)>& condition,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    void RunPasses(int passes);
+
+    // The named control of a shown window (by its layout's key), or null.
+    static Element* FindControl(GuiManager* manager, const std::string& name);
+    // A click in the middle of the named control.
+    void Click(const std::string& name);
+    // A click in the middle of the element the locator finds on the client's thread.
+    void ClickElement(const std::function<Element*(GuiManager*)>& locate);
+    // A click on a row of the named list.
+    void ClickListItem(const std::string& listName, std::size_t index);
+    void Type(const std::string& utf8);
+    // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
+    void Press(int key);
+    // Closes the window as the window manager does.
+    void CloseWindow();
+
+    // Saves the next frame as build/test-frames/client/<name>.png and reads it back as rgba32
+    // colours, top row first.
+    std::vector<std::uint32_t> SaveFrame(const std::string& name);
+    int GetFrameWidth() const { return m_frameWidth; }
+    int GetFrameHeight() const { return m_frameHeight; }
+
+    TestGameServer& GameServer() { return *m_gameServer; }
+    // Runs work on the game server's thread.
+    void CallServer(const std::function<void(TestGameServer&)>& work);
+    const std::string& GetListKey() const;
+    std::size_t GetListRequestCount() const;
+    const std::string& GetStandardError() const { return m_standardError; }
+
+private:
+    using Task = std::function<void(GuiManager*)>;
+
+    void Post(Task task);
+    template <typename T>
+    void WaitFor(std::future<T>& future)
+    {
+        if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+            throw std::runtime_error("The client did not run the work within a minute.");
+    }
+    void AfterPass(GuiManager* manager);
+    void PushMouse(float x, float y);
+
+    std::unique_ptr<TempDir> m_folder;
+    std::unique_ptr<TestGameServer> m_gameServer;
+    std::unique_ptr<HttpTestServer> m_webService;
+    std::thread m_serverThread;
+    std::mutex m_serverLock;
+    std::deque<std::function<void(TestGameServer&)>> m_serverTasks;
+    bool m_stopServer = false;
+
+    std::thread m_clientThread;
+    std::promise<int> m_exitCode;
+    std::future<int> m_exitFuture;
+    bool m_started = false;
+
+    std::mutex m_lock;
+    std::deque<Task> m_tasks;
+    std::uint32_t m_windowId = 0;
+    float m_pixelsPerUnit = 1.0f;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    std::string m_standardError;
+};
+
+} // namespace Corvanth::Testing

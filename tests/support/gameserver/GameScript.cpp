@@ -1,0 +1,169 @@
+#include "gameserver/GameScript.h"
+
+#include "net/wire/opacket.h"
+
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+ScriptBytes BytesOf(const opacket& packet)
+{
+    return ScriptBytes(packet.GetData(), packet.GetData() + packet.GetLength());
+}
+
+bool ParseNumber(const std::string& text, int low, int high, int& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+bool ParseHex(const std::string& text, ScriptBytes& bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 2)
+    {
+        unsigned value = 0;
+        const auto [stop, error] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+        if (error != std::errc() || stop != text.data() + i + 2)
+            return false;
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+} // namespace
+
+GameScript GameScript::Parse(std::string_view text)
+{
+    GameScript script;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        const auto fail = [&](const std::string& why)
+        { throw std::invalid_argument("game script line " + std::to_string(number) + ": " + why); };
+        if (const std::size_t comment = line.find('#'); comment != std::string::npos)
+            line.erase(comment);
+        std::istringstream words(line);
+        std::string command;
+        if (!(words >> command))
+            continue;
+        GameScriptStep step;
+        std::string word;
+        if (command == "wait")
+        {
+            step.kind = GameScriptStep::Kind::Wait;
+            if (!(words >> word) || !ParseNumber(word, 0, 600'000, step.milliseconds))
+                fail("wait needs milliseconds");
+        }
+        else if (command == "send" || command == "send-scrambled" || command == "expect")
+        {
+            step.kind = command == "expect" ? GameScriptStep::Kind::Expect : GameScriptStep::Kind::Send;
+            step.scrambled = command == "send-scrambled";
+            if (!(words >> word) || !ParseNumber(word, 0, 255, step.channel))
+                fail(command + " needs a channel 0-255");
+            bool any = false;
+            while (words >> word)
+            {
+                any = true;
+                if (!ParseHex(word, step.payload))
+                    fail("not hexadecimal: " + word);
+            }
+            step.matchPayload = any;
+            if (step.scrambled)
+                step.payload = Scrambled(std::move(step.payload));
+        }
+        else
+            fail("unknown step " + command);
+        script.m_steps.push_back(std::move(step));
+    }
+    return script;
+}
+
+std::string Hex(const ScriptBytes& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes)
+    {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 15]);
+    }
+    return text;
+}
+
+ScriptBytes operator+(ScriptBytes first, const ScriptBytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+ScriptBytes Byte(std::uint8_t value)
+{
+    return {value};
+}
+
+ScriptBytes Short(std::uint16_t value)
+{
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+}
+
+ScriptBytes CompactShort(std::uint16_t value)
+{
+    opacket packet;
+    packet.WriteShortForm(value, PacketForm::Compact);
+    return BytesOf(packet);
+}
+
+ScriptBytes Medium(std::uint32_t value)
+{
+    opacket packet;
+    packet.WriteMedium(value);
+    return BytesOf(packet);
+}
+
+ScriptBytes ChatValue(std::u16string_view text)
+{
+    bool narrow = true;
+    for (const char16_t unit : text)
+        narrow = narrow && unit < 256;
+    ScriptBytes bytes{static_cast<std::uint8_t>(narrow ? 's' : 'S'), static_cast<std::uint8_t>(text.size())};
+    for (const char16_t unit : text)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        if (!narrow)
+            bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+ScriptBytes ChatNumber(std::uint16_t value)
+{
+    return ScriptBytes{'i'} + Short(value);
+}
+
+ScriptBytes Latin1(std::string_view text)
+{
+    return ScriptBytes(text.begin(), text.end());
+}
+
+ScriptBytes Subpacket(const ScriptBytes& bytes)
+{
+    return CompactShort(static_cast<std::uint16_t>(bytes.size())) + bytes;
+}
+
+ScriptBytes Scrambled(ScriptBytes bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] ^= static_cast<std::uint8_t>((i + 1) & 0xFF);
+    return bytes;
+}
+
+} // namespace Corvanth::Testing

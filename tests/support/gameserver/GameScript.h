@@ -1,0 +1,66 @@
+#pragma once
+// A test's game script: what the test game server does after a character logged in. One step a
+// line: "send C hex…" and "send-scrambled C hex…" send a packet on channel C (the second
+// scrambles the payload first: byte i XOR (i + 1)); "expect C [hex…]" waits for a packet on C
+// (with exactly that payload when one is given); "wait N" waits N milliseconds. Blank lines and
+// "#" comments are skipped. Builders make the payload fields the hex holds. Test code.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Corvanth::Testing
+{
+
+using ScriptBytes = std::vector<std::uint8_t>;
+
+struct GameScriptStep
+{
+    enum class Kind
+    {
+        Send,
+        Expect,
+        Wait
+    };
+    Kind kind = Kind::Send;
+    int channel = 0;
+    bool scrambled = false;
+    // For Expect: false accepts any payload.
+    bool matchPayload = false;
+    ScriptBytes payload;
+    int milliseconds = 0;
+};
+
+class GameScript
+{
+public:
+    // Throws std::invalid_argument "game script line N: …" for a line it cannot read.
+    static GameScript Parse(std::string_view text);
+
+    const std::vector<GameScriptStep>& GetSteps() const { return m_steps; }
+    bool IsEmpty() const { return m_steps.empty(); }
+
+private:
+    std::vector<GameScriptStep> m_steps;
+};
+
+// Builders of script payloads; Hex joins them into the text of a step.
+std::string Hex(const ScriptBytes& bytes);
+ScriptBytes operator+(ScriptBytes first, const ScriptBytes& second);
+ScriptBytes Byte(std::uint8_t value);
+// Two bytes, low byte first.
+ScriptBytes Short(std::uint16_t value);
+// One byte with bit 7 set below 128, else two bytes, high byte first.
+ScriptBytes CompactShort(std::uint16_t value);
+ScriptBytes Medium(std::uint32_t value);
+// The packet codec's tagged chat values: Latin-1 text ('s'), UTF-16 text ('S'), number ('i').
+ScriptBytes ChatValue(std::u16string_view text);
+ScriptBytes ChatNumber(std::uint16_t value);
+ScriptBytes Latin1(std::string_view text);
+// A length-prefixed subpacket of the bytes.
+ScriptBytes Subpacket(const ScriptBytes& bytes);
+// Byte i XOR (i + 1), as the server scrambles a payload.
+ScriptBytes Scrambled(ScriptBytes bytes);
+
+} // namespace Corvanth::Testing
