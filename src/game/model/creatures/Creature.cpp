@@ -423,18 +423,14 @@ void Creature::OnInitializeParts()
 
 void Creature::OnUninitializeParts()
 {
-    // The spaces and the equipped items were bound with the creature; left bound they would
-    // outlive it in the manager.
-    SpriteManager* manager = GetManager();
+    // The spaces were bound with the creature; left bound they would outlive its binding. The
+    // equipped item sprites stay registered: the manager may be removing them in the same walk.
     if (m_inventory != nullptr && m_inventory->IsInitialized())
         m_inventory->Uninitialize();
     m_inventory = nullptr;
     for (const auto& [name, slot] : m_equipmentSlots)
     {
         slot->ContentsChanged().Unsubscribe<&Creature::OnEquipmentChanged>(this);
-        Object* item = GetEquippedObject(name);
-        if (item != nullptr && manager != nullptr && manager->Contains(item))
-            manager->Remove(item);
         if (slot->IsInitialized())
             slot->Uninitialize();
     }

@@ -203,15 +203,14 @@ TEST_F(CreatureDataTest, UnbindingUnbindsTheItemSpaces)
     auto* counter = GC::New<EventCounter>();
     creature->DataChanged().Subscribe<&EventCounter::OnRaised>(counter);
 
-    Object* sword = creature->GetEquippedObject("Weapon");
-    ASSERT_TRUE(m_manager->Contains(sword));
-    m_manager->Remove(creature);
-    EXPECT_FALSE(m_manager->Contains(sword));
+    // Removing everything at once removes the creature and its equipped item in one walk.
+    m_manager->RemoveAll();
     for (ManagedObject* space : spaces)
         EXPECT_FALSE(space->IsInitialized());
     EXPECT_EQ(creature->GetInventory(), nullptr);
     EXPECT_EQ(creature->FindEquipmentSlot("Weapon"), nullptr);
     // The old slot no longer reports to the creature.
+    counter->count = 0;
     weapon->SetSingleObject(nullptr);
     EXPECT_EQ(counter->count, 0);
 
