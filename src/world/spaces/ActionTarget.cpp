@@ -4,7 +4,6 @@
 #include "SpriteSpace.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "core/WeakReference.h"
 #include "world/sprites/Sprite.h"
 
 #include <stdexcept>
@@ -38,9 +37,10 @@ TilePosition Truncated(const Vector3f& point)
 
 } // namespace
 
-ActionTarget::ActionTarget(Sprite* sprite) : m_sprite(WeakOf(sprite)) {}
+ActionTarget::ActionTarget(Sprite* sprite) : m_sprite(WeakOf(sprite)), m_spriteObject(sprite) {}
 
-ActionTarget::ActionTarget(const Vector3f& point, SpriteLocation* space) : m_space(WeakOf(space))
+ActionTarget::ActionTarget(const Vector3f& point, SpriteLocation* space)
+    : m_space(WeakOf(space)), m_spaceObject(space)
 {
     if (space == nullptr)
         return;
@@ -50,7 +50,7 @@ ActionTarget::ActionTarget(const Vector3f& point, SpriteLocation* space) : m_spa
 }
 
 ActionTarget::ActionTarget(const TilePosition& tile, const TilePosition& secondaryTile, SpriteLocation* space)
-    : m_space(WeakOf(space))
+    : m_space(WeakOf(space)), m_spaceObject(space)
 {
     if (space == nullptr)
         return;
@@ -74,21 +74,20 @@ void ActionTarget::Clear()
 void ActionTarget::ClearReferences()
 {
     m_sprite = nullptr;
+    m_spriteObject = nullptr;
     m_space = nullptr;
+    m_spaceObject = nullptr;
 }
 
 void ActionTarget::CopyFrom(const ActionTarget& other)
 {
     m_sprite = other.m_sprite;
+    m_spriteObject = other.m_spriteObject;
     m_tile = other.m_tile;
     m_secondaryTile = other.m_secondaryTile;
     m_point = other.m_point;
     m_space = other.m_space;
-}
-
-Sprite* ActionTarget::GetLiveSprite() const
-{
-    return m_sprite != nullptr ? dynamic_cast<Sprite*>(m_sprite->Get()) : nullptr;
+    m_spaceObject = other.m_spaceObject;
 }
 
 bool ActionTarget::IsSprite() const
@@ -106,7 +105,7 @@ SpriteLocation* ActionTarget::GetSpace() const
 {
     if (IsSprite())
         return GetLiveSprite()->GetSpace();
-    return m_space != nullptr ? dynamic_cast<SpriteLocation*>(m_space->Get()) : nullptr;
+    return GetLiveSpace();
 }
 
 TilePosition ActionTarget::GetTargetTile() const

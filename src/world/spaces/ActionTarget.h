@@ -7,6 +7,7 @@
 #include "TilePosition.h"
 #include "core/GCObject.h"
 #include "core/Vector3f.h"
+#include "core/WeakReference.h"
 
 #include <cstdint>
 #include <string_view>
@@ -16,7 +17,6 @@ namespace Corvanth
 
 class Sprite;
 class SpriteLocation;
-class WeakReference;
 
 class ActionTarget : public virtual GCObject
 {
@@ -78,13 +78,24 @@ protected:
 
 private:
     // The sprite behind the reference whether or not it is still bound.
-    Sprite* GetLiveSprite() const;
+    Sprite* GetLiveSprite() const
+    {
+        return m_sprite != nullptr && m_sprite->Get() != nullptr ? m_spriteObject : nullptr;
+    }
+    SpriteLocation* GetLiveSpace() const
+    {
+        return m_space != nullptr && m_space->Get() != nullptr ? m_spaceObject : nullptr;
+    }
 
+    // Each object is used only while its weak reference still names it; keeping the typed
+    // pointers saves a cast on every query.
     WeakReference* m_sprite = nullptr;
+    Sprite* m_spriteObject = nullptr;
     TilePosition m_tile;
     TilePosition m_secondaryTile;
     Vector3f m_point;
     WeakReference* m_space = nullptr;
+    SpriteLocation* m_spaceObject = nullptr;
 };
 
 // The target of walking: route searches toward it expand at most 125 nodes.

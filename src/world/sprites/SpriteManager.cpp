@@ -396,10 +396,11 @@ ObservableList* SpriteManager::GetObservableList() const
 
 void SpriteManager::SendPacket(const opacket& packet)
 {
-    if (m_networkClient == nullptr)
+    NetworkClient* client = GetNetworkClient();
+    if (client == nullptr)
         ThrowNullPointerException("##variable");
     // A connection that is gone (-5) drops the packet: the order still counts as given.
-    NetworkClient::Send(m_networkClient, packet);
+    NetworkClient::Send(client, packet);
 }
 
 void SpriteManager::Trace()

@@ -139,9 +139,10 @@ public:
     void SetSession(GCObject* session) { m_session = session; }
     ArtArchiveManager* GetArtArchiveManager() const { return m_artArchiveManager; }
     void SetArtArchiveManager(ArtArchiveManager* manager) { m_artArchiveManager = manager; }
-    // The game connection on which the sprites' orders are sent; null outside a game.
-    NetworkClient* GetNetworkClient() const { return m_networkClient; }
-    void SetNetworkClient(NetworkClient* client) { m_networkClient = client; }
+    // The game connection on which the sprites' orders are sent; null outside a game. Virtual, so
+    // that a session's manager that keeps the connection itself is asked for it.
+    virtual NetworkClient* GetNetworkClient() const { return m_networkClient; }
+    virtual void SetNetworkClient(NetworkClient* client) { m_networkClient = client; }
     // Sends on the game connection: without a client the argument-null error; a client whose
     // connection is gone drops the packet.
     virtual void SendPacket(const opacket& packet);

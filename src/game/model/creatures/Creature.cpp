@@ -3,11 +3,13 @@
 #include "core/Console.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "core/Text.h"
 #include "data/storage/KeyPath.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/actions/ActionQueue.h"
 #include "game/model/actions/MenuAction.h"
+#include "game/model/actions/SpellCastPlan.h"
 #include "game/model/creatures/EquipmentSlotSpace.h"
 #include "game/model/creatures/InventorySpace.h"
 #include "game/model/creatures/Party.h"
@@ -43,6 +45,7 @@ Creature::Creature(StorageObject* storageObject) : DataView(storageObject)
 {
     m_actionQueue = GC::New<ActionQueue>();
     m_actionQueue->Start(this);
+    m_menuEntries = MenuAction::CreateEntries();
 }
 
 Creature* Creature::CreateCreature(StorageObject* creatureTemplate)
@@ -364,6 +367,49 @@ MenuAction* Creature::GetMenuEntry(std::size_t index) const
     return m_menuEntries[index];
 }
 
+MenuAction* Creature::FindDefaultMenuEntry(ActionTarget* target)
+{
+    if (target == nullptr)
+        ThrowNullPointerException("##variable");
+    for (auto entry = m_menuEntries.rbegin(); entry != m_menuEntries.rend(); ++entry)
+        if ((*entry)->IsDefaultCandidate() && (*entry)->GetQualifier().empty() &&
+            CanInvoke(target, this, *entry))
+            return *entry;
+    return nullptr;
+}
+
+MenuAction* Creature::FindMenuEntry(ActionTarget* target, const std::string& name,
+                                    const std::string& qualifier)
+{
+    if (target == nullptr)
+        ThrowNullPointerException("##variable");
+    for (auto entry = m_menuEntries.rbegin(); entry != m_menuEntries.rend(); ++entry)
+        if ((*entry)->GetName() == name && (*entry)->GetQualifier() == qualifier &&
+            CanInvoke(target, this, *entry))
+            return *entry;
+    return nullptr;
+}
+
+bool Creature::InvokeDefaultMenuEntry(ActionTarget* target)
+{
+    MenuAction* entry = FindDefaultMenuEntry(target);
+    if (entry == nullptr)
+        return false;
+    ReplaceActions(InvokeIfTargetable(this, {}, target, entry));
+    return true;
+}
+
+Action* Creature::CreateSelectedAction(ActionTarget* target, bool& failed)
+{
+    const std::string name = ToUtf8(GetStringProperty("Selected Action"));
+    SelectedActionEventArgs args(this, name, target);
+    OnSelectedActionRequested(args);
+    failed = args.IsFailed();
+    if (failed || name.empty())
+        return nullptr;
+    return GC::New<SpellCastPlan>(target, name);
+}
+
 void Creature::OnInitializeParts()
 {
     ::Corvanth::Creature::OnInitializeParts();
@@ -373,6 +419,23 @@ void Creature::OnInitializeParts()
     SetMovementRate(GetStorageObject()->GetFloatOr("Movement Rate", 1.0f));
     for (const std::string& slotName : ReadStringArray(GetStorageObject(), "Equipment Slots"))
         CreateEquipmentSlot(slotName);
+}
+
+void Creature::OnUninitializeParts()
+{
+    // The spaces were bound with the creature; left bound they would outlive its binding. The
+    // equipped item sprites stay registered: the manager may be removing them in the same walk.
+    if (m_inventory != nullptr && m_inventory->IsInitialized())
+        m_inventory->Uninitialize();
+    m_inventory = nullptr;
+    for (const auto& [name, slot] : m_equipmentSlots)
+    {
+        slot->ContentsChanged().Unsubscribe<&Creature::OnEquipmentChanged>(this);
+        if (slot->IsInitialized())
+            slot->Uninitialize();
+    }
+    m_equipmentSlots.clear();
+    ::Corvanth::Creature::OnUninitializeParts();
 }
 
 void Creature::CreateInventory()

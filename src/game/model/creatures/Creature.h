@@ -172,10 +172,24 @@ public:
     // After the session changed the storage object or the display properties.
     void OnDataChanged();
 
-    // The context-menu entries, in order.
+    // The context-menu entries: Get Details, Move, Pick Up, Attack, Converse.
     std::size_t GetMenuEntryCount() const { return m_menuEntries.size(); }
     // An index at or past the count throws ArgumentOutOfRangeException.
     MenuAction* GetMenuEntry(std::size_t index) const;
+    // The last entry that may be the default, has no qualifier and is enabled for the target (so
+    // Converse, Attack, Pick Up, then Move); none for a target that targets nothing. A null target
+    // throws the argument-null error.
+    MenuAction* FindDefaultMenuEntry(ActionTarget* target);
+    // The last enabled entry of that name and qualifier, or none.
+    MenuAction* FindMenuEntry(ActionTarget* target, const std::string& name, const std::string& qualifier);
+    // The default entry's action for the target, queued in place of the running order; false when
+    // no entry applies.
+    bool InvokeDefaultMenuEntry(ActionTarget* target);
+
+    // The order of the "Selected Action" text property (a spell) on the target: SelectedActionRequested
+    // is raised first, and a handler that sets its failed flag takes the order over (none, failed
+    // set). An empty name gives none.
+    Action* CreateSelectedAction(ActionTarget* target, bool& failed);
 
     // Steps. Setting the next tile while moving throws InvalidOperationException "Cannot set the
     // next tile.", the current one while standing "Cannot make the next tile the current tile.".
@@ -296,8 +310,10 @@ public:
 protected:
     ~Creature() override = default;
 
-    // Binding to a manager builds the inventory, the rates and the equipment slots.
+    // Binding to a manager builds the inventory, the rates and the equipment slots; unbinding
+    // unbinds and drops them again.
     void OnInitializeParts() override;
+    void OnUninitializeParts() override;
 
 private:
     struct SpellNumbers

@@ -187,6 +187,41 @@ TEST_F(CreatureDataTest, SlotsAreBuiltInOrderAndEquippedFromTheTemplate)
     EXPECT_EQ(creature->GetEquippedObject("Weapon"), nullptr);
 }
 
+TEST_F(CreatureDataTest, UnbindingUnbindsTheItemSpaces)
+{
+    DocumentBody body;
+    AddSlots(body, {"Weapon", "Shield"})
+        .Integer("Inventory Width", 5)
+        .Integer("Inventory Height", 2)
+        .Embed("Equipment[Weapon]", DocumentBody().String("Type", "Weapon"));
+    Creature* creature = NewCreature(body);
+    Model::EquipmentSlotSpace* weapon = creature->FindEquipmentSlot("Weapon");
+    std::vector<ManagedObject*> spaces{creature->GetInventory(), weapon,
+                                       creature->FindEquipmentSlot("Shield")};
+    for (ManagedObject* space : spaces)
+        ASSERT_TRUE(space->IsInitialized());
+    auto* counter = GC::New<EventCounter>();
+    creature->DataChanged().Subscribe<&EventCounter::OnRaised>(counter);
+
+    // Removing everything at once removes the creature and its equipped item in one walk.
+    m_manager->RemoveAll();
+    for (ManagedObject* space : spaces)
+        EXPECT_FALSE(space->IsInitialized());
+    EXPECT_EQ(creature->GetInventory(), nullptr);
+    EXPECT_EQ(creature->FindEquipmentSlot("Weapon"), nullptr);
+    // The old slot no longer reports to the creature.
+    counter->count = 0;
+    weapon->SetSingleObject(nullptr);
+    EXPECT_EQ(counter->count, 0);
+
+    // Bound again, it gets spaces of its own again.
+    creature->Initialize(m_manager);
+    ASSERT_NE(creature->GetInventory(), nullptr);
+    EXPECT_TRUE(creature->GetInventory()->IsInitialized());
+    EXPECT_NE(creature->FindEquipmentSlot("Weapon"), weapon);
+    EXPECT_NE(creature->GetEquippedObject("Weapon"), nullptr);
+}
+
 TEST_F(CreatureDataTest, InventoryTakesItsSizeFromDataAndRefusesMalformedSizes)
 {
     struct Case
@@ -237,8 +272,8 @@ TEST_F(CreatureDataTest, SpeechIsRaisedThroughTheWorldContract)
     static_cast<::Corvanth::Creature*>(creature)->Speech().Subscribe<&Listener::OnSpeech>(listener);
     creature->ShowSpeech(u"Hello", 1);
     EXPECT_EQ(listener->texts, std::vector<std::u16string>{u"Hello"});
-    EXPECT_EQ(creature->GetMenuEntryCount(), 0u);
-    EXPECT_THROW(creature->GetMenuEntry(0), ArgumentOutOfRangeException);
+    EXPECT_EQ(creature->GetMenuEntryCount(), 5u);
+    EXPECT_THROW(creature->GetMenuEntry(5), ArgumentOutOfRangeException);
 }
 
 } // namespace

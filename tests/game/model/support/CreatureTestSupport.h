@@ -8,6 +8,7 @@
 #include "game/model/creatures/Player.h"
 #include "game/model/support/ItemTestSupport.h"
 #include "media/art/ArtArchiveManager.h"
+#include "net/wire/opacket.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/SpriteManager.h"
@@ -73,6 +74,35 @@ private:
     LoadedAnimationGraph* m_graph = nullptr;
 };
 
+// A sprite manager that records the packets its sprites send instead of writing them on a
+// connection (unless told to pass them on).
+class RecordingSpriteManager : public SpriteManager
+{
+public:
+    struct Packet
+    {
+        std::uint8_t channel = 0;
+        std::vector<std::uint8_t> payload;
+
+        bool operator==(const Packet&) const = default;
+    };
+
+    void SendPacket(const opacket& packet) override
+    {
+        if (passOn)
+        {
+            SpriteManager::SendPacket(packet);
+            return;
+        }
+        packets.push_back(
+            {packet.GetChannel(),
+             std::vector<std::uint8_t>(packet.GetData(), packet.GetData() + packet.GetLength())});
+    }
+
+    std::vector<Packet> packets;
+    bool passOn = false;
+};
+
 class CreatureTest : public ItemTest
 {
 protected:
@@ -80,7 +110,7 @@ protected:
     {
         TaskQueue::GetMainThreadQueue()->RunPending();
         m_archives = GC::New<ArtArchiveManager>(m_fileSystem, 1.0f);
-        m_manager = GC::New<SpriteManager>();
+        m_manager = GC::New<RecordingSpriteManager>();
         m_manager->SetArtArchiveManager(m_archives);
         m_manager->SetObjectStorage(m_storage);
         m_manager->SetObservableList(GC::New<ObservableList>(m_manager));
@@ -127,7 +157,7 @@ protected:
     }
 
     ArtArchiveManager* m_archives = nullptr;
-    SpriteManager* m_manager = nullptr;
+    RecordingSpriteManager* m_manager = nullptr;
     GridSpace* m_space = nullptr;
     int m_archiveCount = 0;
 };
