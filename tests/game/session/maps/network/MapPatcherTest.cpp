@@ -287,5 +287,22 @@ TEST_F(MapPatcherTest, MapsAndVersionsAreSavedOnceIntoTheUserFolderAfterTheLastR
             << entry.path();
 }
 
+TEST_F(MapPatcherTest, AMapThatCannotBeSavedKeepsItsOldFileAndIsFetchedAgain)
+{
+    std::filesystem::remove_all(user.Path() / "Maps");
+    Queue(2, 37);
+    patcher->Tick();
+    ASSERT_TRUE(Offer(SectorData(3, 2, 37, SectorCells())));
+    EXPECT_EQ(StoredVersion("2:37"), 3);
+    testing::internal::CaptureStderr();
+    patcher->Tick();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Unable to save map 2: "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Saved map"), std::string::npos) << errors;
+    EXPECT_EQ(StoredVersion("2:37"), -1);
+    EXPECT_FALSE(patcher->IsBusy());
+    EXPECT_EQ(ReadFile(folder.Path() / "Maps/nm2.map"), dataMapTwo);
+}
+
 } // namespace
 } // namespace Corvanth
