@@ -54,6 +54,18 @@ std::string ReadFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The captured lines without the timing lines of slow steps ("Save Map took 0.2 seconds."),
+// which a loaded machine may add.
+std::string WithoutTimings(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" took ") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
 class MapPatcherTest : public ClientSessionTest
 {
 protected:
@@ -226,7 +238,7 @@ TEST_F(MapPatcherTest, RepliesAreReportedAndOnlyPatchedSectorsCountAsFetched)
         SCOPED_TRACE(test.report);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(Offer(test.payload));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), test.report);
+        EXPECT_EQ(WithoutTimings(testing::internal::GetCapturedStderr()), test.report);
         EXPECT_EQ(StoredVersion(test.key), test.version);
         shown += test.report;
     }
@@ -262,11 +274,11 @@ TEST_F(MapPatcherTest, MapsAndVersionsAreSavedOnceIntoTheUserFolderAfterTheLastR
 
     testing::internal::CaptureStderr();
     patcher->Tick();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Saved map 2.\nSaved map 1.\n");
+    EXPECT_EQ(WithoutTimings(testing::internal::GetCapturedStderr()), "Saved map 2.\nSaved map 1.\n");
     EXPECT_FALSE(patcher->IsBusy());
     testing::internal::CaptureStderr();
     patcher->Tick();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(WithoutTimings(testing::internal::GetCapturedStderr()), "");
 
     // The data folder is left as it was; the user folder holds the patched maps and versions.
     EXPECT_EQ(ReadFile(folder.Path() / "Maps/nm2.map"), dataMapTwo);
