@@ -48,14 +48,7 @@ struct MapFixture
         folder = std::make_unique<TempDir>();
         folder->WriteFile("Maps/nm1.map", std::string(bytes.begin(), bytes.end()));
         fileSystem->Mount(MakeRef<NativeFileSystem>(folder->Path().string()));
-        for (int sector = 0; sector < MapSector::kCount; ++sector)
-        {
-            ReferenceWindow window(16, 16);
-            for (int i = 0; i < 16; ++i)
-                for (int j = 0; j < 16; ++j)
-                    window.At(i, j) = map.At(MapSector::GetLeft(sector) + i, MapSector::GetTop(sector) + j);
-            patches.push_back(EncodeSectorPatch(window));
-        }
+        patches = EncodeAllSectorPatches(map);
         codedShare = static_cast<double>(coded) / static_cast<double>(levels);
     }
 

@@ -380,4 +380,19 @@ bool DecodeSectorPatch(const std::uint8_t* bytes, std::size_t length, ReferenceW
     return true;
 }
 
+std::vector<std::vector<std::uint8_t>> EncodeAllSectorPatches(const ReferenceWindow& map)
+{
+    std::vector<std::vector<std::uint8_t>> patches;
+    for (int sector = 0; sector < 1024; ++sector)
+    {
+        // Sector s covers columns 16 * (s / 32) on and rows 16 * (s % 32) on.
+        ReferenceWindow window(16, 16);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j)
+                window.At(i, j) = map.At(sector / 32 * 16 + i, sector % 32 * 16 + j);
+        patches.push_back(EncodeSectorPatch(window));
+    }
+    return patches;
+}
+
 } // namespace Corvanth::Testing

@@ -53,6 +53,8 @@ ReferenceWindow DecodeMapBytes(const std::uint8_t* bytes, std::size_t length, st
                                int width, int height);
 // The sector-patch stream of a 16 x 16 window, repeating slots and entries where it can.
 std::vector<std::uint8_t> EncodeSectorPatch(const ReferenceWindow& sector);
+// The patches of the 1,024 sectors of a 512 x 512 map, in sector order.
+std::vector<std::vector<std::uint8_t>> EncodeAllSectorPatches(const ReferenceWindow& map);
 // Reads a sector-patch stream into a 16 x 16 window, byte by byte; false, window untouched, when
 // the stream ends early.
 bool DecodeSectorPatch(const std::uint8_t* bytes, std::size_t length, ReferenceWindow& sector);

@@ -1,5 +1,7 @@
 #include "support/map/SampleMap.h"
 
+#include <string>
+
 namespace Corvanth::Testing
 {
 
@@ -56,6 +58,14 @@ ReferenceWindow MakeSampleMap()
     for (std::size_t n = 0; n < codes.size(); ++n)
         map.At(P::kCodeX + static_cast<int>(n), P::kCodeY)[0].code = codes[n];
     return map;
+}
+
+std::string MakeSampleVersioning()
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>\n  <Integers>\n";
+    for (int sector = 0; sector < 1024; ++sector)
+        text += "    <Integer Key=\"1:" + std::to_string(sector) + "\" Value=\"1\" />\n";
+    return text + "  </Integers>\n</Object>\n";
 }
 
 } // namespace Corvanth::Testing

@@ -1,6 +1,7 @@
 #pragma once
 // The sample map "Maps/nm1.map": ground everywhere, a small house with walls, a door and a stair
-// up to a second storey, and one tile of every code kind. Made at build time, never committed.
+// up to a second storey, and one tile of every code kind; and its version store. Made at build
+// time, never committed.
 
 #include "support/map/MapBytes.h"
 
@@ -29,5 +30,8 @@ struct SampleMapPlaces
 // The codes of the sample, as painted (before the file drops their trailing zero bytes).
 const std::vector<std::string>& SampleMapCodes();
 ReferenceWindow MakeSampleMap();
+// The version store "Maps/Patching/Versioning.Velmor.xml" that goes with it: every sector of
+// map 1 at version 1.
+std::string MakeSampleVersioning();
 
 } // namespace Corvanth::Testing

@@ -1,4 +1,4 @@
-// Writes the sample map:   velmor_sample_map <file>
+// Writes the sample map and its version store:   velmor_sample_map <map file> <versioning file>
 // or the fuzz seeds of the map readers into a folder:   velmor_sample_map --seeds <folder>
 #include "support/map/SampleMap.h"
 
@@ -39,15 +39,17 @@ bool WriteAtomically(const std::filesystem::path& path, const std::vector<std::u
 int main(int argc, char** argv)
 {
     using namespace Corvanth::Testing;
-    const std::string usage = "usage: velmor_sample_map <file> | --seeds <folder>\n";
-    if (argc == 2)
+    const std::string usage = "usage: velmor_sample_map <map file> <versioning file> | --seeds <folder>\n";
+    if (argc == 3 && std::string(argv[1]) != "--seeds")
     {
-        if (WriteAtomically(argv[1], EncodeMapBytes(MakeSampleMap())))
+        const std::string versioning = MakeSampleVersioning();
+        if (WriteAtomically(argv[1], EncodeMapBytes(MakeSampleMap())) &&
+            WriteAtomically(argv[2], std::vector<std::uint8_t>(versioning.begin(), versioning.end())))
             return 0;
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "cannot write %s or %s\n", argv[1], argv[2]);
         return 1;
     }
-    if (argc != 3 || std::string(argv[1]) != "--seeds")
+    if (argc != 3)
     {
         std::fputs(usage.c_str(), stderr);
         return 2;

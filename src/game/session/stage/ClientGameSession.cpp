@@ -10,6 +10,7 @@
 #include "game/model/creatures/Player.h"
 #include "game/model/creatures/RelationTagSource.h"
 #include "game/session/character/OwnCharacterState.h"
+#include "game/session/maps/MapPatcher.h"
 #include "game/session/commands/ChatLine.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
@@ -136,6 +137,9 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_sprites->SetArtArchiveManager(resources.artArchives);
     m_sprites->SetSession(this);
     SetWorld(m_sprites);
+    // The first handler offered each packet.
+    m_patcher = GC::New<MapPatcher>(this);
+    m_patcher->StartListening();
     if (Model::RelationTagSource* source = m_hooks->CreateRelationTagSource())
         Model::RelationTagSource::Install(m_sprites, source);
 
@@ -155,6 +159,11 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
 }
 
 ClientGameSession::~ClientGameSession() = default;
+
+bool ClientGameSession::IsMapPatchPending() const
+{
+    return m_patcher->IsBusy();
+}
 
 std::int64_t ClientGameSession::Now() const
 {
@@ -1178,6 +1187,7 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_playerTemplate);
     GC::AddRoot(m_player);
     GC::AddRoot(m_party);
+    GC::AddRoot(m_patcher);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }

@@ -25,6 +25,7 @@ class SpriteSpace;
 class OwnCharacterState;
 class PartyModel;
 class GameViewHooks;
+class MapPatcher;
 class ObjectStorage;
 class PropertyChangedEventArgs;
 class SessionSprites;
@@ -157,7 +158,7 @@ public:
     bool PickAmbientSound(std::string& path);
 
     // GameSession's questions.
-    bool IsMapPatchPending() const override { return false; }
+    bool IsMapPatchPending() const override;
     PostOfficeModel* OpenPostOffice() override { return nullptr; }
     void GetOnlinePlayers(std::vector<OnlinePlayer>& players) const override;
     bool IsPlayer(GCObject* object) const override;
@@ -264,6 +265,7 @@ private:
     std::int32_t m_year = 0;
     float m_timeOfDay = 0.0f;
 
+    MapPatcher* m_patcher = nullptr;
     PartyModel* m_party = nullptr;
     std::unique_ptr<OwnCharacterState> m_ownState;
     TargetPrompt m_prompt;

@@ -50,6 +50,8 @@ public:
     virtual Model::Creature* CreateAppearanceCreature(ipacket& record, SpriteManager* manager,
                                                       std::u16string& name) = 0;
     virtual GCObject* CreateGmPermissionOperation(NetworkClient* client, GameSession* session) = 0;
+    // A status text for the player; nothing until the client shows one.
+    virtual void ShowStatusText(const std::u16string&) {}
 
 protected:
     ~GameViewHooks() = default;

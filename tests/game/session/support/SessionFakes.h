@@ -46,6 +46,7 @@ public:
         return nullptr;
     }
     GCObject* CreateGmPermissionOperation(NetworkClient*, GameSession*) override { return nullptr; }
+    void ShowStatusText(const std::u16string& text) override { statusTexts.push_back(text); }
 
     bool controller = true;
     bool busy = false;
@@ -55,6 +56,7 @@ public:
     int promptUpdates = 0;
     std::vector<Model::Creature*> resolvedFor;
     std::vector<Model::Creature*> performedFor;
+    std::vector<std::u16string> statusTexts;
 };
 
 // The client's stage factory as the client program builds it: a pass-through server list and
