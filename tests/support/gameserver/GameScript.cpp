@@ -5,6 +5,7 @@
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace Corvanth::Testing
 {
@@ -170,6 +171,33 @@ ScriptBytes Scrambled(ScriptBytes bytes)
 {
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] ^= static_cast<std::uint8_t>((i + 1) & 0xFF);
+    return bytes;
+}
+
+ScriptBytes ItemRecordBytes(const ItemFields& item)
+{
+    const std::uint16_t a = static_cast<std::uint16_t>((item.objectNumber & 0x1FFF) | (item.modifier >> 7) << 13 |
+                                                       (item.currentDurability >> 7) << 14);
+    const std::uint16_t b1 = static_cast<std::uint16_t>(item.quantity & 0x7FFF);
+    const std::uint16_t b2 = static_cast<std::uint16_t>(((item.quantity >> 15) & 0xFF) << 7 | (item.usesLeft & 0x7F));
+    const std::uint16_t c = static_cast<std::uint16_t>((item.modifier & 0x7F) << 8 | (item.secondNumber & 0x7F) << 1 |
+                                                       (item.named ? 1 : 0));
+    const std::uint16_t d = static_cast<std::uint16_t>(item.maximumDurability << 7 | (item.currentDurability & 0x7F));
+    const std::uint8_t flags = static_cast<std::uint8_t>((c == 0 ? 0x01 : 0) | (b2 == 0 ? 0x02 : 0) |
+                                                         (d == 0 ? 0x04 : 0) | (b1 == 0 ? 0x08 : 0));
+    ScriptBytes bytes = Byte(flags) + CompactShort(a);
+    const std::pair<std::uint16_t, std::uint8_t> fields[] = {{b1, 0x08}, {b2, 0x02}, {c, 0x01}, {d, 0x04}};
+    for (const auto& [value, absent] : fields)
+        if (!(flags & absent))
+            bytes = bytes + CompactShort(value);
+    if (item.named)
+    {
+        bytes = bytes + CompactShort(item.nameKey);
+        if (item.name.empty())
+            bytes = bytes + Byte(0x20);
+        else
+            bytes = bytes + Byte(static_cast<std::uint8_t>(item.name.size() & 0x1F)) + Latin1(item.name);
+    }
     return bytes;
 }
 

@@ -64,4 +64,22 @@ ScriptBytes Subpacket(const ScriptBytes& bytes);
 // Byte i XOR (i + 1), as the server scrambles a payload.
 ScriptBytes Scrambled(ScriptBytes bytes);
 
+// What an item record describes; fields left 0 are left out of the record.
+struct ItemFields
+{
+    std::uint16_t objectNumber = 0;
+    std::uint8_t modifier = 0;
+    std::uint8_t secondNumber = 0;
+    std::uint32_t quantity = 0;
+    std::uint8_t usesLeft = 0;
+    std::uint8_t currentDurability = 0;
+    std::uint8_t maximumDurability = 0;
+    bool named = false;
+    std::uint16_t nameKey = 0;
+    // Sent when not empty (at most 31 bytes); else the record names the key only.
+    std::string name = {};
+};
+// The bit-packed item record; ItemRecordBytes({}) is "no item".
+ScriptBytes ItemRecordBytes(const ItemFields& item);
+
 } // namespace Corvanth::Testing

@@ -11,6 +11,7 @@
 #include "game/model/creatures/RelationTagSource.h"
 #include "game/session/character/OwnCharacterState.h"
 #include "game/session/commands/ChatLine.h"
+#include "game/session/handlers/EquipmentUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
@@ -27,6 +28,7 @@
 #include "world/particles/LegacyParticleSystem.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/FreeStandingEffect.h"
+#include "world/sprites/ObservableList.h"
 #include "world/sprites/Projectile.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/SpriteListing.h"
@@ -123,7 +125,8 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previous,
                                      const GameSessionResources& resources)
-    : GameSession(service, previous), m_hooks(resources.hooks), m_storage(resources.storage)
+    : GameSession(service, previous), m_hooks(resources.hooks), m_storage(resources.storage),
+      m_itemRecords(resources.storage)
 {
     if (m_storage == nullptr)
         ThrowNullPointerException("storage");
@@ -136,6 +139,9 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_sprites->SetArtArchiveManager(resources.artArchives);
     m_sprites->SetSession(this);
     SetWorld(m_sprites);
+    // Item sprites enter the manager's observable list when they are bound, and the session
+    // makes them from the first equipment or inventory packet on.
+    m_sprites->SetObservableList(GC::New<ObservableList>(m_sprites));
     if (Model::RelationTagSource* source = m_hooks->CreateRelationTagSource())
         Model::RelationTagSource::Install(m_sprites, source);
 
@@ -152,6 +158,9 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_playerTemplate = m_storage->CreateObject(m_playerTemplateParent);
     m_playerTemplate->SetInteger("Inventory Width", 5);
     m_playerTemplate->SetInteger("Inventory Height", 8);
+
+    // The map patcher and the guild results insert themselves before these.
+    GC::New<EquipmentUpdateHandler>(this)->StartListening();
 }
 
 ClientGameSession::~ClientGameSession() = default;
