@@ -201,4 +201,34 @@ ScriptBytes ItemRecordBytes(const ItemFields& item)
     return bytes;
 }
 
+namespace
+{
+
+ScriptBytes CreatureHeader(std::uint16_t id, std::uint8_t kind, std::uint8_t relation)
+{
+    return Short(static_cast<std::uint16_t>(kind | (id & 0xFFF) << 2 | (relation & 3) << 14));
+}
+
+} // namespace
+
+ScriptBytes CreatureRecord(const CreatureFields& creature)
+{
+    const std::uint32_t f = (creature.mana & 127u) | static_cast<std::uint32_t>(creature.classCode) << 7 |
+                            (creature.direction & 7u) << 23 | (creature.levelTens & 7u) << 26 |
+                            (creature.frozen ? 1u : 0u) << 30;
+    const std::uint32_t t = (creature.x & 511u) | (creature.y & 511u) << 9 | ((127u - creature.health) & 127u) << 18 |
+                            (creature.z & 7u) << 25;
+    ScriptBytes bytes = CreatureHeader(creature.id, 0, creature.relation) + Byte(f & 0xFF) + Byte((f >> 8) & 0xFF) +
+                        Byte((f >> 16) & 0xFF) + Byte(f >> 24);
+    if (t < (1u << 23))
+        return bytes + Byte(static_cast<std::uint8_t>(0x80 | t >> 16)) + Byte(t & 0xFF) + Byte((t >> 8) & 0xFF);
+    return bytes + Byte(static_cast<std::uint8_t>(t >> 24)) + Byte(t & 0xFF) + Byte((t >> 8) & 0xFF) +
+           Byte((t >> 16) & 0xFF);
+}
+
+ScriptBytes CreatureVitals(std::uint16_t id, std::uint16_t value)
+{
+    return CreatureHeader(id, 1, 0) + CompactShort(value);
+}
+
 } // namespace Corvanth::Testing

@@ -11,6 +11,7 @@
 #include "game/model/creatures/RelationTagSource.h"
 #include "game/session/character/OwnCharacterState.h"
 #include "game/session/commands/ChatLine.h"
+#include "game/session/handlers/CreatureUpdateHandler.h"
 #include "game/session/handlers/EquipmentUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
@@ -161,6 +162,7 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
 
     // The map patcher and the guild results insert themselves before these.
     GC::New<EquipmentUpdateHandler>(this)->StartListening();
+    GC::New<CreatureUpdateHandler>(this)->StartListening();
 }
 
 ClientGameSession::~ClientGameSession() = default;
