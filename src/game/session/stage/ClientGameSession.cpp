@@ -17,7 +17,6 @@
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
-#include "game/session/world/OtherMapFilter.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
@@ -32,6 +31,7 @@
 #include "world/sprites/ObservableList.h"
 #include "world/sprites/Projectile.h"
 #include "world/sprites/SpellEventArgs.h"
+#include "world/sprites/SpriteFilter.h"
 #include "world/sprites/SpriteListing.h"
 
 #include <algorithm>
@@ -482,7 +482,7 @@ void ClientGameSession::OnMapChange(ipacket& packet, NetworkPacketEventArgs& arg
         Model::Player* player = GetPlayer();
         player->PlaceAt(space, {x, y, layer});
         SendPositionReport();
-        m_sprites->RemoveWhere(OtherMapFilter(map));
+        m_sprites->RemoveWhere(SpaceIdFilter(map));
         GC::RequestPause(false);
     }
     if (mayWait && m_hooks->HasController())
