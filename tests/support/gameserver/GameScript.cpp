@@ -5,6 +5,7 @@
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace Corvanth::Testing
 {
@@ -171,6 +172,63 @@ ScriptBytes Scrambled(ScriptBytes bytes)
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] ^= static_cast<std::uint8_t>((i + 1) & 0xFF);
     return bytes;
+}
+
+ScriptBytes ItemRecordBytes(const ItemFields& item)
+{
+    const std::uint16_t a = static_cast<std::uint16_t>((item.objectNumber & 0x1FFF) | (item.modifier >> 7) << 13 |
+                                                       (item.currentDurability >> 7) << 14);
+    const std::uint16_t b1 = static_cast<std::uint16_t>(item.quantity & 0x7FFF);
+    const std::uint16_t b2 = static_cast<std::uint16_t>(((item.quantity >> 15) & 0xFF) << 7 | (item.usesLeft & 0x7F));
+    const std::uint16_t c = static_cast<std::uint16_t>((item.modifier & 0x7F) << 8 | (item.secondNumber & 0x7F) << 1 |
+                                                       (item.named ? 1 : 0));
+    const std::uint16_t d = static_cast<std::uint16_t>(item.maximumDurability << 7 | (item.currentDurability & 0x7F));
+    const std::uint8_t flags = static_cast<std::uint8_t>((c == 0 ? 0x01 : 0) | (b2 == 0 ? 0x02 : 0) |
+                                                         (d == 0 ? 0x04 : 0) | (b1 == 0 ? 0x08 : 0));
+    ScriptBytes bytes = Byte(flags) + CompactShort(a);
+    const std::pair<std::uint16_t, std::uint8_t> fields[] = {{b1, 0x08}, {b2, 0x02}, {c, 0x01}, {d, 0x04}};
+    for (const auto& [value, absent] : fields)
+        if (!(flags & absent))
+            bytes = bytes + CompactShort(value);
+    if (item.named)
+    {
+        bytes = bytes + CompactShort(item.nameKey);
+        if (item.name.empty())
+            bytes = bytes + Byte(0x20);
+        else
+            bytes = bytes + Byte(static_cast<std::uint8_t>(item.name.size() & 0x1F)) + Latin1(item.name);
+    }
+    return bytes;
+}
+
+namespace
+{
+
+ScriptBytes CreatureHeader(std::uint16_t id, std::uint8_t kind, std::uint8_t relation)
+{
+    return Short(static_cast<std::uint16_t>(kind | (id & 0xFFF) << 2 | (relation & 3) << 14));
+}
+
+} // namespace
+
+ScriptBytes CreatureRecord(const CreatureFields& creature)
+{
+    const std::uint32_t f = (creature.mana & 127u) | static_cast<std::uint32_t>(creature.classCode) << 7 |
+                            (creature.direction & 7u) << 23 | (creature.levelTens & 7u) << 26 |
+                            (creature.frozen ? 1u : 0u) << 30;
+    const std::uint32_t t = (creature.x & 511u) | (creature.y & 511u) << 9 | ((127u - creature.health) & 127u) << 18 |
+                            (creature.z & 7u) << 25;
+    ScriptBytes bytes = CreatureHeader(creature.id, 0, creature.relation) + Byte(f & 0xFF) + Byte((f >> 8) & 0xFF) +
+                        Byte((f >> 16) & 0xFF) + Byte(f >> 24);
+    if (t < (1u << 23))
+        return bytes + Byte(static_cast<std::uint8_t>(0x80 | t >> 16)) + Byte(t & 0xFF) + Byte((t >> 8) & 0xFF);
+    return bytes + Byte(static_cast<std::uint8_t>(t >> 24)) + Byte(t & 0xFF) + Byte((t >> 8) & 0xFF) +
+           Byte((t >> 16) & 0xFF);
+}
+
+ScriptBytes CreatureVitals(std::uint16_t id, std::uint16_t value)
+{
+    return CreatureHeader(id, 1, 0) + CompactShort(value);
 }
 
 } // namespace Corvanth::Testing

@@ -64,4 +64,42 @@ ScriptBytes Subpacket(const ScriptBytes& bytes);
 // Byte i XOR (i + 1), as the server scrambles a payload.
 ScriptBytes Scrambled(ScriptBytes bytes);
 
+// What an item record describes; fields left 0 are left out of the record.
+struct ItemFields
+{
+    std::uint16_t objectNumber = 0;
+    std::uint8_t modifier = 0;
+    std::uint8_t secondNumber = 0;
+    std::uint32_t quantity = 0;
+    std::uint8_t usesLeft = 0;
+    std::uint8_t currentDurability = 0;
+    std::uint8_t maximumDurability = 0;
+    bool named = false;
+    std::uint16_t nameKey = 0;
+    // Sent when not empty (at most 31 bytes); else the record names the key only.
+    std::string name = {};
+};
+// The bit-packed item record; ItemRecordBytes({}) is "no item".
+ScriptBytes ItemRecordBytes(const ItemFields& item);
+
+// A full creature record (kind 0) of channel 6; a tile value below 2^23 (z 0, health 96 or more)
+// takes the three-byte form.
+struct CreatureFields
+{
+    std::uint16_t id = 0;
+    std::uint8_t relation = 0;
+    std::uint8_t classCode = 0;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t z = 0;
+    std::uint8_t health = 127;
+    std::uint8_t mana = 0;
+    std::uint8_t direction = 0;
+    std::uint8_t levelTens = 0;
+    bool frozen = false;
+};
+ScriptBytes CreatureRecord(const CreatureFields& creature);
+// A vitals record (kind 1) with the packed value V.
+ScriptBytes CreatureVitals(std::uint16_t id, std::uint16_t value);
+
 } // namespace Corvanth::Testing

@@ -12,11 +12,12 @@
 #include "game/session/character/OwnCharacterState.h"
 #include "game/session/maps/MapPatcher.h"
 #include "game/session/commands/ChatLine.h"
+#include "game/session/handlers/CreatureUpdateHandler.h"
+#include "game/session/handlers/EquipmentUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
-#include "game/session/world/OtherMapFilter.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
@@ -28,8 +29,10 @@
 #include "world/particles/LegacyParticleSystem.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/FreeStandingEffect.h"
+#include "world/sprites/ObservableList.h"
 #include "world/sprites/Projectile.h"
 #include "world/sprites/SpellEventArgs.h"
+#include "world/sprites/SpriteFilter.h"
 #include "world/sprites/SpriteListing.h"
 
 #include <algorithm>
@@ -124,7 +127,8 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previous,
                                      const GameSessionResources& resources)
-    : GameSession(service, previous), m_hooks(resources.hooks), m_storage(resources.storage)
+    : GameSession(service, previous), m_hooks(resources.hooks), m_storage(resources.storage),
+      m_itemRecords(resources.storage)
 {
     if (m_storage == nullptr)
         ThrowNullPointerException("storage");
@@ -137,6 +141,9 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_sprites->SetArtArchiveManager(resources.artArchives);
     m_sprites->SetSession(this);
     SetWorld(m_sprites);
+    // Item sprites enter the manager's observable list when they are bound, and the session
+    // makes them from the first equipment or inventory packet on.
+    m_sprites->SetObservableList(GC::New<ObservableList>(m_sprites));
     // The first handler offered each packet.
     m_patcher = GC::New<MapPatcher>(this);
     m_patcher->StartListening();
@@ -156,6 +163,10 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_playerTemplate = m_storage->CreateObject(m_playerTemplateParent);
     m_playerTemplate->SetInteger("Inventory Width", 5);
     m_playerTemplate->SetInteger("Inventory Height", 8);
+
+    // The map patcher and the guild results insert themselves before these.
+    GC::New<EquipmentUpdateHandler>(this)->StartListening();
+    GC::New<CreatureUpdateHandler>(this)->StartListening();
 }
 
 ClientGameSession::~ClientGameSession() = default;
@@ -480,7 +491,7 @@ void ClientGameSession::OnMapChange(ipacket& packet, NetworkPacketEventArgs& arg
         Model::Player* player = GetPlayer();
         player->PlaceAt(space, {x, y, layer});
         SendPositionReport();
-        m_sprites->RemoveWhere(OtherMapFilter(map));
+        m_sprites->RemoveWhere(SpaceIdFilter(map));
         GC::RequestPause(false);
     }
     if (mayWait && m_hooks->HasController())

@@ -5,6 +5,7 @@
 // by channel after the packet handlers declined it, turns server messages into language keys,
 // and sends the in-game commands and chat. Collectable; main thread only.
 
+#include "game/session/items/ItemRecordReader.h"
 #include "game/session/messages/ServerMessages.h"
 #include "net/session/GameSession.h"
 
@@ -37,6 +38,7 @@ struct ServerMessage;
 namespace Model
 {
 class Creature;
+class ItemData;
 class Player;
 class SelectedActionEventArgs;
 } // namespace Model
@@ -126,6 +128,10 @@ public:
     // -1 when none.
     std::int32_t FindPlayerId(std::u16string_view name) const;
     PartyModel* GetParty() const { return m_party; }
+
+    // The item of the record at the packet's read position, through the session's item-name
+    // cache; null for no item.
+    Model::ItemData* ReadItemRecord(ipacket& packet) { return m_itemRecords.ReadItemRecord(packet); }
 
     // The target prompt of channel 183, which the game view's targeting reads and clears.
     struct TargetPrompt
@@ -279,6 +285,7 @@ private:
     // When the map change at the front of the queue was first deferred; -1 when none is.
     std::int64_t m_mapChangeDeferredSince = -1;
     std::vector<CellChange> m_cellChanges;
+    ItemRecordReader m_itemRecords;
 };
 
 } // namespace Corvanth

@@ -1,0 +1,300 @@
+#include "game/session/handlers/CreatureUpdateHandler.h"
+
+#include "core/GC.h"
+#include "core/system/RegistryKey.h"
+#include "data/storage/ObjectStorage.h"
+#include "data/storage/StorageObject.h"
+#include "game/model/actions/ActionQueue.h"
+#include "game/model/catalog/CatalogPaths.h"
+#include "game/model/creatures/Creature.h"
+#include "game/session/stage/ClientGameSession.h"
+#include "game/session/world/SessionSprites.h"
+#include "net/stages/NetService.h"
+#include "net/wire/NetTimer.h"
+#include "net/wire/NetworkClient.h"
+#include "net/wire/ipacket.h"
+#include "net/wire/opacket.h"
+#include "world/spaces/GridSpace.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace Corvanth
+{
+
+namespace
+{
+
+constexpr std::int32_t kJumpDistanceSquared = 225;
+constexpr std::int32_t kFullVital = 127;
+
+std::int32_t DistanceSquared(const TilePosition& a, const TilePosition& b)
+{
+    const std::int32_t dx = a.x - b.x;
+    const std::int32_t dy = a.y - b.y;
+    const std::int32_t dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool ReadNoDeathAnimations()
+{
+    return ParentalControlsRegistryKey().ReadInt("No Death Animations", 0) > 0;
+}
+
+} // namespace
+
+CreatureUpdateHandler::CreatureUpdateHandler(ClientGameSession* session)
+    : UpdateHandler(session), m_session(session), m_noDeathAnimations(&ReadNoDeathAnimations)
+{
+    m_lastPrune = Now();
+}
+
+std::int64_t CreatureUpdateHandler::Now() const
+{
+    return m_session->GetService()->GetTimer().GetNow();
+}
+
+Model::Creature* CreatureUpdateHandler::Find(std::int32_t id) const
+{
+    return dynamic_cast<Model::Creature*>(m_session->GetSprites()->FindSprite("Creature", id));
+}
+
+bool CreatureUpdateHandler::GetLastSeen(Model::Creature* creature, std::int64_t& time) const
+{
+    const auto found = m_lastSeen.find(creature);
+    if (found == m_lastSeen.end())
+        return false;
+    time = found->second;
+    return true;
+}
+
+bool CreatureUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
+{
+    const std::uint8_t channel = args.GetPacket()->GetChannel();
+    switch (channel)
+    {
+    case 6: case 84: case 8: case 94: case 27: case 95: case 161: case 162:
+        break;
+    default:
+        return false;
+    }
+    ipacket packet;
+    CopyPacket(*args.GetPacket(), packet);
+    if (channel == 84 || channel == 94 || channel == 95)
+        packet.Unscramble();
+    switch (channel)
+    {
+    case 6: case 84:
+        OnRecords(packet);
+        break;
+    case 8: case 94:
+        OnDeath(packet);
+        break;
+    case 27: case 95:
+        OnAttack(packet);
+        break;
+    case 161:
+        if (Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact)))
+            creature->PlayTakeDamage();
+        break;
+    default:
+        if (Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact)))
+            creature->PlayBattleCry();
+        break;
+    }
+    return true;
+}
+
+void CreatureUpdateHandler::OnRecords(ipacket& packet)
+{
+    const std::uint8_t map = packet.ReadByte();
+    while (packet.HasMore())
+    {
+        const std::uint32_t first = packet.ReadByte();
+        const std::uint32_t w = first | static_cast<std::uint32_t>(packet.ReadByte()) << 8;
+        const std::uint32_t kind = w & 3;
+        const std::int32_t id = static_cast<std::int32_t>((w >> 2) & 0xFFF);
+        const std::uint32_t relation = w >> 14;
+        Model::Creature* creature = Find(id);
+        if (kind == 1)
+        {
+            const std::uint32_t v = packet.ReadShort(PacketForm::Compact);
+            if (creature != nullptr)
+            {
+                creature->SetIntProperty("Current Health", kFullVital - static_cast<std::int32_t>(v & 127));
+                creature->SetIntProperty("Current Mana", static_cast<std::int32_t>((v >> 7) & 127));
+            }
+        }
+        else if (kind == 2)
+        {
+            const std::uint32_t v = packet.ReadShort(PacketForm::Compact);
+            const std::uint32_t b = packet.ReadByte();
+            if (creature != nullptr)
+            {
+                const TilePosition tile{static_cast<std::int32_t>((v >> 3) & 511),
+                                        static_cast<std::int32_t>(((b & 63) << 3) | ((v >> 12) & 7)),
+                                        creature->GetCurrentTile().z};
+                Place(creature, tile, static_cast<std::int32_t>(v & 7), creature->GetSpace());
+            }
+        }
+        else
+            OnFullRecord(packet, creature, id, map);
+        if (creature == nullptr)
+            continue;
+        creature->SetIntProperty("Locally Friendly", relation == 1 ? 1 : 0);
+        creature->SetIntProperty("Locally Hostile", relation >= 2 ? 1 : 0);
+        Touch(creature);
+    }
+}
+
+void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& creature, std::int32_t id,
+                                         std::uint8_t map)
+{
+    std::uint32_t f = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        f |= static_cast<std::uint32_t>(packet.ReadByte()) << shift;
+    const std::uint32_t b0 = packet.ReadByte();
+    std::uint32_t t;
+    if (b0 & 0x80)
+    {
+        const std::uint32_t b1 = packet.ReadByte();
+        const std::uint32_t b2 = packet.ReadByte();
+        t = ((b0 & 127) << 16) | (b2 << 8) | b1;
+    }
+    else
+    {
+        const std::uint32_t b1 = packet.ReadByte();
+        const std::uint32_t b2 = packet.ReadByte();
+        const std::uint32_t b3 = packet.ReadByte();
+        t = (b0 << 24) | (b3 << 16) | (b2 << 8) | b1;
+    }
+    const TilePosition tile{static_cast<std::int32_t>(t & 511), static_cast<std::int32_t>((t >> 9) & 511),
+                            static_cast<std::int32_t>((t >> 25) & 7)};
+    const std::int32_t health = kFullVital - static_cast<std::int32_t>((t >> 18) & 127);
+    const std::int32_t mana = static_cast<std::int32_t>(f & 127);
+    const std::int32_t classCode = static_cast<std::int32_t>((f >> 7) & 0xFF);
+    const std::int32_t direction = static_cast<std::int32_t>((f >> 23) & 7);
+    const std::int32_t level = 10 * static_cast<std::int32_t>((f >> 26) & 7);
+    const std::int32_t frozen = static_cast<std::int32_t>((f >> 30) & 1);
+
+    if (creature == nullptr)
+    {
+        StorageObject* creatureTemplate = nullptr;
+        // A class this client has no template for must not stop the packet's other records.
+        try
+        {
+            creatureTemplate = m_session->GetSprites()->GetObjectStorage()->Get(Model::CreatureDataPath(classCode));
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "game session: creature %d of class %d cannot be made: %s\n", id, classCode,
+                         error.what());
+            return;
+        }
+        creature = Model::Creature::CreateCreature(creatureTemplate);
+        creature->Initialize(m_session->GetSprites());
+        creature->SetId(id);
+        creature->SetIntProperty("Velmor Class Code", classCode - 1);
+        creature->RequestArtUpdate();
+        creature->MoveTo(tile, m_session->LoadMap(map), MoveMode::Place, true);
+        if (creatureTemplate->GetBoolean("Placeholder (Legacy)"))
+        {
+            opacket request(kAppearanceRequestChannel);
+            request.WriteByte(map);
+            request.WriteShort(static_cast<std::uint16_t>(id));
+            m_session->Send(request);
+            creature->GetStorageObject()->SetBoolean("Invisible", true);
+        }
+    }
+    Place(creature, tile, direction, creature->GetSpace());
+    creature->GetStorageObject()->SetInteger("Level", level);
+    creature->SetIntProperty("Current Health", health);
+    creature->SetIntProperty("Max Health", kFullVital);
+    creature->SetIntProperty("Current Mana", mana);
+    creature->SetIntProperty("Max Mana", mana != 0 ? kFullVital : 0);
+    creature->SetIntProperty("Level", level);
+    if (creature->GetIntProperty("Frozen", 0) != frozen)
+    {
+        creature->SetIntProperty("Frozen", frozen);
+        creature->RequestArtUpdate();
+    }
+}
+
+void CreatureUpdateHandler::Place(Model::Creature* creature, const TilePosition& tile, std::int32_t direction,
+                                  SpriteLocation* space)
+{
+    if (tile == creature->GetCurrentTile())
+    {
+        if (creature->GetActionQueue()->IsEmpty())
+            creature->SetFacing(Model::DirectionToAngle(direction));
+        return;
+    }
+    const bool jump = DistanceSquared(tile, creature->GetCurrentTile()) > kJumpDistanceSquared;
+    creature->MoveTo(tile, space, MoveMode::Place, jump);
+}
+
+void CreatureUpdateHandler::OnDeath(ipacket& packet)
+{
+    Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact));
+    if (creature == nullptr)
+        return;
+    for (const char* vital : {"Current Health", "Max Health", "Current Mana", "Max Mana"})
+        creature->SetIntProperty(vital, 0);
+    creature->SetId(-1);
+    if (m_noDeathAnimations())
+    {
+        m_session->GetSprites()->Remove(creature);
+        return;
+    }
+    creature->Die(false);
+    creature->MarkForRemoval();
+}
+
+void CreatureUpdateHandler::OnAttack(ipacket& packet)
+{
+    Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact));
+    const std::int32_t direction = packet.ReadByte();
+    if (creature == nullptr)
+        return;
+    creature->PlayAttackEffect(Model::DirectionToAngle(direction), false);
+    Touch(creature);
+}
+
+void CreatureUpdateHandler::OnStartListening()
+{
+    m_session->Updated().Subscribe<&CreatureUpdateHandler::Prune>(this);
+}
+
+void CreatureUpdateHandler::OnStopListening()
+{
+    m_session->Updated().Unsubscribe<&CreatureUpdateHandler::Prune>(this);
+}
+
+void CreatureUpdateHandler::Prune()
+{
+    const std::int64_t now = Now();
+    if (static_cast<float>(now - m_lastPrune) / 1000.0f <= 1.0f)
+        return;
+    m_lastPrune = now;
+    for (auto entry = m_lastSeen.begin(); entry != m_lastSeen.end();)
+    {
+        const auto next = std::next(entry);
+        if (static_cast<float>(now - entry->second) / 1000.0f > 5.0f)
+        {
+            Model::Creature* creature = entry->first;
+            if (creature->GetId() != -1 && creature->GetManager() != nullptr)
+                m_session->GetSprites()->Remove(creature);
+            m_lastSeen.erase(entry);
+        }
+        entry = next;
+    }
+}
+
+void CreatureUpdateHandler::Trace()
+{
+    UpdateHandler::Trace();
+    for (const auto& entry : m_lastSeen)
+        GC::AddRoot(entry.first);
+}
+
+} // namespace Corvanth

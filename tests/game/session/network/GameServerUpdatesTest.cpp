@@ -1,0 +1,44 @@
+// Creatures and the own inventory made by the test game server's packets over the encrypted
+// loopback connection.
+
+#include "game/model/creatures/InventorySpace.h"
+#include "game/model/creatures/Player.h"
+#include "game/session/support/GameServerSession.h"
+#include "world/spaces/GridSpace.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Corvanth::Testing;
+
+std::string Step(const char* command, int channel, const ScriptBytes& payload = {})
+{
+    return std::string(command) + " " + std::to_string(channel) + " " + Hex(payload) + "\n";
+}
+
+TEST_F(GameServerSessionTest, ScriptedCreatureAndInventoryAppearAndTheLookRequestReachesTheServer)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>";
+    folder.WriteFile("Data/Creatures/4.xml",
+                     head + "<Booleans><Boolean Key=\"Placeholder (Legacy)\" Value=\"True\"/></Booleans></Object>\n");
+    folder.WriteFile("Data/Objects/5.xml",
+                     head + "<Strings><String Key=\"Name (singular)\" Value=\"Sword\"/></Strings></Object>\n");
+    LogIn(Step("expect", 100, {68}) + Step("expect", 4) +
+          Step("send", 6, Byte(2) + CreatureRecord({.id = 9, .classCode = 4, .x = 30, .y = 40})) +
+          Step("send", 150, Byte(2) + ItemRecordBytes({.objectNumber = 5, .quantity = 3})) +
+          Step("expect", 55, {2, 9, 0}));
+    ASSERT_TRUE(ScriptDone());
+    EXPECT_EQ(server->GetReceivedOn(55), (std::vector<ScriptBytes>{{2, 9, 0}}));
+    auto* creature = session->GetSprites()->FindSprite("Creature", 9);
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->GetCurrentTile(), (TilePosition{30, 40, 0}));
+    EXPECT_NE(GridSpace::FindSpriteAt(session->GetPlayer()->GetInventory(), "Object", TilePosition{1, 0, 0}), nullptr);
+    EXPECT_EQ(GridSpace::FindSpriteAt(session->GetPlayer()->GetInventory(), "Object", TilePosition{0, 0, 0}), nullptr);
+}
+
+} // namespace
+} // namespace Corvanth
