@@ -27,6 +27,7 @@
 #include "world/particles/LegacyParticleSystem.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/FreeStandingEffect.h"
+#include "world/sprites/ObservableList.h"
 #include "world/sprites/Projectile.h"
 #include "world/sprites/SpellEventArgs.h"
 #include "world/sprites/SpriteListing.h"
@@ -135,6 +136,7 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_sprites->SetObjectStorage(m_storage);
     m_sprites->SetArtArchiveManager(resources.artArchives);
     m_sprites->SetSession(this);
+    m_sprites->SetObservableList(GC::New<ObservableList>(m_sprites));
     SetWorld(m_sprites);
     if (Model::RelationTagSource* source = m_hooks->CreateRelationTagSource())
         Model::RelationTagSource::Install(m_sprites, source);
