@@ -33,9 +33,6 @@ struct ClientHooks
     std::function<void(Element* parent)> openCharacterCreation;
     std::function<void(Element* parent)> openLostPassword;
 
-    // The game view's "GameControl" element, registered for layouts while the client runs.
-    std::function<void()> registerGameView;
-    std::function<void()> unregisterGameView;
     // The chat log of a character's session and the screenshot of the frame just shown.
     std::function<void(GuiManager*, const std::u16string& character)> startChatLogSession;
     std::function<void(GuiManager*)> endChatLogSession;

@@ -25,6 +25,7 @@
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "data/zgf/MountZgfArchives.h"
+#include "game/view/frame/GameControlElement.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
@@ -111,12 +112,6 @@ public:
 private:
     bool m_active = true;
 };
-
-void CallHook(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 
 void ReportStartupStep(const char* step)
 {
@@ -228,7 +223,7 @@ bool ClientRunner::StartEngine()
     PatchLibrary::Initialize();
     RegisterGuiElements();
     SdlDriver::Initialize();
-    CallHook(ClientHooks::Process().registerGameView);
+    RegisterGameControlElement();
     EnsureNetworkLibrary();
 
     m_fileSystem = MakeRef<VirtualFileSystem>();
@@ -296,8 +291,7 @@ void ClientRunner::OpenWindowAndManagers()
                                 m_sound, cursiveFonts);
     g_currentGuiManager = m_gui;
     InstallArtHooks();
-    m_stages = std::make_unique<ClientStages>(WebServiceSettings::FromEnvironment());
-    SetClientStages(m_stages.get());
+    m_stages = std::make_unique<ClientStages>(WebServiceSettings::FromEnvironment(), m_storage, m_archives);
 }
 
 void ClientRunner::StartSession()
@@ -441,7 +435,6 @@ bool ClientRunner::LeaveToLogin()
 void ClientRunner::ShutDown()
 {
     g_currentGuiManager = nullptr;
-    SetClientStages(nullptr);
     m_gui = nullptr;
     m_sound = nullptr;
     m_archives = nullptr;
@@ -462,7 +455,7 @@ void ClientRunner::ShutDown()
 
 void ClientRunner::ShutDownPlatform()
 {
-    CallHook(ClientHooks::Process().unregisterGameView);
+    UnregisterGameControlElement();
     SdlDriver::Shutdown();
     UnregisterGuiElements();
     PatchLibrary::Release();

@@ -1,29 +1,17 @@
 #include "ClientStages.h"
 
-#include "EntrySession.h"
 #include "ServerListStage.h"
 #include "core/GC.h"
 
 namespace Corvanth
 {
-namespace
+
+ClientStages::ClientStages(WebServiceSettings webService, ObjectStorage* storage,
+                           ArtArchiveManager* artArchives)
+    : m_webService(std::move(webService)),
+      m_sessions(GameSessionResources{storage, artArchives, &m_viewHooks})
 {
-
-ClientStages* g_clientStages = nullptr;
-
-} // namespace
-
-ClientStages* GetClientStages()
-{
-    return g_clientStages;
 }
-
-void SetClientStages(ClientStages* stages)
-{
-    g_clientStages = stages;
-}
-
-ClientStages::ClientStages(WebServiceSettings webService) : m_webService(std::move(webService)) {}
 
 ConnectionStage* ClientStages::CreateServerListStage(NetService& service, ConnectionStage* previous)
 {
@@ -33,18 +21,12 @@ ConnectionStage* ClientStages::CreateServerListStage(NetService& service, Connec
 
 ConnectionStage* ClientStages::CreateGameSession(NetService& service, ConnectionStage* previous)
 {
-    return GC::New<EntrySession>(&service, previous);
+    return m_sessions.CreateGameSession(service, previous);
 }
 
 SessionSpriteManager* ClientStages::CreateSpriteManager()
 {
-    return GC::New<EntrySpriteManager>();
-}
-
-void ClientStages::RefreshSprites(SessionSpriteManager* sprites, float seconds)
-{
-    if (auto* entrySprites = dynamic_cast<EntrySpriteManager*>(sprites))
-        entrySprites->Refresh(seconds);
+    return m_sessions.CreateSpriteManager();
 }
 
 } // namespace Corvanth

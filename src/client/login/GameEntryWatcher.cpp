@@ -1,7 +1,6 @@
 #include "GameEntryWatcher.h"
 
 #include "CharacterLoginForm.h"
-#include "ClientStages.h"
 #include "client/ClientConstants.h"
 #include "client/forms/MessageBox.h"
 #include "core/Exceptions.h"
@@ -12,6 +11,7 @@
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
+#include "world/sprites/SpriteManager.h"
 
 namespace Corvanth
 {
@@ -55,9 +55,10 @@ void GameEntryWatcher::OnSessionFailed(ConnectionStage*, TextEventArgs& args)
 void GameEntryWatcher::OnFrame(GuiManager*, TimerEventArgs& args)
 {
     auto* session = dynamic_cast<GameSession*>(m_session);
-    ClientStages* stages = GetClientStages();
-    if (session != nullptr && stages != nullptr)
-        stages->RefreshSprites(session->GetSpriteManager(), args.GetSecondsActual());
+    if (session == nullptr)
+        return;
+    if (auto* sprites = dynamic_cast<SpriteManager*>(session->GetSpriteManager()))
+        sprites->Refresh(args.GetSecondsActual());
 }
 
 void GameEntryWatcher::Trace()

@@ -8,6 +8,7 @@
 #include "core/TagValue.h"
 #include "core/system/HexText.h"
 #include "core/system/RegistryKey.h"
+#include "game/view/frame/GameControlBase.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
@@ -15,6 +16,7 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
+#include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -29,6 +31,14 @@ using namespace Testing;
 bool ShowsText(GuiManager* manager, const std::u16string& text)
 {
     return Testing::ShowsText(manager->GetDesktop(), text);
+}
+
+std::size_t CountGameViews(const Element* element)
+{
+    std::size_t count = dynamic_cast<const GameControlBase*>(element) != nullptr ? 1 : 0;
+    for (std::size_t index = 0; index < element->GetChildCount(); ++index)
+        count += CountGameViews(element->GetChild(index));
+    return count;
 }
 
 TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
@@ -92,7 +102,15 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
         }));
     harness.RunPasses(5);
     const std::vector<std::uint32_t> world = harness.SaveFrame("world");
-    harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<ListBox>(manager, "Character List"), nullptr); });
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Find<ListBox>(manager, "Character List"), nullptr);
+            // The game session's sprites, and the game window's view over them.
+            EXPECT_NE(dynamic_cast<SpriteManager*>(manager->GetNamedObjects().at(kSpritesObjectName)),
+                      nullptr);
+            EXPECT_EQ(CountGameViews(manager->GetDesktop()), 1u);
+        });
     // The character is remembered for this account on this server.
     EXPECT_EQ(SettingsRegistryKey().ReadString("A-" + HexEncode(std::string_view("guest")) + ".S-" +
                                                HexEncode(std::string_view("sample")) +

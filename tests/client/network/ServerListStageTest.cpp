@@ -75,7 +75,7 @@ protected:
         web.host = "127.0.0.1";
         web.listPort = server.Port();
         web.listKey = PatchRelease::SigningKey().modulusHex;
-        stages = std::make_unique<ClientStages>(web);
+        stages = std::make_unique<ClientStages>(web, nullptr, nullptr);
         service =
             GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(), MakeRef<VirtualFileSystem>(),
                                       objects, stages.get(), &ParentalControlSettings::Process());
@@ -169,7 +169,7 @@ TEST_F(ServerListStageTest, RefusalsFailWithTheirTexts)
         WebServiceSettings web = stages->GetWebService();
         if (test.emptyKey)
             web.listKey.clear();
-        stages = std::make_unique<ClientStages>(web);
+        stages = std::make_unique<ClientStages>(web, nullptr, nullptr);
         const ApplicationObjects objects{GC::New<PlainApplicationObject>(), GC::New<PlainApplicationObject>(),
                                          GC::New<PlainApplicationObject>()};
         service =
@@ -188,7 +188,7 @@ TEST_F(ServerListStageTest, ARefusedConnectionFails)
     WebServiceSettings web = stages->GetWebService();
     // A port that was just free: nothing listens there.
     web.listPort = static_cast<std::uint16_t>(Testing::FreeLoopbackPort());
-    stages = std::make_unique<ClientStages>(web);
+    stages = std::make_unique<ClientStages>(web, nullptr, nullptr);
     const ApplicationObjects objects{GC::New<PlainApplicationObject>(), GC::New<PlainApplicationObject>(),
                                      GC::New<PlainApplicationObject>()};
     service = GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(), MakeRef<VirtualFileSystem>(),

@@ -1,0 +1,24 @@
+#include "ClientViewHooks.h"
+
+#include "core/Text.h"
+
+#include <iostream>
+
+namespace Corvanth
+{
+
+void ClientViewHooks::SetNoticeText(const std::u16string& text)
+{
+    std::cerr << ToUtf8(text) << '\n';
+}
+
+void ClientViewHooks::SetPromptText(const std::u16string& text)
+{
+    if (text == m_prompt)
+        return;
+    m_prompt = text;
+    if (!text.empty())
+        std::cerr << ToUtf8(text) << '\n';
+}
+
+} // namespace Corvanth

@@ -1,0 +1,37 @@
+#pragma once
+// The hooks the client hands its game sessions until the game view drives a controller of its
+// own: no controller, so the session skips every controller call; map changes never wait; the
+// notice and prompt texts go to standard error. Main thread only.
+
+#include "game/session/stage/GameViewHooks.h"
+
+#include <string>
+
+namespace Corvanth
+{
+
+class ClientViewHooks final : public GameViewHooks
+{
+public:
+    bool HasController() const override { return false; }
+    bool IsControllerBusy() const override { return false; }
+    void OnMapChangeDone() override {}
+    void SetNoticeText(const std::u16string& text) override;
+    // Called every frame: only a changed, non-empty prompt is written.
+    void SetPromptText(const std::u16string& text) override;
+
+    void ResolveActionTarget(Model::Creature*, Model::SelectedActionEventArgs&) override {}
+    void PerformAction(Model::Creature*, SpellEventArgs&) override {}
+
+    Model::RelationTagSource* CreateRelationTagSource() override { return nullptr; }
+    Model::Creature* CreateAppearanceCreature(ipacket&, SpriteManager*, std::u16string&) override
+    {
+        return nullptr;
+    }
+    GCObject* CreateGmPermissionOperation(NetworkClient*, GameSession*) override { return nullptr; }
+
+private:
+    std::u16string m_prompt;
+};
+
+} // namespace Corvanth
