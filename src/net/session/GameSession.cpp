@@ -304,7 +304,7 @@ void GameSession::RunWeather(float frameStep)
     // Each step takes the first view afresh, as a step may change the view list.
     for (int step = 0; step < 4; ++step)
     {
-        GameView* view = m_world != nullptr ? m_world->GetFirstGameView() : nullptr;
+        WeatherView* view = m_world != nullptr ? m_world->GetFirstGameView() : nullptr;
         if (view == nullptr)
             return;
         switch (step)
@@ -325,7 +325,7 @@ void GameSession::RunWeather(float frameStep)
     }
 }
 
-void GameSession::RunAmbientSounds(GameView& view, float frameStep)
+void GameSession::RunAmbientSounds(WeatherView& view, float frameStep)
 {
     (void)frameStep;
     WorldSpace* space = view.GetSpace();
@@ -344,7 +344,7 @@ void GameSession::RunAmbientSounds(GameView& view, float frameStep)
     space->PlaySoundAt(x, y, z, 0.0f, sound);
 }
 
-void GameSession::RunSway(GameView& view, float frameStep)
+void GameSession::RunSway(WeatherView& view, float frameStep)
 {
     constexpr float kTwoPi = 6.283185307179586f;
     float shake = 0.0f;
@@ -374,7 +374,7 @@ void GameSession::RunSway(GameView& view, float frameStep)
     view.SetScreenOffset(x, y);
 }
 
-void GameSession::RunLightning(GameView& view, float frameStep)
+void GameSession::RunLightning(WeatherView& view, float frameStep)
 {
     std::uint8_t flags = 0;
     float rate = 0.0f;
@@ -440,7 +440,7 @@ void GameSession::RunLightning(GameView& view, float frameStep)
     view.SetWeatherCode(GetWeatherCode());
 }
 
-void GameSession::RunCaption(GameView& view)
+void GameSession::RunCaption(WeatherView& view)
 {
     std::u16string caption;
     if (!GetCaption(caption))

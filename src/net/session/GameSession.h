@@ -270,10 +270,10 @@ private:
     // second and third application objects.
     void CreateSpriteManager();
     void OnClientDisconnected();
-    void RunAmbientSounds(GameView& view, float frameStep);
-    void RunSway(GameView& view, float frameStep);
-    void RunLightning(GameView& view, float frameStep);
-    void RunCaption(GameView& view);
+    void RunAmbientSounds(WeatherView& view, float frameStep);
+    void RunSway(WeatherView& view, float frameStep);
+    void RunLightning(WeatherView& view, float frameStep);
+    void RunCaption(WeatherView& view);
 
     Event<GameSession, ModelEventArgs> m_bankOpened;
     Event<GameSession, ModelEventArgs> m_buyMarketOpened;

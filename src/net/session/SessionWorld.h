@@ -24,7 +24,7 @@ protected:
 };
 
 // A game view on which the weather acts.
-class GameView
+class WeatherView
 {
 public:
     virtual void GetCentre(float& x, float& y, float& z) const = 0;
@@ -36,7 +36,7 @@ public:
     virtual void SetScreenOffset(float x, float y) = 0;
 
 protected:
-    ~GameView() = default;
+    ~WeatherView() = default;
 };
 
 // The session's sprite manager as the weather sees it.
@@ -44,7 +44,7 @@ class SessionWorld
 {
 public:
     // The first game view of the view list; null when there is none.
-    virtual GameView* GetFirstGameView() = 0;
+    virtual WeatherView* GetFirstGameView() = 0;
     // The frame time of the frame being run, in seconds.
     virtual float GetFrameStep() const = 0;
     // A free-standing effect sprite of the sprite manager, started with the effect number,

@@ -34,7 +34,7 @@ public:
     std::vector<std::string> named;
 };
 
-class RecordingView final : public GameView
+class RecordingView final : public WeatherView
 {
 public:
     void GetCentre(float& x, float& y, float& z) const override
@@ -71,14 +71,14 @@ struct SpawnedEffect
 class RecordingWorld final : public SessionWorld
 {
 public:
-    GameView* GetFirstGameView() override { return view; }
+    WeatherView* GetFirstGameView() override { return view; }
     float GetFrameStep() const override { return 0.1f; }
     void SpawnFreeStandingEffect(WorldSpace&, std::int32_t number, float advance, std::int32_t x,
                                  std::int32_t y) override
     {
         effects.push_back({number, advance, x, y});
     }
-    GameView* view = nullptr;
+    WeatherView* view = nullptr;
     std::vector<SpawnedEffect> effects;
 };
 

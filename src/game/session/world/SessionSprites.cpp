@@ -35,13 +35,13 @@ void SessionSprites::RemoveControlledSprite(Sprite* sprite)
     std::erase(m_controlled, sprite);
 }
 
-void SessionSprites::AddGameView(GameView* view)
+void SessionSprites::AddGameView(WeatherView* view)
 {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end())
         m_views.push_back(view);
 }
 
-void SessionSprites::RemoveGameView(GameView* view)
+void SessionSprites::RemoveGameView(WeatherView* view)
 {
     std::erase(m_views, view);
 }

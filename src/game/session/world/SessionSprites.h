@@ -29,9 +29,9 @@ public:
     const std::vector<Sprite*>& GetControlledSprites() const { return m_controlled; }
 
     // The views are owned by the game view; each removes itself before it goes.
-    void AddGameView(GameView* view);
-    void RemoveGameView(GameView* view);
-    GameView* GetFirstGameView() override { return m_views.empty() ? nullptr : m_views.front(); }
+    void AddGameView(WeatherView* view);
+    void RemoveGameView(WeatherView* view);
+    WeatherView* GetFirstGameView() override { return m_views.empty() ? nullptr : m_views.front(); }
 
     void SetFrameStep(float seconds) { m_frameStep = seconds; }
     float GetFrameStep() const override { return m_frameStep; }
@@ -51,7 +51,7 @@ private:
     ApplicationObject* m_firstObject = nullptr;
     ApplicationObject* m_secondObject = nullptr;
     std::vector<Sprite*> m_controlled;
-    std::vector<GameView*> m_views;
+    std::vector<WeatherView*> m_views;
     float m_frameStep = 0.0f;
 };
 
