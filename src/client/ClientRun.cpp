@@ -119,8 +119,9 @@ void ReportStartupStep(const char* step)
         g_runHooks->onStartupStep(step);
 }
 
-// The user's own copy of the user settings lives in the writable settings folder, mounted after
-// the data folder so that it is found first; it starts as a copy of the data folder's file.
+// The user's own copy of the user settings and the patched maps live in the writable settings
+// folder, mounted after the data folder so that it is found first; the settings start as a copy
+// of the data folder's file.
 void MountUserFolder(VirtualFileSystem& fileSystem)
 {
     namespace fs = std::filesystem;
@@ -128,6 +129,8 @@ void MountUserFolder(VirtualFileSystem& fileSystem)
     const fs::path userFile = root / kUserSettingsPath;
     std::error_code error;
     fs::create_directories(userFile.parent_path(), error);
+    // Patched maps and their version store are saved here, and a save needs its folder.
+    fs::create_directories(root / "Maps" / "Patching", error);
     if (!fs::exists(userFile, error) && fs::exists(kUserSettingsPath, error))
         fs::copy_file(kUserSettingsPath, userFile, error);
     fileSystem.Mount(MakeRef<NativeFileSystem>(root.string() + "/"));

@@ -19,6 +19,7 @@
 #include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -46,6 +47,8 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     ClientHarness harness;
     harness.Start();
     ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    // The map patcher saves into the user's folder, which holds the folders its saves need.
+    EXPECT_TRUE(std::filesystem::is_directory(RegistryKey::DefaultRoot() / "Data" / "Maps" / "Patching"));
     // The label and the list as the list arrived: one world, its players on the right.
     harness.Call(
         [](GuiManager* manager)
