@@ -8,6 +8,7 @@
 #include "platform/color/Color.h"
 #include "platform/color/ColorSpans.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLTextureBuffer.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/FormattedImage.h"
 #include "platform/image/Image.h"
@@ -513,6 +514,11 @@ GeneratedImage* FontSize::DrawText(const char16_t* text, std::size_t count, cons
     const bool usingSrgb = GLContext::IsUsingSrgb();
     const auto width = static_cast<std::uint32_t>(std::max(0, bounds.right - bounds.left));
     const auto height = static_cast<std::uint32_t>(std::max(0, bounds.bottom - bounds.top));
+    // Refused before any pixel is drawn, as the texture would refuse it.
+    if (width > GLTextureBuffer::kMaxSide)
+        ThrowArgumentOutOfRangeException("width");
+    if (height > GLTextureBuffer::kMaxSide)
+        ThrowArgumentOutOfRangeException("height");
     const std::size_t pitch = std::size_t(4) * width;
     // The pixels go from this block straight into the texture. It is taken out while in use, so
     // a nested call would make its own; one that grew past a few lines' worth is let go.
