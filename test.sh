@@ -3,6 +3,7 @@
 #   ./test.sh             the whole suite (display tests under Xvfb)
 #   ./test.sh --sanitize  the same, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./test.sh --tsan      the same, built with ThreadSanitizer
+# The sanitizer trees leave the benchmarks out: nothing runs them there.
 # Extra arguments after -- go to ctest (for example: ./test.sh -- -L network).
 #
 # The display tests run under an Xvfb of the suite's own (scripts/with-xvfb.sh, started with
@@ -17,8 +18,8 @@ cmake_args=()
 ctest_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --sanitize) build=build-asan; cmake_args+=(-DVELMOR_SANITIZE=ON) ;;
-    --tsan) build=build-tsan; cmake_args+=(-DVELMOR_TSAN=ON) ;;
+    --sanitize) build=build-asan; cmake_args+=(-DVELMOR_SANITIZE=ON -DVELMOR_BENCH=OFF) ;;
+    --tsan) build=build-tsan; cmake_args+=(-DVELMOR_TSAN=ON -DVELMOR_BENCH=OFF) ;;
     --) shift; ctest_args+=("$@"); break ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac

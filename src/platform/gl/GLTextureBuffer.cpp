@@ -1,10 +1,11 @@
 #include "GLTextureBuffer.h"
 
-#include "core/Exceptions.h"
-#include "core/ProfileScope.h"
 #include "GLContext.h"
 #include "GLFunctions.h"
 #include "SrgbAlphaCorrection.h"
+#include "core/Exceptions.h"
+#include "core/ProfileScope.h"
+#include "platform/image/ImageBufferLock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,8 +51,29 @@ RefPtr<ImageBuffer> GLTextureBuffer::CreateBuffer(std::uint32_t width, std::uint
     return Create(width, height, format);
 }
 
+RefPtr<GLTextureBuffer> GLTextureBuffer::CreateFilled(std::uint32_t width, std::uint32_t height,
+                                                      const RefPtr<PixelFormat>& format,
+                                                      const std::uint8_t* pixels, std::ptrdiff_t pitch)
+{
+    if (!format)
+        ThrowNullPointerException("##variable");
+    if (!pixels && width != 0 && height != 0)
+        ThrowNullPointerException("pixels");
+    const std::size_t rowBytes = std::size_t(4) * width;
+    const bool packed = pitch == static_cast<std::ptrdiff_t>(rowBytes);
+    RefPtr<GLTextureBuffer> texture =
+        MakeRef<GLTextureBuffer>(width, height, format, packed ? pixels : nullptr);
+    if (!texture->m_madeFilled && width != 0 && height != 0)
+    {
+        ImageBufferLock lock(*texture, "texture fill", LockMode::WriteOnly);
+        for (std::uint32_t y = 0; y < height; ++y)
+            std::memcpy(lock.GetPixels() + y * lock.GetPitch(), pixels + y * pitch, rowBytes);
+    }
+    return texture;
+}
+
 GLTextureBuffer::GLTextureBuffer(HeapKey, std::uint32_t width, std::uint32_t height,
-                                 const RefPtr<PixelFormat>& format)
+                                 const RefPtr<PixelFormat>& format, const std::uint8_t* pixels)
     : SdlGLBuffer(width, height, format), m_target(GL_TEXTURE_2D)
 {
     GLContext& context = GLContext::Require();
@@ -88,8 +110,11 @@ GLTextureBuffer::GLTextureBuffer(HeapKey, std::uint32_t width, std::uint32_t hei
     m_textureName = name;
     gl::Enable(m_target);
     gl::BindTexture(m_target, m_textureName);
+    // Pixels that need neither padding nor the alpha correction go up as they are.
+    m_madeFilled = pixels && !m_alphaCorrect && m_textureWidth == width && m_textureHeight == height;
     gl::TexImage2D(m_target, 0, m_srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, static_cast<GLsizei>(m_textureWidth),
-                   static_cast<GLsizei>(m_textureHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                   static_cast<GLsizei>(m_textureHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   m_madeFilled ? pixels : nullptr);
     gl::TexParameteri(m_target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(m_target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(m_target, GL_TEXTURE_WRAP_S, wrap);

@@ -24,8 +24,16 @@ public:
     // The same, as the buffer factory of formatted images.
     static RefPtr<ImageBuffer> CreateBuffer(std::uint32_t width, std::uint32_t height,
                                             const RefPtr<PixelFormat>& format);
+    // The same holding width x height R, G, B, A pixels from memory, rows pitch bytes apart. Where
+    // the texture is not padded and needs no alpha correction they go to the driver as the
+    // texture is made, in one upload with no memory copy of ours; otherwise through a lock.
+    static RefPtr<GLTextureBuffer> CreateFilled(std::uint32_t width, std::uint32_t height,
+                                                const RefPtr<PixelFormat>& format, const std::uint8_t* pixels,
+                                                std::ptrdiff_t pitch);
 
-    GLTextureBuffer(HeapKey, std::uint32_t width, std::uint32_t height, const RefPtr<PixelFormat>& format);
+    // Pixels, when given, are tightly packed R, G, B, A rows to make the texture with.
+    GLTextureBuffer(HeapKey, std::uint32_t width, std::uint32_t height, const RefPtr<PixelFormat>& format,
+                    const std::uint8_t* pixels = nullptr);
     ~GLTextureBuffer() override;
 
     std::size_t GetSize() const override { return sizeof(GLTextureBuffer); }
@@ -56,6 +64,8 @@ private:
     std::uint32_t m_textureName = 0;
     bool m_alphaCorrect = false;
     bool m_srgb = false;
+    // The pixels given to the constructor went up with the texture.
+    bool m_madeFilled = false;
     std::unique_ptr<std::uint8_t[]> m_pixelCopy;
 };
 

@@ -1,11 +1,12 @@
 #include "Image.h"
 
+#include "BufferImage.h"
+#include "ImageLock.h"
+#include "PixelFormat.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "platform/gl/BlitManager.h"
-#include "BufferImage.h"
 #include "platform/gl/GLTextureBuffer.h"
-#include "ImageLock.h"
 
 #include <algorithm>
 #include <limits>
@@ -109,6 +110,19 @@ GeneratedImage::GeneratedImage(FormattedImage* source, const RefPtr<PixelFormat>
 GeneratedImage::GeneratedImage(FormattedImage* source)
     : GeneratedImage(source, ManagerOf(BlitManager::Current()).GetPixelFormat())
 {
+}
+
+GeneratedImage::GeneratedImage(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels,
+                               std::ptrdiff_t pitch, const RefPtr<PixelFormat>& format)
+{
+    if (!format)
+        ThrowNullPointerException("format");
+    static const RefPtr<PixelFormat> bytes = PixelFormat::FromName("rgba32");
+    if (!format->HasSameLayout(*bytes))
+        throw std::invalid_argument("format: Must hold R, G, B, A bytes.");
+    SetWholeGeometry(width, height);
+    m_texture =
+        FormattedImage::Create(GLTextureBuffer::CreateFilled(width, height, format, pixels, pitch), format);
 }
 
 void GeneratedImage::ReleaseTexture()

@@ -7,6 +7,7 @@
 #include "core/RefCounted.h"
 #include "platform/math/RectI.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -104,6 +105,12 @@ public:
     // A null source throws NullPointerException; without a format, the blit manager's.
     GeneratedImage(FormattedImage* source, const RefPtr<PixelFormat>& format);
     explicit GeneratedImage(FormattedImage* source);
+    // Straight from width x height premultiplied R, G, B, A pixels in memory, rows pitch bytes
+    // apart, made into the texture at once with no buffer in between. A null format throws
+    // NullPointerException, one of another layout std::invalid_argument "format: Must hold R, G,
+    // B, A bytes.".
+    GeneratedImage(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels,
+                   std::ptrdiff_t pitch, const RefPtr<PixelFormat>& format);
 
     std::string_view GetTypeName() const override { return "generated image"; }
     std::size_t GetSize() const override { return sizeof(GeneratedImage); }

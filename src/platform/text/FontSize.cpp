@@ -1,15 +1,16 @@
 #include "FontSize.h"
 
+#include "FontFace.h"
+#include "FontManager.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/Text.h"
-#include "platform/image/BufferImage.h"
 #include "platform/color/Color.h"
 #include "platform/color/ColorSpans.h"
-#include "FontFace.h"
-#include "FontManager.h"
-#include "platform/image/FormattedImage.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLTextureBuffer.h"
+#include "platform/image/BufferImage.h"
+#include "platform/image/FormattedImage.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageBufferLock.h"
 #include "platform/image/MemoryImageBuffer.h"
@@ -232,6 +233,15 @@ private:
     int m_drawnRight = 0;
 };
 
+// What DrawText keeps between calls: a block of this size holds a long line of large text.
+constexpr std::size_t kDrawScratchBytes = 1024 * 1024;
+
+std::vector<std::uint8_t>& DrawScratch()
+{
+    static std::vector<std::uint8_t> scratch;
+    return scratch;
+}
+
 } // namespace
 
 bool IsLayoutSpace(char16_t character)
@@ -411,6 +421,76 @@ std::size_t FontSize::FindBreak(int maximum, const char16_t* text, std::size_t& 
     return breakPosition;
 }
 
+void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& bounds,
+                         const ColorSpans& spans, bool usingSrgb, std::uint8_t* pixels,
+                         std::ptrdiff_t pitch) const
+{
+    const int width = std::max(0, bounds.right - bounds.left);
+    const int height = std::max(0, bounds.bottom - bounds.top);
+    for (const ColorSpan& span : spans.GetSpans())
+    {
+        if (span.end > count)
+            throw std::invalid_argument("coloring: A span exists which is out of range.");
+    }
+    const std::vector<ColorSpan>& list = spans.GetSpans();
+    bool ordered = true;
+    for (std::size_t i = 1; i < list.size() && ordered; ++i)
+        ordered = list[i].start >= list[i - 1].end;
+    TextRaster raster(m_glyphs, pixels, pitch, width, height);
+    auto blit = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+    {
+        if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
+            return;
+        if (glyph.format != 1 && glyph.format != 2)
+            throw NotSupportedException("Unsupported SBit format encountered.");
+        raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top));
+    };
+    if (ordered)
+    {
+        // Spans in order without overlap: one walk draws them all in the same order as one
+        // walk per span would.
+        std::size_t next = 0;
+        const SpanInk* ink = nullptr;
+        int pen = 0;
+        for (std::size_t index = 0; index < count && next < list.size(); ++index)
+        {
+            while (next < list.size() && index >= list[next].end)
+            {
+                ++next;
+                ink = nullptr;
+            }
+            const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+            if (!glyph)
+                continue;
+            if (next < list.size() && index >= list[next].start)
+            {
+                if (!ink)
+                    ink = &FindInk(list[next].color, usingSrgb);
+                blit(*ink, *glyph, pen);
+            }
+            pen += glyph->xAdvance;
+        }
+    }
+    else
+    {
+        // Each span walks the text from its first character, later spans over earlier ones.
+        for (const ColorSpan& span : list)
+        {
+            const SpanInk& ink = FindInk(span.color, usingSrgb);
+            int pen = 0;
+            for (std::size_t index = 0; index < span.end; ++index)
+            {
+                const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+                if (!glyph)
+                    continue;
+                if (index >= span.start)
+                    blit(ink, *glyph, pen);
+                pen += glyph->xAdvance;
+            }
+        }
+    }
+}
+
 RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t count, const RectI& bounds,
                                             const ColorSpans& spans, bool usingSrgb) const
 {
@@ -421,68 +501,7 @@ RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t co
         MemoryImageBuffer::Create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 32);
     {
         ImageBufferLock lock(*buffer, "Font Draw", LockMode::WriteOnly);
-        for (const ColorSpan& span : spans.GetSpans())
-        {
-            if (span.end > count)
-                throw std::invalid_argument("coloring: A span exists which is out of range.");
-        }
-        const std::vector<ColorSpan>& list = spans.GetSpans();
-        bool ordered = true;
-        for (std::size_t i = 1; i < list.size() && ordered; ++i)
-            ordered = list[i].start >= list[i - 1].end;
-        TextRaster raster(m_glyphs, lock.GetPixels(), lock.GetPitch(), width, height);
-        auto blit = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
-        {
-            if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
-                return;
-            if (glyph.format != 1 && glyph.format != 2)
-                throw NotSupportedException("Unsupported SBit format encountered.");
-            raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top));
-        };
-        if (ordered)
-        {
-            // Spans in order without overlap: one walk draws them all in the same order as one
-            // walk per span would.
-            std::size_t next = 0;
-            const SpanInk* ink = nullptr;
-            int pen = 0;
-            for (std::size_t index = 0; index < count && next < list.size(); ++index)
-            {
-                while (next < list.size() && index >= list[next].end)
-                {
-                    ++next;
-                    ink = nullptr;
-                }
-                const CachedGlyph* glyph = m_glyphs.Find(text[index]);
-                if (!glyph)
-                    continue;
-                if (next < list.size() && index >= list[next].start)
-                {
-                    if (!ink)
-                        ink = &FindInk(list[next].color, usingSrgb);
-                    blit(*ink, *glyph, pen);
-                }
-                pen += glyph->xAdvance;
-            }
-        }
-        else
-        {
-            // Each span walks the text from its first character, later spans over earlier ones.
-            for (const ColorSpan& span : list)
-            {
-                const SpanInk& ink = FindInk(span.color, usingSrgb);
-                int pen = 0;
-                for (std::size_t index = 0; index < span.end; ++index)
-                {
-                    const CachedGlyph* glyph = m_glyphs.Find(text[index]);
-                    if (!glyph)
-                        continue;
-                    if (index >= span.start)
-                        blit(ink, *glyph, pen);
-                    pen += glyph->xAdvance;
-                }
-            }
-        }
+        Rasterize(text, count, bounds, spans, usingSrgb, lock.GetPixels(), lock.GetPitch());
     }
     static const RefPtr<PixelFormat> rgba = PixelFormat::FromName("rgba32");
     return FormattedImage::Create(buffer, rgba);
@@ -491,11 +510,28 @@ RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t co
 GeneratedImage* FontSize::DrawText(const char16_t* text, std::size_t count, const RectI& bounds,
                                    const ColorSpans& spans) const
 {
+    CheckText(text);
     const bool usingSrgb = GLContext::IsUsingSrgb();
-    RefPtr<BufferImage> pixels = RasterizeText(text, count, bounds, spans, usingSrgb);
+    const auto width = static_cast<std::uint32_t>(std::max(0, bounds.right - bounds.left));
+    const auto height = static_cast<std::uint32_t>(std::max(0, bounds.bottom - bounds.top));
+    // Refused before any pixel is drawn, as the texture would refuse it.
+    if (width > GLTextureBuffer::kMaxSide)
+        ThrowArgumentOutOfRangeException("width");
+    if (height > GLTextureBuffer::kMaxSide)
+        ThrowArgumentOutOfRangeException("height");
+    const std::size_t pitch = std::size_t(4) * width;
+    // The pixels go from this block straight into the texture. It is taken out while in use, so
+    // a nested call would make its own; one that grew past a few lines' worth is let go.
+    std::vector<std::uint8_t> pixels = std::move(DrawScratch());
+    pixels.assign(pitch * height, 0);
+    Rasterize(text, count, bounds, spans, usingSrgb, pixels.data(), static_cast<std::ptrdiff_t>(pitch));
     static const RefPtr<PixelFormat> linear = PixelFormat::FromName("gl-lrgba8");
     static const RefPtr<PixelFormat> gamma = PixelFormat::FromName("gl-rgba8");
-    return GC::New<GeneratedImage>(pixels.Get(), usingSrgb ? linear : gamma);
+    GeneratedImage* image = GC::New<GeneratedImage>(
+        width, height, pixels.data(), static_cast<std::ptrdiff_t>(pitch), usingSrgb ? linear : gamma);
+    if (pixels.capacity() <= kDrawScratchBytes)
+        DrawScratch() = std::move(pixels);
+    return image;
 }
 
 GeneratedImage* FontSize::RenderText(std::size_t count, const char16_t* text, const RectI& bounds) const

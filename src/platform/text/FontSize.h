@@ -2,10 +2,10 @@
 // One face at one pixel size with its line metrics in whole pixels. Made by FontFace::GetSize.
 // Main thread.
 
-#include "core/GCObject.h"
-#include "core/RefCounted.h"
 #include "FreeTypeLibrary.h"
 #include "GlyphCache.h"
+#include "core/GCObject.h"
+#include "core/RefCounted.h"
 #include "platform/math/RectI.h"
 
 #include <cstddef>
@@ -122,6 +122,11 @@ protected:
     ~FontSize() override = default;
 
 private:
+    // What RasterizeText and DrawText draw, into width x height pixels of bounds' size at pitch
+    // bytes a row, cleared beforehand.
+    void Rasterize(const char16_t* text, std::size_t count, const RectI& bounds, const ColorSpans& spans,
+                   bool usingSrgb, std::uint8_t* pixels, std::ptrdiff_t pitch) const;
+
     FreeTypeLibrary* m_library;
     FontFace* m_face;
     std::uint64_t m_faceId;

@@ -19,10 +19,12 @@
 namespace Corvanth::Testing
 {
 
-// Polls for up to five seconds.
+// Polls for up to a minute. The limit only ends a wait that would never end: a loaded machine
+// running the suite in parallel under the sanitizers took more than five seconds for one open on
+// the art worker.
 inline bool WaitFor(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done())
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -32,7 +34,7 @@ inline bool WaitFor(const std::function<bool()>& done)
     return true;
 }
 
-// Runs main-thread tasks until the condition holds (or five seconds pass).
+// Runs main-thread tasks until the condition holds (or a minute passes).
 inline bool DrainMainThreadUntil(const std::function<bool()>& done)
 {
     return WaitFor(

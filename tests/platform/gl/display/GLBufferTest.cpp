@@ -3,8 +3,8 @@
 #include "platform/gl/GLFunctions.h"
 #include "platform/gl/GLTextureBuffer.h"
 #include "platform/gl/GLWindowBuffer.h"
-#include "platform/image/PixelFormat.h"
 #include "platform/gl/SrgbAlphaCorrection.h"
+#include "platform/image/PixelFormat.h"
 #include "support/ExpectThrowText.h"
 #include "support/gl/GLTestWindow.h"
 
@@ -286,6 +286,71 @@ TEST(GLTextureBufferTest, CorrectedUploadsCoverEveryRowOfLargeAndPaddedTextures)
         if (!c.maskNonPowerOfTwo)
             window.DumpFrame();
     }
+}
+
+// A texture made with its pixels holds them whichever way they went up: with the texture itself,
+// or through a lock where the texture is padded, corrected or the rows lie apart.
+TEST(GLTextureBufferTest, FilledTexturesHoldTheirPixelsWhicheverWayTheyGoUp)
+{
+    struct Case
+    {
+        const char* name;
+        bool maskNonPowerOfTwo;
+        bool srgb;
+        std::uint32_t extraPitch;
+    };
+    const Case cases[] = {
+        {"packed", false, false, 0},
+        {"padded", true, false, 0},
+        {"corrected", false, true, 0},
+        {"rows apart", false, false, 12},
+    };
+    const std::uint32_t width = 37;
+    const std::uint32_t height = 11;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GLCapabilityMask mask;
+        if (c.maskNonPowerOfTwo)
+            mask = GLCapabilityMask{{"GL_ARB_texture_non_power_of_two"}, {}};
+        GLTestWindow window(64, 64, mask);
+        window.Context().SetSrgb(c.srgb);
+        const std::ptrdiff_t pitch = 4 * width + c.extraPitch;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * height, 0xEE);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                WritePixel(pixels.data(), pitch, x, y, Pattern(x, y, (x * 11 + y) % 256));
+        const RefPtr<GLTextureBuffer> buffer = GLTextureBuffer::CreateFilled(
+            width, height, PixelFormat::FromName("gl-rgba8"), pixels.data(), pitch);
+        ASSERT_EQ(buffer->IsAlphaCorrected(), c.srgb);
+        const std::uint32_t textureWidth = buffer->GetTextureWidth();
+        const std::vector<std::uint32_t> texels = ReadTexture(*buffer);
+        for (std::uint32_t y = 0; y < buffer->GetTextureHeight(); ++y)
+            for (std::uint32_t x = 0; x < textureWidth; ++x)
+            {
+                std::uint32_t expected = 0;
+                if (x < width && y < height)
+                {
+                    expected = Pattern(x, y, (x * 11 + y) % 256);
+                    if (c.srgb)
+                        SrgbAlphaCorrection::CorrectPixel(reinterpret_cast<std::uint8_t*>(&expected));
+                }
+                ASSERT_EQ(texels[std::size_t(y) * textureWidth + x], expected) << x << "," << y;
+            }
+        if (c.srgb)
+            continue;
+        // A lock afterwards reads the pixels as they were given.
+        std::uint8_t* read;
+        std::ptrdiff_t readPitch;
+        ASSERT_TRUE(buffer->Lock(read, readPitch, LockMode::ReadOnly));
+        EXPECT_EQ(ReadPixel(read, readPitch, width - 1, height - 1),
+                  Pattern(width - 1, height - 1, ((width - 1) * 11 + height - 1) % 256));
+        buffer->Unlock();
+    }
+    GLTestWindow window(8, 8);
+    ExpectThrowText<NullPointerException>(
+        [] { GLTextureBuffer::CreateFilled(2, 2, PixelFormat::FromName("gl-rgba8"), nullptr, 8); },
+        "pixels: Must not be null.");
 }
 
 TEST_F(GLWindowTest, TexturesOverTheSideLimitAreOutOfRange)

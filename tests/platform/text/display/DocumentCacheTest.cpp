@@ -1,14 +1,14 @@
 #include "platform/text/DocumentCache.h"
 
-#include "platform/support/TextTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/Text.h"
 #include "platform/color/ColorSpans.h"
 #include "platform/gl/GLBlitManager.h"
 #include "platform/gl/GLWindowBuffer.h"
+#include "platform/gl/RenderOperation.h"
 #include "platform/image/Image.h"
 #include "platform/image/PixelFormat.h"
-#include "platform/gl/RenderOperation.h"
+#include "platform/support/TextTestSupport.h"
 #include "platform/text/TextBounds.h"
 #include "support/gl/GLTestWindow.h"
 
@@ -139,6 +139,35 @@ TEST_F(DocumentCacheTest, LinesKeepTheirTextInkAndAdvance)
     const std::u16string text = u"abc";
     EXPECT_THROW(GC::New<DocumentCache>(font, text, std::vector<FormattedLine>{{2, 2}}), std::out_of_range);
     EXPECT_THROW(GC::New<DocumentCache>(nullptr, text, std::vector<FormattedLine>{}), NullPointerException);
+}
+
+// A line image no texture can hold is refused before its pixels are drawn (a side of two billion
+// rows would otherwise ask for gigabytes first).
+TEST_F(DocumentCacheTest, LineImagesPastTheTextureSideAreRefusedBeforeDrawing)
+{
+    ColorSpans white;
+    white.Add(kWhite, 1, 0);
+    struct Case
+    {
+        RectI bounds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {RectI{0, 40000, 0, 10}, "width: Value out of range."},
+        {RectI{0, 10, 0, 2000000000}, "height: Value out of range."},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            font->DrawText(u"a", 1, c.bounds, white);
+            ADD_FAILURE() << "no exception for " << c.text;
+        }
+        catch (const std::out_of_range& error)
+        {
+            EXPECT_STREQ(error.what(), c.text);
+        }
+    }
 }
 
 TEST_F(DocumentCacheTest, LineXFollowsTheAlignmentAndCaretsFollowTheInk)
