@@ -732,7 +732,7 @@ void ClientGameSession::OnSound(ipacket& packet)
     }
     PositionedSoundEventArgs args(
         "Sounds/" + std::string(name), static_cast<float>(delay) / 1000.0f,
-        Vector3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(layer)));
+        Vector3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(layer)});
     space->OnSoundAt(args);
 }
 

@@ -19,7 +19,7 @@ public:
     SessionSprites() = default;
 
     void SetNetworkClient(NetworkClient* client) override { m_networkClient = client; }
-    NetworkClient* GetNetworkClient() const { return m_networkClient; }
+    NetworkClient* GetNetworkClient() const override { return m_networkClient; }
     void SetApplicationObjects(ApplicationObject* first, ApplicationObject* second) override;
     void SetSharedResource(RefPtr<VirtualFileSystem> fileSystem) override;
 
