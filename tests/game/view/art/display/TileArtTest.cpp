@@ -7,6 +7,8 @@
 #include "game/view/art/TileKeyframeRenderer.h"
 #include "game/view/art/TwoStateWall.h"
 #include "game/view/art/display/TileArtTestSupport.h"
+#include "game/view/frame/GameAudio.h"
+#include "media/animation/TransitionTable.h"
 #include "platform/image/Image.h"
 #include "support/ExpectThrowText.h"
 #include "support/map/SampleArt.h"
@@ -364,11 +366,30 @@ TEST_F(TileArtPiecesTest, ATwoStateWallFollowsItsDoorAndShowsShutInAPreview)
     EXPECT_EQ(door->GetPlayer()->GetStateName(), "shut") << "a door without a state stays as it is";
 }
 
-TEST_F(TileArtPiecesTest, TheKeyframeRendererReadsTheViewsValue)
+TEST_F(TileArtPiecesTest, TheKeyframeRendererReadsTheViewsValueAndPlaysEventSoundsAtItsCell)
 {
+    view->SetView(space, Vector3f{4, 4, 0});
     auto* renderer = GC::New<TileKeyframeRenderer>(view, TilePosition{1, 2, 3});
     view->SetViewValue(211);
     EXPECT_EQ(renderer->GetDay(), 211);
+
+    auto* table = GC::New<TransitionTable>();
+    table->Append("creak", "Sounds/Door/Creak.wav", "", true, false);
+    table->Append("quiet", "", "", false, false);
+    GameAudio* audio = GameAudio::Get(manager);
+    renderer->OnEventEntry(table, 1);
+    EXPECT_TRUE(audio->GetSources().empty()) << "a record without a sound plays nothing";
+    renderer->OnEventEntry(table, 0);
+    ASSERT_EQ(audio->GetSources().size(), 1u);
+    EXPECT_EQ(audio->GetSources()[0]->GetName(), "Sounds/Door/Creak.wav");
+    const Vector3f point = audio->GetSources()[0]->GetTarget()->GetTargetPoint();
+    EXPECT_EQ(point.x, 1.0f);
+    EXPECT_EQ(point.y, 2.0f);
+    EXPECT_EQ(point.z, 3.0f);
+}
+
+TEST_F(TileArtPiecesTest, NullViewsAndManagersAreRefused)
+{
     ExpectThrowText<NullPointerException>([] { GC::New<TileKeyframeRenderer>(nullptr, TilePosition{}); },
                                           "view: Must not be null.");
     ExpectThrowText<NullPointerException>([&] { GC::New<TileArt>(nullptr, manager, "2D"); },
