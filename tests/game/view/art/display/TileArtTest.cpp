@@ -26,29 +26,21 @@ using Testing::Rgba;
 
 using Level = ListedTileMap::Level;
 
-class TileArtPiecesTest : public Testing::TileArtTest
-{
-protected:
-    // Art ids and the pictures they name; every picture exists, so only the rules leave a tile out.
-    void LoadCodeArt()
-    {
-        for (const char* name : {"g1", "g2", "g4", "g1000", "w0", "w5"})
-            WriteImage(std::string("Art/") + name + ".png", 256, 64, Rgba(10, 20, 30, 255));
-        Entry(1001, "Art/g1.png", 32, 16);
-        Entry(1002, "Art/g2.png", 32, 16);
-        Entry(1004, "Art/g4.png", 0, 16);
-        Entry(1005, "Art/g4.png", 32, -1);
-        Entry(2000, "Art/g1000.png", 32, 16);
-        Entry(3000, "Art/w0.png", 32, 32);
-        Entry(3005, "Art/w5.png", 32, 32);
-        Entry(1006, "Art/absent.png", 32, 16);
-        LoadArt();
-    }
-};
+using TileArtPiecesTest = Testing::TileArtTest;
 
 TEST_F(TileArtPiecesTest, CodesNameTheirArtIdsAndUnusableEntriesGiveNoPiece)
 {
-    LoadCodeArt();
+    // Every picture exists, so only the rules leave a tile out.
+    for (const char* name : {"g1", "g2", "g4", "g1000", "w0", "w5"})
+        WriteImage(std::string("Art/") + name + ".png", 256, 64, Rgba(10, 20, 30, 255));
+    Entry(1001, "Art/g1.png", 32, 16);
+    Entry(1002, "Art/g2.png", 32, 16);
+    Entry(1004, "Art/g4.png", 0, 16);
+    Entry(1005, "Art/g4.png", 32, -1);
+    Entry(2000, "Art/g1000.png", 32, 16);
+    Entry(3000, "Art/w0.png", 32, 32);
+    Entry(3005, "Art/w5.png", 32, 32);
+    LoadArt();
     struct Case
     {
         const char* what;
