@@ -2,6 +2,7 @@
 // patcher asks for all 1,024 sectors (two in flight) over the encrypted loopback and writes each
 // into the loaded map; beside bare round trips of the same request and reply sizes, two in flight,
 // between two hosts of the same transport with the same key.
+#include "../SessionBenchSupport.h"
 #include "core/GC.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/vfs/NativeFileSystem.h"
@@ -43,21 +44,12 @@ namespace
 
 using namespace Corvanth;
 using namespace Corvanth::Testing;
+using Corvanth::Benchmarks::NullApplicationObject;
+using Corvanth::Benchmarks::NullParentalControls;
 
 constexpr int kSectorRequestChannel = 92;
 constexpr int kSectorChannel = 86;
 constexpr int kInFlight = 2;
-
-class NullParentalControls final : public ParentalControls
-{
-public:
-    int GetPlayMode() const override { return 0; }
-    std::u16string GetFriendsList() const override { return {}; }
-};
-
-class NullApplicationObject final : public ApplicationObject
-{
-};
 
 // Counts the sectors written into a map (the tile map's notification for each 16 x 16 window).
 class SectorCounter : public virtual GCObject
