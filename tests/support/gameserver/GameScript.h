@@ -102,4 +102,31 @@ ScriptBytes CreatureRecord(const CreatureFields& creature);
 // A vitals record (kind 1) with the packed value V.
 ScriptBytes CreatureVitals(std::uint16_t id, std::uint16_t value);
 
+// The tint fields that creature and player looks end with; the defaults are the neutral tint.
+struct ColorizationFields
+{
+    std::uint8_t red = 128;
+    std::uint8_t green = 128;
+    std::uint8_t blue = 128;
+    std::uint32_t hue = 0;
+    std::uint16_t saturation = 1000;
+    std::uint16_t value = 1000;
+};
+ScriptBytes ColorizationBytes(const ColorizationFields& tint);
+
+// A creature's looks (channel 77); the equipment is in the record's order: weapon, shield,
+// helmet, gloves, boots, armor, then cape and greaves.
+struct CreatureLooks
+{
+    std::uint8_t map = 0;
+    std::uint16_t id = 0;
+    // Padded with spaces to 16 bytes.
+    std::string name = {};
+    std::uint16_t art = 0;
+    std::uint16_t equipment[8] = {};
+    std::uint8_t body = 0;
+    ColorizationFields tint = {};
+};
+ScriptBytes CreatureLooksBytes(const CreatureLooks& looks);
+
 } // namespace Corvanth::Testing
