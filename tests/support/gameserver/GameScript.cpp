@@ -251,4 +251,54 @@ ScriptBytes CreatureLooksBytes(const CreatureLooks& looks)
            ColorizationBytes(looks.tint);
 }
 
+ScriptBytes PlayerStatusBytes(const PlayerStatus& status)
+{
+    const std::uint8_t g1 = static_cast<std::uint8_t>((status.jump ? 1 : 0) | (status.skipCodeCheck ? 2 : 0));
+    const std::uint8_t g2 = static_cast<std::uint8_t>(
+        (status.firstEffect ? 1 : 0) | (status.bodyBits & 7) << 1 | (status.passable ? 0x10 : 0));
+    const std::uint8_t g3 =
+        static_cast<std::uint8_t>((status.z & 31) | (status.dead ? 0x20 : 0) | (status.female ? 0x40 : 0) |
+                                  (status.secondEffect ? 0x80 : 0));
+    return Byte(status.id) + CompactShort(status.x) + CompactShort(status.y) +
+           CompactShort(static_cast<std::uint16_t>(status.reputation + 16000)) + CompactShort(status.health) +
+           CompactShort(status.mana) + CompactShort(status.updateCode) + Byte(g1) + Byte(g2) +
+           Byte(status.direction) + Byte(status.primarySkillValue) + Byte(status.movementCode) + Byte(g3) +
+           Byte(status.attackDivisor);
+}
+
+ScriptBytes PlayerLooksBytes(const PlayerLooks& looks)
+{
+    ScriptBytes bytes = Short(looks.updateCode) + Byte(looks.id) + Byte(looks.art) + Byte(looks.magicIcon) +
+                        Byte(looks.primarySkill) + CompactShort(looks.maxHealth) +
+                        CompactShort(looks.maxMana);
+    for (int slot = 0; slot < 6; ++slot)
+        bytes = bytes + CompactShort(looks.equipment[slot]);
+    bytes = bytes + Byte(looks.alignment);
+    for (int slot = 6; slot < 12; ++slot)
+        bytes = bytes + CompactShort(looks.equipment[slot]);
+    return bytes + ColorizationBytes(looks.tint);
+}
+
+ScriptBytes MapObjectRecord(const MapObjectFields& object)
+{
+    ScriptBytes bytes = CompactShort(object.id) + Byte(object.portal ? 1 : 0);
+    if (!object.portal)
+        bytes = bytes + ItemRecordBytes(object.item);
+    const std::uint16_t s = static_cast<std::uint16_t>((object.x & 511) | (object.y & 63) << 9);
+    const std::uint8_t p = static_cast<std::uint8_t>(((object.y >> 6) & 7) | (object.z & 7) << 3 |
+                                                     (object.lockedDown ? 0x40 : 0));
+    return bytes + CompactShort(s) + Byte(p);
+}
+
+ScriptBytes PlantRecord(std::uint16_t id, std::uint8_t growth, std::uint8_t kind, std::uint16_t x,
+                        std::uint16_t y, std::uint8_t z)
+{
+    return CompactShort(id) + Byte(growth) + Byte(kind) + CompactShort(x) + CompactShort(y) + Byte(z);
+}
+
+ScriptBytes FirewallRecord(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint8_t z)
+{
+    return CompactShort(id) + Byte(0) + Byte(z) + CompactShort(x) + CompactShort(y);
+}
+
 } // namespace Corvanth::Testing

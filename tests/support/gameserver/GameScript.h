@@ -129,4 +129,66 @@ struct CreatureLooks
 };
 ScriptBytes CreatureLooksBytes(const CreatureLooks& looks);
 
+// A player's status (channel 73, sent scrambled; these are the plain bytes).
+struct PlayerStatus
+{
+    std::uint8_t id = 0;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t z = 0;
+    std::int16_t reputation = 0;
+    std::uint16_t health = 0;
+    std::uint16_t mana = 0;
+    std::uint16_t updateCode = 0;
+    bool jump = false;
+    bool skipCodeCheck = false;
+    bool firstEffect = false;
+    // Body bits 1-3; bit 0 is the sex.
+    std::uint8_t bodyBits = 0;
+    bool female = false;
+    bool passable = false;
+    std::uint8_t direction = 0;
+    std::uint8_t primarySkillValue = 0;
+    std::uint8_t movementCode = 0;
+    bool dead = false;
+    bool secondEffect = false;
+    std::uint8_t attackDivisor = 1;
+};
+ScriptBytes PlayerStatusBytes(const PlayerStatus& status);
+
+// A player's full update (channel 74, sent scrambled; these are the plain bytes). The equipment
+// is in the record's order: armor, helmet, shield, gloves, boots, weapon, then hair, beard,
+// greaves, cape, sideburns, moustache.
+struct PlayerLooks
+{
+    std::uint16_t updateCode = 0;
+    std::uint8_t id = 0;
+    std::uint8_t art = 0;
+    std::uint8_t magicIcon = 0;
+    std::uint8_t primarySkill = 0;
+    std::uint16_t maxHealth = 0;
+    std::uint16_t maxMana = 0;
+    std::uint16_t equipment[12] = {};
+    std::uint8_t alignment = 0;
+    ColorizationFields tint = {};
+};
+ScriptBytes PlayerLooksBytes(const PlayerLooks& looks);
+
+// An item on the map or a portal (channels 141-143): with portal set the item is left out.
+struct MapObjectFields
+{
+    std::uint16_t id = 0;
+    bool portal = false;
+    ItemFields item = {};
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t z = 0;
+    bool lockedDown = false;
+};
+ScriptBytes MapObjectRecord(const MapObjectFields& object);
+// A plant record (channel 104, sent scrambled) and a firewall record (156).
+ScriptBytes PlantRecord(std::uint16_t id, std::uint8_t growth, std::uint8_t kind, std::uint16_t x,
+                        std::uint16_t y, std::uint8_t z);
+ScriptBytes FirewallRecord(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint8_t z);
+
 } // namespace Corvanth::Testing
