@@ -203,6 +203,19 @@ ScriptBytes ItemRecordBytes(const ItemFields& item)
     return bytes;
 }
 
+ScriptBytes EquipmentBytes(std::uint8_t body, const std::vector<ItemFields>& slots)
+{
+    ScriptBytes bytes = Byte(body) + Byte(0);
+    for (std::size_t slot = 0; slot < 16; ++slot)
+        bytes = bytes + ItemRecordBytes(slot < slots.size() ? slots[slot] : ItemFields{});
+    return bytes;
+}
+
+ScriptBytes InventoryRecord(std::uint8_t cell, const ItemFields& item)
+{
+    return Byte(cell) + ItemRecordBytes(item);
+}
+
 namespace
 {
 

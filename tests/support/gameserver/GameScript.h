@@ -82,6 +82,13 @@ struct ItemFields
 // The bit-packed item record; ItemRecordBytes({}) is "no item".
 ScriptBytes ItemRecordBytes(const ItemFields& item);
 
+// The own equipment (channel 71, sent scrambled; these are the plain bytes): the body byte, then
+// the sixteen slots in the packet's order (weapon, armor, shield, helmet, gloves, boots, cape,
+// greaves, amulet, ring 1, ring 2, quiver, hair, beard, sideburns, moustache).
+ScriptBytes EquipmentBytes(std::uint8_t body, const std::vector<ItemFields>& slots);
+// One occupied inventory cell (channel 150), numbered 1 to 40.
+ScriptBytes InventoryRecord(std::uint8_t cell, const ItemFields& item);
+
 // A full creature record (kind 0) of channel 6; a tile value below 2^23 (z 0, health 96 or more)
 // takes the three-byte form.
 struct CreatureFields
