@@ -1,7 +1,7 @@
 #include "gameserver/SampleWorld.h"
 
-#include "gameserver/GameScript.h"
 #include "core/system/MonotonicClock.h"
+#include "gameserver/GameScript.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapSector.h"
 
@@ -42,7 +42,6 @@ constexpr std::uint8_t kNpcClass = 2;
 constexpr std::uint8_t kHostile = 2;
 constexpr std::uint8_t kFriendly = 1;
 constexpr std::uint16_t kUpdateCode = 1;
-constexpr int kEquipmentSlots = 16;
 // Direction codes of a step east, south, west and north.
 constexpr std::uint8_t kSideDirections[4] = {1, 3, 0, 2};
 constexpr std::uint8_t kPickUpCode = 122;
@@ -54,10 +53,7 @@ std::uint16_t ShortAt(const std::vector<std::uint8_t>& payload, std::size_t at)
     return static_cast<std::uint16_t>(payload[at] | (payload[at + 1] & 0x7F) << 8);
 }
 
-ScriptBytes SwordRecord()
-{
-    return ItemRecordBytes({.objectNumber = SampleWorld::kSwordObject});
-}
+const ItemFields kSword{.objectNumber = SampleWorld::kSwordObject};
 
 // A step record (kind 2) of channel 6: tile and direction packed into a short and a byte.
 ScriptBytes StepRecord(std::uint16_t id, std::uint8_t relation, int x, int y, std::uint8_t direction)
@@ -67,36 +63,22 @@ ScriptBytes StepRecord(std::uint16_t id, std::uint8_t relation, int x, int y, st
     return Short(header) + CompactShort(packed) + Byte(static_cast<std::uint8_t>((y >> 3) & 63));
 }
 
-// An object record of channel 141 for an item on the ground.
-ScriptBytes GroundObjectRecord(std::uint16_t id, const ScriptBytes& item, int x, int y)
+// The status record of channel 73 of a player standing at the spawn; the update code differs
+// from the client's first, so that it asks for the full record.
+ScriptBytes SpawnStatus(std::uint8_t id)
 {
-    const auto packed = static_cast<std::uint16_t>((x & 511) | (y & 63) << 9);
-    return CompactShort(id) + Byte(0) + item + CompactShort(packed) + Byte(static_cast<std::uint8_t>((y >> 6) & 7));
-}
-
-// The status record of channel 73 of a player standing at the spawn.
-ScriptBytes PlayerStatus(std::uint8_t id)
-{
-    constexpr std::uint16_t kReputationBias = 16'000;
     constexpr std::uint8_t kFacingSouth = 3;
     constexpr std::uint8_t kMovementCode = 4;
     constexpr std::uint8_t kAttackDivisor = 10;
-    return Byte(id) + CompactShort(SampleWorld::kSpawnX) + CompactShort(SampleWorld::kSpawnY) +
-           CompactShort(kReputationBias) + CompactShort(100) + CompactShort(50) + CompactShort(kUpdateCode) +
-           Byte(0) + Byte(0) + Byte(kFacingSouth) + Byte(0) + Byte(kMovementCode) + Byte(0) + Byte(kAttackDivisor);
-}
-
-// The full record of channel 74: no art (humanoid), no equipment, no colorization.
-ScriptBytes FullPlayer(std::uint8_t id)
-{
-    ScriptBytes bytes = Short(kUpdateCode) + Byte(id) + Byte(0) + Byte(0) + Byte(0) + CompactShort(100) +
-                        CompactShort(50);
-    for (int slot = 0; slot < 6; ++slot)
-        bytes = bytes + CompactShort(0);
-    bytes = bytes + Byte(0);
-    for (int slot = 0; slot < 6; ++slot)
-        bytes = bytes + CompactShort(0);
-    return bytes + Byte(0) + Byte(0) + Byte(0) + Medium(0) + Short(0) + Short(0);
+    return PlayerStatusBytes({.id = id,
+                              .x = SampleWorld::kSpawnX,
+                              .y = SampleWorld::kSpawnY,
+                              .health = 100,
+                              .mana = 50,
+                              .updateCode = kUpdateCode,
+                              .direction = kFacingSouth,
+                              .movementCode = kMovementCode,
+                              .attackDivisor = kAttackDivisor});
 }
 
 // The chat line's message as text: Latin-1, or the wide form (byte 1, short 0, UTF-16 units).
@@ -194,7 +176,7 @@ void SampleWorld::SendWorld(int slot)
     m_server.SendTo(slot, kOnlineChannel, Byte('L') + Byte(id));
     m_server.SendTo(slot, kOnlineChannel, Byte('+') + Byte(id) + Latin1(visitor.name));
     m_server.SendTo(slot, kMapChangeChannel, Short(kMap) + Short(kSpawnX) + Short(kSpawnY) + Byte(0) + Byte(1));
-    m_server.SendTo(slot, kPlayerStatusChannel, Scrambled(PlayerStatus(id)));
+    m_server.SendTo(slot, kPlayerStatusChannel, Scrambled(SpawnStatus(id)));
     m_server.SendTo(slot, kVitalsChannel,
                     CompactShort(100) + CompactShort(100) + CompactShort(50) + CompactShort(50) + CompactShort(80) +
                         CompactShort(80));
@@ -212,7 +194,8 @@ void SampleWorld::SendWorld(int slot)
         creatures = creatures + WalkerRecord(walker, true);
     m_server.SendTo(slot, kCreatureChannel, creatures + NpcRecord());
     if (m_swordOnGround)
-        m_server.SendTo(slot, kObjectsChannel, GroundObjectRecord(kSwordId, SwordRecord(), kSwordX, kSwordY));
+        m_server.SendTo(slot, kObjectsChannel,
+                        MapObjectRecord({.id = kSwordId, .item = kSword, .x = kSwordX, .y = kSwordY}));
 }
 
 void SampleWorld::SendToAll(int channel, const std::vector<std::uint8_t>& payload)
@@ -243,16 +226,15 @@ void SampleWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
         break;
     case kFullUpdateRequestChannel:
         if (!payload.empty() && payload[0] == visitor.playerId)
-            m_server.SendTo(slot, kFullPlayerChannel, Scrambled(FullPlayer(visitor.playerId)));
+            m_server.SendTo(slot, kFullPlayerChannel,
+                            Scrambled(PlayerLooksBytes({.updateCode = kUpdateCode,
+                                                        .id = visitor.playerId,
+                                                        .maxHealth = 100,
+                                                        .maxMana = 50})));
         break;
     case kEquipmentChannel:
         if (payload == std::vector<std::uint8_t>{0})
-        {
-            ScriptBytes equipment = Byte(0) + Byte(0);
-            for (int record = 0; record < kEquipmentSlots; ++record)
-                equipment = equipment + ItemRecordBytes({});
-            m_server.SendTo(slot, kEquipmentChannel, Scrambled(equipment));
-        }
+            m_server.SendTo(slot, kEquipmentChannel, Scrambled(EquipmentBytes(0, {})));
         break;
     case kSectorRequestChannel:
         AnswerSector(slot, payload);
@@ -299,7 +281,7 @@ void SampleWorld::AnswerPickUp(int slot, const std::vector<std::uint8_t>& payloa
         return;
     m_swordOnGround = false;
     SendToAll(kObjectRemovalChannel, Byte('-') + Short(kSwordId));
-    m_server.SendTo(slot, kInventoryChannel, Byte(1) + SwordRecord());
+    m_server.SendTo(slot, kInventoryChannel, InventoryRecord(1, kSword));
 }
 
 void SampleWorld::Tick(std::uint32_t now)

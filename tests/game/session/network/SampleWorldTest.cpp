@@ -186,6 +186,11 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
         }));
     Model::Player* player = session->GetPlayer();
     EXPECT_TRUE(AtTheSpawn());
+    // The own status's update code brings one full-update request and its answer.
+    ASSERT_TRUE(FramesUntil([&] { return player->GetIntProperty("Internal Update Code") == 1; }));
+    EXPECT_EQ(player->GetIntProperty("Internal Update Code Requested"), 0);
+    EXPECT_EQ(server->GetReceivedOn(51), (std::vector<ScriptBytes>{{1}}));
+    EXPECT_EQ(player->GetIntProperty("Max Health"), 100);
     const std::int32_t changed = SampleWorld::GetChangedSector();
     EXPECT_EQ(server->GetReceivedOn(92),
               (std::vector<ScriptBytes>{Byte(1) + Short(static_cast<std::uint16_t>(changed))}));
@@ -273,12 +278,14 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
                 << tile.x << ", " << tile.y;
         }
         EXPECT_GE(visited.size(), static_cast<std::size_t>(elapsed / SampleWorld::kStepMilliseconds) - 2);
+        for (std::size_t i = 1; i < tiles.size(); ++i)
+            EXPECT_EQ(std::abs(tiles[i].x - tiles[i - 1].x) + std::abs(tiles[i].y - tiles[i - 1].y), 1)
+                << tiles[i - 1].x << ", " << tiles[i - 1].y << " to " << tiles[i].x << ", " << tiles[i].y;
         EXPECT_EQ(corner.z, 0);
     }
 }
 
-// Needs the map-object update handler (channels 141 and 10), which is not in this build yet.
-TEST_F(SampleWorldTest, DISABLED_TheSwordOnTheGroundIsPickedUpIntoTheFirstInventoryCell)
+TEST_F(SampleWorldTest, TheSwordOnTheGroundIsPickedUpIntoTheFirstInventoryCell)
 {
     Model::Player* player = session->GetPlayer();
     ASSERT_TRUE(FramesUntil([&] { return session->GetSprites()->FindSprite("Object", SampleWorld::kSwordId); }));
