@@ -14,13 +14,18 @@
 #include "gameserver/ServerProcess.h"
 #include "gameserver/TestGameServer.h"
 #include "net/stages/AccountLoginStage.h"
+#include "net/bridge/ChatBridge.h"
 #include "net/stages/CharacterLoginStage.h"
+#include "net/stages/NetService.h"
+#include "net/support/LoopbackSupport.h"
+#include "net/wire/opacket.h"
 #include "net/wire/NetSecurity.h"
 #include "world/map/Map.h"
 #include "world/map/MapFile.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/spaces/GridSpace.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -300,6 +305,41 @@ TEST_F(SampleWorldTest, TheSwordOnTheGroundIsPickedUpIntoTheFirstInventoryCell)
     EXPECT_EQ(server->GetReceivedOn(11), (std::vector<ScriptBytes>{Byte(122) + Short(SampleWorld::kSwordId)}));
     EXPECT_FALSE(world->IsSwordOnGround());
     EXPECT_EQ(session->GetSprites()->FindSprite("Object", SampleWorld::kSwordId), nullptr);
+}
+
+// The chat bridge listens on the client's fixed port; a test elsewhere on this machine may hold it.
+TEST_F(SampleWorldTest, WhatThePlayerSaysGoesToTheChatBridgeWithoutItsName)
+{
+    struct BridgeSetting
+    {
+        BridgeSetting() { SetChatBridgeSetting(true); }
+        ~BridgeSetting() { SetChatBridgeSetting(false); }
+    } bridgeOn;
+    service->Poll();
+    if (!service->GetChatBridge().IsOpen())
+        GTEST_SKIP() << "the chat bridge's port " << ChatBridge::kPort << " is taken";
+    const RawSocket bridgeClient = RawSocket::ConnectTo(ChatBridge::kPort);
+    ASSERT_TRUE(bridgeClient.IsValid());
+    Model::Player* player = session->GetPlayer();
+    ASSERT_TRUE(FramesUntil([&] { return player->GetIntProperty("Internal Update Code") == 1; }));
+    session->SendChat(u"say hi");
+
+    // The chat event: kind 'S', the message, the sender and its flags (0x100: the own player).
+    opacket expected(ChatBridge::kChatChannel);
+    expected.WriteByte('S');
+    expected.WriteUtf8String(u"hi");
+    expected.WriteUtf8String(u"Newcomer");
+    expected.WriteShortForm(0x100, PacketForm::Compact);
+    const Bytes frame = Bytes{static_cast<std::uint8_t>(0x80 | (expected.GetLength() + 1)), ChatBridge::kChatChannel} +
+                        Bytes(expected.GetData(), expected.GetData() + expected.GetLength());
+    Bytes received;
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            bridgeClient.ReadFor(received, 0);
+            return std::search(received.begin(), received.end(), frame.begin(), frame.end()) != received.end();
+        }))
+        << Hex(received);
 }
 
 using SampleWorldProgramTest = SampleWorldClientTest;
