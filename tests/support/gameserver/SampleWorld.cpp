@@ -150,11 +150,6 @@ std::uint16_t SampleWorld::GetSectorVersion(std::int32_t sector) const
     return sector == GetChangedSector() ? 2 : 1;
 }
 
-const std::vector<std::uint8_t>& SampleWorld::GetSectorPatch(std::int32_t sector) const
-{
-    return m_patches.at(static_cast<std::size_t>(sector));
-}
-
 void SampleWorld::Enter(int slot, const std::string& character)
 {
     Visitor& visitor = m_visitors.at(static_cast<std::size_t>(slot));

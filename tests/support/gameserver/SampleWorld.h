@@ -55,9 +55,8 @@ public:
     void Leave(int slot) override;
 
     static std::int32_t GetChangedSector();
-    // The sector's version and its patch as served.
+    // The version of the sector as served.
     std::uint16_t GetSectorVersion(std::int32_t sector) const;
-    const std::vector<std::uint8_t>& GetSectorPatch(std::int32_t sector) const;
     int GetSectorsServed() const { return m_sectorsServed; }
     bool IsSwordOnGround() const { return m_swordOnGround; }
 

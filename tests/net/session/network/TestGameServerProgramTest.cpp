@@ -106,6 +106,9 @@ TEST(TestGameServerProgram, RefusesBadArgumentsWithTheirReasonBeforeListening)
          1,
          "no usable key: " + (folder / "words.key").string() + " does not hold 64 hexadecimal digits"},
         {{"--key-file", folder.Path().string()}, 1, "no usable key: cannot read " + folder.Path().string()},
+        {{"--sample-world", "--data", (folder / "none").string()},
+         1,
+         "cannot read " + (folder / "none").string() + "/Maps/nm1.map"},
     };
     for (const Case& test : cases)
     {
