@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the client against the sample world on this machine: the test game server and the client
-# web service (a server list signed with a key made once in build/sample-world/) on 127.0.0.1,
-# then Velmor.Client pointed at them. Both peers are stopped when the client ends; the exit code
+# Runs the client against the sample world on this machine: the test game server's sample world
+# and the client web service (a server list signed with a key made once in build/sample-world/)
+# on 127.0.0.1, then Velmor.Client pointed at them. Both peers are stopped when the client ends; the exit code
 # is the client's. Arguments go to the client.
 #   scripts/run-sample-world.sh [client options]
 set -euo pipefail
@@ -44,18 +44,13 @@ fi
 modulus=$(openssl rsa -in "$key" -noout -modulus)
 modulus=${modulus#Modulus=}
 
-# The built-in account of the sample world.
-accounts=$world/accounts.txt
-if [[ ! -s "$accounts" ]]; then
-  printf '%s\n' "account guest guest guest@example.org" "character guest Newcomer guest" > "$accounts"
-fi
-
-# A free loopback port for the game server.
-game_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$peers/test_game_server" --address 127.0.0.1 --port "$game_port" --key-file "$world/server-key.txt" \
-  --accounts "$accounts" > "$world/game-server.log" 2>&1 &
+# The sample world on a free loopback port, with its built-in account guest/guest and a key pair
+# that lives only in the server's memory.
+"$peers/test_game_server" --address 127.0.0.1 --port 0 --sample-world --data "$here/data" \
+  > "$world/game-server.log" 2>&1 &
 pids+=($!)
-server_key=$(wait_for_line "$world/game-server.log" "public key " "${pids[-1]}")
+game_port=$(wait_for_line "$world/game-server.log" "port " "${pids[-1]}")
+server_key=$(wait_for_line "$world/game-server.log" "key " "${pids[-1]}")
 
 list=$world/list.xml
 printf '<Servers><Server Key="sample" Description="Sample world" Host="127.0.0.1" Port="%s" PublicKey="%s" Online="1" Players="1"/></Servers>' \

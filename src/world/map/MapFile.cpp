@@ -1169,4 +1169,151 @@ bool MapFile::DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64
     return true;
 }
 
+
+namespace
+{
+
+// The sector patch's stream while it is written.
+class SectorPatchWriter
+{
+public:
+    void Byte(std::uint32_t value) { m_bytes.push_back(static_cast<std::uint8_t>(value)); }
+    void Word(std::uint32_t value)
+    {
+        Byte(value);
+        Byte(value >> 8);
+    }
+    void Bytes(const std::uint8_t* bytes, std::uint32_t count) { m_bytes.insert(m_bytes.end(), bytes, bytes + count); }
+    RefPtr<MemoryBuffer> Finish() const
+    {
+        return MakeRef<MemoryBuffer>(m_bytes.data(), static_cast<std::uint32_t>(m_bytes.size()));
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+// One file entry as the patch compares it: the 20 bytes after the offset, and whether it has a
+// next entry (the offset itself differs from cell to cell).
+struct SectorPatchEntry
+{
+    std::array<std::uint8_t, MapFile::kEntrySize - 4> fields{};
+    bool hasNext = false;
+
+    friend bool operator==(const SectorPatchEntry&, const SectorPatchEntry&) = default;
+};
+
+// The payload's length byte and text: the first character goes into the high half of the length
+// byte when it is one of the common kinds, else it follows as a byte of its own.
+void WritePatchPayload(SectorPatchWriter& out, const std::uint8_t* payload)
+{
+    constexpr std::uint32_t kTextSize = TileCode::kFieldSize - 1;
+    const std::uint8_t* text = payload + 1;
+    std::uint32_t textLength = kTextSize;
+    while (textLength != 0 && text[textLength - 1] == 0)
+        --textLength;
+    const char* kind = std::find(std::begin(kPayloadKinds), std::end(kPayloadKinds), static_cast<char>(payload[0]));
+    if (kind != std::end(kPayloadKinds))
+        out.Byte(static_cast<std::uint32_t>(kind - std::begin(kPayloadKinds) + 7) << 4 | textLength);
+    else
+    {
+        out.Byte(textLength);
+        out.Byte(payload[0]);
+    }
+    out.Bytes(text, textLength);
+}
+
+void WritePatchEntry(SectorPatchWriter& out, const SectorPatchEntry& entry)
+{
+    // Field offsets in the file entry, less the 4 bytes of its offset.
+    constexpr std::uint32_t kPayloadAt = 0;
+    constexpr std::uint32_t kVariantAt = 15;
+    constexpr std::uint32_t kWallAt = 16;
+    constexpr std::uint32_t kGroundAt = 18;
+    const std::uint8_t* fields = entry.fields.data();
+    const std::uint32_t ground = Load16(fields + kGroundAt);
+    const std::uint32_t wall = Load16(fields + kWallAt);
+    const std::uint32_t variant = fields[kVariantAt];
+    const bool hasPayload = !IsZeroField(fields + kPayloadAt);
+    std::uint32_t flags = (ground != 0 ? 2 : 0) | (entry.hasNext ? 4 : 0) | (hasPayload ? 8 : 0);
+    if (wall != 0 || variant != 0)
+        flags |= 16 | (variant > 3 ? 32 : variant << 6);
+    out.Byte(flags);
+    if (flags & 2)
+        out.Word(ground);
+    if (flags & 16)
+    {
+        out.Word(wall);
+        if (flags & 32)
+            out.Byte(variant);
+    }
+    if (hasPayload)
+        WritePatchPayload(out, fields + kPayloadAt);
+}
+
+} // namespace
+
+MapFileImage MapFile::EncodeSector(const MapGrid& grid, std::int32_t x0, std::int32_t y0)
+{
+    constexpr std::uint32_t kCells = 256;
+    constexpr std::uint64_t kIndexSize = kCells * kSlotSize;
+    // The map file's form of the window holds exactly what the patch carries; the patch only packs
+    // it tighter.
+    MapFileImage image = EncodeCells(0, nullptr, grid, 16, 16, x0, y0);
+    const std::uint8_t* file = image.bytes->GetData();
+    const std::uint64_t fileLength = image.bytes->GetLength();
+    SectorPatchWriter out;
+
+    // Where each cell's chain of entries goes on; 0 when it has ended.
+    std::array<std::uint32_t, kCells> chains{};
+    std::uint32_t lastGround0 = 0;
+    std::uint32_t lastGround1 = 0;
+    bool lastHasEntries = false;
+    for (std::uint32_t c = 0; c < kCells; ++c)
+    {
+        const std::uint8_t* slot = file + c * kSlotSize;
+        const std::uint32_t offset = Load32(slot) & kOffsetMask;
+        const bool hasEntries = offset >= kIndexSize && offset + kEntrySize <= fileLength;
+        const std::uint32_t ground0 = Load16(slot + 4);
+        const std::uint32_t ground1 = Load16(slot + 6);
+        chains[c] = hasEntries ? offset : 0;
+        if (ground0 == lastGround0 && ground1 == lastGround1 && hasEntries == lastHasEntries)
+        {
+            out.Byte(1);
+            continue;
+        }
+        out.Byte((ground1 != 0 ? 2 : 0) | (hasEntries ? 4 : 0));
+        out.Word(ground0);
+        if (ground1 != 0)
+            out.Word(ground1);
+        lastGround0 = ground0;
+        lastGround1 = ground1;
+        lastHasEntries = hasEntries;
+    }
+
+    SectorPatchEntry last;
+    for (std::uint32_t pass = 0; pass < kMaxEntries; ++pass)
+        for (std::uint32_t c = 0; c < kCells; ++c)
+        {
+            if (chains[c] == 0)
+                continue;
+            const std::uint8_t* record = file + chains[c];
+            const std::uint32_t next = Load32(record) & kOffsetMask;
+            SectorPatchEntry entry;
+            std::memcpy(entry.fields.data(), record + 4, entry.fields.size());
+            // The reader takes at most eight entries a cell, so the eighth never goes on.
+            entry.hasNext = next != 0 && pass + 1 < kMaxEntries && next + kEntrySize <= fileLength;
+            chains[c] = entry.hasNext ? next : 0;
+            if (entry == last)
+            {
+                out.Byte(1);
+                continue;
+            }
+            WritePatchEntry(out, entry);
+            last = entry;
+        }
+    image.bytes = out.Finish();
+    return image;
+}
+
 } // namespace Corvanth

@@ -60,6 +60,10 @@ public:
     static bool DecodeSector(MapGrid& grid, const std::uint8_t* bytes, std::uint64_t length, std::int32_t x0,
                              std::int32_t y0);
 
+    // The sector patch of the 16 x 16 cells at (x0, y0), as the server sends it: DecodeSector's
+    // counterpart, with the drops of the map file's form counted as EncodeCells counts them.
+    static MapFileImage EncodeSector(const MapGrid& grid, std::int32_t x0, std::int32_t y0);
+
     // Builds a cell's levels from its slot's two ground words (stored form) and its entries; at
     // least level 0, up to the highest non-empty one.
     static void DecodeLevels(std::uint16_t slotGround0, std::uint16_t slotGround1,

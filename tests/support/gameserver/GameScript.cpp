@@ -176,13 +176,15 @@ ScriptBytes Scrambled(ScriptBytes bytes)
 
 ScriptBytes ItemRecordBytes(const ItemFields& item)
 {
-    const std::uint16_t a = static_cast<std::uint16_t>((item.objectNumber & 0x1FFF) | (item.modifier >> 7) << 13 |
-                                                       (item.currentDurability >> 7) << 14);
+    const std::uint16_t a = static_cast<std::uint16_t>(
+        (item.objectNumber & 0x1FFF) | (item.modifier >> 7) << 13 | (item.currentDurability >> 7) << 14);
     const std::uint16_t b1 = static_cast<std::uint16_t>(item.quantity & 0x7FFF);
-    const std::uint16_t b2 = static_cast<std::uint16_t>(((item.quantity >> 15) & 0xFF) << 7 | (item.usesLeft & 0x7F));
-    const std::uint16_t c = static_cast<std::uint16_t>((item.modifier & 0x7F) << 8 | (item.secondNumber & 0x7F) << 1 |
-                                                       (item.named ? 1 : 0));
-    const std::uint16_t d = static_cast<std::uint16_t>(item.maximumDurability << 7 | (item.currentDurability & 0x7F));
+    const std::uint16_t b2 =
+        static_cast<std::uint16_t>(((item.quantity >> 15) & 0xFF) << 7 | (item.usesLeft & 0x7F));
+    const std::uint16_t c = static_cast<std::uint16_t>(
+        (item.modifier & 0x7F) << 8 | (item.secondNumber & 0x7F) << 1 | (item.named ? 1 : 0));
+    const std::uint16_t d =
+        static_cast<std::uint16_t>(item.maximumDurability << 7 | (item.currentDurability & 0x7F));
     const std::uint8_t flags = static_cast<std::uint8_t>((c == 0 ? 0x01 : 0) | (b2 == 0 ? 0x02 : 0) |
                                                          (d == 0 ? 0x04 : 0) | (b1 == 0 ? 0x08 : 0));
     ScriptBytes bytes = Byte(flags) + CompactShort(a);
@@ -201,6 +203,19 @@ ScriptBytes ItemRecordBytes(const ItemFields& item)
     return bytes;
 }
 
+ScriptBytes EquipmentBytes(std::uint8_t body, const std::vector<ItemFields>& slots)
+{
+    ScriptBytes bytes = Byte(body) + Byte(0);
+    for (std::size_t slot = 0; slot < 16; ++slot)
+        bytes = bytes + ItemRecordBytes(slot < slots.size() ? slots[slot] : ItemFields{});
+    return bytes;
+}
+
+ScriptBytes InventoryRecord(std::uint8_t cell, const ItemFields& item)
+{
+    return Byte(cell) + ItemRecordBytes(item);
+}
+
 namespace
 {
 
@@ -216,12 +231,13 @@ ScriptBytes CreatureRecord(const CreatureFields& creature)
     const std::uint32_t f = (creature.mana & 127u) | static_cast<std::uint32_t>(creature.classCode) << 7 |
                             (creature.direction & 7u) << 23 | (creature.levelTens & 7u) << 26 |
                             (creature.frozen ? 1u : 0u) << 30;
-    const std::uint32_t t = (creature.x & 511u) | (creature.y & 511u) << 9 | ((127u - creature.health) & 127u) << 18 |
-                            (creature.z & 7u) << 25;
-    ScriptBytes bytes = CreatureHeader(creature.id, 0, creature.relation) + Byte(f & 0xFF) + Byte((f >> 8) & 0xFF) +
-                        Byte((f >> 16) & 0xFF) + Byte(f >> 24);
+    const std::uint32_t t = (creature.x & 511u) | (creature.y & 511u) << 9 |
+                            ((127u - creature.health) & 127u) << 18 | (creature.z & 7u) << 25;
+    ScriptBytes bytes = CreatureHeader(creature.id, 0, creature.relation) + Byte(f & 0xFF) +
+                        Byte((f >> 8) & 0xFF) + Byte((f >> 16) & 0xFF) + Byte(f >> 24);
     if (t < (1u << 23))
-        return bytes + Byte(static_cast<std::uint8_t>(0x80 | t >> 16)) + Byte(t & 0xFF) + Byte((t >> 8) & 0xFF);
+        return bytes + Byte(static_cast<std::uint8_t>(0x80 | t >> 16)) + Byte(t & 0xFF) +
+               Byte((t >> 8) & 0xFF);
     return bytes + Byte(static_cast<std::uint8_t>(t >> 24)) + Byte(t & 0xFF) + Byte((t >> 8) & 0xFF) +
            Byte((t >> 16) & 0xFF);
 }
@@ -229,6 +245,73 @@ ScriptBytes CreatureRecord(const CreatureFields& creature)
 ScriptBytes CreatureVitals(std::uint16_t id, std::uint16_t value)
 {
     return CreatureHeader(id, 1, 0) + CompactShort(value);
+}
+
+ScriptBytes ColorizationBytes(const ColorizationFields& tint)
+{
+    return Byte(tint.red) + Byte(tint.green) + Byte(tint.blue) + Medium(tint.hue) + Short(tint.saturation) +
+           Short(tint.value);
+}
+
+ScriptBytes CreatureLooksBytes(const CreatureLooks& looks)
+{
+    std::string name = looks.name;
+    name.resize(16, ' ');
+    ScriptBytes bytes = Byte(looks.map) + Short(looks.id) + Latin1(name) + Short(looks.art);
+    for (int slot = 0; slot < 6; ++slot)
+        bytes = bytes + Short(looks.equipment[slot]);
+    return bytes + Byte(looks.body) + Short(looks.equipment[6]) + Short(looks.equipment[7]) +
+           ColorizationBytes(looks.tint);
+}
+
+ScriptBytes PlayerStatusBytes(const PlayerStatus& status)
+{
+    const std::uint8_t g1 = static_cast<std::uint8_t>((status.jump ? 1 : 0) | (status.skipCodeCheck ? 2 : 0));
+    const std::uint8_t g2 = static_cast<std::uint8_t>(
+        (status.firstEffect ? 1 : 0) | (status.bodyBits & 7) << 1 | (status.passable ? 0x10 : 0));
+    const std::uint8_t g3 =
+        static_cast<std::uint8_t>((status.z & 31) | (status.dead ? 0x20 : 0) | (status.female ? 0x40 : 0) |
+                                  (status.secondEffect ? 0x80 : 0));
+    return Byte(status.id) + CompactShort(status.x) + CompactShort(status.y) +
+           CompactShort(static_cast<std::uint16_t>(status.reputation + 16000)) + CompactShort(status.health) +
+           CompactShort(status.mana) + CompactShort(status.updateCode) + Byte(g1) + Byte(g2) +
+           Byte(status.direction) + Byte(status.primarySkillValue) + Byte(status.movementCode) + Byte(g3) +
+           Byte(status.attackDivisor);
+}
+
+ScriptBytes PlayerLooksBytes(const PlayerLooks& looks)
+{
+    ScriptBytes bytes = Short(looks.updateCode) + Byte(looks.id) + Byte(looks.art) + Byte(looks.magicIcon) +
+                        Byte(looks.primarySkill) + CompactShort(looks.maxHealth) +
+                        CompactShort(looks.maxMana);
+    for (int slot = 0; slot < 6; ++slot)
+        bytes = bytes + CompactShort(looks.equipment[slot]);
+    bytes = bytes + Byte(looks.alignment);
+    for (int slot = 6; slot < 12; ++slot)
+        bytes = bytes + CompactShort(looks.equipment[slot]);
+    return bytes + ColorizationBytes(looks.tint);
+}
+
+ScriptBytes MapObjectRecord(const MapObjectFields& object)
+{
+    ScriptBytes bytes = CompactShort(object.id) + Byte(object.portal ? 1 : 0);
+    if (!object.portal)
+        bytes = bytes + ItemRecordBytes(object.item);
+    const std::uint16_t s = static_cast<std::uint16_t>((object.x & 511) | (object.y & 63) << 9);
+    const std::uint8_t p = static_cast<std::uint8_t>(((object.y >> 6) & 7) | (object.z & 7) << 3 |
+                                                     (object.lockedDown ? 0x40 : 0));
+    return bytes + CompactShort(s) + Byte(p);
+}
+
+ScriptBytes PlantRecord(std::uint16_t id, std::uint8_t growth, std::uint8_t kind, std::uint16_t x,
+                        std::uint16_t y, std::uint8_t z)
+{
+    return CompactShort(id) + Byte(growth) + Byte(kind) + CompactShort(x) + CompactShort(y) + Byte(z);
+}
+
+ScriptBytes FirewallRecord(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint8_t z)
+{
+    return CompactShort(id) + Byte(0) + Byte(z) + CompactShort(x) + CompactShort(y);
 }
 
 } // namespace Corvanth::Testing

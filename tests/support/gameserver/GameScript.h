@@ -82,6 +82,13 @@ struct ItemFields
 // The bit-packed item record; ItemRecordBytes({}) is "no item".
 ScriptBytes ItemRecordBytes(const ItemFields& item);
 
+// The own equipment (channel 71, sent scrambled; these are the plain bytes): the body byte, then
+// the sixteen slots in the packet's order (weapon, armor, shield, helmet, gloves, boots, cape,
+// greaves, amulet, ring 1, ring 2, quiver, hair, beard, sideburns, moustache).
+ScriptBytes EquipmentBytes(std::uint8_t body, const std::vector<ItemFields>& slots);
+// One occupied inventory cell (channel 150), numbered 1 to 40.
+ScriptBytes InventoryRecord(std::uint8_t cell, const ItemFields& item);
+
 // A full creature record (kind 0) of channel 6; a tile value below 2^23 (z 0, health 96 or more)
 // takes the three-byte form.
 struct CreatureFields
@@ -101,5 +108,94 @@ struct CreatureFields
 ScriptBytes CreatureRecord(const CreatureFields& creature);
 // A vitals record (kind 1) with the packed value V.
 ScriptBytes CreatureVitals(std::uint16_t id, std::uint16_t value);
+
+// The tint fields that creature and player looks end with; the defaults are the neutral tint.
+struct ColorizationFields
+{
+    std::uint8_t red = 128;
+    std::uint8_t green = 128;
+    std::uint8_t blue = 128;
+    std::uint32_t hue = 0;
+    std::uint16_t saturation = 1000;
+    std::uint16_t value = 1000;
+};
+ScriptBytes ColorizationBytes(const ColorizationFields& tint);
+
+// A creature's looks (channel 77); the equipment is in the record's order: weapon, shield,
+// helmet, gloves, boots, armor, then cape and greaves.
+struct CreatureLooks
+{
+    std::uint8_t map = 0;
+    std::uint16_t id = 0;
+    // Padded with spaces to 16 bytes.
+    std::string name = {};
+    std::uint16_t art = 0;
+    std::uint16_t equipment[8] = {};
+    std::uint8_t body = 0;
+    ColorizationFields tint = {};
+};
+ScriptBytes CreatureLooksBytes(const CreatureLooks& looks);
+
+// A player's status (channel 73, sent scrambled; these are the plain bytes).
+struct PlayerStatus
+{
+    std::uint8_t id = 0;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t z = 0;
+    std::int16_t reputation = 0;
+    std::uint16_t health = 0;
+    std::uint16_t mana = 0;
+    std::uint16_t updateCode = 0;
+    bool jump = false;
+    bool skipCodeCheck = false;
+    bool firstEffect = false;
+    // Body bits 1-3; bit 0 is the sex.
+    std::uint8_t bodyBits = 0;
+    bool female = false;
+    bool passable = false;
+    std::uint8_t direction = 0;
+    std::uint8_t primarySkillValue = 0;
+    std::uint8_t movementCode = 0;
+    bool dead = false;
+    bool secondEffect = false;
+    std::uint8_t attackDivisor = 1;
+};
+ScriptBytes PlayerStatusBytes(const PlayerStatus& status);
+
+// A player's full update (channel 74, sent scrambled; these are the plain bytes). The equipment
+// is in the record's order: armor, helmet, shield, gloves, boots, weapon, then hair, beard,
+// greaves, cape, sideburns, moustache.
+struct PlayerLooks
+{
+    std::uint16_t updateCode = 0;
+    std::uint8_t id = 0;
+    std::uint8_t art = 0;
+    std::uint8_t magicIcon = 0;
+    std::uint8_t primarySkill = 0;
+    std::uint16_t maxHealth = 0;
+    std::uint16_t maxMana = 0;
+    std::uint16_t equipment[12] = {};
+    std::uint8_t alignment = 0;
+    ColorizationFields tint = {};
+};
+ScriptBytes PlayerLooksBytes(const PlayerLooks& looks);
+
+// An item on the map or a portal (channels 141-143): with portal set the item is left out.
+struct MapObjectFields
+{
+    std::uint16_t id = 0;
+    bool portal = false;
+    ItemFields item = {};
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t z = 0;
+    bool lockedDown = false;
+};
+ScriptBytes MapObjectRecord(const MapObjectFields& object);
+// A plant record (channel 104, sent scrambled) and a firewall record (156).
+ScriptBytes PlantRecord(std::uint16_t id, std::uint8_t growth, std::uint8_t kind, std::uint16_t x,
+                        std::uint16_t y, std::uint8_t z);
+ScriptBytes FirewallRecord(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint8_t z);
 
 } // namespace Corvanth::Testing

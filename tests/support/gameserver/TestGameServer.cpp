@@ -1,5 +1,6 @@
 #include "gameserver/TestGameServer.h"
 
+#include "core/system/MonotonicClock.h"
 #include "net/wire/NetHost.h"
 #include "net/wire/NetSecurity.h"
 #include "net/wire/ProtocolConstants.h"
@@ -7,11 +8,14 @@
 #include "net/wire/opacket.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Corvanth::Testing
 {
@@ -80,6 +84,23 @@ std::uint32_t ClampMedium(std::uint32_t value)
     return std::min(value, kMediumLimit);
 }
 
+// A port of the address that was free a moment ago (bound to port 0 and released); 0 when none.
+int FreePort(const std::string& addressText)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (inet_pton(AF_INET, addressText.c_str(), &address.sin_addr) != 1)
+        return 0;
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0)
+        return 0;
+    socklen_t length = sizeof(address);
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                       ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(probe);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
 } // namespace
 
 TestGameServer::TestGameServer(Options options) : m_options(std::move(options))
@@ -110,12 +131,34 @@ int TestGameServer::Start()
         return -100;
     NetHost::SetCallbacks(m_host, this, &TestGameServer::OnConnect, &TestGameServer::OnPacket,
                           &TestGameServer::OnDisconnect, nullptr, nullptr);
+    if (m_options.port != 0)
+        return Listen();
+    // The transport does not say which port it bound, so a free one is picked first; another
+    // process may take it in between, hence the few tries.
+    int result = -1;
+    for (int attempt = 0; attempt < 20 && result != 0; ++attempt)
+    {
+        m_options.port = FreePort(m_options.address);
+        result = Listen();
+    }
+    if (result != 0)
+        m_options.port = 0;
+    return result;
+}
+
+int TestGameServer::Listen()
+{
     const char* key = m_options.privateKeyText.empty() ? nullptr : m_options.privateKeyText.c_str();
-    int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port, kConnectionSlots,
-                                      kConnectionSlots, key);
+    const int result = NetHost::SetListener(m_host, 0, m_options.address.c_str(), m_options.port,
+                                            kConnectionSlots, kConnectionSlots, key);
     if (result != 0)
         return result;
     return NetHost::Start(m_host, 0);
+}
+
+std::uint32_t TestGameServer::NowMilliseconds() const
+{
+    return (m_options.clock != nullptr ? *m_options.clock : MonotonicClock::System()).NowMilliseconds();
 }
 
 int TestGameServer::Pump(int timeoutMilliseconds)
@@ -124,6 +167,8 @@ int TestGameServer::Pump(int timeoutMilliseconds)
     for (int slot = 0; slot < kConnectionSlots; ++slot)
         if (m_sessions[slot].open && m_sessions[slot].inGame)
             RunGameScript(slot);
+    if (m_world)
+        m_world->Tick(NowMilliseconds());
     return result;
 }
 
@@ -142,13 +187,16 @@ void TestGameServer::SendToGame(int channel, const std::vector<std::uint8_t>& pa
             Send(slot, channel, payload);
 }
 
-void TestGameServer::StartGame(int slot)
+void TestGameServer::StartGame(int slot, const std::string& character)
 {
     Session& session = m_sessions[slot];
     session.inGame = true;
     session.scriptStep = 0;
     session.expectFrom = m_received.size();
     session.waiting = false;
+    session.character = character;
+    if (m_world)
+        m_world->Enter(slot, character);
     RunGameScript(slot);
 }
 
@@ -168,10 +216,10 @@ void TestGameServer::RunGameScript(int slot)
             if (!session.waiting)
             {
                 session.waiting = true;
-                session.waitUntil =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(step.milliseconds);
+                session.waitFrom = NowMilliseconds();
             }
-            if (std::chrono::steady_clock::now() < session.waitUntil)
+            if (ElapsedMilliseconds(session.waitFrom, NowMilliseconds()) <
+                static_cast<std::uint32_t>(step.milliseconds))
                 return;
             session.waiting = false;
             break;
@@ -280,8 +328,11 @@ void TestGameServer::OnConnect(void* owner, int slot, std::uint32_t, const char*
 void TestGameServer::OnDisconnect(void* owner, int slot)
 {
     auto* server = static_cast<TestGameServer*>(owner);
-    if (server != nullptr && slot >= 0 && slot < kConnectionSlots)
-        server->m_sessions[slot] = Session{};
+    if (server == nullptr || slot < 0 || slot >= kConnectionSlots)
+        return;
+    if (server->m_sessions[slot].inGame && server->m_world)
+        server->m_world->Leave(slot);
+    server->m_sessions[slot] = Session{};
 }
 
 void TestGameServer::OnPacket(void* owner, int slot, int channel, const std::uint8_t* payload, int length)
@@ -328,6 +379,8 @@ void TestGameServer::HandlePacket(int slot, int channel, const std::uint8_t* pay
     if (m_sessions[slot].inGame)
     {
         HandleGamePacket(slot, channel, payload, length);
+        if (m_world)
+            m_world->Receive(slot, channel, std::vector<std::uint8_t>(payload, payload + length));
         RunGameScript(slot);
         // In the game channel 100 carries feature requests, not the lost-password request; the
         // login channels keep working so that a test may log in again.
@@ -469,7 +522,7 @@ void TestGameServer::HandleCharacterLogin(int slot, const std::uint8_t* payload,
     reply.WriteByte(0);
     reply.WriteMedium(100);
     Send(slot, kCharacterChannel, BytesOf(reply));
-    StartGame(slot);
+    StartGame(slot, found->name);
 }
 
 void TestGameServer::HandleCharacterCreation(int slot, const std::uint8_t* payload, int length)

@@ -8,14 +8,15 @@
 
 #include "gameserver/GameScript.h"
 
-#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Corvanth
 {
+class MonotonicClock;
 class NetHost;
 }
 
@@ -92,6 +93,20 @@ struct TestNpcScript
     std::vector<std::uint8_t> script;
 };
 
+// What the server runs for the connections in the game beside the game script (the sample world).
+class TestGameWorld
+{
+public:
+    virtual ~TestGameWorld() = default;
+    // After the character login reply, with the character's name.
+    virtual void Enter(int slot, const std::string& character) = 0;
+    // Every packet a connection in the game sends.
+    virtual void Receive(int slot, int channel, const std::vector<std::uint8_t>& payload) = 0;
+    // On every pump, with the server's clock.
+    virtual void Tick(std::uint32_t now) = 0;
+    virtual void Leave(int slot) = 0;
+};
+
 // One packet the server received.
 struct TestReceivedPacket
 {
@@ -109,6 +124,7 @@ public:
     struct Options
     {
         std::string address = "127.0.0.1";
+        // 0 takes a free port (GetPort tells which).
         int port = 0;
         // 64 hexadecimal digits of the Ed25519 seed; empty for an unencrypted server.
         std::string privateKeyText;
@@ -118,6 +134,8 @@ public:
         int challengeCount = 1;
         // The mask of the answer to the chat-notification request (channel 100: 68).
         std::uint16_t chatNotificationMask = 0x00FF;
+        // The clock of script waits and of the world; null for the process's steady clock.
+        const MonotonicClock* clock = nullptr;
     };
 
     explicit TestGameServer(Options options);
@@ -147,6 +165,11 @@ public:
     bool IsGameScriptDone() const;
     // Sends one packet to every connection in the game.
     void SendToGame(int channel, const std::vector<std::uint8_t>& payload);
+    void SendTo(int slot, int channel, const std::vector<std::uint8_t>& payload) { Send(slot, channel, payload); }
+    // Runs beside the game script from each character login on.
+    void SetWorld(std::unique_ptr<TestGameWorld> world) { m_world = std::move(world); }
+    TestGameWorld* GetWorld() const { return m_world.get(); }
+    std::uint32_t NowMilliseconds() const;
 
     // The NPC script saved under the name (without its pad bytes), or null.
     const TestNpcScript* FindNpcScript(const std::string& name) const;
@@ -178,8 +201,9 @@ private:
         std::size_t scriptStep = 0;
         // The first received packet an expect step may match.
         std::size_t expectFrom = 0;
-        std::chrono::steady_clock::time_point waitUntil{};
+        std::uint32_t waitFrom = 0;
         bool waiting = false;
+        std::string character;
     };
 
     static void OnConnect(void* owner, int slot, std::uint32_t address, const char* addressText, int failed);
@@ -196,7 +220,8 @@ private:
     void HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length);
     void HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length);
     void HandleGamePacket(int slot, int channel, const std::uint8_t* payload, int length);
-    void StartGame(int slot);
+    void StartGame(int slot, const std::string& character);
+    int Listen();
     void RunGameScript(int slot);
     // True when the normal answer should follow; otherwise the override has been applied.
     bool ApplyOverride(int slot, TestRequest request);
@@ -213,6 +238,7 @@ private:
     std::vector<std::string> m_passwordsSent;
     std::map<std::string, TestNpcScript> m_npcScripts;
     GameScript m_gameScript;
+    std::unique_ptr<TestGameWorld> m_world;
     std::uint32_t m_code1 = 123'456;
     std::uint32_t m_code2 = 654'321;
     int m_connectionCount = 0;

@@ -1,6 +1,8 @@
 // The test game server as a program: listens on an address and port with a key from a file and
-// serves the login chain over an accounts file, until interrupted.
+// serves the login chain over an accounts file, until interrupted; with --sample-world it also
+// runs the sample world for every character that logs in.
 
+#include "gameserver/SampleWorld.h"
 #include "gameserver/TestGameServer.h"
 
 #include "core/system/SigPipe.h"
@@ -31,13 +33,18 @@ void PrintUsage()
 {
     std::cerr
         << "usage: test_game_server [--address A] [--port P] [--key-file F] [--accounts F] [--challenges N]\n"
-           "                        [--game-script F]\n"
+           "                        [--game-script F] [--sample-world] [--data DIR]\n"
+           "  --port P       0 takes a free port\n"
            "  --key-file F   64 hex digits of the server's Ed25519 seed; created when missing\n"
            "  --accounts F   lines \"account NAME PASSWORD EMAIL\" and \"character ACCOUNT NAME PASSWORD "
            "[female]\"\n"
            "  --game-script F  steps run after each character login: \"send C hex\", \"send-scrambled C "
            "hex\",\n"
-           "                   \"expect C [hex]\", \"wait N\"\n";
+           "                   \"expect C [hex]\", \"wait N\"\n"
+           "  --sample-world  runs the sample world over DIR/Maps/nm1.map (--data, default \"data\"); the\n"
+           "                  first lines are \"port N\" and \"key HEX\"; without --accounts the account is\n"
+           "                  guest/guest with the character Newcomer (password guest); without\n"
+           "                  --key-file the key pair lives in memory only\n";
 }
 
 constexpr const char* kProgram = "test_game_server: ";
@@ -139,9 +146,16 @@ int main(int argc, char** argv)
     options.port = 7777;
     std::string keyFile;
     std::string gameScriptFile;
+    std::string dataFolder = "data";
+    bool sampleWorld = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (option == "--sample-world")
+        {
+            sampleWorld = true;
+            continue;
+        }
         if (i + 1 >= argc)
         {
             PrintUsage();
@@ -156,13 +170,15 @@ int main(int argc, char** argv)
         }
         else if (option == "--port")
         {
-            if (!ParseBounded(value, 1, 65535, options.port))
-                return RefuseValue(option, "Must be a port number from 1 to 65535.");
+            if (!ParseBounded(value, 0, 65535, options.port))
+                return RefuseValue(option, "Must be a port number from 0 to 65535.");
         }
         else if (option == "--key-file")
             keyFile = value;
         else if (option == "--game-script")
             gameScriptFile = value;
+        else if (option == "--data")
+            dataFolder = value;
         else if (option == "--accounts")
             options.accountsFile = value;
         else if (option == "--challenges")
@@ -182,9 +198,26 @@ int main(int argc, char** argv)
         std::cerr << kProgram << "no usable key: " << problem << "\n";
         return 1;
     }
+    if (sampleWorld && options.privateKeyText.empty())
+    {
+        char privateKey[64];
+        char publicKey[64];
+        if (Corvanth::NetGenerateKeyPair(privateKey, publicKey) != 0)
+        {
+            std::cerr << kProgram << "no usable key: cannot make a key pair\n";
+            return 1;
+        }
+        options.privateKeyText.assign(privateKey, sizeof(privateKey));
+    }
     try
     {
         Corvanth::Testing::TestGameServer server(options);
+        if (sampleWorld)
+        {
+            if (options.accountsFile.empty())
+                server.AddAccount({"guest", "guest", "guest@example.org", {{"Newcomer", "guest", false, 0, {1, 2, 3}}}});
+            server.SetWorld(std::make_unique<Corvanth::Testing::SampleWorld>(server, dataFolder));
+        }
         if (!gameScriptFile.empty())
         {
             std::ifstream file(gameScriptFile, std::ios::binary);
@@ -206,9 +239,14 @@ int main(int argc, char** argv)
         }
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
-        std::cout << "listening on " << options.address << ":" << options.port << "\n";
-        if (!options.privateKeyText.empty())
-            std::cout << "public key " << server.GetPublicKeyText() << "\n";
+        if (sampleWorld)
+            std::cout << "port " << server.GetPort() << "\nkey " << server.GetPublicKeyText() << "\n";
+        else
+        {
+            std::cout << "listening on " << options.address << ":" << server.GetPort() << "\n";
+            if (!options.privateKeyText.empty())
+                std::cout << "public key " << server.GetPublicKeyText() << "\n";
+        }
         std::cout.flush();
         while (g_stop == 0)
             server.Pump(100);

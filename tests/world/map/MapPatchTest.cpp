@@ -6,6 +6,7 @@
 #include "data/storage/StorageObject.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "support/TempDir.h"
+#include "support/map/SampleMap.h"
 #include "world/map/Map.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapSector.h"
@@ -101,6 +102,74 @@ TEST(MapPatchTest, SectorPatchesMatchTheIndependentEncoder)
         ExpectSameWindow(ReadWindow(grid, 16, 16, 16, 32), sector, "sector patch");
         EXPECT_EQ(grid.GetHead(15, 32), nullptr);
         EXPECT_EQ(grid.GetHead(32, 32), nullptr);
+    }
+}
+
+// The encoder makes the independent encoder's bytes for cells the map file's form holds (the
+// sample map's sectors and random ones), and the reader of either gets the cells back.
+TEST(MapPatchTest, EncodedSectorsMatchTheIndependentEncoderAndDecodeBack)
+{
+    MapGrid empty;
+    empty.Reset(0, 0, 512, 512);
+    EXPECT_EQ(BytesOf(MapFile::EncodeSector(empty, 256, 80).bytes), std::vector<std::uint8_t>(256, 0x01));
+
+    const ReferenceWindow sample = MakeSampleMap();
+    const std::vector<std::uint8_t> file = EncodeMapBytes(sample);
+    MapGrid map;
+    map.Reset(0, 0, 512, 512);
+    MapFile::DecodeCells(map, 0, file.data(), file.size(), 512, 512, 0, 0);
+    const std::vector<std::vector<std::uint8_t>> expected = EncodeAllSectorPatches(sample);
+    MapGrid rebuilt;
+    rebuilt.Reset(0, 0, 512, 512);
+    for (std::int32_t sector = 0; sector < MapSector::kCount; ++sector)
+    {
+        const std::int32_t x0 = MapSector::GetLeft(sector);
+        const std::int32_t y0 = MapSector::GetTop(sector);
+        const MapFileImage patch = MapFile::EncodeSector(map, x0, y0);
+        ASSERT_EQ(BytesOf(patch.bytes), expected[static_cast<std::size_t>(sector)]) << "sector " << sector;
+        EXPECT_EQ(patch.droppedItems, 0u);
+        ASSERT_TRUE(MapFile::DecodeSector(rebuilt, patch.bytes->GetData(), patch.bytes->GetLength(), x0, y0));
+    }
+    EXPECT_EQ(BytesOf(MapFile::EncodeCells(0, nullptr, rebuilt, 512, 512, 0, 0).bytes), file);
+
+    for (unsigned seed = 61; seed <= 64; ++seed)
+    {
+        const ReferenceWindow sector = RandomCells(seed).Window(16, 16, true);
+        MapGrid grid;
+        grid.Reset(0, 0, 64, 64);
+        StoreWindow(grid, sector, 32, 16);
+        const std::vector<std::uint8_t> patch = BytesOf(MapFile::EncodeSector(grid, 32, 16).bytes);
+        EXPECT_EQ(patch, EncodeSectorPatch(sector)) << "seed " << seed;
+        ReferenceWindow decoded;
+        ASSERT_TRUE(DecodeSectorPatch(patch.data(), patch.size(), decoded));
+        ExpectSameWindow(decoded, sector, "independently decoded");
+    }
+}
+
+// Cells the file's form cannot hold whole (more levels, more codes, bit 15, cells half outside the
+// grid) come back from the patch as they come back from the map file, and the drops are counted
+// alike.
+TEST(MapPatchTest, EncodedSectorsKeepWhatTheMapFileKeeps)
+{
+    for (unsigned seed = 70; seed <= 75; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MapGrid grid;
+        // With seed 75 the grid ends halfway through the sector.
+        const std::int32_t width = seed == 75 ? 40 : 64;
+        grid.Reset(0, 0, width, 64);
+        RandomCells(seed).FillAny(grid, width, 64);
+        const MapFileImage file = MapFile::EncodeCells(0, nullptr, grid, 16, 16, 32, 16);
+        const MapFileImage patch = MapFile::EncodeSector(grid, 32, 16);
+        EXPECT_EQ(patch.droppedItems, file.droppedItems);
+
+        MapGrid fromFile;
+        fromFile.Reset(0, 0, 64, 64);
+        MapFile::DecodeCells(fromFile, 0, file.bytes->GetData(), file.bytes->GetLength(), 16, 16, 32, 16);
+        MapGrid fromPatch;
+        fromPatch.Reset(0, 0, 64, 64);
+        ASSERT_TRUE(MapFile::DecodeSector(fromPatch, patch.bytes->GetData(), patch.bytes->GetLength(), 32, 16));
+        ExpectSameWindow(ReadWindow(fromPatch, 16, 16, 32, 16), ReadWindow(fromFile, 16, 16, 32, 16), "patch");
     }
 }
 

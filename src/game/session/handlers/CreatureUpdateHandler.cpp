@@ -1,12 +1,16 @@
 #include "game/session/handlers/CreatureUpdateHandler.h"
 
 #include "core/GC.h"
+#include "core/Text.h"
 #include "core/system/RegistryKey.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/actions/ActionQueue.h"
 #include "game/model/catalog/CatalogPaths.h"
 #include "game/model/creatures/Creature.h"
+#include "game/model/items/ItemData.h"
+#include "game/session/handlers/LegacyAppearance.h"
+#include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/stages/NetService.h"
@@ -25,16 +29,12 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::int32_t kJumpDistanceSquared = 225;
 constexpr std::int32_t kFullVital = 127;
-
-std::int32_t DistanceSquared(const TilePosition& a, const TilePosition& b)
-{
-    const std::int32_t dx = a.x - b.x;
-    const std::int32_t dy = a.y - b.y;
-    const std::int32_t dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
+constexpr std::int32_t kBodyBase = 100001;
+constexpr std::uint32_t kNameBytes = 16;
+// Art codes of the appearance record: creature art from here, object pictures from the next.
+constexpr std::int32_t kCreatureArtCodes = 10000;
+constexpr std::int32_t kObjectArtCodes = 11000;
 
 bool ReadNoDeathAnimations()
 {
@@ -73,7 +73,15 @@ bool CreatureUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
     const std::uint8_t channel = args.GetPacket()->GetChannel();
     switch (channel)
     {
-    case 6: case 84: case 8: case 94: case 27: case 95: case 161: case 162:
+    case 6:
+    case 84:
+    case 8:
+    case 94:
+    case 27:
+    case 95:
+    case 77:
+    case 161:
+    case 162:
         break;
     default:
         return false;
@@ -84,14 +92,20 @@ bool CreatureUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
         packet.Unscramble();
     switch (channel)
     {
-    case 6: case 84:
+    case 6:
+    case 84:
         OnRecords(packet);
         break;
-    case 8: case 94:
+    case 8:
+    case 94:
         OnDeath(packet);
         break;
-    case 27: case 95:
+    case 27:
+    case 95:
         OnAttack(packet);
+        break;
+    case 77:
+        OnAppearance(packet);
         break;
     case 161:
         if (Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact)))
@@ -133,7 +147,7 @@ void CreatureUpdateHandler::OnRecords(ipacket& packet)
             {
                 const TilePosition tile{static_cast<std::int32_t>((v >> 3) & 511),
                                         static_cast<std::int32_t>(((b & 63) << 3) | ((v >> 12) & 7)),
-                                        creature->GetCurrentTile().z};
+                                        creature->GetTargetTile().z};
                 Place(creature, tile, static_cast<std::int32_t>(v & 7), creature->GetSpace());
             }
         }
@@ -183,7 +197,8 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
         // A class this client has no template for must not stop the packet's other records.
         try
         {
-            creatureTemplate = m_session->GetSprites()->GetObjectStorage()->Get(Model::CreatureDataPath(classCode));
+            creatureTemplate =
+                m_session->GetSprites()->GetObjectStorage()->Get(Model::CreatureDataPath(classCode));
         }
         catch (const std::exception& error)
         {
@@ -196,7 +211,7 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
         creature->SetId(id);
         creature->SetIntProperty("Velmor Class Code", classCode - 1);
         creature->RequestArtUpdate();
-        creature->MoveTo(tile, m_session->LoadMap(map), MoveMode::Place, true);
+        creature->MoveTo(tile, m_session->LoadMap(map), MoveMode::Target, true);
         if (creatureTemplate->GetBoolean("Placeholder (Legacy)"))
         {
             opacket request(kAppearanceRequestChannel);
@@ -223,14 +238,15 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
 void CreatureUpdateHandler::Place(Model::Creature* creature, const TilePosition& tile, std::int32_t direction,
                                   SpriteLocation* space)
 {
-    if (tile == creature->GetCurrentTile())
+    if (tile == creature->GetCurrentTile() && tile == creature->GetTargetTile())
     {
         if (creature->GetActionQueue()->IsEmpty())
             creature->SetFacing(Model::DirectionToAngle(direction));
         return;
     }
-    const bool jump = DistanceSquared(tile, creature->GetCurrentTile()) > kJumpDistanceSquared;
-    creature->MoveTo(tile, space, MoveMode::Place, jump);
+    // The server's tile becomes the target; a near creature walks there, a far one jumps.
+    MoveToServerTile(creature, tile, space,
+                     TileDistanceSquared(tile, creature->GetCurrentTile()) > kJumpDistanceSquared);
 }
 
 void CreatureUpdateHandler::OnDeath(ipacket& packet)
@@ -258,6 +274,73 @@ void CreatureUpdateHandler::OnAttack(ipacket& packet)
         return;
     creature->PlayAttackEffect(Model::DirectionToAngle(direction), false);
     Touch(creature);
+}
+
+void CreatureUpdateHandler::OnAppearance(ipacket& packet)
+{
+    packet.ReadByte();
+    Model::Creature* creature = Find(packet.ReadShort());
+    if (creature == nullptr)
+        return;
+    creature->BeginArtUpdate();
+    std::string name = packet.ReadString(kNameBytes);
+    name.erase(name.find_last_not_of(' ') + 1);
+    creature->SetNameOverride(FromLatin1(name));
+    const std::int32_t art = packet.ReadShort();
+    SessionSprites* sprites = m_session->GetSprites();
+    for (const char* slotName : {"Weapon", "Shield", "Helmet", "Gloves", "Boots", "Armor"})
+        SetLegacySlot(sprites, creature, slotName, packet.ReadShort());
+    const std::uint8_t body = packet.ReadByte();
+    StorageObject* storage = creature->GetStorageObject();
+    storage->SetInteger("Body", kBodyBase + body);
+    storage->SetString("Sex", Model::SexName((body & 1) != 0));
+    for (const char* slotName : {"Cape", "Greaves"})
+        SetLegacySlot(sprites, creature, slotName, packet.ReadShort());
+    bool colorizationChanged = false;
+    ReadColorizationParts(colorizationChanged, packet, creature);
+    SetAppearanceArt(creature, art);
+    storage->RemoveBoolean("Invisible");
+    creature->RequestArtUpdate();
+    if (colorizationChanged)
+        creature->OnDataChanged();
+    creature->EndArtUpdate();
+    creature->ClearAnimationRequests();
+    creature->SetAnimation(creature->GetArchiveName(), "idle");
+    Touch(creature);
+}
+
+void CreatureUpdateHandler::SetAppearanceArt(Model::Creature* creature, std::int32_t art)
+{
+    StorageObject* storage = creature->GetStorageObject();
+    std::int32_t number = 0;
+    if (art == 0)
+    {
+        storage->SetBoolean("Humanoid", true);
+        storage->RemoveInteger("Art");
+        return;
+    }
+    if (art >= kCreatureArtCodes && art < kObjectArtCodes)
+        number = art - 6999;
+    else if (art >= kObjectArtCodes && art < kObjectArtCodes + 1000)
+    {
+        // The creature looks like an object lying on the map; without that object it keeps its art.
+        try
+        {
+            StorageObject* object = m_session->GetSprites()->GetObjectStorage()->Get(
+                Model::ObjectDataPath(art - (kObjectArtCodes - 1)));
+            number = Model::ItemData::CreateItemData(object)->GetPicture(ItemPictureKind::LockedDown, "");
+        }
+        catch (const std::exception&)
+        {
+            number = 0;
+        }
+        if (number == 0)
+            return;
+    }
+    else
+        number = art + 4000;
+    storage->SetBoolean("Humanoid", false);
+    storage->SetInteger("Art", number);
 }
 
 void CreatureUpdateHandler::OnStartListening()

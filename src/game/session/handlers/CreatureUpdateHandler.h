@@ -1,6 +1,6 @@
 #pragma once
 // Keeps the world's non-player creatures in step with the server: creature records (channels 6
-// and 84), deaths (8, 94), attacks (27, 95), damage (161) and battle cries (162); creates the
+// and 84), deaths (8, 94), attacks (27, 95), looks (77), damage (161) and battle cries (162); creates the
 // creatures the server names first and forgets those it has not named for five seconds.
 // Collectable; created and subscribed by the game session; main thread only.
 
@@ -58,7 +58,10 @@ private:
     void OnFullRecord(ipacket& packet, Model::Creature*& creature, std::int32_t id, std::uint8_t map);
     void OnDeath(ipacket& packet);
     void OnAttack(ipacket& packet);
-    void Place(Model::Creature* creature, const TilePosition& tile, std::int32_t direction, SpriteLocation* space);
+    void OnAppearance(ipacket& packet);
+    void SetAppearanceArt(Model::Creature* creature, std::int32_t art);
+    void Place(Model::Creature* creature, const TilePosition& tile, std::int32_t direction,
+               SpriteLocation* space);
     void Prune();
 
     ClientGameSession* m_session;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 namespace Corvanth
@@ -172,6 +173,8 @@ void MapPatcher::RequestSectors()
 
 MapPatcher::SectorKey MapPatcher::ChooseSector() const
 {
+    constexpr std::int32_t kSectorRows = 32;
+    constexpr std::int32_t kSectorColumns = MapSector::kCount / kSectorRows;
     const SectorKey* best = nullptr;
     std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
     for (Sprite* sprite : m_clientSession->GetSprites()->GetControlledSprites())
@@ -183,18 +186,38 @@ MapPatcher::SectorKey MapPatcher::ChooseSector() const
         const Vector3f position = sprite->GetWorldPosition();
         const std::int64_t x = std::lround(position.x);
         const std::int64_t y = std::lround(position.y);
-        for (auto it = m_pending.lower_bound({map, std::numeric_limits<std::int32_t>::min()});
-             it != m_pending.end() && it->first == map; ++it)
+        auto consider = [&](const SectorKey& pair)
         {
-            const std::int64_t dx = x - (MapSector::GetLeft(it->second) + MapSector::kSize / 2);
-            const std::int64_t dy = y - (MapSector::GetTop(it->second) + MapSector::kSize / 2);
+            const std::int64_t dx = x - (MapSector::GetLeft(pair.second) + MapSector::kSize / 2);
+            const std::int64_t dy = y - (MapSector::GetTop(pair.second) + MapSector::kSize / 2);
             const std::int64_t distance = dx * dx + dy * dy;
             if (distance < bestDistance)
             {
                 bestDistance = distance;
-                best = &*it;
+                best = &pair;
             }
+        };
+        // A whole map is 1,024 pending pairs, asked for two at a time: instead of walking them all,
+        // each sector column offers the pending sectors just above and below the sprite's row,
+        // the only ones of the column that can be nearest. Columns and rows are taken in the
+        // pairs' order, so that of equally near sectors the first in that order still wins.
+        const std::int64_t rowAtOrBelow = std::clamp<std::int64_t>(
+            (y - MapSector::kSize / 2 + MapSector::kSize - 1) / MapSector::kSize, 0, kSectorRows);
+        for (std::int32_t column = 0; column < kSectorColumns; ++column)
+        {
+            const std::int32_t first = column * kSectorRows;
+            const auto below = m_pending.lower_bound({map, first + static_cast<std::int32_t>(rowAtOrBelow)});
+            if (below != m_pending.begin())
+                if (const auto above = std::prev(below); above->first == map && above->second >= first)
+                    consider(*above);
+            if (below != m_pending.end() && below->first == map && below->second < first + kSectorRows)
+                consider(*below);
         }
+        // Sector numbers past the map's last (a sector-changed packet may name any) come after all
+        // of its real ones.
+        for (auto it = m_pending.lower_bound({map, MapSector::kCount}); it != m_pending.end() && it->first == map;
+             ++it)
+            consider(*it);
     }
     return best != nullptr ? *best : *m_pending.begin();
 }

@@ -14,6 +14,8 @@
 #include "game/session/commands/ChatLine.h"
 #include "game/session/handlers/CreatureUpdateHandler.h"
 #include "game/session/handlers/EquipmentUpdateHandler.h"
+#include "game/session/handlers/MapObjectUpdateHandler.h"
+#include "game/session/handlers/PlayerUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
@@ -167,6 +169,8 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     // The map patcher and the guild results insert themselves before these.
     GC::New<EquipmentUpdateHandler>(this)->StartListening();
     GC::New<CreatureUpdateHandler>(this)->StartListening();
+    GC::New<MapObjectUpdateHandler>(this)->StartListening();
+    GC::New<PlayerUpdateHandler>(this)->StartListening();
 }
 
 ClientGameSession::~ClientGameSession() = default;

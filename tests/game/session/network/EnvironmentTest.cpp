@@ -15,19 +15,6 @@ namespace
 using namespace Corvanth::Testing;
 using EnvironmentTest = ClientSessionTest;
 
-class SpeechRecorder : public virtual GCObject
-{
-public:
-    void OnSpeech(SpeechEventArgs& args) { lines.push_back({args.GetText(), args.GetFlag()}); }
-    struct Line
-    {
-        std::u16string text;
-        int flag;
-        bool operator==(const Line&) const = default;
-    };
-    std::vector<Line> lines;
-};
-
 TEST_F(EnvironmentTest, BrightnessJumpsToTheFirstLevelThenMovesAtATenthPerSecond)
 {
     Start();

@@ -19,8 +19,9 @@ namespace
 using namespace Corvanth::Testing;
 
 // The slots of channel 71 in record order; the test template lacks the last one.
-const char* const kSlots[] = {"Weapon", "Armor",  "Shield", "Helmet", "Gloves", "Boots", "Cape",      "Greaves",
-                              "Amulet", "Ring 1", "Ring 2", "Quiver", "Hair",   "Beard", "Sideburns", "Moustache"};
+const char* const kSlots[] = {"Weapon", "Armor",   "Shield",    "Helmet",   "Gloves", "Boots",
+                              "Cape",   "Greaves", "Amulet",    "Ring 1",   "Ring 2", "Quiver",
+                              "Hair",   "Beard",   "Sideburns", "Moustache"};
 constexpr int kTemplateSlots = 15;
 
 std::string ObjectDocument(const char* name, const char* type)
@@ -38,7 +39,8 @@ protected:
         std::string slots = "<Integers><Integer Key=\"string-array:Equipment Slots.Length\" Value=\"" +
                             std::to_string(kTemplateSlots) + "\"/></Integers><Strings>";
         for (int index = 0; index < kTemplateSlots; ++index)
-            slots += "<String Key=\"Equipment Slots[" + std::to_string(index) + "]\" Value=\"" + kSlots[index] + "\"/>";
+            slots += "<String Key=\"Equipment Slots[" + std::to_string(index) + "]\" Value=\"" +
+                     kSlots[index] + "\"/>";
         folder.WriteFile(GameSessionResources::kDefaultPlayerTemplate,
                          "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>" + slots +
                              "</Strings></Object>\n");
@@ -52,19 +54,19 @@ protected:
     // Channel 71 with the body byte and one record per slot (no item where none is given).
     void DeliverEquipment(std::uint8_t body, const std::map<std::string, ItemFields>& items)
     {
-        ScriptBytes payload = Byte(body) + Byte(0);
+        std::vector<ItemFields> slots;
         for (const char* slot : kSlots)
         {
             const auto found = items.find(slot);
-            payload = payload + ItemRecordBytes(found == items.end() ? ItemFields{} : found->second);
+            slots.push_back(found == items.end() ? ItemFields{} : found->second);
         }
-        Deliver(71, Scrambled(payload));
+        Deliver(71, Scrambled(EquipmentBytes(body, slots)));
     }
 
     Object* Cell(int index) const
     {
-        return dynamic_cast<Object*>(GridSpace::FindSpriteAt(player->GetInventory(), "Object",
-                                                             TilePosition{index % 5, index / 5, 0}));
+        return dynamic_cast<Object*>(
+            GridSpace::FindSpriteAt(player->GetInventory(), "Object", TilePosition{index % 5, index / 5, 0}));
     }
     std::u16string SlotName(const char* slot) const
     {
@@ -79,7 +81,8 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
 {
     ScriptBytes full;
     for (int cell = 1; cell <= 40; ++cell)
-        full = full + Byte(static_cast<std::uint8_t>(cell)) + ItemRecordBytes({.objectNumber = 5, .quantity = 1});
+        full = full + Byte(static_cast<std::uint8_t>(cell)) +
+               ItemRecordBytes({.objectNumber = 5, .quantity = 1});
     Deliver(150, full);
     for (int index = 0; index < 40; ++index)
         ASSERT_NE(Cell(index), nullptr) << index;
@@ -88,10 +91,10 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
 
     // Cell 7 twice and cell 41: the repeated record and the one past the grid change nothing.
     testing::internal::CaptureStderr();
-    Deliver(150, Byte(3) + ItemRecordBytes({.objectNumber = 5, .quantity = 30}) + Byte(7) +
-                     ItemRecordBytes({.objectNumber = 5, .quantity = 70}) + Byte(7) +
-                     ItemRecordBytes({.objectNumber = 5, .quantity = 99}) + Byte(41) +
-                     ItemRecordBytes({.objectNumber = 5, .quantity = 41}));
+    Deliver(150, InventoryRecord(3, {.objectNumber = 5, .quantity = 30}) +
+                     InventoryRecord(7, {.objectNumber = 5, .quantity = 70}) +
+                     InventoryRecord(7, {.objectNumber = 5, .quantity = 99}) +
+                     InventoryRecord(41, {.objectNumber = 5, .quantity = 41}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("41"), std::string::npos);
     for (int index = 0; index < 40; ++index)
     {
@@ -113,7 +116,8 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
 TEST_F(EquipmentUpdateTest, EquipmentFillsTheSlotsKeepsShownObjectsAndSetsBodyAndSex)
 {
     testing::internal::CaptureStderr();
-    DeliverEquipment(3, {{"Weapon", ItemFields{.objectNumber = 5, .quantity = 1}}, {"Helmet", ItemFields{.objectNumber = 6}}});
+    DeliverEquipment(3, {{"Weapon", ItemFields{.objectNumber = 5, .quantity = 1}},
+                         {"Helmet", ItemFields{.objectNumber = 6}}});
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Moustache"), std::string::npos);
     EXPECT_EQ(player->GetStorageObject()->GetInteger("Body"), 100004);
     EXPECT_EQ(player->GetStorageObject()->GetString("Sex"), "Female");

@@ -7,6 +7,7 @@
 #include "net/session/PacketHandler.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
+#include "world/GameContracts.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -58,6 +59,20 @@ public:
     std::vector<SpawnInfo> spawns;
     std::vector<Ping> pings;
     int lost = 0;
+};
+
+// What a creature said, as its speech bubbles show it.
+class SpeechRecorder : public virtual GCObject
+{
+public:
+    void OnSpeech(SpeechEventArgs& args) { lines.push_back({args.GetText(), args.GetFlag()}); }
+    struct Line
+    {
+        std::u16string text;
+        int flag;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> lines;
 };
 
 // Takes every packet of one channel.

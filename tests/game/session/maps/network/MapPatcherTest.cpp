@@ -18,6 +18,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
+#include <set>
 #include <sstream>
 
 namespace Corvanth
@@ -184,6 +186,55 @@ TEST_F(MapPatcherTest, TwoInFlightNearestFirstAndEachReplySendsTheNext)
     other->Tick();
     EXPECT_EQ(Requests(), (std::vector<Key>{{2, 5}, {2, 37}}));
     other->StopListening();
+}
+
+// However the sectors lie around the player (ties at cell corners included, and sector numbers
+// past the map's last, which name the same cells again), they are asked for nearest first, and of
+// equally near ones the smallest pair first, as a walk over every pending pair finds them.
+TEST_F(MapPatcherTest, SectorsAreAskedForNearestFirstAndEquallyNearOnesInTheirOrder)
+{
+    const TilePosition places[] = {{300, 250, 0}, {8, 8, 0}, {16, 16, 0}, {256, 256, 0}, {511, 0, 0}, {0, 511, 0}};
+    std::uint32_t seed = 7;
+    for (const TilePosition& place : places)
+    {
+        SCOPED_TRACE("player at " + std::to_string(place.x) + ", " + std::to_string(place.y));
+        session->GetPlayer()->PlaceAt(session->LoadMap(1), place);
+        MapPatcher* fresh = GC::New<MapPatcher>(session);
+        fresh->StartListening();
+        std::set<Key> queued = {{1, MapSector::FromCell(place.x, place.y)}, {1, 1024 + 591}, {1, 0}, {1, 1}, {1, 32},
+                                {1, 33}, {1, 495}, {1, 496}, {1, 527}, {1, 528}, {1, 1023}, {2, 3}};
+        for (int n = 0; n < 30; ++n)
+        {
+            seed = seed * 1103515245u + 12345u;
+            queued.insert({1, static_cast<std::int32_t>((seed >> 8) % MapSector::kCount)});
+        }
+        for (const Key& key : queued)
+            ASSERT_TRUE(OfferTo(fresh, Changed(static_cast<std::uint8_t>(key.first), static_cast<std::uint16_t>(key.second))));
+
+        // What a walk over all pending pairs of the player's map chooses, then the other map's.
+        std::vector<Key> expected(queued.begin(), queued.end());
+        auto distance = [&](const Key& key)
+        {
+            const std::int64_t dx = place.x - (MapSector::GetLeft(key.second) + 8);
+            const std::int64_t dy = place.y - (MapSector::GetTop(key.second) + 8);
+            return key.first == 1 ? dx * dx + dy * dy : std::numeric_limits<std::int64_t>::max();
+        };
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const Key& a, const Key& b) { return distance(a) < distance(b); });
+
+        fresh->Tick();
+        std::vector<Key> asked = Requests();
+        for (std::size_t answered = 0; answered < asked.size() && asked.size() <= expected.size(); ++answered)
+        {
+            const Key& key = asked[answered];
+            ASSERT_TRUE(OfferTo(fresh, SectorData(1, static_cast<std::uint8_t>(key.first),
+                                                 static_cast<std::uint16_t>(key.second), SectorCells())));
+            const std::vector<Key> next = Requests();
+            asked.insert(asked.end(), next.begin(), next.end());
+        }
+        EXPECT_EQ(asked, expected);
+        fresh->StopListening();
+    }
 }
 
 TEST_F(MapPatcherTest, ARequestWithoutAReplyFor15SecondsIsSentAgain)

@@ -1,0 +1,96 @@
+#pragma once
+// The sample world of the test game server: after the character login it places the player on
+// map 1, tells the sector versions of its copy of the map (one sector changed: a signpost beside
+// the spawn) and serves the sectors, walks two monsters around small squares, keeps a friendly
+// NPC standing, lays a sword on the ground and answers the player's requests. Driven by the
+// server's clock. Test code; the thread that pumps the server owns it.
+
+#include "gameserver/TestGameServer.h"
+#include "world/map/MapGrid.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Corvanth::Testing
+{
+
+class SampleWorld final : public TestGameWorld
+{
+public:
+    static constexpr std::uint8_t kMap = 1;
+    static constexpr int kSpawnX = 300;
+    static constexpr int kSpawnY = 250;
+    // The signpost stands in the spawn's sector, the only one at version 2.
+    static constexpr int kSignpostX = 301;
+    static constexpr int kSignpostY = 247;
+    static constexpr std::uint16_t kSignpostTile = 77;
+    static constexpr std::uint16_t kNpcId = 12;
+    static constexpr int kNpcX = 297;
+    static constexpr int kNpcY = 253;
+    static constexpr std::uint16_t kSwordId = 1;
+    static constexpr std::uint16_t kSwordObject = 1;
+    static constexpr int kSwordX = kSpawnX + 2;
+    static constexpr int kSwordY = kSpawnY;
+    // The monsters walk the edges of these squares, one tile a step.
+    struct Square
+    {
+        std::uint16_t id;
+        int left;
+        int top;
+    };
+    static constexpr int kSquareSide = 4;
+    static constexpr Square kMonsterSquares[2] = {{10, kSpawnX + 6, kSpawnY - 6}, {11, kSpawnX - 10, kSpawnY - 6}};
+    static constexpr std::uint32_t kStepMilliseconds = 1000;
+    static constexpr std::uint32_t kNpcMilliseconds = 4000;
+    static constexpr const char* kGreeting = "Welcome to Velmor, traveller.";
+
+    // Reads "Maps/nm1.map" of the data folder; throws std::runtime_error when it cannot.
+    SampleWorld(TestGameServer& server, const std::string& dataFolder);
+
+    void Enter(int slot, const std::string& character) override;
+    void Receive(int slot, int channel, const std::vector<std::uint8_t>& payload) override;
+    void Tick(std::uint32_t now) override;
+    void Leave(int slot) override;
+
+    static std::int32_t GetChangedSector();
+    // The version of the sector as served.
+    std::uint16_t GetSectorVersion(std::int32_t sector) const;
+    int GetSectorsServed() const { return m_sectorsServed; }
+    bool IsSwordOnGround() const { return m_swordOnGround; }
+
+private:
+    struct Walker
+    {
+        Square square;
+        int step = 0;
+    };
+    struct Visitor
+    {
+        bool inGame = false;
+        std::uint8_t playerId = 0;
+        std::string name;
+    };
+
+    void SendWorld(int slot);
+    void SendToAll(int channel, const std::vector<std::uint8_t>& payload);
+    void AnswerChat(int slot, const std::vector<std::uint8_t>& payload);
+    void AnswerSector(int slot, const std::vector<std::uint8_t>& payload);
+    void AnswerPickUp(int slot, const std::vector<std::uint8_t>& payload);
+    std::vector<std::uint8_t> WalkerRecord(const Walker& walker, bool full) const;
+    std::vector<std::uint8_t> NpcRecord() const;
+
+    TestGameServer& m_server;
+    MapGrid m_map;
+    std::vector<std::vector<std::uint8_t>> m_patches;
+    std::array<Walker, 2> m_walkers;
+    std::array<Visitor, TestGameServer::kConnectionSlots> m_visitors;
+    bool m_swordOnGround = true;
+    bool m_started = false;
+    std::uint32_t m_lastStep = 0;
+    std::uint32_t m_lastNpc = 0;
+    int m_sectorsServed = 0;
+};
+
+} // namespace Corvanth::Testing
