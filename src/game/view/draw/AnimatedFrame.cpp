@@ -3,6 +3,9 @@
 #include "media/animation/AnimationPlayer.h"
 #include "media/animation/KeyframeTrack.h"
 #include "media/art/ArtArchive.h"
+#include "media/art/ImageChain.h"
+#include "platform/gl/RenderOperation.h"
+#include "platform/image/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,30 @@ PointF GetAnchorOffsetOf(const PointF& scale, const KeyframeTrack& track)
     const RectI frame = ScaleFrameRect(GetFrameRect(track), scale);
     return PointF{ScaleFrameValue(x, scale.x) - static_cast<float>((frame.left + frame.right) / 2),
                   ScaleFrameValue(y, scale.y) - static_cast<float>(frame.bottom)};
+}
+
+bool HitTestFrame(const PointF& scale, const PointF& offset, const RectI& rect, const KeyframeTrack& track)
+{
+    if (rect.IsEmpty())
+        return false;
+    RenderOperation* operation = track.GetRenderOperation();
+    if (!operation)
+        return false;
+    const RectF test = RectF::FromRectI(rect);
+    for (const auto& [key, layer] : track.GetLayers())
+    {
+        Image* image = layer.chain ? layer.chain->GetFrame(static_cast<std::int32_t>(track.GetFrameImage()),
+                                                           track.GetImageRow())
+                                   : nullptr;
+        if (!image)
+            continue;
+        const auto width = static_cast<float>(image->GetWidth());
+        const auto height = static_cast<float>(image->GetHeight());
+        const RectF destination{offset.x, offset.x + width * scale.x, offset.y, offset.y + height * scale.y};
+        if (operation->HitTest(image, destination, RectF{0.0f, width, 0.0f, height}, test))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Corvanth
