@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Corvanth
 {
@@ -129,7 +130,11 @@ bool LightMap::Begin(const RectF& rectangle)
                            static_cast<float>(kRows - 1) / static_cast<float>(height)};
         m_pixelsPerCell = {1.0f / m_cellsPerPixel.x, 1.0f / m_cellsPerPixel.y};
     }
-    std::fill(m_cells.begin(), m_cells.end(), Cell{m_ambientCurrent, m_ambientCurrent, m_ambientCurrent, 1.0f});
+    // One 16-byte copy per cell: assigned member by member, a cell takes three stores.
+    const float ambient[4] = {m_ambientCurrent, m_ambientCurrent, m_ambientCurrent, 1.0f};
+    static_assert(sizeof(Cell) == sizeof(ambient));
+    for (Cell& cell : m_cells)
+        std::memcpy(&cell, ambient, sizeof(ambient));
     return true;
 }
 

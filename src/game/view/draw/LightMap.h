@@ -30,8 +30,9 @@ public:
     static constexpr std::int32_t kColumns = 64;
     static constexpr std::int32_t kRows = 64;
 
-    // Light values, linear; a is always 1. Only the conversion to bytes clamps them.
-    struct Cell
+    // Light values, linear; a is always 1. Only the conversion to bytes clamps them. Aligned so
+    // that a cell is one vector store.
+    struct alignas(16) Cell
     {
         float r = 0.0f;
         float g = 0.0f;
