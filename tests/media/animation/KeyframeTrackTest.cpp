@@ -65,34 +65,16 @@ Testing::PC3AnimationRecord EventAnimation(const std::string& name, std::size_t 
 
 // The archives here have animations but no chain members, so every chain arrives as missing
 // and a request completes at once with no layers: frames, matrices and events without OpenGL.
-class KeyframeTrackTest : public Testing::CollectingTest
+class KeyframeTrackTest : public Testing::CollectingTest, protected Testing::PlayerFixture
 {
 protected:
     void SetUp() override
     {
-        TaskQueue::GetMainThreadQueue()->RunPending();
-        manager = GC::New<ArtArchiveManager>(data.fileSystem, 1.0f);
-        player = GC::New<AnimationPlayer>();
-        player->SetArchiveManager(manager);
         track = GC::New<RecordingTrack>();
         track->SetPlayer(player);
     }
 
-    void Play(const GraphBuilder& graph, const std::string& state)
-    {
-        const std::string path = "Art/track" + std::to_string(m_count++) + ".pc3";
-        graph.Write(data, path);
-        player->SetAnimation(path, state);
-        ASSERT_TRUE(Testing::DrainMainThreadUntil([&] { return player->GetArchive() != nullptr; }));
-    }
-
-    Testing::DataFolder data;
-    ArtArchiveManager* manager = nullptr;
-    AnimationPlayer* player = nullptr;
     RecordingTrack* track = nullptr;
-
-private:
-    int m_count = 0;
 };
 
 TEST_F(KeyframeTrackTest, FrameAndFractionFollowThePlayersProgress)

@@ -3,9 +3,11 @@
 // archives: states by name, transitions with their animation lists, automatic transitions.
 
 #include "ArtTestSupport.h"
+#include "media/animation/AnimationPlayer.h"
 #include "support/art/PC3Writer.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,35 @@ public:
     }
 
     PC3Animations animations;
+};
+
+// An animation player over a fresh archive manager of its own data folder; each Play writes its
+// graph as a new archive and waits until the player has opened it. Main thread only.
+class PlayerFixture
+{
+protected:
+    PlayerFixture()
+    {
+        TaskQueue::GetMainThreadQueue()->RunPending();
+        manager = GC::New<ArtArchiveManager>(data.fileSystem, 1.0f);
+        player = GC::New<AnimationPlayer>();
+        player->SetArchiveManager(manager);
+    }
+
+    void Play(const GraphBuilder& graph, const std::string& state)
+    {
+        const std::string path = "Art/track" + std::to_string(m_archives++) + ".pc3";
+        graph.Write(data, path);
+        player->SetAnimation(path, state);
+        ASSERT_TRUE(DrainMainThreadUntil([&] { return player->GetArchive() != nullptr; }));
+    }
+
+    DataFolder data;
+    ArtArchiveManager* manager = nullptr;
+    AnimationPlayer* player = nullptr;
+
+private:
+    int m_archives = 0;
 };
 
 } // namespace Corvanth::Testing

@@ -15,6 +15,7 @@
 #include "gui/display/PixelTestSupport.h"
 #include "media/image/ImageLoader.h"
 #include "media/support/MediaTestSupport.h"
+#include "media/support/SavedFrameSupport.h"
 #include "platform/gl/GLContext.h"
 #include "platform/window/Timer.h"
 #include "platform/support/VideoWindowTestSupport.h"
@@ -118,25 +119,7 @@ protected:
     // Writes the frame as "<name>.png" into $VELMOR_FRAME_DIR (the build folder's "test-frames"
     // when unset) and reads the file back into the frame: the pixels a test checks then are the
     // ones saved.
-    void SaveFrame(const std::string& name)
-    {
-        const char* folder = std::getenv("VELMOR_FRAME_DIR");
-        const std::filesystem::path directory =
-            folder && *folder ? std::filesystem::path(folder)
-                              : std::filesystem::path(VELMOR_BINARY_DIR) / "test-frames";
-        std::filesystem::create_directories(directory);
-        auto frames = MakeRef<VirtualFileSystem>();
-        frames->Mount(MakeRef<NativeFileSystem>(directory.string()));
-        auto* loader = GC::New<ImageLoader>(frames);
-        const std::string file = name + ".png";
-        loader->SaveImage(file, MakeImage("rgba32", kWidth, kHeight, frame));
-        RefPtr<BufferImage> saved;
-        std::int32_t alphaMode = 0;
-        loader->LoadImage(file, saved, ImageLoadOptions{}, alphaMode);
-        ASSERT_EQ(saved->GetWidth(), std::uint32_t(kWidth));
-        ASSERT_EQ(saved->GetHeight(), std::uint32_t(kHeight));
-        frame = ReadColors(*saved);
-    }
+    void SaveFrame(const std::string& name) { frame = SaveFramePng(name, kWidth, kHeight, frame); }
 
     std::uint32_t At(std::int32_t x, std::int32_t y) const { return frame[std::size_t(y) * kWidth + x]; }
 
