@@ -4,6 +4,7 @@
 #include "game/view/frame/ControlledSpritesSource.h"
 #include "game/view/frame/GameControlInputController.h"
 #include "game/view/support/ScriptedArtView.h"
+#include "game/view/support/ViewTestSprites.h"
 #include "game/view/support/ViewFrameTestSupport.h"
 #include "data/storage/ObjectStorage.h"
 #include "world/GameContracts.h"
@@ -18,17 +19,7 @@ namespace Corvanth
 namespace
 {
 
-class TestCreature final : public Creature
-{
-public:
-    std::string_view GetTypeName() const override { return "Creature"; }
-    TilePosition GetNextTile() const override { return GetCurrentTile(); }
-    StorageObject* GetTemplate() const override { return nullptr; }
-    bool IsBlocking() const override { return false; }
-    bool IsDead() const override { return dead; }
-
-    bool dead = false;
-};
+using Testing::TestCreature;
 
 // Steers the one sprite the test gives it.
 class SteeringController final : public GameControlInputController, public ControlledSpritesSource

@@ -6,6 +6,7 @@
 #include "game/view/draw/PlaceholderDrawable.h"
 #include "game/view/draw/SpriteDrawable.h"
 #include "game/view/support/ScriptedArtView.h"
+#include "game/view/support/ViewTestSprites.h"
 #include "game/view/support/ViewTestSupport.h"
 #include "../../../gui/PainterTestSupport.h"
 #include "support/GridTileMap.h"
@@ -41,18 +42,7 @@ using Testing::RecordingOperation;
 using Testing::ScriptedArtView;
 using Testing::SizedImage;
 
-// A creature of the world whose death the test decides.
-class TestCreature final : public Creature
-{
-public:
-    std::string_view GetTypeName() const override { return "Creature"; }
-    TilePosition GetNextTile() const override { return GetCurrentTile(); }
-    StorageObject* GetTemplate() const override { return nullptr; }
-    bool IsBlocking() const override { return false; }
-    bool IsDead() const override { return dead; }
-
-    bool dead = false;
-};
+using Testing::TestCreature;
 
 class PlainAnimatedSprite final : public AnimatedSprite
 {

@@ -1,8 +1,6 @@
 #pragma once
-// Two-dimensional views drawn into a real window under the X server: a copy of the sample data
-// (GUI data, sounds, the map folder and the game data with its art database, as far as the
-// build made them) in a temporary folder that is also the working directory, a GUI manager over
-// it, a sprite manager registered as "Sprites", and the sample map "Maps/nm1.map" loaded into a
+// Two-dimensional views drawn into a window of 1024 x 768 over the sample data copy, which is
+// also the working directory (for the art database), and the sample map "Maps/nm1.map" loaded into a
 // grid space. Frames are read back, saved as "<name>.png" into $VELMOR_FRAME_DIR (else the build
 // folder's "test-frames") and read from that file again, so the pixels a test checks are the
 // saved ones. Main thread only.
@@ -22,8 +20,7 @@
 #include "platform/color/Color.h"
 #include "platform/gl/GLContext.h"
 #include "platform/image/BufferImage.h"
-#include "platform/support/VideoWindowTestSupport.h"
-#include "support/TempDir.h"
+#include "game/view/support/WindowViewTestSupport.h"
 #include "world/map/Map.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/ObservableList.h"
@@ -39,7 +36,7 @@
 namespace Corvanth::Testing
 {
 
-class ViewFrameTest : public VideoWindowTest
+class ViewFrameTest : public WindowViewTest
 {
 protected:
     static constexpr std::int32_t kWidth = 1024;
@@ -47,29 +44,15 @@ protected:
     // What the frame is cleared to before the desktop paints: where nothing is drawn.
     static constexpr std::uint32_t kClearColor = 0xFF400000u;
 
+    ViewFrameTest() : WindowViewTest(kWidth, kHeight) {}
+
     void SetUp() override
     {
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        VideoWindowTest::SetUp();
-        window = Open(kWidth, kHeight);
+        WindowViewTest::SetUp();
         window->SetFrameDelay(0.0f);
-        const std::filesystem::path source = std::filesystem::path(VELMOR_SOURCE_DIR) / "data";
-        for (const char* folder : {"Gui", "Sounds", "Maps", "Data"})
-            if (std::filesystem::exists(source / folder))
-                std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
+        // The art database is read from the working directory.
         m_previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(data.Path());
-        fileSystem = MakeRef<VirtualFileSystem>();
-        fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
-        fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        fileSystem->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        testing::internal::CaptureStderr();
-        manager = GC::New<GuiManager>(fileSystem, window, 1.0f, nullptr, nullptr, nullptr, false);
-        testing::internal::GetCapturedStderr();
-        desktop = manager->GetDesktop();
-        sprites = GC::New<SpriteManager>();
-        sprites->SetObservableList(GC::New<ObservableList>(sprites));
-        (*manager)["Sprites"] = sprites;
         hasArt = std::filesystem::exists(data / ArtDatabase::kPath);
         if (hasArt)
             ArtDatabase::Load();
@@ -82,12 +65,9 @@ protected:
     {
         ArtDatabase::Clear();
         std::filesystem::current_path(m_previousDirectory);
-        manager = nullptr;
-        desktop = nullptr;
-        sprites = nullptr;
         map = nullptr;
         space = nullptr;
-        VideoWindowTest::TearDown();
+        WindowViewTest::TearDown();
     }
 
     // The view fills the window, at the desktop's top left.
@@ -132,12 +112,6 @@ protected:
     // "rgba32" as read back: red in the low byte.
     std::uint32_t At(std::int32_t x, std::int32_t y) const { return frame[std::size_t(y) * kWidth + x]; }
 
-    TempDir data;
-    RefPtr<VirtualFileSystem> fileSystem;
-    VideoWindow* window = nullptr;
-    GuiManager* manager = nullptr;
-    Desktop* desktop = nullptr;
-    SpriteManager* sprites = nullptr;
     Map* map = nullptr;
     GridSpace* space = nullptr;
     bool hasArt = false;
