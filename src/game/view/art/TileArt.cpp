@@ -13,8 +13,12 @@
 #include "media/art/ArtDatabase.h"
 #include "platform/gl/RenderOperation.h"
 #include "platform/image/Image.h"
+#include "platform/math/Matrix4.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/SpriteSpace.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace Corvanth
 {
@@ -39,9 +43,14 @@ bool IsAnimatedArt(const std::string& fileName)
     return fileName.ends_with(".pc3");
 }
 
+// In 64 bits: a width from the database times the variant may pass the 32-bit range, and is then
+// held at its end, past every picture, so that the picture's check refuses it.
 RectI VariantSource(const ArtEntry& entry, std::int32_t variant)
 {
-    return RectI{variant * entry.width, variant * entry.width + entry.width, 0, entry.height};
+    const auto clamp = [](std::int64_t value)
+    { return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)); };
+    const std::int64_t left = std::int64_t{variant} * entry.width;
+    return RectI{clamp(left), clamp(left + entry.width), 0, entry.height};
 }
 
 void ApplyLight(const ArtEntry& entry, std::int32_t variant, TilePiece& piece)
@@ -190,7 +199,8 @@ bool TileArt::MakeImagePiece(ImageCache& cache, const TileWord& word, const ArtE
     if (found == cache.end())
     {
         // Stored even without an image, so that a broken tile is tried and reported only once.
-        const CachedImage loaded{m_manager->GetDefaultBlitter(), LoadTileImage(entry.filename, cell, source)};
+        const CachedImage loaded{m_manager->GetBlitter(Matrix4::Identity()),
+                                 LoadTileImage(entry.filename, cell, source)};
         found = cache.emplace(key, loaded).first;
     }
     if (!found->second.image)

@@ -23,7 +23,8 @@ struct TilePiece : Traceable
     bool HasLight() const { return lightRadius > 0.0f; }
     bool IsAnimated() const { return player != nullptr; }
 
-    // The GUI manager's default blitter; null for animated pieces.
+    // The plain blitter of the blit manager (the GUI manager's identity blitter); null for
+    // animated pieces.
     RenderOperation* blitter = nullptr;
     // Null for animated pieces.
     Image* image = nullptr;

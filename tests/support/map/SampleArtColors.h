@@ -1,0 +1,48 @@
+#pragma once
+// The flat colours of the sample game art under data/ (made by velmor_sample_art), so that tests
+// that draw the sample map can tell which art a pixel came from.
+
+#include <cstdint>
+
+namespace Corvanth::Testing
+{
+
+struct SampleArtColor
+{
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+
+    // As an rgba32 pixel (red in the low byte), opaque.
+    constexpr std::uint32_t Rgba() const
+    {
+        return std::uint32_t{red} | std::uint32_t{green} << 8 | std::uint32_t{blue} << 16 | 0xFF000000u;
+    }
+    bool operator==(const SampleArtColor&) const = default;
+};
+
+struct SampleArtColors
+{
+    // Ground art, 64 x 32 per variant.
+    static constexpr SampleArtColor kGrass{70, 150, 60};        // 1002
+    static constexpr SampleArtColor kDarkGrass{40, 105, 45};    // 1003
+    static constexpr SampleArtColor kUpperFloor{165, 115, 65};  // 1020
+    static constexpr SampleArtColor kHouseFloor{180, 175, 160}; // 1040
+    static constexpr SampleArtColor kRoad{125, 95, 70};         // 1500
+    static constexpr SampleArtColor kPond{40, 90, 190};         // 1999
+    // Wall art, 64 x 64 per variant.
+    static constexpr SampleArtColor kWall{115, 60, 45};       // 3001
+    static constexpr SampleArtColor kStair{215, 170, 50};     // 3002
+    static constexpr SampleArtColor kDoorShut{95, 45, 120};   // 3003, "shut"
+    static constexpr SampleArtColor kDoorOpen{225, 120, 175}; // 3003, "open"
+    static constexpr SampleArtColor kLampWall{235, 235, 215}; // 3004
+
+    // The light of every variant of 3004: a cone towards +x.
+    static constexpr std::uint8_t kLampDirection = 0x12;
+    static constexpr float kLampRadius = 3.0f;
+    static constexpr float kLampRed = 1.0f;
+    static constexpr float kLampGreen = 0.8f;
+    static constexpr float kLampBlue = 0.4f;
+};
+
+} // namespace Corvanth::Testing
