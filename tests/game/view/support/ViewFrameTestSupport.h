@@ -41,7 +41,7 @@ class ViewFrameTest : public WindowViewTest
 protected:
     static constexpr std::int32_t kWidth = 1024;
     static constexpr std::int32_t kHeight = 768;
-    // What the frame is cleared to before the desktop paints: where nothing is drawn.
+    // Where nothing is drawn, as read back: the frame is cleared to opaque dark blue.
     static constexpr std::uint32_t kClearColor = 0xFF400000u;
 
     ViewFrameTest() : WindowViewTest(kWidth, kHeight) {}
@@ -81,7 +81,7 @@ protected:
     void PaintFrame()
     {
         manager->UpdateLayout();
-        GLContext::Require().Clear(kClearColor);
+        GLContext::Require().Clear(Color::FromArgb(255, 0, 0, 64).ToPacked());
         manager->PushOrthoProjection(false);
         desktop->PaintIfVisible(manager->GetPainter());
         manager->PopProjection();

@@ -34,7 +34,7 @@ protected:
         window = Open(m_width, m_height);
         const std::filesystem::path source = std::filesystem::path(VELMOR_SOURCE_DIR) / "data";
         // The map and the game data exist once the build made them.
-        for (const char* folder : {"Gui", "Sounds", "Maps", "Data"})
+        for (const char* folder : {"Gui", "Sounds", "Maps", "Data", "Art"})
             if (std::filesystem::exists(source / folder))
                 std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
         fileSystem = MakeRef<VirtualFileSystem>();
