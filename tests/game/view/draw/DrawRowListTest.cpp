@@ -219,12 +219,17 @@ TEST_F(DrawRowListTest, AResyncBuildsExactlyTheRangeFromTheMiddleOfEachRowOutwar
     EXPECT_EQ(firstRow, expected);
 }
 
-TEST_F(DrawRowListTest, RowsMoveOnlyOnAResyncAndKeepWhatStaysInRange)
+TEST_F(DrawRowListTest, RowsMoveOnlyWhenTheLayoutPassMovesTheView)
 {
     auto* view = NewScripted<GameControl2DIsometric>();
     Script(view);
-    view->SetBounds(RectF{0, 200, 0, 100});
+    view->SetWidth(200);
+    view->SetHeight(100);
+    m_gui->UpdateLayout();
     view->SetView(m_space, Vector3f{8, 8, 0});
+    m_gui->UpdateLayout();
+    view->Paint(painter);
+    EXPECT_EQ(RowKeys(view), Range(8, 27));
     TestCreature* creature = Place(TilePosition{8, 8, 0});
     const DrawCell creatureCell = view->TileToCell(8, 8);
     const SpriteDrawable* drawable =
@@ -232,13 +237,18 @@ TEST_F(DrawRowListTest, RowsMoveOnlyOnAResyncAndKeepWhatStaysInRange)
     const std::set<TilePosition> before(view->prepared.begin(), view->prepared.end());
     view->prepared.clear();
 
+    m_gui->UpdateLayout();
+    EXPECT_FALSE(view->IsResyncRequested()) << "an unchanged view rectangle runs no resize";
+
+    // A scroll by one tile, as a following controller makes it during the frame's input.
     view->SetView(m_space, Vector3f{9, 8, 0});
-    view->Paint(painter);
-    EXPECT_EQ(RowKeys(view), Range(8, 27)) << "no resync: the rows stay as they were";
+    view->GetRows().UpdateRows();
+    EXPECT_EQ(RowKeys(view), Range(8, 27)) << "no resync yet: the rows stay as they were";
     EXPECT_TRUE(view->prepared.empty());
 
-    // The layout pass arranges the view again: its client rectangle moved, so it resyncs.
-    view->SetBounds(RectF{0, 200, 0, 100});
+    // The frame's layout pass arranges the view again: its client rectangle moved, so it
+    // resyncs, and the frame's draw shows the new range.
+    m_gui->UpdateLayout();
     EXPECT_TRUE(view->IsResyncRequested());
     view->Paint(painter);
     EXPECT_EQ(RowKeys(view), Range(9, 28)) << "centre (9, 8) projects to (32, 272)";
@@ -249,6 +259,39 @@ TEST_F(DrawRowListTest, RowsMoveOnlyOnAResyncAndKeepWhatStaysInRange)
     ASSERT_EQ(sprites.GetEntries().size(), 1u);
     EXPECT_EQ(sprites.GetEntries()[0].drawable, drawable) << "a kept cell keeps its sprite entry";
     EXPECT_EQ(sprites.GetEntries()[0].drawable->GetSprite(), creature);
+}
+
+TEST_F(DrawRowListTest, ChangedTilesRebuildOnlyTheirCellsUpTo64Wide)
+{
+    auto* view = NewScripted<GameControl2DTopDown>();
+    std::vector<PieceSpec> pieces{{3, 3, 1}};
+    Script(view, pieces);
+    view->SetBounds(RectF{0, 640, 0, 480});
+    view->SetView(m_space, Vector3f{5, 5, 0});
+    ASSERT_NE(FindItem(view->GetRows().FindRow(3)->GetLevels().at(1).GetGround(), TilePosition{3, 3, 1}), nullptr);
+    view->prepared.clear();
+
+    // (3, 3) loses its upper level.
+    Script(view);
+    SpaceEventArgs change(TileRectangle{2, 3, 5, 5});
+    m_space->OnTileChanged(change);
+    view->Paint(painter);
+    const std::vector<TilePosition> rebuilt{{2, 3, 0}, {3, 3, 0}, {4, 3, 0}, {2, 4, 0}, {3, 4, 0}, {4, 4, 0}};
+    EXPECT_EQ(view->prepared, rebuilt);
+    const DrawRow* row = view->GetRows().FindRow(3);
+    for (const DrawRowLevel& level : row->GetLevels())
+    {
+        if (level.GetLevel() > 0)
+        {
+            EXPECT_EQ(FindItem(level.GetGround(), TilePosition{3, 3, 1}), nullptr) << "the lost level left nothing";
+        }
+    }
+    EXPECT_NE(FindItem(row->GetLevels().at(0).GetGround(), TilePosition{3, 3, 0}), nullptr);
+
+    SpaceEventArgs wide(TileRectangle{0, 0, 65, 1});
+    m_space->OnTileChanged(wide);
+    EXPECT_TRUE(view->GetRows().GetRows().empty()) << "65 cells wide: the rows are cleared";
+    EXPECT_TRUE(view->IsResyncRequested());
 }
 
 TEST_F(DrawRowListTest, AnEmptyRangeClearsTheRowsAndEndsTheResync)
