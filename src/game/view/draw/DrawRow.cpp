@@ -20,6 +20,10 @@ constexpr std::int32_t kWallKind = 1;
 // A wall piece leans this far to the right per pixel of height.
 constexpr double kSlantPerPixel = -1.625;
 
+// Reused from cell to cell (main thread only; a cell build never starts another).
+thread_local std::vector<TrackedSprite> t_cellSprites;
+thread_local std::vector<TileDrawItem> t_batch;
+
 } // namespace
 
 DrawRowLevel::DrawRowLevel(GameControl2D* view, std::int32_t level)
@@ -144,9 +148,10 @@ void DrawRow::BuildCell(std::int32_t column, bool withoutSprites)
     }
     PointI drawPosition{m_view->GetRowOffset(m_key) + column * m_view->GetTileWidth(),
                         m_view->GetRowHeight() * m_key};
-    // Copied: a later preparation replaces the view's list.
-    const std::vector<CellArt*> arts = m_view->PrepareCellArt(tile.x, tile.y);
-    std::vector<TrackedSprite> sprites;
+    // Valid until the next preparation, which nothing below starts.
+    const std::vector<CellArt*>& arts = m_view->PrepareCellArt(tile.x, tile.y);
+    std::vector<TrackedSprite>& sprites = t_cellSprites;
+    sprites.clear();
     if (!withoutSprites)
         m_view->GetSpritesAt(tile.x, tile.y, sprites);
     for (std::size_t index = 0; index < arts.size(); ++index)
@@ -163,7 +168,8 @@ void DrawRow::Emit(CellArt* art, DrawRowLevel& level, std::int32_t column, const
 {
     const std::int32_t rowHeight = m_view->GetRowHeight();
     const std::int32_t key = GameControl2D::DepthKey(cell.x, cell.y, cell.z);
-    std::vector<TileDrawItem> batch;
+    std::vector<TileDrawItem>& batch = t_batch;
+    batch.clear();
     auto place = [&](TileDrawItem& item) {
         const std::int32_t width = item.piece.source.Width();
         const std::int32_t height = item.piece.source.Height();
@@ -189,7 +195,6 @@ void DrawRow::Emit(CellArt* art, DrawRowLevel& level, std::int32_t column, const
             place(item);
         }
         level.GetGround().Insert(column, batch);
-        level.GetGround().RecomputeBounds();
     }
     for (const TrackedSprite& sprite : sprites)
         if (sprite.tile.z == cell.z)
@@ -210,7 +215,6 @@ void DrawRow::Emit(CellArt* art, DrawRowLevel& level, std::int32_t column, const
             place(item);
         }
         level.GetWalls().Insert(column, batch);
-        level.GetWalls().RecomputeBounds();
     }
 }
 

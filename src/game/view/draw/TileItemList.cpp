@@ -43,6 +43,21 @@ bool TileItemList::Contains(std::int32_t column) const
 
 void TileItemList::Insert(std::int32_t column, const std::vector<TileDrawItem>& items)
 {
+    // Adding only widens the union: no need to walk the whole list again.
+    bool any = !m_items.empty();
+    for (const TileDrawItem& item : items)
+    {
+        if (!any)
+        {
+            m_bounds = item.rect;
+            any = true;
+            continue;
+        }
+        m_bounds.left = std::min(m_bounds.left, item.rect.left);
+        m_bounds.top = std::min(m_bounds.top, item.rect.top);
+        m_bounds.right = std::max(m_bounds.right, item.rect.right);
+        m_bounds.bottom = std::max(m_bounds.bottom, item.rect.bottom);
+    }
     if (m_items.empty() || m_items.front().column >= column)
     {
         m_items.insert(m_items.begin(), items.begin(), items.end());
@@ -122,7 +137,7 @@ void TileItemList::Draw(const RectI& clip)
     Painter* painter = m_view->GetPainter();
     for (const TileDrawItem& item : m_items)
     {
-        if (m_view->IsCellHidden(item.cell.x, item.cell.y, item.cell.z))
+        if (!Meets(clip, item.rect) || m_view->IsCellHidden(item.cell.x, item.cell.y, item.cell.z))
             continue;
         const TilePiece& piece = item.piece;
         if (piece.renderer)

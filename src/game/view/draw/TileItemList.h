@@ -59,7 +59,8 @@ public:
 
     // Searched from the front, stopping at the first larger column.
     bool Contains(std::int32_t column) const;
-    // The batch, in its own order, before the first item of a column at least column.
+    // The batch, in its own order, before the first item of a column at least column; the
+    // bounds grow by the batch's rectangles.
     void Insert(std::int32_t column, const std::vector<TileDrawItem>& items);
     // Each removed item's animation leaves the row's set.
     void RemoveColumn(std::int32_t column, AnimationSet& animations);
@@ -67,7 +68,8 @@ public:
     void Trim(std::int32_t first, std::int32_t last, AnimationSet& animations);
     void RecomputeBounds();
 
-    // Nothing when the bounds miss clip; pieces of cells hidden under a ceiling are skipped.
+    // Nothing when the bounds miss clip; pieces of cells hidden under a ceiling, and pieces
+    // wholly outside clip, are skipped.
     void Draw(const RectI& clip);
     void DrawLighting();
     // The last hit item in list order wins; with recordFloor the hit is also the floor cell.
