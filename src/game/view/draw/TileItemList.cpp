@@ -22,6 +22,25 @@ bool Meets(const RectI& a, const RectI& b)
     return a.left < b.right && b.left <= a.right && a.top < b.bottom && b.top <= a.bottom;
 }
 
+// The union of the item rectangles; the first one replaces the bounds.
+template <typename Items>
+void Widen(RectI& bounds, bool any, const Items& items)
+{
+    for (const TileDrawItem& item : items)
+    {
+        if (!any)
+        {
+            bounds = item.rect;
+            any = true;
+            continue;
+        }
+        bounds.left = std::min(bounds.left, item.rect.left);
+        bounds.top = std::min(bounds.top, item.rect.top);
+        bounds.right = std::max(bounds.right, item.rect.right);
+        bounds.bottom = std::max(bounds.bottom, item.rect.bottom);
+    }
+}
+
 } // namespace
 
 bool AnimationRef::operator<(const AnimationRef& other) const
@@ -44,20 +63,7 @@ bool TileItemList::Contains(std::int32_t column) const
 void TileItemList::Insert(std::int32_t column, const std::vector<TileDrawItem>& items)
 {
     // Adding only widens the union: no need to walk the whole list again.
-    bool any = !m_items.empty();
-    for (const TileDrawItem& item : items)
-    {
-        if (!any)
-        {
-            m_bounds = item.rect;
-            any = true;
-            continue;
-        }
-        m_bounds.left = std::min(m_bounds.left, item.rect.left);
-        m_bounds.top = std::min(m_bounds.top, item.rect.top);
-        m_bounds.right = std::max(m_bounds.right, item.rect.right);
-        m_bounds.bottom = std::max(m_bounds.bottom, item.rect.bottom);
-    }
+    Widen(m_bounds, !m_items.empty(), items);
     if (m_items.empty() || m_items.front().column >= column)
     {
         m_items.insert(m_items.begin(), items.begin(), items.end());
@@ -112,22 +118,8 @@ void TileItemList::Trim(std::int32_t first, std::int32_t last, AnimationSet& ani
 
 void TileItemList::RecomputeBounds()
 {
-    RectI bounds{0, 0, 0, 0};
-    bool any = false;
-    for (const TileDrawItem& item : m_items)
-    {
-        if (!any)
-        {
-            bounds = item.rect;
-            any = true;
-            continue;
-        }
-        bounds.left = std::min(bounds.left, item.rect.left);
-        bounds.top = std::min(bounds.top, item.rect.top);
-        bounds.right = std::max(bounds.right, item.rect.right);
-        bounds.bottom = std::max(bounds.bottom, item.rect.bottom);
-    }
-    m_bounds = bounds;
+    m_bounds = RectI{0, 0, 0, 0};
+    Widen(m_bounds, false, m_items);
 }
 
 void TileItemList::Draw(const RectI& clip)
