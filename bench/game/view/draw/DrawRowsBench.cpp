@@ -30,6 +30,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace Corvanth
@@ -181,9 +183,43 @@ BENCHMARK(BareQuads)->Unit(benchmark::kMicrosecond);
 // The cells the last scroll built, for the bare preparation.
 std::vector<TilePosition> g_scrolledCells;
 
+// The screen cells the rows hold.
+std::set<std::pair<std::int32_t, std::int32_t>> HeldCells(const GameControl2D& view)
+{
+    std::set<std::pair<std::int32_t, std::int32_t>> cells;
+    for (const DrawRow& row : view.GetRows().GetRows())
+        for (std::int32_t column = row.GetFirstColumn(); column <= row.GetLastColumn(); ++column)
+            cells.emplace(row.GetKey(), column);
+    return cells;
+}
+
+// Untimed: the cells that each scrolled frame brings into the rows, against those it builds.
+void CountExposedCells(Scene& scene, double& exposed, double& built)
+{
+    scene.Show(kCentre);
+    scene.Frame();
+    exposed = 0;
+    built = 0;
+    for (int tile = 1; tile <= kScrollTiles; ++tile)
+    {
+        const auto before = HeldCells(*scene.view);
+        scene.view->prepared.clear();
+        scene.Show(Vector3f{kCentre.x + static_cast<float>(tile), kCentre.y, 0.0f});
+        scene.view->GetRows().UpdateRows();
+        for (const auto& cell : HeldCells(*scene.view))
+            exposed += before.count(cell) == 0 ? 1 : 0;
+        built += static_cast<double>(scene.view->prepared.size());
+    }
+}
+
 void ScrollOneTilePerFrame(benchmark::State& state)
 {
     Scene& scene = GetScene();
+    double exposedCells = 0;
+    double builtCells = 0;
+    CountExposedCells(scene, exposedCells, builtCells);
+    state.counters["exposed per frame"] = exposedCells / kScrollTiles;
+    state.counters["built per frame (counted)"] = builtCells / kScrollTiles;
     double built = 0;
     double frames = 0;
     for (auto _ : state)
