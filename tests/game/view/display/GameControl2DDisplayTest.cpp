@@ -6,6 +6,7 @@
 #include "game/view/support/ScriptedArtView.h"
 #include "game/view/support/ViewTestSprites.h"
 #include "game/view/support/ViewFrameTestSupport.h"
+#include "core/Exceptions.h"
 #include "data/storage/ObjectStorage.h"
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/frame/GameControl2DTopDown.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 
 namespace Corvanth
 {
@@ -183,6 +185,29 @@ TEST_F(GameControl2DDisplayTest, ADeadControlledCreatureTurnsTheViewRedWithThePh
         EXPECT_NEAR(green, std::lround(255.0f * tenth), 2);
         EXPECT_NEAR(blue, std::lround(255.0f * tenth), 2);
     }
+}
+
+} // namespace
+} // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+TEST_F(GameControl2DDisplayTest, TheSixRelationTintsAreMadeWithTheView)
+{
+    GameControl2D* view = GC::New<GameControl2DIsometric>(
+        desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
+    std::set<RenderOperation*> tints;
+    for (std::size_t index = 0; index < GameControl2D::kColorBlitterCount; ++index)
+    {
+        RenderOperation* tint = view->GetColorBlitter(index);
+        EXPECT_NE(tint, nullptr) << index;
+        tints.insert(tint);
+    }
+    EXPECT_EQ(tints.size(), GameControl2D::kColorBlitterCount) << "one each";
+    EXPECT_THROW(view->GetColorBlitter(GameControl2D::kColorBlitterCount), ArgumentOutOfRangeException);
 }
 
 } // namespace

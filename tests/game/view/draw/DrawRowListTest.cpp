@@ -537,3 +537,86 @@ TEST_F(DrawRowListTest, SpriteEntriesKeepTheirPlaceAmongEqualOrders)
 
 } // namespace
 } // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+TEST_F(DrawRowListTest, TrackedSpritesFollowTheirCellsThroughTheRows)
+{
+    auto* view = NewScripted<GameControl2DTopDown>();
+    Script(view);
+    view->SetBounds(RectF{0, 640, 0, 480});
+    view->SetView(m_space, Vector3f{5, 5, 0});
+    auto entriesAt = [view](std::int32_t row, std::int32_t z) -> std::vector<std::pair<Sprite*, std::int32_t>> {
+        std::vector<std::pair<Sprite*, std::int32_t>> found;
+        DrawRow* drawRow = view->GetRows().FindRow(row);
+        DrawRowLevel* level = drawRow ? drawRow->GetLevel(z, false) : nullptr;
+        if (level)
+            for (const SpriteEntry& entry : level->GetSprites().GetEntries())
+                found.emplace_back(entry.drawable->GetSprite(), entry.column);
+        return found;
+    };
+    TestCreature* creature = Place(TilePosition{3, 3, 0});
+    using Entries = std::vector<std::pair<Sprite*, std::int32_t>>;
+    EXPECT_EQ(entriesAt(3, 0), (Entries{{creature, 3}}));
+
+    creature->MoveTo(TilePosition{4, 3, 0}, m_space);
+    EXPECT_EQ(entriesAt(3, 0), (Entries{{creature, 4}})) << "along its row";
+    creature->MoveTo(TilePosition{4, 6, 1}, m_space);
+    EXPECT_TRUE(entriesAt(3, 0).empty());
+    EXPECT_EQ(entriesAt(6, 1), (Entries{{creature, 4}})) << "into another row and level";
+    const SpriteDrawable* drawable = view->GetRows().FindRow(6)->GetLevel(1, false)->GetSprites().GetEntries()[0].drawable;
+    EXPECT_EQ(drawable->GetCell(), (TilePosition{4, 6, 1}));
+    EXPECT_EQ(drawable->GetScreenPosition(), view->WorldToScreen(4, 6, 1));
+
+    // Far outside the view's columns: it leaves the rows.
+    creature->MoveTo(TilePosition{15, 6, 1}, m_space);
+    EXPECT_TRUE(entriesAt(6, 1).empty());
+    EXPECT_EQ(view->GetRows().FindRow(6)->GetLevels().size(), 1u) << "the emptied level is trimmed";
+    creature->MoveTo(TilePosition{5, 6, 0}, m_space);
+    EXPECT_EQ(entriesAt(6, 0), (Entries{{creature, 5}})) << "and comes back when it returns";
+    m_sprites->Remove(creature);
+    EXPECT_TRUE(entriesAt(6, 0).empty()) << "removed with its sprite";
+}
+
+// Logs where the overlay pass draws it.
+class OverlayDrawable final : public SpriteDrawable
+{
+public:
+    OverlayDrawable(Sprite* sprite, GameControl2D* view) : SpriteDrawable(sprite, view) {}
+    void DrawOverlay(const PointF& position) override { drawn.push_back(position); }
+    std::vector<PointF> drawn;
+};
+
+TEST_F(DrawRowListTest, OverlaysAreCountedAndDrawnAtTheirSpritesGround)
+{
+    auto* view = NewScripted<GameControl2DTopDown>();
+    Script(view);
+    view->SetBounds(RectF{0, 640, 0, 480});
+    view->SetView(m_space, Vector3f{5, 5, 0});
+    auto* sprite = Place<Testing::OffsetSprite>(TilePosition{3, 4, 0});
+    sprite->SetOffset(Vector3f{0.5f, 0.25f, 0});
+    auto* overlay = GC::New<OverlayDrawable>(sprite, view);
+    auto* unbound = GC::New<OverlayDrawable>(GC::New<Testing::OffsetSprite>(), view);
+    overlay->RegisterOverlay();
+    overlay->RegisterOverlay();
+    unbound->RegisterOverlay();
+    view->Paint(painter);
+    EXPECT_EQ(overlay->drawn, (std::vector<PointF>{view->WorldToScreen(3.5f, 4.25f, 0)}));
+    EXPECT_TRUE(unbound->drawn.empty()) << "a sprite outside its manager is skipped";
+
+    overlay->UnregisterOverlay();
+    EXPECT_TRUE(view->IsOverlayRegistered(overlay)) << "registered twice";
+    overlay->UnregisterOverlay();
+    EXPECT_FALSE(view->IsOverlayRegistered(overlay));
+    unbound->RegisterOverlay();
+    view->UnregisterOverlay(unbound, true);
+    EXPECT_FALSE(view->IsOverlayRegistered(unbound)) << "a forced removal ignores the count";
+    view->Paint(painter);
+    EXPECT_EQ(overlay->drawn.size(), 1u);
+}
+
+} // namespace
+} // namespace Corvanth
