@@ -10,6 +10,8 @@
 #include "platform/gl/GLContext.h"
 #include "support/map/SampleArt.h"
 #include "support/map/SampleArtColors.h"
+#include "support/map/SampleMap.h"
+#include "world/map/Map.h"
 
 namespace Corvanth
 {
@@ -123,6 +125,68 @@ TEST_F(SampleArtDisplayTest, TheSampleDoorOpensShutAndTheCodesWithoutArtGiveNoth
     EXPECT_EQ(ArtDatabase::GetEntry(3002).stairs[0].t, 96);
     EXPECT_EQ(ArtDatabase::GetEntry(3004).lights[5].radius, SampleArtColors::kLampRadius);
     EXPECT_EQ(ArtDatabase::GetEntry(3004).lights[5].direction, SampleArtColors::kLampDirection);
+}
+
+TEST_F(SampleArtDisplayTest, TheSampleMapsTilesGetTheSampleArt)
+{
+    using Places = Testing::SampleMapPlaces;
+    std::filesystem::create_directories(data / "Maps");
+    std::filesystem::copy_file(std::filesystem::path(VELMOR_SOURCE_DIR) / "data/Maps/nm1.map",
+                               data / "Maps/nm1.map");
+    auto* sampleMap = GC::New<Map>(manager->GetObjectStorage());
+    ASSERT_TRUE(sampleMap->Load(MakeRef<Path>(fileSystem, "Maps/nm1.map")));
+    auto* sampleSpace = GC::New<GridSpace>(sampleMap);
+    sampleSpace->Initialize(sprites);
+    const auto image = [&](std::int32_t artId)
+    { return manager->GetImage("Art/Tiles/" + std::to_string(artId) + ".png"); };
+    struct Case
+    {
+        std::int32_t x;
+        std::int32_t y;
+        std::vector<std::int32_t> groundIds; // one per level, 0 for no ground piece
+        std::int32_t wallId;                 // on level 0; 0 for none, -1 for the door
+        std::int32_t wallVariant;
+    };
+    const Case cases[] = {
+        {0, 0, {0}, 0, 0},     // code 1 has no art
+        {8, 0, {1002}, 0, 0},  //
+        {16, 0, {1003}, 0, 0}, //
+        {10, 256, {1500}, 0, 0},
+        {300, 300, {1999}, 0, 0},
+        {Places::kHouseLeft + 3, Places::kHouseTop + 3, {1040, 1020}, 0, 0},
+        {Places::kHouseLeft, Places::kHouseTop + 1, {1040, 1020}, 3001, 1},
+        {Places::kHouseLeft + 1, Places::kHouseTop, {1040, 1020}, 3001, 0},
+        {Places::kStairX, Places::kStairY, {1040, 1020}, 3002, 0},
+        {Places::kDoorX, Places::kDoorY, {1040, 1020}, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        testing::internal::CaptureStderr();
+        art->PrepareCell(sampleSpace, c.x, c.y);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::vector<CellArt*>& levels = art->GetCellArts();
+        ASSERT_EQ(levels.size(), c.groundIds.size());
+        for (std::size_t z = 0; z < levels.size(); ++z)
+        {
+            ASSERT_EQ(levels[z]->GetGroundCount(), c.groundIds[z] ? 1 : 0);
+            if (c.groundIds[z])
+            {
+                EXPECT_EQ(levels[z]->GetGroundPiece(0).image, image(c.groundIds[z]));
+            }
+        }
+        ASSERT_EQ(levels[0]->GetWallCount(), c.wallId ? 1 : 0);
+        if (c.wallId == -1)
+        {
+            EXPECT_NE(dynamic_cast<TwoStateWall*>(levels[0]->GetWallAnimation(0)), nullptr);
+        }
+        else if (c.wallId)
+        {
+            EXPECT_EQ(levels[0]->GetWallPiece(0).image, image(c.wallId));
+            EXPECT_EQ(levels[0]->GetWallPiece(0).source.left, c.wallVariant * 64);
+            EXPECT_EQ(levels[0]->IsWallStair(0), c.wallId == 3002);
+        }
+    }
 }
 
 } // namespace
