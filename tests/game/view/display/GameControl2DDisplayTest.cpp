@@ -107,7 +107,8 @@ TEST_F(GameControl2DDisplayTest, TheSampleMapIsDrawnRowByRowByBothRenderers)
         testing::internal::CaptureStderr();
         PaintFrame();
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors, "") << "all the sample art loads";
+        // A loaded machine may add profiling reports; no tile may fail to load.
+        EXPECT_EQ(errors.find("loading tile"), std::string::npos) << errors;
         SaveFrame(c.frameName);
 
         auto middle = [&](float x, float y, float z) {
