@@ -329,11 +329,6 @@ void GameControl2D::RemoveDrawable(SpriteDrawable* drawable)
     m_rows.RemoveDrawable(drawable);
 }
 
-bool GameControl2D::IsCellHidden(std::int32_t x, std::int32_t y, std::int32_t z) const
-{
-    return m_ceilingComputer->IsHidden(x, y, z);
-}
-
 const std::vector<CellArt*>& GameControl2D::PrepareCellArt(std::int32_t x, std::int32_t y)
 {
     m_tileArt->PrepareCell(m_space, x, y);

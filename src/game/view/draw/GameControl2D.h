@@ -5,6 +5,7 @@
 
 #include "DrawRowList.h"
 #include "game/view/frame/GameControlBase.h"
+#include "world/map/CeilingComputer.h"
 #include "platform/math/PointF.h"
 #include "platform/math/PointI.h"
 #include "platform/math/RectF.h"
@@ -21,7 +22,6 @@
 namespace Corvanth
 {
 
-class CeilingComputer;
 class CeilingVisibilityGrid;
 class CellArt;
 class KeyframeTrack;
@@ -133,8 +133,11 @@ public:
     // Takes the entry of a drawable that stayed after its sprite left and has now finished.
     void RemoveDrawable(SpriteDrawable* drawable);
 
-    // Whether the ceiling over the viewer hides the cell.
-    bool IsCellHidden(std::int32_t x, std::int32_t y, std::int32_t z) const;
+    // Whether the ceiling over the viewer hides the cell. Asked for every drawn piece.
+    bool IsCellHidden(std::int32_t x, std::int32_t y, std::int32_t z) const
+    {
+        return m_ceilingComputer->IsHidden(x, y, z);
+    }
     // The tile art of the map column (x, y), level 0 first; valid until the next call.
     virtual const std::vector<CellArt*>& PrepareCellArt(std::int32_t x, std::int32_t y);
     // The drawables' animated-frame routines draw, light and hit-test animated tile pieces; until

@@ -129,9 +129,9 @@ void TileItemList::Draw(const RectI& clip)
     Painter* painter = m_view->GetPainter();
     for (const TileDrawItem& item : m_items)
     {
-        if (!Meets(clip, item.rect) || m_view->IsCellHidden(item.cell.x, item.cell.y, item.cell.z))
-            continue;
         const TilePiece& piece = item.piece;
+        if (m_view->IsCellHidden(item.cell.x, item.cell.y, item.cell.z))
+            continue;
         if (piece.renderer)
         {
             m_view->DrawAnimatedPiece(piece, item.position, item.key);
@@ -144,6 +144,10 @@ void TileItemList::Draw(const RectI& clip)
                                 static_cast<float>(item.position.x + source.Width()),
                                 static_cast<float>(item.position.y),
                                 static_cast<float>(item.position.y + source.Height())};
+        // A piece that only touches the clip, or misses it, would be clipped away whole.
+        if (destination.left >= static_cast<float>(clip.right) || destination.right <= static_cast<float>(clip.left) ||
+            destination.top >= static_cast<float>(clip.bottom) || destination.bottom <= static_cast<float>(clip.top))
+            continue;
         painter->DrawImageClipped(piece.image, piece.blitter, destination, RectF::FromRectI(source),
                                   static_cast<std::uint32_t>(item.key));
     }
