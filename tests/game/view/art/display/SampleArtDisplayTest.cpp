@@ -164,7 +164,7 @@ TEST_F(SampleArtDisplayTest, TheSampleMapsTilesGetTheSampleArt)
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
         testing::internal::CaptureStderr();
         art->PrepareCell(sampleSpace, c.x, c.y);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(WithoutTimings(testing::internal::GetCapturedStderr()), "");
         const std::vector<CellArt*>& levels = art->GetCellArts();
         ASSERT_EQ(levels.size(), c.groundIds.size());
         for (std::size_t z = 0; z < levels.size(); ++z)

@@ -7,6 +7,8 @@
 #include "game/view/art/TileKeyframeRenderer.h"
 #include "game/view/art/TwoStateWall.h"
 #include "game/view/art/display/TileArtTestSupport.h"
+#include "game/view/frame/GameAudio.h"
+#include "media/animation/TransitionTable.h"
 #include "platform/image/Image.h"
 #include "support/ExpectThrowText.h"
 #include "support/map/SampleArt.h"
@@ -24,29 +26,21 @@ using Testing::Rgba;
 
 using Level = ListedTileMap::Level;
 
-class TileArtPiecesTest : public Testing::TileArtTest
-{
-protected:
-    // Art ids and the pictures they name; every picture exists, so only the rules leave a tile out.
-    void LoadCodeArt()
-    {
-        for (const char* name : {"g1", "g2", "g4", "g1000", "w0", "w5"})
-            WriteImage(std::string("Art/") + name + ".png", 256, 64, Rgba(10, 20, 30, 255));
-        Entry(1001, "Art/g1.png", 32, 16);
-        Entry(1002, "Art/g2.png", 32, 16);
-        Entry(1004, "Art/g4.png", 0, 16);
-        Entry(1005, "Art/g4.png", 32, -1);
-        Entry(2000, "Art/g1000.png", 32, 16);
-        Entry(3000, "Art/w0.png", 32, 32);
-        Entry(3005, "Art/w5.png", 32, 32);
-        Entry(1006, "Art/absent.png", 32, 16);
-        LoadArt();
-    }
-};
+using TileArtPiecesTest = Testing::TileArtTest;
 
 TEST_F(TileArtPiecesTest, CodesNameTheirArtIdsAndUnusableEntriesGiveNoPiece)
 {
-    LoadCodeArt();
+    // Every picture exists, so only the rules leave a tile out.
+    for (const char* name : {"g1", "g2", "g4", "g1000", "w0", "w5"})
+        WriteImage(std::string("Art/") + name + ".png", 256, 64, Rgba(10, 20, 30, 255));
+    Entry(1001, "Art/g1.png", 32, 16);
+    Entry(1002, "Art/g2.png", 32, 16);
+    Entry(1004, "Art/g4.png", 0, 16);
+    Entry(1005, "Art/g4.png", 32, -1);
+    Entry(2000, "Art/g1000.png", 32, 16);
+    Entry(3000, "Art/w0.png", 32, 32);
+    Entry(3005, "Art/w5.png", 32, 32);
+    LoadArt();
     struct Case
     {
         const char* what;
@@ -364,11 +358,30 @@ TEST_F(TileArtPiecesTest, ATwoStateWallFollowsItsDoorAndShowsShutInAPreview)
     EXPECT_EQ(door->GetPlayer()->GetStateName(), "shut") << "a door without a state stays as it is";
 }
 
-TEST_F(TileArtPiecesTest, TheKeyframeRendererReadsTheViewsValue)
+TEST_F(TileArtPiecesTest, TheKeyframeRendererReadsTheViewsValueAndPlaysEventSoundsAtItsCell)
 {
+    view->SetView(space, Vector3f{4, 4, 0});
     auto* renderer = GC::New<TileKeyframeRenderer>(view, TilePosition{1, 2, 3});
     view->SetViewValue(211);
     EXPECT_EQ(renderer->GetDay(), 211);
+
+    auto* table = GC::New<TransitionTable>();
+    table->Append("creak", "Sounds/Door/Creak.wav", "", true, false);
+    table->Append("quiet", "", "", false, false);
+    GameAudio* audio = GameAudio::Get(manager);
+    renderer->OnEventEntry(table, 1);
+    EXPECT_TRUE(audio->GetSources().empty()) << "a record without a sound plays nothing";
+    renderer->OnEventEntry(table, 0);
+    ASSERT_EQ(audio->GetSources().size(), 1u);
+    EXPECT_EQ(audio->GetSources()[0]->GetName(), "Sounds/Door/Creak.wav");
+    const Vector3f point = audio->GetSources()[0]->GetTarget()->GetTargetPoint();
+    EXPECT_EQ(point.x, 1.0f);
+    EXPECT_EQ(point.y, 2.0f);
+    EXPECT_EQ(point.z, 3.0f);
+}
+
+TEST_F(TileArtPiecesTest, NullViewsAndManagersAreRefused)
+{
     ExpectThrowText<NullPointerException>([] { GC::New<TileKeyframeRenderer>(nullptr, TilePosition{}); },
                                           "view: Must not be null.");
     ExpectThrowText<NullPointerException>([&] { GC::New<TileArt>(nullptr, manager, "2D"); },

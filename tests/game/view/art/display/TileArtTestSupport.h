@@ -23,6 +23,7 @@
 #include "world/sprites/ObservableList.h"
 #include "world/sprites/SpriteManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -174,8 +175,23 @@ protected:
     {
         testing::internal::CaptureStderr();
         CellArt* cellArt = art->BuildCellArt(map, cell);
-        errors = testing::internal::GetCapturedStderr();
+        errors = WithoutTimings(testing::internal::GetCapturedStderr());
         return cellArt;
+    }
+    // The text without the lines that time slow steps ("... took 0.012000 seconds."), which a
+    // loaded machine writes for picture loads.
+    static std::string WithoutTimings(const std::string& text)
+    {
+        std::string kept;
+        for (std::size_t start = 0; start < text.size();)
+        {
+            const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+            const std::string line = text.substr(start, end - start);
+            if (line.find(" took ") == std::string::npos || !line.ends_with(" seconds.\n"))
+                kept += line;
+            start = end;
+        }
+        return kept;
     }
 
     TempDir data;
