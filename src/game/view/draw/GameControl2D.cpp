@@ -1,12 +1,19 @@
 #include "GameControl2D.h"
 
+#include "SpriteDrawable.h"
 #include "ViewAnimated.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/ProfileScope.h"
+#include "game/view/art/TileArt.h"
 #include "gui/GuiManager.h"
+#include "gui/Painter.h"
+#include "platform/color/Color.h"
+#include "world/GameContracts.h"
+#include "world/map/CeilingComputer.h"
 #include "world/map/CeilingVisibilityGrid.h"
 #include "world/spaces/SpriteSpace.h"
+#include "world/sprites/Sprite.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,11 +21,36 @@
 
 namespace Corvanth
 {
+namespace
+{
+
+// r, g, b, a of the relation tints, premultiplied.
+constexpr float kRelationColors[GameControl2D::kColorBlitterCount][4] = {
+    {0.25f, 0.25f, 0.25f, 0.25f}, {0.0f, 0.25f, 0.0f, 0.25f},  {0.15f, 0.15f, 0.25f, 0.25f},
+    {0.4f, 0.0f, 0.0f, 0.4f},     {0.24f, 0.0f, 0.37f, 0.37f}, {0.1f, 0.1f, 0.5f, 0.5f},
+};
+constexpr double kTwoPi = 6.283185307179586;
+
+std::int32_t RoundHalfAway(float value)
+{
+    return static_cast<std::int32_t>(std::round(value));
+}
+
+} // namespace
 
 GameControl2D::GameControl2D(GuiManager* manager, SpriteManager* spriteManager, StorageObject* rendererSettings)
     : GameControlBase(manager, spriteManager, rendererSettings),
-      m_visibilityGrid(GC::New<CeilingVisibilityGrid>())
+      m_visibilityGrid(GC::New<CeilingVisibilityGrid>()),
+      m_rows(this),
+      m_ceilingComputer(GC::New<CeilingComputer>()),
+      m_tileArt(GC::New<TileArt>(this, manager, GetArtClass()))
 {
+    for (std::size_t index = 0; index < kColorBlitterCount; ++index)
+    {
+        const float* c = kRelationColors[index];
+        m_colorBlitters[index] = manager->CreateColorBlitter(c[0], c[1], c[2], c[3]);
+    }
+    ResetDirtyState();
 }
 
 void GameControl2D::SetInputEnabled(bool enabled)
@@ -50,6 +82,7 @@ void GameControl2D::SetView(SpriteSpace* space, const Vector3f& position)
         m_visibilityGrid->SetTileMap(tileMap);
         SetTarget(nullptr);
         ResetDirtyState();
+        m_rows.UpdateRows();
         SetTarget(space ? space->GetMapSprites() : nullptr);
         if (space)
             space->TileChanged().Subscribe<&GameControl2D::OnTilesChanged>(this);
@@ -82,13 +115,14 @@ void GameControl2D::SetBounds(const RectF& rectangle)
 void GameControl2D::OnResize(EventArgs& args)
 {
     GameControlBase::OnResize(args);
-    m_resyncRequested = true;
+    m_rows.RequestResync();
 }
 
 void GameControl2D::Refresh(float timeStep)
 {
     ProfileScope scope("GameControl2D::Refresh");
     GameControlBase::Refresh(timeStep);
+    m_rows.Refresh(IsStatic() ? 0.0f : timeStep);
     for (ViewAnimated* object : m_pendingRemovals)
         m_animated.erase(object);
     m_pendingRemovals.clear();
@@ -153,12 +187,16 @@ void GameControl2D::UnregisterAnimated(ViewAnimated* object, bool force)
 void GameControl2D::ResetDirtyState()
 {
     m_dirtyRectangles.clear();
+    m_rows.Clear();
     m_visibilityGrid->Invalidate(TileRectangle{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
 }
 
 void GameControl2D::OnTilesChanged(SpaceEventArgs& args)
 {
     const TileRectangle& region = args.GetRegion();
+    TileMap* tileMap = m_space ? m_space->GetTileMap() : nullptr;
+    if (tileMap)
+        m_ceilingComputer->OnTileChanged(tileMap, args);
     const std::int64_t width = std::int64_t{region.right} - region.left;
     const std::int64_t height = std::int64_t{region.bottom} - region.top;
     if (width > kMaxQueuedChange || height > kMaxQueuedChange)
@@ -177,6 +215,154 @@ void GameControl2D::Trace()
         GC::AddRoot(object);
     GC::AddRoot(m_space);
     GC::AddRoot(m_visibilityGrid);
+    GC::TraceMember(m_rows);
+    GC::AddRoot(m_ceilingComputer);
+    GC::AddRoot(m_tileArt);
+    for (RenderOperation* blitter : m_colorBlitters)
+        GC::AddRoot(blitter);
+    for (const auto& [drawable, count] : m_overlays)
+        GC::AddRoot(drawable);
+}
+
+void GameControl2D::Draw()
+{
+    Painter* painter = GetPainter();
+    {
+        ProfileScope scope("GameControl2D::Draw #1");
+        for (const TileRectangle& region : m_dirtyRectangles)
+            for (std::int32_t y = region.top; y < region.bottom; ++y)
+                for (std::int32_t x = region.left; x < region.right; ++x)
+                {
+                    const DrawCell cell = TileToCell(x, y);
+                    m_rows.RebuildCell(cell.row, cell.column);
+                }
+        m_dirtyRectangles.clear();
+    }
+    painter->PushOffset(RoundHalfAway(m_drawOffsetX), RoundHalfAway(m_drawOffsetY));
+    m_rows.UpdateRows();
+    m_rows.Draw();
+    {
+        ProfileScope scope("GameControl2D::Draw #3");
+        DrawDeadFill(painter);
+    }
+    {
+        ProfileScope scope("GameControl2D::Draw #4");
+        DrawOverlays();
+    }
+    painter->Pop();
+}
+
+void GameControl2D::DrawDeadFill(Painter* painter)
+{
+    auto* creature = dynamic_cast<Creature*>(GetControlledSprite());
+    if (!creature || !creature->IsDead())
+        return;
+    const float p = static_cast<float>((std::sin(static_cast<double>(m_phase) * kTwoPi) + 1.0) * 0.2 + 0.8);
+    const Color color = ColorFromFloats(p, 0.1f * p, 0.1f * p, 1.0f);
+    // The painter's clip (screen coordinates) in the client coordinates it draws in.
+    const RectF clip = painter->GetCurrentClip();
+    const PointF origin = painter->GetCurrentOffset();
+    const RectF area{clip.left - origin.x, clip.right - origin.x, clip.top - origin.y, clip.bottom - origin.y};
+    painter->FillRectangle(area, GetGuiManager()->GetDefaultBlitter(), color);
+}
+
+void GameControl2D::DrawOverlays()
+{
+    // Copied: drawing an overlay may register or unregister overlays.
+    const std::map<SpriteDrawable*, std::int32_t> overlays = m_overlays;
+    for (const auto& [drawable, count] : overlays)
+    {
+        Sprite* sprite = drawable->GetSprite();
+        if (sprite->GetManager() == nullptr)
+            continue;
+        const TilePosition& tile = sprite->GetCurrentTile();
+        const Vector3f offset = sprite->GetGroundOffset();
+        drawable->DrawOverlay(WorldToScreen(static_cast<float>(tile.x) + offset.x, static_cast<float>(tile.y) + offset.y,
+                                            static_cast<float>(tile.z) + offset.z));
+    }
+}
+
+void GameControl2D::SetDrawOffset(float x, float y)
+{
+    m_drawOffsetX = x;
+    m_drawOffsetY = y;
+}
+
+void GameControl2D::RegisterOverlay(SpriteDrawable* drawable)
+{
+    if (!drawable)
+        ThrowNullPointerException("##variable");
+    ++m_overlays[drawable];
+}
+
+void GameControl2D::UnregisterOverlay(SpriteDrawable* drawable, bool force)
+{
+    const auto found = m_overlays.find(drawable);
+    if (found == m_overlays.end())
+        return;
+    if (force || --found->second <= 0)
+        m_overlays.erase(found);
+}
+
+RenderOperation* GameControl2D::GetColorBlitter(std::size_t index) const
+{
+    if (index >= kColorBlitterCount)
+        ThrowArgumentOutOfRangeException("index");
+    return m_colorBlitters[index];
+}
+
+bool GameControl2D::PickAt(const PointI& point, TilePosition& cell, TilePosition& floorCell,
+                           SpriteDrawable*& drawable) const
+{
+    DrawHit hit;
+    m_rows.HitTest(RectI{point.x, point.x + 1, point.y, point.y + 1}, hit);
+    if (!hit.found)
+        return false;
+    cell = hit.cell;
+    floorCell = hit.floorFound ? hit.floorCell : hit.cell;
+    drawable = hit.drawable;
+    return true;
+}
+
+void GameControl2D::RemoveDrawable(SpriteDrawable* drawable)
+{
+    m_rows.RemoveDrawable(drawable);
+}
+
+const std::vector<CellArt*>& GameControl2D::PrepareCellArt(std::int32_t x, std::int32_t y)
+{
+    m_tileArt->PrepareCell(m_space, x, y);
+    return m_tileArt->GetCellArts();
+}
+
+void GameControl2D::DrawAnimatedPiece(const TilePiece&, const PointI&, std::int32_t) {}
+
+void GameControl2D::DrawAnimatedPieceLight(const TilePiece&, const PointI&) {}
+
+bool GameControl2D::HitTestAnimatedPiece(const TilePiece&, const PointI&, const RectI&) const
+{
+    return false;
+}
+
+void GameControl2D::DrawPieceLight(const TilePiece&, const PointF&) {}
+
+void GameControl2D::OnAddedHook(Sprite* sprite, const TilePosition& tile, const Vector3f& offset)
+{
+    GameControlBase::OnAddedHook(sprite, tile, offset);
+    m_rows.AddSprite(sprite, tile, offset);
+}
+
+void GameControl2D::OnRemovedHook(Sprite* sprite, const SpritePlacement& placement, bool destroyed)
+{
+    GameControlBase::OnRemovedHook(sprite, placement, destroyed);
+    m_rows.RemoveSprite(sprite, placement.tile, destroyed);
+}
+
+void GameControl2D::OnMovedHook(Sprite* sprite, const SpritePlacement& oldPlacement, const TilePosition& newTile,
+                                const Vector3f& newOffset)
+{
+    GameControlBase::OnMovedHook(sprite, oldPlacement, newTile, newOffset);
+    m_rows.MoveSprite(sprite, oldPlacement.tile, newTile, newOffset);
 }
 
 } // namespace Corvanth

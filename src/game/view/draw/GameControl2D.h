@@ -3,14 +3,18 @@
 // row by a tile renderer that supplies the geometry (the thirteen renderer operations). Only the
 // renderer classes are made. Collectable; main thread.
 
+#include "DrawRowList.h"
 #include "game/view/frame/GameControlBase.h"
+#include "world/map/CeilingComputer.h"
 #include "platform/math/PointF.h"
 #include "platform/math/PointI.h"
 #include "platform/math/RectF.h"
 #include "world/map/TileMap.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,8 +23,14 @@ namespace Corvanth
 {
 
 class CeilingVisibilityGrid;
+class CellArt;
+class KeyframeTrack;
+class RenderOperation;
 class SpaceEventArgs;
+class SpriteDrawable;
+class TileArt;
 class ViewAnimated;
+struct TilePiece;
 
 // A draw cell: rows are drawn top to bottom, columns left to right within a row.
 struct DrawCell
@@ -50,8 +60,11 @@ public:
     void OnResize(EventArgs& args) override;
 
     // ---- GameControlBase ----
-    // Refreshes the registered objects, then advances the phase and the pulse.
+    // Refreshes the rows and the registered objects, then advances the phase and the pulse.
     void Refresh(float timeStep) override;
+    // Rebuilds the changed cells, brings the rows up to date and draws them, then the dead
+    // player's fill and the overlays, all moved by the draw offset.
+    void Draw() override;
     bool IsInputEnabled() const override { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) override;
     GCObject* GetHoverTarget() const override { return nullptr; }
@@ -66,6 +79,11 @@ public:
 
     // ---- AudioListener: the listener stands at the centre. ----
     Vector3f GetPosition() const override { return m_centre; }
+
+    // A pixel offset for everything drawn, rounded half away from zero when drawn.
+    void SetDrawOffset(float x, float y);
+    void SetHighlightText(const std::u16string& text) { m_highlightText = text; }
+    const std::u16string& GetHighlightText() const { return m_highlightText; }
 
     // ---- The renderer operations ----
     // Pixels by which a draw row is shifted to the right.
@@ -99,6 +117,42 @@ public:
     void UnregisterAnimated(ViewAnimated* object, bool force = false);
     bool IsAnimatedRegistered(ViewAnimated* object) const { return m_animated.count(object) != 0; }
 
+    // Counted like the refresh registry, but an entry leaves at once. Drawn in the overlay pass
+    // at the projected ground position of its sprite while that sprite is bound.
+    void RegisterOverlay(SpriteDrawable* drawable);
+    void UnregisterOverlay(SpriteDrawable* drawable, bool force = false);
+    bool IsOverlayRegistered(SpriteDrawable* drawable) const { return m_overlays.count(drawable) != 0; }
+
+    // The six premultiplied tints of sprite highlights, by relation.
+    static constexpr std::size_t kColorBlitterCount = 6;
+    RenderOperation* GetColorBlitter(std::size_t index) const;
+
+    // The row list's hit test at a client point; on a hit the cell, the floor cell (the hit cell
+    // when no floor was found) and the drawable (null for a tile).
+    bool PickAt(const PointI& point, TilePosition& cell, TilePosition& floorCell, SpriteDrawable*& drawable) const;
+    // Takes the entry of a drawable that stayed after its sprite left and has now finished.
+    void RemoveDrawable(SpriteDrawable* drawable);
+
+    // Whether the ceiling over the viewer hides the cell. Asked for every drawn piece.
+    bool IsCellHidden(std::int32_t x, std::int32_t y, std::int32_t z) const
+    {
+        return m_ceilingComputer->IsHidden(x, y, z);
+    }
+    // The tile art of the map column (x, y), level 0 first; valid until the next call.
+    virtual const std::vector<CellArt*>& PrepareCellArt(std::int32_t x, std::int32_t y);
+    // The drawables' animated-frame routines draw, light and hit-test animated tile pieces; until
+    // they exist such pieces draw nothing and are never hit.
+    virtual void DrawAnimatedPiece(const TilePiece& piece, const PointI& position, std::int32_t key);
+    virtual void DrawAnimatedPieceLight(const TilePiece& piece, const PointI& position);
+    virtual bool HitTestAnimatedPiece(const TilePiece& piece, const PointI& position, const RectI& rect) const;
+    // The light a wall piece carries, into the light map at the point; the light map draws it.
+    virtual void DrawPieceLight(const TilePiece& piece, const PointF& point);
+
+    DrawRowList& GetRows() { return m_rows; }
+    const DrawRowList& GetRows() const { return m_rows; }
+    TileArt* GetTileArt() const { return m_tileArt; }
+    CeilingComputer* GetCeilingComputer() const { return m_ceilingComputer; }
+
     // In [0, 1), a tenth a second.
     float GetPhase() const { return m_phase; }
     // Between 0.375 and 1.625, turning at each end.
@@ -106,7 +160,7 @@ public:
 
     // Map rectangles whose cells are rebuilt at the next draw.
     const std::vector<TileRectangle>& GetDirtyRectangles() const { return m_dirtyRectangles; }
-    bool IsResyncRequested() const { return m_resyncRequested; }
+    bool IsResyncRequested() const { return m_rows.IsResyncRequested(); }
 
     const TilePosition& GetCentreCell() const { return m_centreCell; }
     bool IsCeilingUpdateRequested() const { return m_ceilingUpdateRequested; }
@@ -121,11 +175,20 @@ protected:
 
     // x0, x1, y0, y1 of a view of that size around the centre's projection, snapped to device pixels.
     RectF ComputeViewRectangle(float width, float height) const;
-    // Forgets the queued changes and every computed ceiling visibility.
+    // Forgets the queued changes, the rows and every computed ceiling visibility.
     void ResetDirtyState();
+
+    // The sprite tracker's notifications reach the rows.
+    void OnAddedHook(Sprite* sprite, const TilePosition& tile, const Vector3f& offset) override;
+    void OnRemovedHook(Sprite* sprite, const SpritePlacement& placement, bool destroyed) override;
+    void OnMovedHook(Sprite* sprite, const SpritePlacement& oldPlacement, const TilePosition& newTile,
+                     const Vector3f& newOffset) override;
 
 private:
     void OnTilesChanged(SpaceEventArgs& args);
+    // The red pulse over the view while the controlled creature is dead.
+    void DrawDeadFill(Painter* painter);
+    void DrawOverlays();
 
     bool m_inputEnabled = true;
     bool m_ceilingUpdateRequested = false;
@@ -143,7 +206,14 @@ private:
     float m_pulse = 1.625f;
     float m_pulseDirection = -1.0f;
     std::vector<TileRectangle> m_dirtyRectangles;
-    bool m_resyncRequested = false;
+    DrawRowList m_rows;
+    CeilingComputer* m_ceilingComputer;
+    TileArt* m_tileArt;
+    std::array<RenderOperation*, kColorBlitterCount> m_colorBlitters{};
+    std::map<SpriteDrawable*, std::int32_t> m_overlays;
+    float m_drawOffsetX = 0.0f;
+    float m_drawOffsetY = 0.0f;
+    std::u16string m_highlightText;
 };
 
 } // namespace Corvanth

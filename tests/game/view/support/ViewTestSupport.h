@@ -13,8 +13,11 @@
 #include "game/view/frame/GameControl2DTopDown.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
+#include "platform/image/MemoryImageBuffer.h"
+#include "platform/image/PixelFormat.h"
 #include "support/ExpectThrowText.h"
 #include "support/TempDir.h"
+#include "support/gl/TestBlitManager.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/ObservableList.h"
@@ -66,6 +69,8 @@ protected:
         m_fileSystem = MakeRef<VirtualFileSystem>();
         m_fileSystem->Mount(MakeRef<NativeFileSystem>(m_folder.Path().string()));
         m_storage = GC::New<ObjectStorage>(m_fileSystem);
+        // The views make their blitters through the instance; this one makes none.
+        m_blitManager = TestBlitManager::Create(MemoryImageBuffer::Create(4, 4, 32), PixelFormat::FromName("gl-rgba8"));
         m_gui = GC::New<GuiManager>(RectI{0, 640, 0, 480}, scale);
         m_desktop = GC::New<Desktop>(m_gui);
         m_gui->AttachDesktop(m_desktop);
@@ -98,6 +103,7 @@ protected:
     }
 
     TempDir m_folder;
+    TestBlitManager* m_blitManager = nullptr;
     RefPtr<VirtualFileSystem> m_fileSystem;
     ObjectStorage* m_storage = nullptr;
     GuiManager* m_gui = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Game views in a real window under the X server: a copy of the sample GUI data and sounds in a
-// temporary folder, a GUI manager over it with its own object storage and sound manager, and a
+// Game views in a real window under the X server: a copy of the sample GUI data, sounds, maps
+// and game data in a temporary folder, a GUI manager over it with its own object storage and sound manager, and a
 // sprite manager registered as the manager's "Sprites". Main thread only.
 
 #include "core/GC.h"
@@ -24,18 +24,19 @@ namespace Corvanth::Testing
 class WindowViewTest : public VideoWindowTest
 {
 protected:
-    static constexpr std::int32_t kWidth = 320;
-    static constexpr std::int32_t kHeight = 240;
+    explicit WindowViewTest(std::int32_t width = 320, std::int32_t height = 240) : m_width(width), m_height(height) {}
 
     void SetUp() override
     {
         // No sound device is needed unless a test chooses one first.
         setenv("ALSOFT_DRIVERS", "null", 0);
         VideoWindowTest::SetUp();
-        window = Open(kWidth, kHeight);
-        for (const char* folder : {"Gui", "Sounds"})
-            std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / folder, data / folder,
-                                  std::filesystem::copy_options::recursive);
+        window = Open(m_width, m_height);
+        const std::filesystem::path source = std::filesystem::path(VELMOR_SOURCE_DIR) / "data";
+        // The map and the game data exist once the build made them.
+        for (const char* folder : {"Gui", "Sounds", "Maps", "Data", "Art"})
+            if (std::filesystem::exists(source / folder))
+                std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
         fileSystem = MakeRef<VirtualFileSystem>();
         fileSystem->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
         fileSystem->SetAlias("icons:", "Gui/Art/Icons/Small/");
@@ -62,6 +63,10 @@ protected:
     GuiManager* manager = nullptr;
     Desktop* desktop = nullptr;
     SpriteManager* sprites = nullptr;
+
+private:
+    std::int32_t m_width;
+    std::int32_t m_height;
 };
 
 } // namespace Corvanth::Testing

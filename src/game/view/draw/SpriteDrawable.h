@@ -1,0 +1,76 @@
+#pragma once
+// What the two-dimensional view draws for one sprite: the draw row list makes one when the
+// sprite enters a cell it holds, places it (cell and screen position), draws it with the cell's
+// depth key, asks it for hits and detaches it when the sprite leaves. Collectable; main thread.
+
+#include "ViewAnimated.h"
+#include "core/GCObject.h"
+#include "platform/math/PointF.h"
+#include "platform/math/RectI.h"
+#include "world/spaces/TilePosition.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace Corvanth
+{
+
+class GameControl2D;
+class Sprite;
+
+class SpriteDrawable : public ViewAnimated
+{
+public:
+    // Called once, right after construction, by the draw row list.
+    virtual void Start() {}
+    // Relative to the screen position; left, right, top, bottom.
+    virtual RectI GetBounds() const { return RectI{0, 0, 0, 0}; }
+    // What the overlays hang on.
+    virtual RectI GetFrameBounds() const { return GetBounds(); }
+    // The order among the sprites of a cell, ascending.
+    virtual std::int32_t GetDrawOrder() const { return 100; }
+    virtual void Draw(const PointF& position, std::int32_t key);
+    // Into the view's light map.
+    virtual void DrawLight(const PointF& position);
+    virtual void DrawOverlay(const PointF& position);
+    // rect is relative to the screen position; true when the sprite is bound to its manager and
+    // the bounds meet rect.
+    virtual bool HitTest(const RectI& rect) const;
+    virtual void Refresh(float timeStep);
+    // Whether it stays after its sprite left the list, to finish by itself.
+    virtual bool Lingers() const { return false; }
+    virtual void RegisterOverlay();
+    virtual void UnregisterOverlay();
+    virtual void OnDetach() {}
+
+    // The entry that held it goes: OnDetach, then it leaves the view's overlay and refresh
+    // registries whatever their counts.
+    void Detach();
+    // The view's refresh registry calls Refresh.
+    void RefreshWithView(float timeStep) final { Refresh(timeStep); }
+
+    Sprite* GetSprite() const { return m_sprite; }
+    GameControl2D* GetView() const { return m_view; }
+    const TilePosition& GetCell() const { return m_cell; }
+    void SetCell(const TilePosition& cell) { m_cell = cell; }
+    const PointF& GetScreenPosition() const { return m_screenPosition; }
+    void SetScreenPosition(const PointF& position) { m_screenPosition = position; }
+
+    void Trace() override;
+    std::string_view GetTypeName() const override { return "Corvanth.SpriteDrawable"; }
+    std::size_t GetSize() const override { return sizeof(SpriteDrawable); }
+
+protected:
+    // Null sprite or view: the argument-null error.
+    SpriteDrawable(Sprite* sprite, GameControl2D* view);
+    ~SpriteDrawable() override = default;
+
+private:
+    Sprite* m_sprite;
+    GameControl2D* m_view;
+    PointF m_screenPosition{0.0f, 0.0f};
+    TilePosition m_cell;
+};
+
+} // namespace Corvanth

@@ -1,0 +1,215 @@
+// The two-dimensional view in a window: the sample map drawn row by row with the sample art
+// by both renderers, and the red pulse over the view while the controlled creature is dead.
+
+#include "game/view/frame/ControlledSpritesSource.h"
+#include "game/view/frame/GameControlInputController.h"
+#include "game/view/support/ScriptedArtView.h"
+#include "game/view/support/ViewTestSprites.h"
+#include "game/view/support/ViewFrameTestSupport.h"
+#include "core/Exceptions.h"
+#include "data/storage/ObjectStorage.h"
+#include "game/view/frame/GameControl2DIsometric.h"
+#include "game/view/frame/GameControl2DTopDown.h"
+#include "support/map/SampleArtColors.h"
+#include "support/map/SampleMap.h"
+#include "world/GameContracts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::TestCreature;
+
+// Steers the one sprite the test gives it.
+class SteeringController final : public GameControlInputController, public ControlledSpritesSource
+{
+public:
+    std::vector<Sprite*> GetControlledSprites() const override
+    {
+        return sprite ? std::vector<Sprite*>{sprite} : std::vector<Sprite*>{};
+    }
+    void Trace() override
+    {
+        GameControlInputController::Trace();
+        ControlledSpritesSource::Trace();
+        GC::AddRoot(sprite);
+    }
+
+    Sprite* sprite = nullptr;
+};
+
+using Testing::SampleArtColor;
+using Testing::SampleArtColors;
+
+class GameControl2DDisplayTest : public Testing::ViewFrameTest
+{
+protected:
+    // The frame pixel of a client point of the view, which fills the window from its top left.
+    static PointI ToFrame(const GameControl2D* view, const PointF& client)
+    {
+        const RectF range = view->GetViewRectangle();
+        return PointI{static_cast<std::int32_t>(client.x - range.left), static_cast<std::int32_t>(client.y - range.top)};
+    }
+
+    static std::uint32_t Rgba(const SampleArtColor& color) { return color.Rgba(); }
+};
+
+PointI operator-(const PointI& a, const PointI& b)
+{
+    return PointI{a.x - b.x, a.y - b.y};
+}
+
+// Where a test looks at the frame: a point near the middle of a tile's piece, picked where no
+// piece drawn later covers it, and the colour it must have there.
+struct FramePoint
+{
+    const char* what;
+    PointI frame;
+    std::uint32_t color;
+};
+
+TEST_F(GameControl2DDisplayTest, TheSampleMapIsDrawnRowByRowByBothRenderers)
+{
+    ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";
+    ASSERT_TRUE(hasMap) << "the build makes data/Maps/nm1.map";
+    struct Case
+    {
+        const char* frameName;
+        const char* entry;
+        // The middle of a tile's piece: (x, y, z) projected, moved down by this many tiles.
+        float middle;
+        // Up from the middle to a point that no later row covers.
+        std::int32_t rise;
+    };
+    // Isometric pieces overlap the next row from their middle down; top-down pieces tile.
+    const Case cases[] = {
+        {"view-2-nm1-iso", "Gui/Renderers/Isometric.xml", 0.0f, 8},
+        {"view-2-nm1-topdown", "Gui/Renderers/Top Down.xml", 0.5f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frameName);
+        GameControl2D* view = nullptr;
+        StorageObject* entry = manager->GetObjectStorage()->Get(c.entry);
+        if (std::string(c.entry).find("Isometric") != std::string::npos)
+            view = GC::New<GameControl2DIsometric>(desktop, sprites, entry);
+        else
+            view = GC::New<GameControl2DTopDown>(desktop, sprites, entry);
+        FillWindow(view);
+        view->SetView(space, Vector3f{103, 103, 0});
+        testing::internal::CaptureStderr();
+        PaintFrame();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        // A loaded machine may add profiling reports; no tile may fail to load.
+        EXPECT_EQ(errors.find("loading tile"), std::string::npos) << errors;
+        SaveFrame(c.frameName);
+
+        auto middle = [&](float x, float y, float z) {
+            return ToFrame(view, view->WorldToScreen(x, y + c.middle, z)) - PointI{0, c.rise};
+        };
+        const FramePoint points[] = {
+            // Patches of eight tiles: (x / 8 + y / 8) % 3 = 1 is code 2, 0 is code 1.
+            {"code-2 grass", middle(96, 110, 0), Rgba(SampleArtColors::kGrass)},
+            {"code-1 ground has no art", middle(97, 97, 0), kClearColor},
+            {"the upper floor over the house", middle(103, 103, 1), Rgba(SampleArtColors::kUpperFloor)},
+            // A front wall (101, 105) rises 64 pixels from its tile's bottom; its upper part lies
+            // above the upper floor drawn over its lower part.
+            {"a house wall", ToFrame(view, view->WorldToScreen(101, 105 + c.middle, 0)) - PointI{0, 40},
+             Rgba(SampleArtColors::kWall)},
+        };
+        for (const FramePoint& point : points)
+        {
+            ASSERT_GE(point.frame.x, 0) << point.what;
+            ASSERT_GE(point.frame.y, 0) << point.what;
+            ASSERT_LT(point.frame.x, kWidth) << point.what;
+            ASSERT_LT(point.frame.y, kHeight) << point.what;
+            EXPECT_EQ(At(point.frame.x, point.frame.y), point.color)
+                << point.what << " at " << point.frame.x << ", " << point.frame.y;
+        }
+        Element::RemoveChild(desktop, view);
+    }
+}
+
+TEST_F(GameControl2DDisplayTest, ADeadControlledCreatureTurnsTheViewRedWithThePhase)
+{
+    auto* view = GC::New<Testing::ScriptedArtView<GameControl2DIsometric>>(
+        desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
+    FillWindow(view);
+    view->SetView(space, Vector3f{103, 103, 0});
+    auto* controller = GC::New<SteeringController>();
+    view->AddController(controller);
+    auto* creature = GC::New<TestCreature>();
+
+    // Over white, the multiply fill leaves its own colour: (p, 0.1 p, 0.1 p) with
+    // p = (sin(2 pi phase) + 1) 0.2 + 0.8, each channel clamped at 1.
+    struct Case
+    {
+        const char* name;
+        Sprite* controlled;
+        bool dead;
+        float advance;
+        std::optional<float> p;
+    };
+    const Case cases[] = {
+        {"no controlled creature", nullptr, false, 0.0f, std::nullopt},
+        {"a living creature", creature, false, 0.0f, std::nullopt},
+        {"dead, phase 0", creature, true, 0.0f, 1.0f},
+        {"dead, phase 0.25: red clamped", creature, true, 2.5f, 1.2f},
+        {"dead, phase 0.75", creature, true, 5.0f, 0.8f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        controller->sprite = c.controlled;
+        creature->dead = c.dead;
+        view->Refresh(c.advance);
+        manager->UpdateLayout();
+        GLContext::Require().Clear(0xFFFFFFFFu);
+        manager->PushOrthoProjection(false);
+        desktop->PaintIfVisible(manager->GetPainter());
+        manager->PopProjection();
+        frame = ReadFrame(*window);
+        const std::uint32_t pixel = At(kWidth / 2, kHeight / 2);
+        const int red = static_cast<int>(pixel & 0xFF);
+        const int green = static_cast<int>((pixel >> 8) & 0xFF);
+        const int blue = static_cast<int>((pixel >> 16) & 0xFF);
+        const float p = c.p.value_or(1.0f);
+        const float tenth = c.p ? 0.1f * p : 1.0f;
+        EXPECT_NEAR(red, std::lround(255.0f * std::min(p, 1.0f)), 2);
+        EXPECT_NEAR(green, std::lround(255.0f * tenth), 2);
+        EXPECT_NEAR(blue, std::lround(255.0f * tenth), 2);
+    }
+}
+
+} // namespace
+} // namespace Corvanth
+
+namespace Corvanth
+{
+namespace
+{
+
+TEST_F(GameControl2DDisplayTest, TheSixRelationTintsAreMadeWithTheView)
+{
+    GameControl2D* view = GC::New<GameControl2DIsometric>(
+        desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
+    std::set<RenderOperation*> tints;
+    for (std::size_t index = 0; index < GameControl2D::kColorBlitterCount; ++index)
+    {
+        RenderOperation* tint = view->GetColorBlitter(index);
+        EXPECT_NE(tint, nullptr) << index;
+        tints.insert(tint);
+    }
+    EXPECT_EQ(tints.size(), GameControl2D::kColorBlitterCount) << "one each";
+    EXPECT_THROW(view->GetColorBlitter(GameControl2D::kColorBlitterCount), ArgumentOutOfRangeException);
+}
+
+} // namespace
+} // namespace Corvanth
