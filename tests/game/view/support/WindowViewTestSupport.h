@@ -24,7 +24,14 @@ namespace Corvanth::Testing
 class WindowViewTest : public VideoWindowTest
 {
 protected:
-    explicit WindowViewTest(std::int32_t width = 320, std::int32_t height = 240) : m_width(width), m_height(height) {}
+    // The window's size unless a test asks for another.
+    static constexpr std::int32_t kWidth = 320;
+    static constexpr std::int32_t kHeight = 240;
+
+    explicit WindowViewTest(std::int32_t width = kWidth, std::int32_t height = kHeight)
+        : m_width(width), m_height(height)
+    {
+    }
 
     void SetUp() override
     {
