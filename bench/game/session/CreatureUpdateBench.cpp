@@ -3,11 +3,14 @@
 // 1,000,000 records/s), beside a memcpy of the payload plus one hash lookup per record.
 
 #include "SessionBenchSupport.h"
+#include "data/vfs/Path.h"
 #include "gameserver/GameScript.h"
 #include "net/wire/ipacket.h"
+#include "world/map/Map.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +57,11 @@ BenchSession& Session()
         auto* made = new BenchSession();
         made->folder.WriteFile("Data/Creatures/3.xml",
                                "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object/>\n");
+        // The creatures' map, loaded once and kept, as in a game.
+        std::filesystem::create_directories(made->folder.Path() / "Maps");
+        Map* map = GC::New<Map>(made->storage);
+        map->Reset({0, 0, 512, 512});
+        map->SaveToSource(MakeRef<Path>(made->fileSystem, "Maps/nm1.map"));
         made->session->GetPlayer();
         for (int first = 0; first < kCreatureCount; first += kRecordsPerPacket)
             Deliver(*made, 6, RecordPacket(first, kRecordsPerPacket));

@@ -31,6 +31,16 @@ namespace
 
 constexpr std::int32_t kFullVital = 127;
 constexpr std::int32_t kBodyBase = 100001;
+
+// The display properties of every record, made once: a channel-6 packet sets several per record.
+const std::string kCurrentHealth = "Current Health";
+const std::string kMaxHealth = "Max Health";
+const std::string kCurrentMana = "Current Mana";
+const std::string kMaxMana = "Max Mana";
+const std::string kLevel = "Level";
+const std::string kFrozen = "Frozen";
+const std::string kLocallyFriendly = "Locally Friendly";
+const std::string kLocallyHostile = "Locally Hostile";
 constexpr std::uint32_t kNameBytes = 16;
 // Art codes of the appearance record: creature art from here, object pictures from the next.
 constexpr std::int32_t kCreatureArtCodes = 10000;
@@ -135,8 +145,8 @@ void CreatureUpdateHandler::OnRecords(ipacket& packet)
             const std::uint32_t v = packet.ReadShort(PacketForm::Compact);
             if (creature != nullptr)
             {
-                creature->SetIntProperty("Current Health", kFullVital - static_cast<std::int32_t>(v & 127));
-                creature->SetIntProperty("Current Mana", static_cast<std::int32_t>((v >> 7) & 127));
+                creature->SetIntProperty(kCurrentHealth, kFullVital - static_cast<std::int32_t>(v & 127));
+                creature->SetIntProperty(kCurrentMana, static_cast<std::int32_t>((v >> 7) & 127));
             }
         }
         else if (kind == 2)
@@ -155,8 +165,8 @@ void CreatureUpdateHandler::OnRecords(ipacket& packet)
             OnFullRecord(packet, creature, id, map);
         if (creature == nullptr)
             continue;
-        creature->SetIntProperty("Locally Friendly", relation == 1 ? 1 : 0);
-        creature->SetIntProperty("Locally Hostile", relation >= 2 ? 1 : 0);
+        creature->SetIntProperty(kLocallyFriendly, relation == 1 ? 1 : 0);
+        creature->SetIntProperty(kLocallyHostile, relation >= 2 ? 1 : 0);
         Touch(creature);
     }
 }
@@ -223,14 +233,14 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
     }
     Place(creature, tile, direction, creature->GetSpace());
     creature->GetStorageObject()->SetInteger("Level", level);
-    creature->SetIntProperty("Current Health", health);
-    creature->SetIntProperty("Max Health", kFullVital);
-    creature->SetIntProperty("Current Mana", mana);
-    creature->SetIntProperty("Max Mana", mana != 0 ? kFullVital : 0);
-    creature->SetIntProperty("Level", level);
-    if (creature->GetIntProperty("Frozen", 0) != frozen)
+    creature->SetIntProperty(kCurrentHealth, health);
+    creature->SetIntProperty(kMaxHealth, kFullVital);
+    creature->SetIntProperty(kCurrentMana, mana);
+    creature->SetIntProperty(kMaxMana, mana != 0 ? kFullVital : 0);
+    creature->SetIntProperty(kLevel, level);
+    if (creature->GetIntProperty(kFrozen, 0) != frozen)
     {
-        creature->SetIntProperty("Frozen", frozen);
+        creature->SetIntProperty(kFrozen, frozen);
         creature->RequestArtUpdate();
     }
 }
@@ -254,8 +264,8 @@ void CreatureUpdateHandler::OnDeath(ipacket& packet)
     Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact));
     if (creature == nullptr)
         return;
-    for (const char* vital : {"Current Health", "Max Health", "Current Mana", "Max Mana"})
-        creature->SetIntProperty(vital, 0);
+    for (const std::string* vital : {&kCurrentHealth, &kMaxHealth, &kCurrentMana, &kMaxMana})
+        creature->SetIntProperty(*vital, 0);
     creature->SetId(-1);
     if (m_noDeathAnimations())
     {

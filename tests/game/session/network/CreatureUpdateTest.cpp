@@ -2,7 +2,6 @@
 // server no longer names.
 
 #include "data/storage/StorageObject.h"
-#include "data/vfs/Path.h"
 #include "game/model/actions/ActionQueue.h"
 #include "game/model/actions/MoveToAction.h"
 #include "game/model/creatures/Creature.h"
@@ -10,10 +9,8 @@
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
 #include "platform/color/ColorEffect.h"
-#include "world/map/Map.h"
 #include "world/sprites/Object.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -44,11 +41,8 @@ protected:
                                 "</Integers></Object>\n");
         folder.WriteFile("Data/Objects/2.xml",
                          head + "<Strings><String Key=\"Type\" Value=\"Weapon\"/></Strings></Object>\n");
-        std::filesystem::create_directories(folder.Path() / "Maps");
         ClientSessionTest::SetUp();
-        Map* map = GC::New<Map>(storage);
-        map->Reset({0, 0, 512, 512});
-        ASSERT_TRUE(map->SaveToSource(MakeRef<Path>(fileSystem, "Maps/nm2.map")));
+        ASSERT_TRUE(WriteEmptyMap(2));
         session->GetPlayer();
     }
 

@@ -1,11 +1,9 @@
 // Items on the map, portals, plants and firewalls as the server reports them, placed in the own
 // player's space.
 
-#include "data/vfs/Path.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
-#include "world/map/Map.h"
 #include "world/spaces/GridSpace.h"
 #include "world/spaces/MapSprites.h"
 #include "world/sprites/Firewall.h"
@@ -14,7 +12,6 @@
 #include "world/sprites/Plant.h"
 #include "world/sprites/Portal.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -45,11 +42,8 @@ protected:
         folder.WriteFile(
             "Data/Objects/1.xml",
             head + "<Strings><String Key=\"Sound (drop)\" Value=\"clink.wav\"/></Strings></Object>\n");
-        std::filesystem::create_directories(folder.Path() / "Maps");
         ClientSessionTest::SetUp();
-        Map* map = GC::New<Map>(storage);
-        map->Reset({0, 0, 512, 512});
-        ASSERT_TRUE(map->SaveToSource(MakeRef<Path>(fileSystem, "Maps/nm2.map")));
+        ASSERT_TRUE(WriteEmptyMap(2));
         space = session->LoadMap(2);
         ASSERT_NE(space, nullptr);
         session->GetPlayer()->PlaceAt(space, {50, 50, 0});

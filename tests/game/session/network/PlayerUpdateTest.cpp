@@ -2,17 +2,14 @@
 // for full updates they cause, full updates, emotes, deaths and players leaving.
 
 #include "data/storage/StorageObject.h"
-#include "data/vfs/Path.h"
 #include "game/model/actions/ActionQueue.h"
 #include "game/model/actions/MoveToAction.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
-#include "world/map/Map.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -43,11 +40,8 @@ protected:
         folder.WriteFile("Data/Objects/2.xml",
                          head + "<Strings><String Key=\"Type\" Value=\"Weapon\"/></Strings></Object>\n");
         folder.WriteFile("Data/Skills/3.xml", head + "</Object>\n");
-        std::filesystem::create_directories(folder.Path() / "Maps");
         ClientSessionTest::SetUp();
-        Map* map = GC::New<Map>(storage);
-        map->Reset({0, 0, 512, 512});
-        ASSERT_TRUE(map->SaveToSource(MakeRef<Path>(fileSystem, "Maps/nm2.map")));
+        ASSERT_TRUE(WriteEmptyMap(2));
         own = session->GetPlayer();
         own->SetId(1);
         own->PlaceAt(session->LoadMap(2), {50, 50, 0});

@@ -8,6 +8,7 @@
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/Path.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
@@ -23,8 +24,10 @@
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
 #include "support/TempDir.h"
+#include "world/map/Map.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -51,6 +54,16 @@ protected:
                                          GC::New<FakeApplicationObject>()};
         service = GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(clock), fileSystem, objects,
                                             factory.get(), &parental);
+    }
+
+    // An empty 512 x 512 map saved as "Maps/nm{number}.map" in the data folder; false when the
+    // save failed.
+    bool WriteEmptyMap(std::int32_t number)
+    {
+        std::filesystem::create_directories(folder.Path() / "Maps");
+        Map* map = GC::New<Map>(storage);
+        map->Reset({0, 0, 512, 512});
+        return map->SaveToSource(MakeRef<Path>(fileSystem, "Maps/nm" + std::to_string(number) + ".map"));
     }
 
     TempDir folder;
