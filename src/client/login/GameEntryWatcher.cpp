@@ -2,11 +2,16 @@
 
 #include "CharacterLoginForm.h"
 #include "client/ClientConstants.h"
+#include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
+#include "game/model/creatures/Player.h"
+#include "game/session/stage/ClientGameSession.h"
+#include "game/view/frame/GameControlBase.h"
+#include "game/view/frame/SpriteFollowController.h"
 #include "gui/TimerEventArgs.h"
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
@@ -15,6 +20,9 @@
 
 namespace Corvanth
 {
+
+template <>
+inline constexpr const char* kControlTypeName<GameControlBase> = "GameControl";
 
 GameEntryWatcher::GameEntryWatcher(Element* parent, NetService* service) : m_parent(parent)
 {
@@ -40,7 +48,10 @@ void GameEntryWatcher::OnSessionSucceeded(ConnectionStage*, SuccessEventArgs&)
     GC::RequestPause(false);
     auto* session = dynamic_cast<GameSession*>(m_session);
     (*manager)[kSpritesObjectName] = session != nullptr ? session->GetSpriteManager() : nullptr;
-    Element::FromFile(kGameWindowLayoutPath, m_parent);
+    const ElementKeyMap keys = Element::FromFile(kGameWindowLayoutPath, m_parent);
+    m_view = FetchControl<GameControlBase>(keys, kGameWindowLayoutPath, kGameViewKey);
+    m_follow = GC::New<SpriteFollowController>();
+    m_view->AddController(m_follow);
     manager->Update.Subscribe<&GameEntryWatcher::OnFrame>(this);
 }
 
@@ -59,12 +70,20 @@ void GameEntryWatcher::OnFrame(GuiManager*, TimerEventArgs& args)
         return;
     if (auto* sprites = dynamic_cast<SpriteManager*>(session->GetSpriteManager()))
         sprites->Refresh(args.GetSecondsActual());
+    // The own character arrives some frames after the session began; the view follows it from
+    // then on, and a new one after a removal.
+    if (m_follow != nullptr && m_follow->GetTarget() == nullptr)
+        if (auto* game = dynamic_cast<ClientGameSession*>(session))
+            if (Sprite* character = game->FindPlayer(); character != nullptr && character->GetSpace() != nullptr)
+                m_follow->SetTarget(character);
 }
 
 void GameEntryWatcher::Trace()
 {
     GC::AddRoot(m_parent);
     GC::AddRoot(m_session);
+    GC::AddRoot(m_view);
+    GC::AddRoot(m_follow);
 }
 
 } // namespace Corvanth

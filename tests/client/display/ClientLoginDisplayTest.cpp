@@ -42,6 +42,16 @@ std::size_t CountGameViews(const Element* element)
     return count;
 }
 
+GameControlBase* FindGameView(Element* element)
+{
+    if (auto* view = dynamic_cast<GameControlBase*>(element))
+        return view;
+    for (std::size_t index = 0; index < element->GetChildCount(); ++index)
+        if (GameControlBase* view = FindGameView(element->GetChild(index)))
+            return view;
+    return nullptr;
+}
+
 TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
 {
     ClientHarness harness;
@@ -101,10 +111,27 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
         {
             const auto& objects = manager->GetNamedObjects();
             const auto sprites = objects.find(kSpritesObjectName);
-            return sprites != objects.end() && sprites->second != nullptr && !manager->IsWaiting();
+            if (sprites == objects.end() || sprites->second == nullptr || manager->IsWaiting())
+                return false;
+            // The sample world places the character on map 1; the view follows it there.
+            GameControlBase* view = FindGameView(manager->GetDesktop());
+            return view != nullptr && view->GetSpace() != nullptr;
         }));
     harness.RunPasses(5);
     const std::vector<std::uint32_t> world = harness.SaveFrame("world");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            const Vector3f centre = FindGameView(manager->GetDesktop())->GetViewPosition();
+            EXPECT_NEAR(centre.x, 300.0f, 1.0f);
+            EXPECT_NEAR(centre.y, 250.0f, 1.0f);
+        });
+    // The map is drawn around the character: most of the frame is grass and road, not the clear
+    // colour of the tiles without art.
+    std::size_t drawn = 0;
+    for (const std::uint32_t pixel : world)
+        drawn += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, world.size() / 2);
     harness.Call(
         [](GuiManager* manager)
         {

@@ -19,6 +19,7 @@
 #include "platform/image/MemoryImageBuffer.h"
 #include "platform/image/PixelFormat.h"
 #include "support/TempDir.h"
+#include "support/gameserver/SampleWorld.h"
 #include "support/http/HttpTestServer.h"
 #include "support/patcher/PatchRelease.h"
 
@@ -118,6 +119,7 @@ ClientHarness::ClientHarness() : m_folder(std::make_unique<TempDir>())
     newcomer.listBits = 1;
     guest.characters.push_back(newcomer);
     m_gameServer->AddAccount(guest);
+    m_gameServer->SetWorld(std::make_unique<SampleWorld>(*m_gameServer, std::string(VELMOR_SOURCE_DIR) + "/data"));
     m_serverThread = std::thread(
         [this]
         {
