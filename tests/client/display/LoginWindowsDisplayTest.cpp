@@ -79,12 +79,7 @@ TEST(LoginWindowsDisplayTest, TheStoredDefaultsPreselectWithoutLoggingIn)
     harness.Type("pw");
     harness.Press(SDLK_RETURN);
     harness.Click("Login");
-    ASSERT_TRUE(harness.RunUntil(
-        [](GuiManager* manager)
-        {
-            auto* list = Find<ListBox>(manager, "Character List");
-            return list != nullptr && list->GetItemCount() == 2 && !manager->IsWaiting();
-        }));
+    ASSERT_TRUE(harness.RunUntil(CharacterListShown(2)));
     harness.RunPasses(5);
     harness.Call(
         [](GuiManager* manager)
