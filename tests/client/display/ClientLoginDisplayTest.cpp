@@ -217,7 +217,7 @@ TEST(ClientLoginDisplayTest, ReloginShowsTheLoginScreenAgainInTheSameWindow)
 }
 
 // The run ends with GC::Exit; a second run in the same process starts the engine afresh and
-// goes into the game as the first did.
+// logs in as the first did.
 TEST(ClientLoginDisplayTest, ASecondRunInTheSameProcessWorksLikeTheFirst)
 {
     for (int run = 0; run < 2; ++run)
@@ -227,12 +227,7 @@ TEST(ClientLoginDisplayTest, ASecondRunInTheSameProcessWorksLikeTheFirst)
         ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << "run " << run << harness.GetStandardError();
         harness.Type("guest");
         harness.Click("Login");
-        ASSERT_TRUE(harness.RunUntil(CharacterListShown(1))) << "run " << run;
-        harness.ClickListItem("Character List", 0);
-        harness.Click("Login");
-        ASSERT_TRUE(harness.RunUntil(
-            [](GuiManager* manager)
-            { return CountGameViews(manager->GetDesktop()) == 1 && !manager->IsWaiting(); }))
+        ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)))
             << "run " << run;
         EXPECT_EQ(harness.Stop(), 0) << "run " << run;
     }

@@ -58,12 +58,11 @@ inline bool Focused(GuiManager* manager, Element* element)
     return focused == element || (focused != nullptr && focused->HasAncestor(element));
 }
 
-// The account login is shown and no request runs, so input counts (while the screen still fades
-// in, too).
+// The account login is shown, no request runs and the screen has faded in.
 inline bool AccountLoginShown(GuiManager* manager)
 {
     return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr &&
-           !manager->IsWaiting();
+           !manager->IsWaiting() && manager->GetFadeLevel() >= 1.0f;
 }
 
 // The character login lists that many characters and no request runs.
