@@ -38,21 +38,28 @@ private:
     std::exception_ptr m_failure;
 };
 
-struct SharedQueue
-{
-    std::once_flag once;
-    TaskQueue* queue = nullptr;
-};
+// The process-wide queues. A slot is emptied when its queue is destroyed (GC::Exit destroys
+// them all), so the next use after that makes a new queue instead of reaching a freed one.
+std::mutex g_sharedLock;
+TaskQueue* g_backgroundPool = nullptr;
+TaskQueue* g_worker = nullptr;
+TaskQueue* g_mainThreadQueue = nullptr;
+TaskQueue* g_nextFrameQueue = nullptr;
 
-SharedQueue g_backgroundPool;
-SharedQueue g_worker;
-SharedQueue g_mainThreadQueue;
-SharedQueue g_nextFrameQueue;
-
-TaskQueue* GetShared(SharedQueue& shared, unsigned workers, bool lowPriority)
+TaskQueue* GetShared(TaskQueue*& slot, unsigned workers, bool lowPriority)
 {
-    std::call_once(shared.once, [&] { shared.queue = GC::New<TaskQueue>(workers, lowPriority); });
-    return shared.queue;
+    std::lock_guard guard(g_sharedLock);
+    if (slot == nullptr)
+        slot = GC::New<TaskQueue>(workers, lowPriority);
+    return slot;
+}
+
+void ForgetShared(const TaskQueue* queue)
+{
+    std::lock_guard guard(g_sharedLock);
+    for (TaskQueue** slot : {&g_backgroundPool, &g_worker, &g_mainThreadQueue, &g_nextFrameQueue})
+        if (*slot == queue)
+            *slot = nullptr;
 }
 
 } // namespace
@@ -78,6 +85,7 @@ TaskQueue::TaskQueue(unsigned workerCount, bool lowPriority) : m_state(std::make
 
 TaskQueue::~TaskQueue()
 {
+    ForgetShared(this);
     {
         std::lock_guard guard(m_state->lock);
         for (auto& worker : m_state->workers)

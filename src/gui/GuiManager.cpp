@@ -961,6 +961,10 @@ bool GuiManager::PollEvents()
         throw RuntimeException("Cannot call PollEvents recursively.");
     BusyFlag busy(m_pollBusy);
     RunTimers();
+    // What changed since the last poll (a window that the network poll or a task opened or
+    // focused) takes this poll's input, its first event included.
+    while (m_focusDirty || m_hoverDirty)
+        UpdateChains();
     bool result = true;
     if (m_quitReady)
         result = false;

@@ -68,18 +68,17 @@ void AccountLoginForm::OpenEmpty(Element* parent)
 }
 
 AccountLoginForm::AccountLoginForm(const ElementKeyMap& keys, NetService* service)
-    : WindowController(keys), m_form(FetchControl<Control>(keys, kLayoutPath, "Form")),
-      m_name(FetchControl<TextBox>(keys, kLayoutPath, "Name")),
+    : LoginWindow(keys, kLayoutPath, service), m_name(FetchControl<TextBox>(keys, kLayoutPath, "Name")),
       m_password(FetchControl<TextBox>(keys, kLayoutPath, "Password")),
-      m_world(FetchControl<ListBox>(keys, kLayoutPath, "World")), m_service(service),
-      m_wait(m_form->GetManager())
+      m_world(FetchControl<ListBox>(keys, kLayoutPath, "World"))
 {
+    Control* form = GetForm();
     auto* login = FetchControl<Button>(keys, kLayoutPath, "Login");
     auto* newAccount = FetchControl<Button>(keys, kLayoutPath, "New Account");
     auto* menu = FetchControl<Button>(keys, kLayoutPath, "Menu");
     auto* lostPassword = FetchControl<Button>(keys, kLayoutPath, "Get Lost Password");
-    AnchorToForm(m_form, this);
-    m_form->Cancel().Subscribe<&AccountLoginForm::OnEscape>(this);
+    AnchorToForm(form, this);
+    form->Cancel().Subscribe<&AccountLoginForm::OnEscape>(this);
     login->ButtonClick().Subscribe<&AccountLoginForm::OnLogin>(this);
     newAccount->ButtonClick().Subscribe<&AccountLoginForm::OnNewAccount>(this);
     menu->ButtonClick().Subscribe<&AccountLoginForm::OnMenu>(this);
@@ -110,33 +109,19 @@ AccountLoginForm::AccountLoginForm(const ElementKeyMap& keys, NetService* servic
 
 void AccountLoginForm::OnLogin()
 {
-    if (IsWhiteSpaceText(m_name->GetText()))
-    {
-        m_name->Clear();
-        m_name->Focus();
+    for (TextBox* box : {m_name, m_password})
+        if (IsWhiteSpaceText(box->GetText()))
+        {
+            ClearAndFocus(box);
+            return;
+        }
+    DetachRequests();
+    m_loginStage = StartRequest(
+        [this] { return GetService()->AccountLogin(Trim(m_name->GetText()), Trim(m_password->GetText())); });
+    if (m_loginStage == nullptr)
         return;
-    }
-    if (IsWhiteSpaceText(m_password->GetText()))
-    {
-        m_password->Clear();
-        m_password->Focus();
-        return;
-    }
-    DetachRequest();
-    m_wait.Begin();
-    try
-    {
-        m_request = m_service->AccountLogin(Trim(m_name->GetText()), Trim(m_password->GetText()));
-    }
-    catch (const std::exception& error)
-    {
-        // The service refuses what the boxes should never let through; say so, as a failure.
-        m_wait.End();
-        MessageBox::Show(m_form->GetParentElement(), FromUtf8Lenient(error.what(), true), MessageBox::kModal);
-        return;
-    }
-    m_request->Succeeded().Subscribe<&AccountLoginForm::OnLoginSucceeded>(this);
-    m_request->Failed().Subscribe<&AccountLoginForm::OnLoginFailed>(this);
+    m_loginStage->Succeeded().Subscribe<&AccountLoginForm::OnLoginSucceeded>(this);
+    m_loginStage->Failed().Subscribe<&AccountLoginForm::OnLoginFailed>(this);
 }
 
 void AccountLoginForm::OnEscape(HandledEventArgs& args)
@@ -145,21 +130,13 @@ void AccountLoginForm::OnEscape(HandledEventArgs& args)
     OnMenu();
 }
 
-void AccountLoginForm::OnMenu()
-{
-    if (const auto& open = ClientHooks::Process().openLoginMenu)
-        open(m_form->GetManager());
-}
-
 void AccountLoginForm::OnNewAccount()
 {
     const auto& open = ClientHooks::Process().openAccountCreation;
     if (!open)
         return;
-    Element* parent = m_form->GetParentElement();
-    const std::u16string account = Trim(m_name->GetText());
-    open(parent, account);
-    Remove();
+    open(GetParent(), Trim(m_name->GetText()));
+    Close();
 }
 
 void AccountLoginForm::OnLostPassword()
@@ -167,8 +144,8 @@ void AccountLoginForm::OnLostPassword()
     const auto& open = ClientHooks::Process().openLostPassword;
     if (!open)
         return;
-    open(m_form->GetParentElement());
-    Remove();
+    open(GetParent());
+    Close();
 }
 
 void AccountLoginForm::SelectChosenServer()
@@ -178,7 +155,7 @@ void AccountLoginForm::SelectChosenServer()
         return;
     if (const auto* server =
             static_cast<const ServerInfo*>(m_world->GetItemData(static_cast<std::size_t>(selected))))
-        m_service->SelectServer(*server);
+        GetService()->SelectServer(*server);
 }
 
 void AccountLoginForm::OnWorldChosen()
@@ -190,52 +167,37 @@ void AccountLoginForm::OnWorldChosen()
 void AccountLoginForm::OnLoginSucceeded(ConnectionStage*, SuccessEventArgs&)
 {
     SettingsRegistryKey().WriteString(ToUtf8(m_name->GetText()), kDefaultAccountNameValue);
-    DetachRequest();
-    m_wait.End();
-    Element* parent = m_form->GetParentElement();
-    CharacterLoginForm::OpenEmpty(parent, true);
-    Remove();
+    // This window's wait ends before the character window begins its own.
+    DetachRequests();
+    GetWait().End();
+    CharacterLoginForm::OpenEmpty(GetParent(), true);
+    Close();
 }
 
 void AccountLoginForm::OnLoginFailed(ConnectionStage*, TextEventArgs& args)
 {
     const std::string text = args.GetText();
-    if (text == kIncorrectPassword)
-    {
-        m_password->Clear();
-        m_password->Focus();
-    }
-    DetachRequest();
-    m_wait.End();
-    MessageBox::ShowLocalized(m_form->GetParentElement(), text, MessageBox::kModal);
+    DetachRequests();
+    EndFailedRequest(text, kIncorrectPassword, m_password);
+    MessageBox::ShowLocalized(GetParent(), text, MessageBox::kModal);
 }
 
-void AccountLoginForm::DetachRequest()
+void AccountLoginForm::DetachRequests()
 {
-    if (m_request == nullptr)
+    if (m_loginStage == nullptr)
         return;
-    m_request->Succeeded().Unsubscribe<&AccountLoginForm::OnLoginSucceeded>(this);
-    m_request->Failed().Unsubscribe<&AccountLoginForm::OnLoginFailed>(this);
-    m_request = nullptr;
-}
-
-void AccountLoginForm::Remove()
-{
-    DetachRequest();
-    m_wait.End();
-    if (Element* parent = m_form->GetParentElement())
-        Element::RemoveChild(parent, m_form);
+    m_loginStage->Succeeded().Unsubscribe<&AccountLoginForm::OnLoginSucceeded>(this);
+    m_loginStage->Failed().Unsubscribe<&AccountLoginForm::OnLoginFailed>(this);
+    m_loginStage = nullptr;
 }
 
 void AccountLoginForm::Trace()
 {
-    WindowController::Trace();
-    GC::AddRoot(m_form);
+    LoginWindow::Trace();
     GC::AddRoot(m_name);
     GC::AddRoot(m_password);
     GC::AddRoot(m_world);
-    GC::AddRoot(m_service);
-    GC::AddRoot(m_request);
+    GC::AddRoot(m_loginStage);
 }
 
 } // namespace Corvanth

@@ -3,8 +3,7 @@
 // Built by Open from "Gui/Forms/Account Login/Layout.xml"; the controller lives with its form.
 // Main thread.
 
-#include "client/forms/WaitState.h"
-#include "client/forms/WindowAnchor.h"
+#include "LoginWindow.h"
 #include "core/EventArgs.h"
 #include "gui/ElementXmlContext.h"
 #include "net/stages/ServerInfo.h"
@@ -16,16 +15,14 @@ namespace Corvanth
 {
 
 class AccountLoginStage;
-class Button;
 class ConnectionStage;
-class Control;
 class Element;
 class ListBox;
 class NetService;
 class SuccessEventArgs;
 class TextBox;
 
-class AccountLoginForm final : public WindowController
+class AccountLoginForm final : public LoginWindow
 {
 public:
     static constexpr const char* kLayoutPath = "Gui/Forms/Account Login/Layout.xml";
@@ -39,15 +36,12 @@ public:
 
     void OnLogin();
     void OnEscape(HandledEventArgs& args);
-    void OnMenu();
     void OnNewAccount();
     void OnLostPassword();
     void SelectChosenServer();
     void OnWorldChosen();
     void OnLoginSucceeded(ConnectionStage* sender, SuccessEventArgs& args);
     void OnLoginFailed(ConnectionStage* sender, TextEventArgs& args);
-
-    Control* GetForm() const { return m_form; }
 
     void Trace() override;
     std::size_t GetSize() const override { return sizeof(AccountLoginForm); }
@@ -56,18 +50,13 @@ protected:
     ~AccountLoginForm() override = default;
 
 private:
-    // Takes the window off its parent; a pending request loses its handlers and its wait ends.
-    void Remove();
-    void DetachRequest();
+    void DetachRequests() override;
 
-    Control* m_form;
+    AccountLoginStage* m_loginStage = nullptr;
     TextBox* m_name;
     TextBox* m_password;
     ListBox* m_world;
-    NetService* m_service;
     std::vector<ServerInfo> m_servers;
-    AccountLoginStage* m_request = nullptr;
-    WaitState m_wait;
 };
 
 } // namespace Corvanth

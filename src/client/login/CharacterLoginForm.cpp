@@ -54,12 +54,11 @@ void CharacterLoginForm::OpenEmpty(Element* parent, bool createWhenEmpty)
 
 CharacterLoginForm::CharacterLoginForm(const ElementKeyMap& keys, NetService* service, bool createWhenEmpty,
                                        std::u16string name, std::u16string password)
-    : WindowController(keys), m_form(FetchControl<Control>(keys, kLayoutPath, "Form")),
+    : LoginWindow(keys, kLayoutPath, service),
       m_list(FetchControl<ListBox>(keys, kLayoutPath, "Character List")),
       m_passwordLabel(FetchControl<Control>(keys, kLayoutPath, "Password Label")),
-      m_password(FetchControl<TextBox>(keys, kLayoutPath, "Password")), m_service(service),
-      m_createWhenEmpty(createWhenEmpty), m_presetName(std::move(name)),
-      m_presetPassword(std::move(password)), m_wait(m_form->GetManager())
+      m_password(FetchControl<TextBox>(keys, kLayoutPath, "Password")), m_createWhenEmpty(createWhenEmpty),
+      m_presetName(std::move(name)), m_presetPassword(std::move(password))
 {
     if (m_presetName.empty())
     {
@@ -70,8 +69,8 @@ CharacterLoginForm::CharacterLoginForm(const ElementKeyMap& keys, NetService* se
     auto* newCharacter = FetchControl<Button>(keys, kLayoutPath, "New Character");
     auto* cancel = FetchControl<Button>(keys, kLayoutPath, "Cancel");
     auto* menu = FetchControl<Button>(keys, kLayoutPath, "Menu");
-    AnchorToForm(m_form, this);
-    m_form->Cancel().Subscribe<&CharacterLoginForm::OnEscape>(this);
+    AnchorToForm(GetForm(), this);
+    GetForm()->Cancel().Subscribe<&CharacterLoginForm::OnEscape>(this);
     m_list->SelectedIndexChanged().Subscribe<&CharacterLoginForm::UpdatePasswordVisibility>(this);
     m_list->ItemClick().Subscribe<&CharacterLoginForm::OnCharacterClicked>(this);
     m_list->ItemChosen().Subscribe<&CharacterLoginForm::OnCharacterChosen>(this);
@@ -85,20 +84,20 @@ CharacterLoginForm::CharacterLoginForm(const ElementKeyMap& keys, NetService* se
 
 std::string CharacterLoginForm::DefaultCharacterValueName() const
 {
-    return m_service->GetAccountKeyPrefix() + kDefaultCharacterNameValue;
+    return GetService()->GetAccountKeyPrefix() + kDefaultCharacterNameValue;
 }
 
 void CharacterLoginForm::StartList()
 {
-    m_wait.Begin();
+    GetWait().Begin();
     try
     {
-        m_listStage = m_service->StartCharacterList();
+        m_listStage = GetService()->StartCharacterList();
     }
     catch (const NullPointerException&)
     {
         // The account login this window follows is no longer part of the chain: start over.
-        Element* parent = m_form->GetParentElement();
+        Element* parent = GetParent();
         Close();
         AccountLoginForm::Open(parent, kDefaultNameMarker, std::u16string());
         MessageBox::ShowLocalized(parent, kConnectionFailed, MessageBox::kModal);
@@ -128,7 +127,7 @@ void CharacterLoginForm::UpdatePasswordVisibility()
 
 void CharacterLoginForm::OnListReceived(ConnectionStage*, CharacterListEventArgs& args)
 {
-    m_wait.End();
+    GetWait().End();
     m_list->Clear();
     m_entries = args.GetEntries();
     for (CharacterListEntry* entry : m_entries)
@@ -139,8 +138,7 @@ void CharacterLoginForm::OnListReceived(ConnectionStage*, CharacterListEventArgs
         const auto& create = ClientHooks::Process().openCharacterCreation;
         if (m_createWhenEmpty && create)
         {
-            Element* parent = m_form->GetParentElement();
-            create(parent);
+            create(GetParent());
             Close();
         }
         return;
@@ -164,9 +162,8 @@ void CharacterLoginForm::OnListReceived(ConnectionStage*, CharacterListEventArgs
 
 void CharacterLoginForm::OnListFailed(ConnectionStage*, TextEventArgs& args)
 {
-    Element* parent = m_form->GetParentElement();
+    Element* parent = GetParent();
     const std::string text = args.GetText();
-    m_wait.End();
     Close();
     AccountLoginForm::OpenEmpty(parent);
     MessageBox::ShowLocalized(parent, text, MessageBox::kModal);
@@ -184,23 +181,13 @@ void CharacterLoginForm::OnLogin()
         return;
     if (!password.empty() && IsWhiteSpaceText(password))
     {
-        m_password->Clear();
-        m_password->Focus();
+        ClearAndFocus(m_password);
         return;
     }
     DetachLogin();
-    m_wait.Begin();
-    try
-    {
-        m_loginStage = m_service->CharacterLogin(name, Trim(password));
-    }
-    catch (const std::exception& error)
-    {
-        m_loginStage = nullptr;
-        m_wait.End();
-        MessageBox::Show(m_form->GetParentElement(), FromUtf8Lenient(error.what(), true), MessageBox::kModal);
+    m_loginStage = StartRequest([&] { return GetService()->CharacterLogin(name, Trim(password)); });
+    if (m_loginStage == nullptr)
         return;
-    }
     m_loginStage->Succeeded().Subscribe<&CharacterLoginForm::OnLoginSucceeded>(this);
     m_loginStage->Failed().Subscribe<&CharacterLoginForm::OnLoginFailed>(this);
 }
@@ -236,9 +223,8 @@ void CharacterLoginForm::OnPasswordEntered()
 
 void CharacterLoginForm::OnCancel()
 {
-    Element* parent = m_form->GetParentElement();
-    AccountLoginForm::Open(parent, kDefaultNameMarker, std::u16string());
-    m_wait.End();
+    AccountLoginForm::Open(GetParent(), kDefaultNameMarker, std::u16string());
+    GetWait().End();
     Close();
 }
 
@@ -247,40 +233,28 @@ void CharacterLoginForm::OnNewCharacter()
     const auto& create = ClientHooks::Process().openCharacterCreation;
     if (!create)
         return;
-    create(m_form->GetParentElement());
+    create(GetParent());
     Close();
-}
-
-void CharacterLoginForm::OnMenu()
-{
-    if (const auto& open = ClientHooks::Process().openLoginMenu)
-        open(m_form->GetManager());
 }
 
 void CharacterLoginForm::OnLoginSucceeded(ConnectionStage*, SuccessEventArgs&)
 {
     SettingsRegistryKey().WriteString(ToUtf8(m_loginName), DefaultCharacterValueName());
     if (const auto& start = ClientHooks::Process().startChatLogSession)
-        start(m_form->GetManager(), m_loginName);
-    Element* parent = m_form->GetParentElement();
+        start(GetForm()->GetManager(), m_loginName);
     // The game entry takes over the busy state and ends it.
-    m_wait.Release();
+    GetWait().Release();
     DetachRequests();
-    GC::New<GameEntryWatcher>(parent, m_service);
+    GC::New<GameEntryWatcher>(GetParent(), GetService());
     Close();
 }
 
 void CharacterLoginForm::OnLoginFailed(ConnectionStage*, TextEventArgs& args)
 {
     const std::string text = args.GetText();
-    if (text == kIncorrectPassword)
-    {
-        m_password->Clear();
-        m_password->Focus();
-    }
     DetachLogin();
-    MessageBox::ShowFormatted(m_form->GetParentElement(), text, {{u"Name", m_loginName}}, MessageBox::kModal);
-    m_wait.End();
+    EndFailedRequest(text, kIncorrectPassword, m_password);
+    MessageBox::ShowFormatted(GetParent(), text, {{u"Name", m_loginName}}, MessageBox::kModal);
 }
 
 void CharacterLoginForm::DetachRequests()
@@ -304,25 +278,15 @@ void CharacterLoginForm::DetachLogin()
     }
 }
 
-void CharacterLoginForm::Close()
-{
-    DetachRequests();
-    m_wait.End();
-    if (Element* parent = m_form->GetParentElement())
-        Element::RemoveChild(parent, m_form);
-}
-
 void CharacterLoginForm::Trace()
 {
-    WindowController::Trace();
+    LoginWindow::Trace();
     GC::AddRoot(m_listStage);
     GC::AddRoot(m_loginStage);
-    GC::AddRoot(m_form);
     GC::AddRoot(m_list);
     GC::AddRoot(m_passwordLabel);
     GC::AddRoot(m_password);
     GC::AddRoot(m_login);
-    GC::AddRoot(m_service);
     for (CharacterListEntry* entry : m_entries)
         GC::AddRoot(entry);
 }

@@ -3,8 +3,7 @@
 // this account and server, logs the chosen one in and hands over to the game entry. Built by Open
 // from "Gui/Forms/Character Login/Layout.xml"; the controller lives with its form. Main thread.
 
-#include "client/forms/WaitState.h"
-#include "client/forms/WindowAnchor.h"
+#include "LoginWindow.h"
 #include "core/EventArgs.h"
 #include "gui/ElementXmlContext.h"
 
@@ -27,7 +26,7 @@ class NetService;
 class SuccessEventArgs;
 class TextBox;
 
-class CharacterLoginForm final : public WindowController
+class CharacterLoginForm final : public LoginWindow
 {
 public:
     static constexpr const char* kLayoutPath = "Gui/Forms/Character Login/Layout.xml";
@@ -49,13 +48,10 @@ public:
     void OnPasswordEntered();
     void OnCancel();
     void OnNewCharacter();
-    void OnMenu();
     void OnListReceived(ConnectionStage* sender, CharacterListEventArgs& args);
     void OnListFailed(ConnectionStage* sender, TextEventArgs& args);
     void OnLoginSucceeded(ConnectionStage* sender, SuccessEventArgs& args);
     void OnLoginFailed(ConnectionStage* sender, TextEventArgs& args);
-
-    Control* GetForm() const { return m_form; }
 
     void Trace() override;
     std::size_t GetSize() const override { return sizeof(CharacterLoginForm); }
@@ -64,10 +60,7 @@ protected:
     ~CharacterLoginForm() override = default;
 
 private:
-    // Takes the window off its parent; pending requests lose their handlers and a wait that is
-    // still this window's ends.
-    void Close();
-    void DetachRequests();
+    void DetachRequests() override;
     void DetachLogin();
     void StartList();
     CharacterListEntry* SelectedEntry() const;
@@ -75,19 +68,16 @@ private:
 
     CharacterListStage* m_listStage = nullptr;
     CharacterLoginStage* m_loginStage = nullptr;
-    Control* m_form;
-    std::u16string m_loginName;
     ListBox* m_list;
     Control* m_passwordLabel;
     TextBox* m_password;
     Button* m_login = nullptr;
-    NetService* m_service;
     bool m_createWhenEmpty;
     std::u16string m_presetName;
     std::u16string m_presetPassword;
     bool m_nameIsStoredDefault = false;
+    std::u16string m_loginName;
     std::vector<CharacterListEntry*> m_entries;
-    WaitState m_wait;
 };
 
 } // namespace Corvanth

@@ -114,8 +114,9 @@ private:
     std::uint16_t m_modifiers;
 };
 
-// Built by the GUI from a key event; a handler may set the extra flag, which the GUI reads
-// after dispatch together with the handled flag.
+// Built by the GUI from a key event. The flag is the key's repeat flag: a handler that consumes
+// the key sets it together with the handled flag when the key is to repeat while it is held, and
+// the GUI then gives the key's automatic repeats to that handler's element alone.
 class KeyPressEventArgs : public KeyEventArgs
 {
 public:

@@ -83,12 +83,7 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     harness.Click("Password");
     harness.Type("guest");
     harness.Click("Login");
-    ASSERT_TRUE(harness.RunUntil(
-        [](GuiManager* manager)
-        {
-            auto* list = Find<ListBox>(manager, "Character List");
-            return list != nullptr && list->GetItemCount() == 1 && !manager->IsWaiting();
-        }));
+    ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)));
     // The account window is gone, its name stored as typed.
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr); });
     EXPECT_EQ(SettingsRegistryKey().ReadString("Default Account Name"), "guest");
@@ -246,6 +241,23 @@ TEST(ClientLoginDisplayTest, ReloginShowsTheLoginScreenAgainInTheSameWindow)
     // Two list requests: one per login screen.
     EXPECT_EQ(harness.GetListRequestCount(), 2u);
     EXPECT_EQ(harness.Stop(), 0);
+}
+
+// The run ends with GC::Exit; a second run in the same process starts the engine afresh and
+// logs in as the first did.
+TEST(ClientLoginDisplayTest, ASecondRunInTheSameProcessWorksLikeTheFirst)
+{
+    for (int run = 0; run < 2; ++run)
+    {
+        ClientHarness harness;
+        harness.Start({"-name", "guest"});
+        ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << "run " << run << harness.GetStandardError();
+        harness.Type("guest");
+        harness.Click("Login");
+        ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)))
+            << "run " << run;
+        EXPECT_EQ(harness.Stop(), 0) << "run " << run;
+    }
 }
 
 } // namespace

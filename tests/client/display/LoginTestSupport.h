@@ -10,6 +10,7 @@
 #include "gui/controls/TextBox.h"
 #include "support/client/ClientHarness.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,21 @@ inline bool Focused(GuiManager* manager, Element* element)
     return focused == element || (focused != nullptr && focused->HasAncestor(element));
 }
 
-// The account login is shown, no request runs and the screen has faded in, so input counts.
+// The account login is shown, no request runs and the screen has faded in.
 inline bool AccountLoginShown(GuiManager* manager)
 {
     return Find<TextBox>(manager, "Name") != nullptr && Find<ListBox>(manager, "World") != nullptr &&
            !manager->IsWaiting() && manager->GetFadeLevel() >= 1.0f;
+}
+
+// The character login lists that many characters and no request runs.
+inline std::function<bool(GuiManager*)> CharacterListShown(std::size_t count)
+{
+    return [count](GuiManager* manager)
+    {
+        auto* list = Find<ListBox>(manager, "Character List");
+        return list != nullptr && list->GetItemCount() == count && !manager->IsWaiting();
+    };
 }
 
 } // namespace Corvanth::Testing

@@ -18,6 +18,7 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
+#include "support/ExpectThrowText.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -79,12 +80,7 @@ TEST(LoginWindowsDisplayTest, TheStoredDefaultsPreselectWithoutLoggingIn)
     harness.Type("pw");
     harness.Press(SDLK_RETURN);
     harness.Click("Login");
-    ASSERT_TRUE(harness.RunUntil(
-        [](GuiManager* manager)
-        {
-            auto* list = Find<ListBox>(manager, "Character List");
-            return list != nullptr && list->GetItemCount() == 2 && !manager->IsWaiting();
-        }));
+    ASSERT_TRUE(harness.RunUntil(CharacterListShown(2)));
     harness.RunPasses(5);
     harness.Call(
         [](GuiManager* manager)
@@ -171,28 +167,13 @@ TEST(LoginWindowsDisplayTest, AMissingControlNamesTheLayoutTypeAndName)
                 Element::FromFile("Gui/Forms/Message Box/Layout (small).xml", manager->GetDesktop());
             EXPECT_NE(FetchControl<Label>(keys, "Gui/Forms/Message Box/Layout (small).xml", "Message"),
                       nullptr);
-            try
-            {
-                FetchControl<TextBox>(keys, "Gui/Forms/Message Box/Layout (small).xml", "Message");
-                ADD_FAILURE() << "no failure";
-            }
-            catch (const RuntimeException& error)
-            {
-                EXPECT_STREQ(
-                    error.what(),
-                    "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no TextBox named 'Message'.");
-            }
-            try
-            {
-                FetchControl<ListBox>(keys, "Gui/Forms/Message Box/Layout (small).xml", "World");
-                ADD_FAILURE() << "no failure";
-            }
-            catch (const RuntimeException& error)
-            {
-                EXPECT_STREQ(
-                    error.what(),
-                    "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no ListBox named 'World'.");
-            }
+            // Another type, and no such control.
+            ExpectThrowText<RuntimeException>(
+                [&] { FetchControl<TextBox>(keys, "Gui/Forms/Message Box/Layout (small).xml", "Message"); },
+                "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no TextBox named 'Message'.");
+            ExpectThrowText<RuntimeException>(
+                [&] { FetchControl<ListBox>(keys, "Gui/Forms/Message Box/Layout (small).xml", "World"); },
+                "Layout 'Gui/Forms/Message Box/Layout (small).xml' has no ListBox named 'World'.");
         });
     EXPECT_EQ(harness.Stop(), 0);
 }

@@ -34,6 +34,7 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -545,6 +546,68 @@ TEST_F(GuiManagerTest, PollEventsRefusesToRunInsideItself)
     ASSERT_TRUE(Frame());
     ExpectThrowText<InvalidOperationException>([&] { Frame(); }, "callback failed");
     EXPECT_TRUE(manager->PollEvents());
+}
+
+void PushKeyEvent(Uint32 type, SDL_Keycode key)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushTextEvent(char character)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    event.text.text[0] = character;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// What changes between two polls (a window that the network poll or a task opens under the
+// pointer and focuses) takes the next poll's input, its very first event included: the key, the
+// text or the press reaches the new window, not the elements that had the focus and the pointer.
+TEST_F(GuiManagerTest, TheFirstInputAfterAChangeReachesWhatChanged)
+{
+    Make();
+    PushMouseEvent(SDL_MOUSEMOTION, 20, 20);
+    ASSERT_TRUE(Frame());
+    struct Case
+    {
+        const char* event;
+        std::function<void()> push;
+        std::function<void()> release;
+    };
+    const Case cases[] = {
+        {"key", [] { PushKeyEvent(SDL_KEYDOWN, SDLK_a); }, [] { PushKeyEvent(SDL_KEYUP, SDLK_a); }},
+        {"text", [] { PushTextEvent('a'); }, [] {}},
+        {"down", [] { PushMouseEvent(SDL_MOUSEBUTTONDOWN, 20, 20); },
+         [] { PushMouseEvent(SDL_MOUSEBUTTONUP, 20, 20); }},
+    };
+    Testing::EventLog log;
+    for (const Case& test : cases)
+    {
+        ASSERT_TRUE(Frame());
+        log.lines.clear();
+        Control* opened = GC::New<Control>();
+        opened->SetWidth(100.0f);
+        opened->SetHeight(100.0f);
+        opened->SetFlag(Element::AcceptsFocus, true);
+        Element::AddChild(manager->GetDesktop(), opened);
+        opened->Focus();
+        log.Listen(opened->KeyDown(), "key");
+        log.Listen(opened->TextInput(), "text");
+        log.Listen(opened->MouseDown(), "down");
+        test.push();
+        ASSERT_TRUE(Frame());
+        EXPECT_EQ(log.lines, (std::vector<std::string>{test.event + std::string(" ") +
+                                                       std::to_string(opened->GetId())}));
+        test.release();
+        ASSERT_TRUE(Frame());
+    }
 }
 
 TEST_F(GuiManagerTest, TimerOfACollectedTargetIsDropped)

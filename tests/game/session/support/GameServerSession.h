@@ -5,40 +5,23 @@
 
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
-#include "gameserver/TestGameServer.h"
-#include "net/stages/AccountLoginStage.h"
-#include "net/stages/CharacterLoginStage.h"
-#include "net/wire/NetSecurity.h"
-
-#include <memory>
+#include "net/support/SessionLoopback.h"
 
 namespace Corvanth::Testing
 {
 
-class GameServerSessionTest : public SessionWorldTest
+class GameServerSessionTest : public SessionWorldTest, protected GameServerLoopback
 {
 protected:
     // Logs in and starts the session; the server runs the script from the character login on.
     void LogIn(const std::string& script)
     {
-        NetInit();
         TestGameServer::Options options;
-        options.port = FreeLoopbackPort();
         options.chatNotificationMask = 0x0102;
-        char privateKey[64];
-        char publicKey[64];
-        ASSERT_EQ(NetGenerateKeyPair(privateKey, publicKey), 0);
-        options.privateKeyText.assign(privateKey, 64);
-        server = std::make_unique<TestGameServer>(options);
-        ASSERT_EQ(server->Start(), 0);
+        ASSERT_TRUE(StartGameServer(*service, options));
         server->AddAccount({"guest", "guest", "guest@example.org", {{"Newcomer", "pw", false, 0, {}}}});
         server->SetGameScript(GameScript::Parse(script));
-        service->SetServerList(
-            {ServerInfo{"S1", u"test", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 0}});
-        AccountLoginStage* account = service->AccountLogin(u"guest", u"guest");
-        ASSERT_TRUE(PumpUntil([&] { return account->IsReady(); }));
-        CharacterLoginStage* character = service->CharacterLogin(u"Newcomer", u"pw");
-        ASSERT_TRUE(PumpUntil([&] { return character->IsReady(); }));
+        ASSERT_TRUE(GameServerLoopback::LogIn(u"guest", u"guest", u"Newcomer", u"pw"));
         session = dynamic_cast<ClientGameSession*>(service->StartGameSession());
         ASSERT_NE(session, nullptr);
         events = GC::New<SessionEventRecorder>();
@@ -50,28 +33,13 @@ protected:
     {
         service->SetClient(nullptr);
         SessionWorldTest::TearDown();
-        server.reset();
     }
 
-    // Runs server and client frames until the condition holds; the clock moves only when told.
-    bool PumpUntil(const std::function<bool()>& done, int rounds = 3000)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            server->Pump(0);
-            service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     bool ScriptDone()
     {
         return PumpUntil([&] { return server->IsGameScriptDone(); });
     }
 
-    std::unique_ptr<TestGameServer> server;
     ClientGameSession* session = nullptr;
     SessionEventRecorder* events = nullptr;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Game-session fixtures: a recording stand-in for the game view, the stage factory the client
 // builds over GameSessionFactory, and a session on a network client connected to a server host
-// on 127.0.0.1 whose received packets the tests read. Test code; every wait is bounded.
+// on 127.0.0.1 (HostLoopback) whose received packets the tests read. Test code; every wait is
+// bounded.
 
 #include "core/CollectTestSupport.h"
 #include "core/GC.h"
@@ -18,6 +19,7 @@
 #include "net/stages/ClientNetService.h"
 #include "net/stages/InitializationStage.h"
 #include "net/support/LoopbackSupport.h"
+#include "net/support/SessionLoopback.h"
 #include "net/support/StageTestSupport.h"
 #include "net/wire/NetHost.h"
 #include "net/wire/NetTimer.h"
@@ -77,25 +79,18 @@ protected:
 };
 
 // The session on a client connected to a recording server host.
-class ClientSessionTest : public SessionWorldTest
+class ClientSessionTest : public SessionWorldTest, protected HostLoopback
 {
 protected:
     void SetUp() override
     {
-        server = NetHost::CreateServer(1, 1);
-        recorder.Install(server);
-        const int port = StartServerOnFreePort(server, 1, 1, nullptr);
-        ASSERT_NE(port, 0);
-        client = GC::New<NetworkClient>("127.0.0.1", port, "");
-        service->SetClient(client);
-        ASSERT_TRUE(Pump([&] { return !recorder.connects.empty(); }));
+        ASSERT_TRUE(ConnectHost(*service));
         session = factory->sessions.CreateGameSession(*service, service->GetInitializationStage());
     }
     void TearDown() override
     {
         service->SetClient(nullptr);
         SessionWorldTest::TearDown();
-        NetHost::Destroy(server);
     }
 
     // Makes the stage run and gives it its first update.
@@ -112,19 +107,6 @@ protected:
     {
         clock.Advance(milliseconds);
         service->Poll();
-    }
-
-    bool Pump(const std::function<bool()>& done)
-    {
-        for (int round = 0; round < 2000; ++round)
-        {
-            client->Poll();
-            NetHost::Pump(server, 0, 0);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
     }
 
     // Every payload the server received on the channel since the last call, waiting briefly for
@@ -173,9 +155,6 @@ protected:
 
     static constexpr int kMarkerChannel = 254;
     std::uint8_t markers = 0;
-    HostRecorder recorder;
-    NetHost* server = nullptr;
-    NetworkClient* client = nullptr;
     ClientGameSession* session = nullptr;
 };
 

@@ -2,19 +2,11 @@
 // server, and the replies of each outcome handed to the session's packet path.
 
 #include "net/support/SessionLoopback.h"
-#include "gameserver/TestGameServer.h"
-#include "net/stages/AccountLoginStage.h"
-#include "net/stages/CharacterLoginStage.h"
-#include "net/wire/NetSecurity.h"
 #include "net/session/NpcScriptLoader.h"
 #include "net/session/NpcScriptUpload.h"
 
-#include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
-#include <thread>
 
 namespace Corvanth
 {
@@ -26,51 +18,22 @@ using namespace Corvanth::Testing;
 using NpcScriptTest = SessionLoopbackTest;
 
 // A game session logged in to the test game server, which keeps the scripts saved to it.
-class NpcScriptRoundTripTest : public CollectingTest
+class NpcScriptRoundTripTest : public CollectingTest, protected GameServerLoopback
 {
 protected:
     void SetUp() override
     {
-        NetInit();
-        TestGameServer::Options options;
-        options.port = FreeLoopbackPort();
-        char privateKey[64];
-        char publicKey[64];
-        ASSERT_EQ(NetGenerateKeyPair(privateKey, publicKey), 0);
-        options.privateKeyText.assign(privateKey, 64);
-        server = std::make_unique<TestGameServer>(options);
-        ASSERT_EQ(server->Start(), 0);
-        server->AddAccount({"Gm", "secret", "gm@example.org", {{"Ann", "pw", true, 0, {}}}});
         neighbours.factory.realGameSession = true;
         service = neighbours.MakeService();
-        service->SetServerList(
-            {ServerInfo{"S1", u"test", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 0}});
-        ConnectionStage* login = service->AccountLogin(u"Gm", u"secret");
-        ASSERT_TRUE(PumpUntil([&] { return !login->IsRunning() && !login->IsWaiting(); }));
-        ASSERT_TRUE(login->IsReady());
-        ConnectionStage* character = service->CharacterLogin(u"Ann", u"pw");
-        ASSERT_TRUE(PumpUntil([&] { return !character->IsRunning() && !character->IsWaiting(); }));
-        ASSERT_TRUE(character->IsReady());
+        ASSERT_TRUE(StartGameServer(*service));
+        server->AddAccount({"Gm", "secret", "gm@example.org", {{"Ann", "pw", true, 0, {}}}});
+        ASSERT_TRUE(LogIn(u"Gm", u"secret", u"Ann", u"pw"));
         session = static_cast<FakeGameSession*>(service->StartGameSession());
         ASSERT_TRUE(PumpUntil([&] { return session->IsRunning(); }));
         outcomes = GC::New<OutcomeRecorder>();
     }
 
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        for (int round = 0; round < 3000; ++round)
-        {
-            server->Pump(0);
-            service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
     FakeNeighbours neighbours;
-    std::unique_ptr<TestGameServer> server;
     ClientNetService* service = nullptr;
     FakeGameSession* session = nullptr;
     OutcomeRecorder* outcomes = nullptr;

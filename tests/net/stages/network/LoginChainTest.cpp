@@ -1,5 +1,6 @@
 #include "net/support/StageTestSupport.h"
 #include "net/support/LoopbackSupport.h"
+#include "net/support/SessionLoopback.h"
 #include "core/CollectTestSupport.h"
 #include "gameserver/TestGameServer.h"
 #include "net/stages/AccountCreationStage.h"
@@ -50,27 +51,18 @@ public:
     std::vector<Entry> entries;
 };
 
-class LoginChainTest : public CollectingTest
+class LoginChainTest : public CollectingTest, protected GameServerLoopback
 {
 protected:
     void SetUp() override { StartServer(true); }
 
     void StartServer(bool encrypted, int challenges = 1, const std::string& accountsFile = "")
     {
-        NetInit();
         TestGameServer::Options options;
-        options.port = FreeLoopbackPort();
         options.challengeCount = challenges;
         options.accountsFile = accountsFile;
-        if (encrypted)
-        {
-            char privateKey[64];
-            char publicKey[64];
-            ASSERT_EQ(NetGenerateKeyPair(privateKey, publicKey), 0);
-            options.privateKeyText.assign(privateKey, 64);
-        }
-        server = std::make_unique<TestGameServer>(options);
-        ASSERT_EQ(server->Start(), 0);
+        service = neighbours.MakeService();
+        ASSERT_TRUE(StartGameServer(*service, options, encrypted));
         TestAccount bob{"Bob", "secret", "bob@example.org", {}};
         bob.characters.push_back({"Ann", "Abc1", true, 0, {7, 8, 9}});
         bob.characters.push_back({"Rex", "pw", false, 1, {}});
@@ -82,35 +74,13 @@ protected:
                              {"F2", "p", false, 0, {}},
                              {"F3", "p", false, 0, {}},
                              {"F4", "p", false, 0, {}}}});
-        service = neighbours.MakeService();
         recorder = GC::New<StageRecorder>();
-        service->SetServerList(
-            {ServerInfo{"S1", u"test", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 0},
-             ServerInfo{"S2", u"other", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 1}});
-    }
-
-    // Runs client and server frames until the condition holds; bounded in rounds and time.
-    bool PumpUntil(const std::function<bool()>& done, int rounds = 3000)
-    {
-        for (int i = 0; i < rounds; ++i)
-        {
-            server->Pump(0);
-            service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        service->SetServerList({World("S1", u"test", 0), World("S2", u"other", 1)});
     }
 
     void PumpRounds(int rounds)
     {
         PumpUntil([] { return false; }, rounds);
-    }
-
-    bool Outcome(ConnectionStage* stage)
-    {
-        return PumpUntil([&] { return !stage->IsRunning() && !stage->IsWaiting(); });
     }
 
     AccountLoginStage* LoggedIn()
@@ -125,7 +95,6 @@ protected:
     std::string LastEvent() const { return recorder->events.empty() ? "" : recorder->events.back(); }
 
     FakeNeighbours neighbours;
-    std::unique_ptr<TestGameServer> server;
     ClientNetService* service = nullptr;
     StageRecorder* recorder = nullptr;
 };

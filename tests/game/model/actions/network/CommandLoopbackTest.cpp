@@ -4,17 +4,9 @@
 #include "game/model/actions/AttackAction.h"
 #include "game/model/actions/CommandAction.h"
 #include "game/model/support/OrderTestSupport.h"
-#include "gameserver/TestGameServer.h"
-#include "net/stages/AccountLoginStage.h"
-#include "net/stages/CharacterLoginStage.h"
 #include "net/support/SessionLoopback.h"
-#include "net/wire/NetSecurity.h"
 
-#include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
-#include <thread>
 
 namespace Corvanth::Testing
 {
@@ -25,31 +17,16 @@ using Model::ActionResult;
 using Model::Creature;
 using Bytes = std::vector<std::uint8_t>;
 
-class CommandLoopbackTest : public OrderTest
+class CommandLoopbackTest : public OrderTest, protected GameServerLoopback
 {
 protected:
     void SetUp() override
     {
-        NetInit();
-        TestGameServer::Options options;
-        options.port = FreeLoopbackPort();
-        char privateKey[64];
-        char publicKey[64];
-        ASSERT_EQ(NetGenerateKeyPair(privateKey, publicKey), 0);
-        options.privateKeyText.assign(privateKey, 64);
-        m_server = std::make_unique<TestGameServer>(options);
-        ASSERT_EQ(m_server->Start(), 0);
-        m_server->AddAccount({"guest", "guest", "guest@example.org", {{"Newcomer", "pw", false, 0, {}}}});
         m_neighbours.factory.realGameSession = true;
         m_service = m_neighbours.MakeService();
-        m_service->SetServerList(
-            {ServerInfo{"S1", u"test", "127.0.0.1", options.port, m_server->GetPublicKeyText(), true, 0}});
-        ConnectionStage* login = m_service->AccountLogin(u"guest", u"guest");
-        ASSERT_TRUE(PumpUntil([&] { return !login->IsRunning() && !login->IsWaiting(); }));
-        ASSERT_TRUE(login->IsReady());
-        ConnectionStage* character = m_service->CharacterLogin(u"Newcomer", u"pw");
-        ASSERT_TRUE(PumpUntil([&] { return !character->IsRunning() && !character->IsWaiting(); }));
-        ASSERT_TRUE(character->IsReady());
+        ASSERT_TRUE(StartGameServer(*m_service));
+        server->AddAccount({"guest", "guest", "guest@example.org", {{"Newcomer", "pw", false, 0, {}}}});
+        ASSERT_TRUE(LogIn(u"guest", u"guest", u"Newcomer", u"pw"));
         auto* session = static_cast<FakeGameSession*>(m_service->StartGameSession());
         ASSERT_TRUE(PumpUntil([&] { return session->IsRunning(); }));
         m_manager->SetNetworkClient(m_service->GetClient());
@@ -60,33 +37,18 @@ protected:
         m_manager->SetNetworkClient(nullptr);
         m_service = nullptr;
         OrderTest::TearDown();
-        m_server.reset();
-    }
-
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        for (int round = 0; round < 3000; ++round)
-        {
-            m_server->Pump(0);
-            m_service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
     }
 
     // The next payload the server receives on the channel.
     Bytes NextOn(int channel)
     {
-        const std::size_t before = m_server->GetReceivedOn(channel).size();
-        EXPECT_TRUE(PumpUntil([&] { return m_server->GetReceivedOn(channel).size() > before; })) << channel;
-        const auto received = m_server->GetReceivedOn(channel);
+        const std::size_t before = server->GetReceivedOn(channel).size();
+        EXPECT_TRUE(PumpUntil([&] { return server->GetReceivedOn(channel).size() > before; })) << channel;
+        const auto received = server->GetReceivedOn(channel);
         return received.size() > before ? received[before] : Bytes{};
     }
 
     FakeNeighbours m_neighbours;
-    std::unique_ptr<TestGameServer> m_server;
     ClientNetService* m_service = nullptr;
 };
 
@@ -128,14 +90,14 @@ TEST_F(CommandLoopbackTest, AClosedConnectionDropsThePacketAndTheOrderStillSucce
     Creature* actor = PlaceOnGrid({5, 5, 0});
     Creature* monster = PlaceOnGrid({6, 5, 0});
     monster->SetId(9);
-    m_server->DropAll();
+    server->DropAll();
     PumpUntil([&] { return false; });
-    const std::size_t before = m_server->GetReceivedOn(46).size();
+    const std::size_t before = server->GetReceivedOn(46).size();
     StartWatched(actor, GC::New<Model::ServerCommandAction>(monster));
     EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
     for (int round = 0; round < 50; ++round)
-        m_server->Pump(1);
-    EXPECT_EQ(m_server->GetReceivedOn(46).size(), before);
+        server->Pump(1);
+    EXPECT_EQ(server->GetReceivedOn(46).size(), before);
 }
 
 } // namespace
