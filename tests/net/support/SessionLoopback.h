@@ -9,6 +9,7 @@
 #include "core/CollectTestSupport.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
+#include "support/Patience.h"
 
 #include <string>
 #include <vector>
@@ -82,15 +83,12 @@ protected:
 
     bool Pump(const std::function<bool()>& done)
     {
-        for (int round = 0; round < 2000; ++round)
-        {
-            client->Poll();
-            NetHost::Pump(server, 0, 0);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      client->Poll();
+                                      NetHost::Pump(server, 0, 0);
+                                  });
     }
 
     // The next request the server received.

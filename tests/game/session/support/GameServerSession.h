@@ -9,6 +9,7 @@
 #include "net/stages/AccountLoginStage.h"
 #include "net/stages/CharacterLoginStage.h"
 #include "net/wire/NetSecurity.h"
+#include "support/Patience.h"
 
 #include <memory>
 
@@ -54,17 +55,14 @@ protected:
     }
 
     // Runs server and client frames until the condition holds; the clock moves only when told.
-    bool PumpUntil(const std::function<bool()>& done, int rounds = 3000)
+    bool PumpUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            server->Pump(0);
-            service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      server->Pump(0);
+                                      service->Poll();
+                                  });
     }
     bool ScriptDone()
     {

@@ -23,6 +23,7 @@
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
 #include "support/TempDir.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <functional>
@@ -103,15 +104,12 @@ protected:
 
     bool Pump(const std::function<bool()>& done)
     {
-        for (int round = 0; round < 2000; ++round)
-        {
-            client->Poll();
-            NetHost::Pump(server, 0, 0);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      client->Poll();
+                                      NetHost::Pump(server, 0, 0);
+                                  });
     }
 
     // Every payload the server received on the channel since the last call, waiting briefly for

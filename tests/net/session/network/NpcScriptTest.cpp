@@ -8,6 +8,7 @@
 #include "net/wire/NetSecurity.h"
 #include "net/session/NpcScriptLoader.h"
 #include "net/session/NpcScriptUpload.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <functional>
@@ -58,15 +59,12 @@ protected:
 
     bool PumpUntil(const std::function<bool()>& done)
     {
-        for (int round = 0; round < 3000; ++round)
-        {
-            server->Pump(0);
-            service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      server->Pump(0);
+                                      service->Poll();
+                                  });
     }
 
     FakeNeighbours neighbours;

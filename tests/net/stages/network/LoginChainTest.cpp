@@ -13,6 +13,7 @@
 #include "net/wire/NetSecurity.h"
 #include "net/wire/NetworkClient.h"
 #include "support/TempDir.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <functional>
@@ -89,23 +90,25 @@ protected:
              ServerInfo{"S2", u"other", "127.0.0.1", options.port, server->GetPublicKeyText(), true, 1}});
     }
 
-    // Runs client and server frames until the condition holds; bounded in rounds and time.
-    bool PumpUntil(const std::function<bool()>& done, int rounds = 3000)
+    void PumpOnce()
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            server->Pump(0);
-            service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        server->Pump(0);
+        service->Poll();
+    }
+
+    // Runs client and server frames until the condition holds.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        return Testing::PollUntil(done, [&] { PumpOnce(); });
     }
 
     void PumpRounds(int rounds)
     {
-        PumpUntil([] { return false; }, rounds);
+        for (int i = 0; i < rounds; ++i)
+        {
+            PumpOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     bool Outcome(ConnectionStage* stage)

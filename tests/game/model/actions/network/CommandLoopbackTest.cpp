@@ -9,6 +9,7 @@
 #include "net/stages/CharacterLoginStage.h"
 #include "net/support/SessionLoopback.h"
 #include "net/wire/NetSecurity.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <functional>
@@ -63,17 +64,16 @@ protected:
         m_server.reset();
     }
 
-    bool PumpUntil(const std::function<bool()>& done)
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = Testing::kPatience)
     {
-        for (int round = 0; round < 3000; ++round)
-        {
-            m_server->Pump(0);
-            m_service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      m_server->Pump(0);
+                                      m_service->Poll();
+                                  },
+                                  limit);
     }
 
     // The next payload the server receives on the channel.
@@ -129,7 +129,7 @@ TEST_F(CommandLoopbackTest, AClosedConnectionDropsThePacketAndTheOrderStillSucce
     Creature* monster = PlaceOnGrid({6, 5, 0});
     monster->SetId(9);
     m_server->DropAll();
-    PumpUntil([&] { return false; });
+    PumpUntil([&] { return false; }, std::chrono::seconds(3));
     const std::size_t before = m_server->GetReceivedOn(46).size();
     StartWatched(actor, GC::New<Model::ServerCommandAction>(monster));
     EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
