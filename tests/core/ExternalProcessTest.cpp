@@ -3,6 +3,7 @@
 #include "CollectTestSupport.h"
 #include "core/GC.h"
 #include "support/TempDir.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -68,13 +69,7 @@ std::vector<std::string> SplitAtNuls(const std::string& bytes)
 template <typename Condition>
 bool WaitFor(Condition condition)
 {
-    for (int i = 0; i < 1000; ++i)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return Testing::PollUntil(condition, [] {});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CollectTestSupport.h"
 #include "core/Exceptions.h"
+#include "support/Patience.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,13 +104,7 @@ private:
 template <typename Predicate>
 bool WaitFor(Predicate predicate)
 {
-    for (int attempt = 0; attempt < 5000; ++attempt)
-    {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return predicate();
+    return Testing::PollUntil(predicate, [] {});
 }
 
 TEST_F(GCTest, UnreachableObjectsAreCollectedAndRootedGraphsSurvive)

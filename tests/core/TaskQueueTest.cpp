@@ -3,6 +3,7 @@
 #include "CollectTestSupport.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "support/Patience.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,13 +54,7 @@ Task* MakeTask(std::function<void()> run, std::function<void()> onDestroyed = {}
 template <typename Predicate>
 bool WaitFor(Predicate predicate)
 {
-    for (int attempt = 0; attempt < 5000; ++attempt)
-    {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return predicate();
+    return Testing::PollUntil(predicate, [] {});
 }
 
 TEST_F(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)

@@ -1,6 +1,7 @@
 #include "patcher/ClientLauncher.h"
 
 #include "support/TempDir.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <filesystem>
@@ -53,13 +54,13 @@ TEST(ClientLauncherStart, StartsByPathWithArgvInTheGivenFolder)
     ASSERT_TRUE(ClientLauncher::Launch(program, folder.Path(), {"Velmor.Client.exe", "a b", "$HOME;|x"}));
     std::filesystem::path record = folder / "launched.txt";
     std::string text;
-    for (int i = 0; i < 500; ++i)
-    {
-        text = std::filesystem::exists(record) ? Corvanth::Testing::TempDir::ReadFile(record) : std::string();
-        if (text.find("|x\n") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    Corvanth::Testing::PollUntil(
+        [&]
+        {
+            text = std::filesystem::exists(record) ? Corvanth::Testing::TempDir::ReadFile(record) : std::string();
+            return text.find("|x\n") != std::string::npos;
+        },
+        [] {});
     EXPECT_EQ(text, folder.Path().string() + "\nVelmor.Client.exe\na b\n$HOME;|x\n");
     EXPECT_FALSE(ClientLauncher::Launch(folder / "missing.exe", folder.Path(), {"missing.exe"}));
 }

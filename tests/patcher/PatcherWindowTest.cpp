@@ -1,6 +1,7 @@
 #include "PatcherFakes.h"
 #include "patcher/WindowBase.h"
 #include "support/TempDir.h"
+#include "support/Patience.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -224,8 +225,7 @@ TEST(PatcherAsyncRunner, WorkerReportsFailureAsStateThenErrorAndStops)
     async.GetPatcher().Start("http://127.0.0.1:1/release", "Velmor");
     async.Start();
     async.Start();
-    for (int i = 0; i < 500 && async.IsThreadAlive(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Corvanth::Testing::PollUntil([&] { return !async.IsThreadAlive(); }, [] {});
     ASSERT_FALSE(async.IsThreadAlive());
     auto first = std::dynamic_pointer_cast<Events::StateChangeEvent>(async.PopEvent());
     ASSERT_TRUE(first);

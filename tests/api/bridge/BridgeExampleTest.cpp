@@ -1,3 +1,4 @@
+#include "support/Patience.h"
 #include "support/bridge/BridgeListenerPeer.h"
 
 #include <chrono>
@@ -56,8 +57,8 @@ TEST(BridgeExample, ConnectsSaysItsLineAndPrintsEventsUntilDisconnected)
     ::close(output[1]);
     ASSERT_EQ(spawned, 0);
 
-    ASSERT_TRUE(peer.Accept(5000));
-    const auto frame = peer.ReceiveFrame(5000);
+    ASSERT_TRUE(peer.Accept(kPatienceMilliseconds));
+    const auto frame = peer.ReceiveFrame(kPatienceMilliseconds);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->channel, 1);
     EXPECT_EQ(frame->payload, "S" + BridgeListenerPeer::PrefixedText(line));
@@ -65,7 +66,7 @@ TEST(BridgeExample, ConnectsSaysItsLineAndPrintsEventsUntilDisconnected)
     peer.SendFrame(2, BridgeListenerPeer::PlayerPayload(2, "Bob", 0));
     peer.CloseConnection();
 
-    const std::string printed = ReadUntilClosed(output[0], 10000);
+    const std::string printed = ReadUntilClosed(output[0], kPatienceMilliseconds);
     ::close(output[0]);
     int status = 0;
     pid_t ended = 0;

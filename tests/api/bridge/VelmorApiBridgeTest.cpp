@@ -1,4 +1,5 @@
 #include "bridge/VelmorLibrary.h"
+#include "support/Patience.h"
 #include "support/bridge/BridgeListenerPeer.h"
 
 #include <atomic>
@@ -190,35 +191,38 @@ protected:
     {
         Listen();
         EXPECT_EQ(Api().connect(m_context), 0);
-        EXPECT_TRUE(m_peer->Accept(2000));
+        EXPECT_TRUE(m_peer->Accept(kPatienceMilliseconds));
         return *m_peer;
     }
 
-    // The next event, pumping in short waits a bounded number of times.
-    std::optional<SeenEvent> NextEvent(int attempts = 100)
+    // The next event, pumping in short waits until one comes.
+    std::optional<SeenEvent> NextEvent()
     {
-        for (int i = 0; i < attempts; ++i)
-        {
-            vc_event* event = nullptr;
-            if (Api().eventGet(m_context, 50, &event) == 0)
-                return Capture(event);
-        }
-        return std::nullopt;
+        std::optional<SeenEvent> seen;
+        PollUntil([&] { return seen.has_value(); },
+                  [&]
+                  {
+                      vc_event* event = nullptr;
+                      if (Api().eventGet(m_context, 50, &event) == 0)
+                          seen = Capture(event);
+                  });
+        return seen;
     }
 
     // Pumps the library until the peer has a complete frame from it; events that arrive
     // meanwhile are kept in m_unexpected.
-    std::optional<BridgeFrame> FrameFromLibrary(int attempts = 200)
+    std::optional<BridgeFrame> FrameFromLibrary()
     {
-        for (int i = 0; i < attempts; ++i)
-        {
-            vc_event* event = nullptr;
-            if (Api().eventGet(m_context, 0, &event) == 0)
-                m_unexpected.push_back(Capture(event));
-            if (auto frame = m_peer->ReceiveFrame(5))
-                return frame;
-        }
-        return std::nullopt;
+        std::optional<BridgeFrame> frame;
+        PollUntil([&] { return frame.has_value(); },
+                  [&]
+                  {
+                      vc_event* event = nullptr;
+                      if (Api().eventGet(m_context, 0, &event) == 0)
+                          m_unexpected.push_back(Capture(event));
+                      frame = m_peer->ReceiveFrame(5);
+                  });
+        return frame;
     }
 
     vc_context* m_context = nullptr;
@@ -272,12 +276,13 @@ TEST_F(VelmorApiBridge, ConnectWithoutAListenerFailsAndHoldsTheSlotUntilReleased
     EXPECT_EQ(Api().requestConnect(m_context), -1);
     EXPECT_EQ(Api().connect(m_context), -1);
     int result = -1;
-    for (int i = 0; i < 40 && result == -1; ++i)
-    {
-        vc_event* event = nullptr;
-        Api().eventGet(m_context, 100, &event);
-        result = Api().requestConnect(m_context);
-    }
+    PollUntil([&] { return result != -1; },
+              [&]
+              {
+                  vc_event* event = nullptr;
+                  Api().eventGet(m_context, 100, &event);
+                  result = Api().requestConnect(m_context);
+              });
     ASSERT_EQ(result, 0);
     const auto outcome = NextEvent();
     ASSERT_TRUE(outcome);
@@ -410,7 +415,7 @@ TEST_F(VelmorApiBridge, ChatSentWhileConnectingGoesOutOnceConnected)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, 1);
     EXPECT_EQ(outcome->connectError, 0);
-    ASSERT_TRUE(peer.Accept(2000));
+    ASSERT_TRUE(peer.Accept(kPatienceMilliseconds));
     const auto frame = FrameFromLibrary();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->payload, "S\x85"
@@ -465,9 +470,7 @@ TEST_F(VelmorApiBridge, EventTextsStayReadableAcrossSends)
     BridgeListenerPeer& peer = ConnectToPeer();
     peer.SendFrame(1, BridgeListenerPeer::ChatPayload('W', "keep me", "Ann", 0));
     vc_event* event = nullptr;
-    for (int i = 0; i < 100 && Api().eventGet(m_context, 50, &event) != 0; ++i)
-    {
-    }
+    PollUntil([&] { return event != nullptr; }, [&] { Api().eventGet(m_context, 50, &event); });
     ASSERT_NE(event, nullptr);
     const char* message = Api().eventChatMessage(event);
     const char* sender = Api().eventChatSender(event);
@@ -535,7 +538,7 @@ TEST_F(VelmorApiBridge, PeerCloseGivesADisconnectEventAndReconnectWorks)
     EXPECT_EQ(Api().sendChat(m_context, 'S', "gone"), -5);
 
     ASSERT_EQ(Api().connect(m_context), 0);
-    ASSERT_TRUE(peer.Accept(2000));
+    ASSERT_TRUE(peer.Accept(kPatienceMilliseconds));
     peer.SendFrame(2, BridgeListenerPeer::PlayerPayload(1, "Ann", 0));
     EXPECT_EQ(NextEvent(), Player(1, "Ann", 0));
 }
@@ -548,12 +551,13 @@ TEST_F(VelmorApiBridge, ZeroLengthFrameFromTheClientEndsTheConnection)
     EXPECT_EQ(NextEvent(), Disconnect());
     // The transport frees the socket inside a later pump.
     bool closed = false;
-    for (int i = 0; i < 40 && !closed; ++i)
-    {
-        vc_event* event = nullptr;
-        Api().eventGet(m_context, 50, &event);
-        closed = peer.PeerClosed(0);
-    }
+    PollUntil([&] { return closed; },
+              [&]
+              {
+                  vc_event* event = nullptr;
+                  Api().eventGet(m_context, 50, &event);
+                  closed = peer.PeerClosed(0);
+              });
     EXPECT_TRUE(closed);
 }
 
@@ -566,7 +570,7 @@ TEST_F(VelmorApiBridge, UninitClosesTheConnectionAndFreesQueuedEvents)
     ASSERT_TRUE(NextEvent());
     Api().uninit(&m_context);
     EXPECT_EQ(m_context, nullptr);
-    EXPECT_TRUE(peer.PeerClosed(2000));
+    EXPECT_TRUE(peer.PeerClosed(kPatienceMilliseconds));
     Api().uninit(&m_context);
     EXPECT_EQ(m_context, nullptr);
 }
@@ -605,12 +609,13 @@ TEST_F(VelmorApiBridge, TimedAndUntimedWaitsEachKeepTheirOwnTimeOut)
     // A timed wait that ends early with an event.
     peer.SendFrame(1, P::ChatPayload('S', "early", "Tom", 0));
     std::optional<SeenEvent> early;
-    for (int i = 0; i < 20 && !early; ++i)
-    {
-        vc_event* event = nullptr;
-        if (Api().eventGet(m_context, 300, &event) == 0)
-            early = Capture(event);
-    }
+    PollUntil([&] { return early.has_value(); },
+              [&]
+              {
+                  vc_event* event = nullptr;
+                  if (Api().eventGet(m_context, 300, &event) == 0)
+                      early = Capture(event);
+              });
     ASSERT_EQ(early, Chat('S', "early", "Tom", 0));
     untimedWaitGets("after a timed wait", std::chrono::milliseconds(800));
 
@@ -618,7 +623,7 @@ TEST_F(VelmorApiBridge, TimedAndUntimedWaitsEachKeepTheirOwnTimeOut)
     const auto start = Clock::now();
     vc_event* event = nullptr;
     EXPECT_EQ(Api().eventGet(m_context, 200, &event), -1);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(Clock::now() - start, kPatience);
     untimedWaitGets("after an idle timed wait", std::chrono::milliseconds(500));
 }
 
@@ -654,12 +659,13 @@ TEST_F(VelmorApiBridge, KeepAliveGoesOutWhileTheCallerPumps)
     BridgeListenerPeer& peer = ConnectToPeer();
     std::optional<BridgeFrame> frame;
     // The keep-alive interval is ten seconds; each wait returns within about a second.
-    for (int i = 0; i < 40 && !frame; ++i)
-    {
-        vc_event* event = nullptr;
-        Api().eventGet(m_context, 1000, &event);
-        frame = peer.ReceiveFrame(0);
-    }
+    PollUntil([&] { return frame.has_value(); },
+              [&]
+              {
+                  vc_event* event = nullptr;
+                  Api().eventGet(m_context, 1000, &event);
+                  frame = peer.ReceiveFrame(0);
+              });
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->header, "\x80");
     EXPECT_EQ(frame->channel, 255);

@@ -202,7 +202,7 @@ TEST(LoginWindowsDisplayTest, RemovingAWaitingWindowDetachesItsRequestAndEndsThe
     harness.Type("guest");
     harness.Click("Login");
     ASSERT_TRUE(
-        harness.RunUntil([](GuiManager* manager) { return manager->IsWaiting(); }, std::chrono::seconds(3)))
+        harness.RunUntil([](GuiManager* manager) { return manager->IsWaiting(); }))
         << harness.Call(
                [](GuiManager* manager)
                {

@@ -12,6 +12,7 @@
 #include "net/stages/ClientNetService.h"
 #include "net/support/LoopbackSupport.h"
 #include "net/wire/NetTimer.h"
+#include "support/Patience.h"
 #include "support/TempDir.h"
 #include "support/http/HttpTestServer.h"
 #include "support/patcher/PatchRelease.h"
@@ -127,7 +128,7 @@ TEST_F(ServerListStageTest, ASignedListGivesItsCompleteEntries)
 {
     Serve(kList + PatchRelease::Sign(kList));
     Start();
-    PollFor(std::chrono::seconds(10));
+    PollFor(Testing::kPatience);
     ASSERT_EQ(recorder->results, 1) << recorder->failure;
     ASSERT_EQ(recorder->servers.size(), 2u);
     const ServerInfo& north = recorder->servers[0];
@@ -177,7 +178,7 @@ TEST_F(ServerListStageTest, RefusalsFailWithTheirTexts)
                                       objects, stages.get(), &ParentalControlSettings::Process());
         recorder = GC::New<ListRecorder>();
         Start();
-        PollFor(std::chrono::seconds(10));
+        PollFor(Testing::kPatience);
         EXPECT_EQ(recorder->results, 0) << test.what;
         EXPECT_EQ(recorder->failure, test.failure) << test.what;
     }
@@ -194,7 +195,7 @@ TEST_F(ServerListStageTest, ARefusedConnectionFails)
     service = GC::New<ClientNetService>(std::make_unique<MonotonicNetTimer>(), MakeRef<VirtualFileSystem>(),
                                         objects, stages.get(), &ParentalControlSettings::Process());
     Start();
-    PollFor(std::chrono::seconds(10));
+    PollFor(Testing::kPatience);
     EXPECT_EQ(recorder->failure, "@lang:Server.ConnectionFailed");
 }
 

@@ -5,6 +5,7 @@
 #include "media/support/MediaTestSupport.h"
 #include "core/TaskQueue.h"
 #include "support/FakeClock.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <memory>
@@ -43,7 +44,7 @@ public:
 
     // Waits until the movie is back on the main thread; false when it does not come back (the
     // movie ended).
-    static bool WaitForMovie(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    static bool WaitForMovie(std::chrono::milliseconds limit = kPatience)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (TaskQueue::GetMainThreadQueue()->IsEmpty())

@@ -4,6 +4,7 @@
 #include "net/bridge/ChatBridge.h"
 
 #include "net/support/LoopbackSupport.h"
+#include "support/Patience.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -128,17 +129,10 @@ protected:
         ASSERT_TRUE(bridge.IsOpen());
     }
 
-    // Pumps the listener until the condition holds; bounded to about two seconds.
+    // Pumps the listener until the condition holds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        for (int round = 0; round < 2000; ++round)
-        {
-            bridge.UpdateAndPump(enabled);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done, [&] { bridge.UpdateAndPump(enabled); });
     }
 
     // Connects and waits until the bridge announced the connection.

@@ -4,6 +4,7 @@
 // and a recorder of a host's callbacks. Test code; single-threaded, every wait is bounded.
 
 #include "net/wire/NetHost.h"
+#include "support/Patience.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -196,21 +197,18 @@ private:
     }
 };
 
-// Pumps the hosts without blocking until the condition holds; at most about two seconds.
+// Pumps the hosts without blocking until the condition holds.
 inline bool PumpUntil(std::initializer_list<NetHost*> hosts, const std::function<bool()>& done,
                       const std::function<void()>& between = {})
 {
-    for (int round = 0; round < 2000; ++round)
-    {
-        for (NetHost* host : hosts)
-            NetHost::Pump(host, 0, 0);
-        if (between)
-            between();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return Testing::PollUntil(done,
+                              [&]
+                              {
+                                  for (NetHost* host : hosts)
+                                      NetHost::Pump(host, 0, 0);
+                                  if (between)
+                                      between();
+                              });
 }
 
 // Starts a server host on a free loopback port, retrying when another process took the port.

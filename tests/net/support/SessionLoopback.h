@@ -16,6 +16,8 @@
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
 
+#include "support/Patience.h"
+
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,15 +60,12 @@ public:
     // Runs client and host frames until the condition holds.
     bool Pump(const std::function<bool()>& done)
     {
-        for (int round = 0; round < 2000; ++round)
-        {
-            client->Poll();
-            NetHost::Pump(server, 0, 0);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      client->Poll();
+                                      NetHost::Pump(server, 0, 0);
+                                  });
     }
 
     // The next request the host received.
@@ -139,17 +138,15 @@ public:
 
     // Runs server and service frames until the condition holds; the service's clock moves only
     // when the test moves it.
-    bool PumpUntil(const std::function<bool()>& done, int rounds = 3000)
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = Testing::kPatience)
     {
-        for (int round = 0; round < rounds; ++round)
-        {
-            server->Pump(0);
-            m_service->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      server->Pump(0);
+                                      m_service->Poll();
+                                  },
+                                  limit);
     }
 
     // Waits until the stage has an outcome.

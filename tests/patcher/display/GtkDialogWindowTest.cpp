@@ -7,6 +7,7 @@
 #include "support/http/HttpTestServer.h"
 #include "support/http/ToolProcess.h"
 #include "support/patcher/PatchRelease.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -110,12 +111,14 @@ TEST_F(GtkDialogWindowTest, ProgramVerifiesTheDocumentAndLaunchesTheClient)
     EXPECT_EQ(result.exitCode, 0) << result.output;
 
     std::string record;
-    for (int i = 0; i < 400 && record.empty(); ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (fs::exists(install / "launched.txt"))
-            record = Corvanth::Testing::TempDir::ReadFile(install / "launched.txt");
-    }
+    Corvanth::Testing::PollUntil(
+        [&]
+        {
+            if (fs::exists(install / "launched.txt"))
+                record = Corvanth::Testing::TempDir::ReadFile(install / "launched.txt");
+            return !record.empty();
+        },
+        [] {});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     record = Corvanth::Testing::TempDir::ReadFile(install / "launched.txt");
     EXPECT_EQ(record, install.Path().string() + "\nVelmor.Client.exe\n-from\nthe patcher\n--bypass\n");

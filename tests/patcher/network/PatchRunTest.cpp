@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "support/http/HttpTestServer.h"
 #include "support/patcher/PatchRelease.h"
+#include "support/Patience.h"
 
 #include <cerrno>
 #include <chrono>
@@ -113,8 +114,7 @@ private:
         if (m_clickedAhead || !m_acceptVisible || m_acceptText != "I Agree")
             return;
         Patcher& engine = m_async.GetPatcher();
-        for (int wait = 0; wait < 5000 && engine.GetState() == PatchState::FetchingLicense; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Corvanth::Testing::PollUntil([&] { return engine.GetState() != PatchState::FetchingLicense; }, [] {});
         m_clickedAhead = true;
         OnAccept();
     }
@@ -224,17 +224,11 @@ protected:
     std::string WaitForLaunch()
     {
         fs::path record = m_install / "launched.txt";
-        for (int i = 0; i < 1000; ++i)
-        {
-            // The stand-in writes its record in one go and ends; wait for it to have ended.
-            if (fs::exists(record) && !TempDir::ReadFile(record).empty())
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                return TempDir::ReadFile(record);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::string();
+        if (!Corvanth::Testing::PollUntil([&] { return fs::exists(record) && !TempDir::ReadFile(record).empty(); }, [] {}))
+            return std::string();
+        // The stand-in writes its record in one go and ends; wait for it to have ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return TempDir::ReadFile(record);
     }
 
     std::size_t CountRequests(const std::string& suffix) const

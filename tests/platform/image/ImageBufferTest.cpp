@@ -5,6 +5,7 @@
 #include "platform/image/FlippedImageBuffer.h"
 #include "platform/image/ImageBufferLock.h"
 #include "platform/image/MemoryImageBuffer.h"
+#include "support/Patience.h"
 
 #include <atomic>
 #include <chrono>
@@ -95,7 +96,7 @@ TEST(ImageBufferTest, LockRecursionIsRefusedAndUnlockStillReleasesForOtherThread
                                     buffer->Unlock();
                                 return locked;
                             });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(other.wait_for(kPatience), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
 

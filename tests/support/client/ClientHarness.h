@@ -7,6 +7,7 @@
 // build/test-frames/client/. One harness at a time per process.
 
 #include "gameserver/TestGameServer.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -81,7 +82,7 @@ public:
     }
     // Checks the condition after every pass until it holds; false after the time-out.
     bool RunUntil(const std::function<bool(GuiManager*)>& condition,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                  std::chrono::milliseconds timeout = kPatience);
     void RunPasses(int passes);
 
     // The named control of a shown window (by its layout's key), or null.

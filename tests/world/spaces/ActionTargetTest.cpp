@@ -95,7 +95,7 @@ TEST_F(ActionTargetTest, SpriteTargetsFollowTheirSpriteUntilItIsGoneOrUnbound)
     auto* doomed = NewSprite();
     auto* gone = GC::New<ActionTarget>(doomed);
     manager->Remove(doomed);
-    Testing::CollectWithRoots(target, gone, manager);
+    Testing::CollectWithRoots(target, gone, manager, archives);
     EXPECT_EQ(gone->GetSprite(), nullptr);
     EXPECT_FALSE(gone->IsTargeting());
 }

@@ -9,6 +9,7 @@
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Projectile.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -87,12 +88,12 @@ TEST_F(ClientGameSessionTest, AConnectionLostDuringACollectionIsReportedOnceAfte
         [&]
         {
             collecting = GC::IsCollecting();
-            for (int round = 0; round < 2000 && closes->count == 0; ++round)
-            {
-                NetHost::Pump(server, 0, 0);
-                client->Poll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            Testing::PollUntil([&] { return closes->count != 0; },
+                               [&]
+                               {
+                                   NetHost::Pump(server, 0, 0);
+                                   client->Poll();
+                               });
         });
     CollectWithRoots(session, service, client, events, closes);
     ASSERT_TRUE(collecting);

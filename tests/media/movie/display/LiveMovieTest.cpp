@@ -75,11 +75,11 @@ std::uint32_t Shown(Image* image)
 }
 
 // The loader's movies keep the system clock: runs 10 ms frames until the image shows another
-// picture. False when none comes within ten seconds.
+// picture. False when none comes in time.
 bool RunUntilNextPicture(Image* image)
 {
     const std::uint32_t before = Shown(image);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Testing::kPatience;
     while (std::chrono::steady_clock::now() < deadline)
     {
         if (!MovieLoop::WaitForMovie())

@@ -10,6 +10,7 @@
 #include "media/sound/StreamedSound.h"
 #include "AudioTestSupport.h"
 #include "support/ExpectThrowText.h"
+#include "support/Patience.h"
 
 #include <cmath>
 #include <cstdio>
@@ -169,8 +170,7 @@ TEST_F(SoundOutputTest, StreamThatRanDryPlaysAgainWhenDataComes)
 {
     ToneStream* stream = GC::New<ToneStream>(4, 4096, 0.1);
     stream->Update(0.2f);
-    for (int i = 0; i < 100 && !stream->IsStopped(); ++i)
-        Testing::Sleep(0.01);
+    Testing::PollUntil([&] { return stream->IsStopped(); }, [] {});
     ASSERT_TRUE(stream->IsStopped());
     stream->Update(0.0f);
     EXPECT_TRUE(stream->IsDrained());

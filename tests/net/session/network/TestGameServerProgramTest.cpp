@@ -2,6 +2,7 @@
 // goes away while its replies are being written.
 
 #include "net/wire/ProtocolConstants.h"
+#include "support/Patience.h"
 #include "support/TempDir.h"
 #include "support/gameserver/ServerProcess.h"
 
@@ -61,7 +62,7 @@ std::string ReceiveAtLeast(int socket, std::size_t count)
     while (bytes.size() < count)
     {
         pollfd ready{socket, POLLIN, 0};
-        if (::poll(&ready, 1, 2000) <= 0)
+        if (::poll(&ready, 1, Testing::kPatienceMilliseconds) <= 0)
             break;
         char buffer[256];
         const ssize_t got = ::read(socket, buffer, sizeof buffer);
@@ -118,7 +119,7 @@ TEST(TestGameServerProgram, RefusesBadArgumentsWithTheirReasonBeforeListening)
             arguments.resize(2);
         ServerProcess server(arguments);
         SCOPED_TRACE(test.message);
-        EXPECT_EQ(server.WaitForExit(3s), test.exitCode);
+        EXPECT_EQ(server.WaitForExit(Testing::kPatience), test.exitCode);
         EXPECT_NE(server.GetOutput().find("test_game_server: " + test.message + "\n"), std::string::npos)
             << server.GetOutput();
         EXPECT_EQ(server.GetOutput().find("listening on"), std::string::npos) << server.GetOutput();
@@ -129,7 +130,7 @@ TEST(TestGameServerProgram, ClientResetWhileRepliesAreWrittenLeavesTheServerRunn
 {
     const int port = FreePort();
     ServerProcess server({"--port", std::to_string(port)});
-    ASSERT_TRUE(server.WaitForOutput("listening on", 5s)) << server.GetOutput();
+    ASSERT_TRUE(server.WaitForOutput("listening on", Testing::kPatience)) << server.GetOutput();
 
     const int client = ConnectTo(port);
     ASSERT_GE(client, 0);
@@ -162,7 +163,7 @@ TEST(TestGameServerProgram, ClientResetWhileRepliesAreWrittenLeavesTheServerRunn
     EXPECT_EQ(ReceiveAtLeast(next, 8).size(), 8u);
     ::close(next);
     ::kill(server.GetPid(), SIGTERM);
-    EXPECT_EQ(server.WaitForExit(5s), 0);
+    EXPECT_EQ(server.WaitForExit(Testing::kPatience), 0);
 }
 
 } // namespace

@@ -78,9 +78,11 @@ protected:
         service->SetServerList({World("S1", u"test", 0), World("S2", u"other", 1)});
     }
 
+    // A fixed number of frames, for what must not happen.
     void PumpRounds(int rounds)
     {
-        PumpUntil([] { return false; }, rounds);
+        int left = rounds;
+        PumpUntil([&] { return --left <= 0; });
     }
 
     AccountLoginStage* LoggedIn()

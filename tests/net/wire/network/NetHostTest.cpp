@@ -2,6 +2,7 @@
 
 #include "net/support/LoopbackSupport.h"
 #include "net/wire/NetConnection.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,7 +53,7 @@ TEST(NetHostTest, FrameHeaderDependsOnLengthAndMode)
             ASSERT_EQ(NetHost::Connect(host.get(), 0, "127.0.0.1", peer.Port(), nullptr), 0);
             // Queued before the connection is up: it goes out once it is.
             ASSERT_EQ(NetHost::Send(host.get(), 0, 9, bytes, c.payload, 0), 0);
-            RawSocket accepted = peer.Accept(2000);
+            RawSocket accepted = peer.Accept(kPatienceMilliseconds);
             ASSERT_TRUE(accepted.IsValid());
             PumpUntil({host.get()},
                       [&]
@@ -174,7 +175,7 @@ TEST(NetHostTest, ClientHostClosesConnectionOnZeroLengthFrame)
     HostRecorder events;
     events.Install(client.get());
     ASSERT_EQ(NetHost::Connect(client.get(), 0, "127.0.0.1", peer.Port(), nullptr), 0);
-    RawSocket accepted = peer.Accept(2000);
+    RawSocket accepted = peer.Accept(kPatienceMilliseconds);
     ASSERT_TRUE(accepted.IsValid());
     // A frame with a length of 0, then a valid one behind it that must not be delivered.
     accepted.Write({0x80, 0x05, 0x82, 0x05});
@@ -305,7 +306,7 @@ TEST(NetHostTest, SendBacklogCountsBytesTheSocketHasNotTaken)
     HostRecorder events;
     events.Install(client.get());
     ASSERT_EQ(NetHost::Connect(client.get(), 0, "127.0.0.1", peer.Port(), nullptr), 0);
-    RawSocket accepted = peer.Accept(2000);
+    RawSocket accepted = peer.Accept(kPatienceMilliseconds);
     ASSERT_TRUE(PumpUntil({client.get()}, [&] { return !events.connects.empty(); }));
     EXPECT_EQ(NetHost::GetSendBacklog(client.get(), 0), 0);
     const Bytes payload(32767, 1);

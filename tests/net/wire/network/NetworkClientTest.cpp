@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "net/wire/NetHost.h"
 #include "net/wire/opacket.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <functional>
@@ -111,19 +112,15 @@ protected:
         return client;
     }
 
-    bool PumpUntil(NetworkClient* client, BurstServer* server, const std::function<bool()>& done,
-                   int rounds = 3000)
+    bool PumpUntil(NetworkClient* client, BurstServer* server, const std::function<bool()>& done)
     {
-        for (int i = 0; i < rounds; ++i)
-        {
-            if (server != nullptr)
-                server->Pump();
-            client->Poll();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::PollUntil(done,
+                                  [&]
+                                  {
+                                      if (server != nullptr)
+                                          server->Pump();
+                                      client->Poll();
+                                  });
     }
 
     ClientProbe* probe = nullptr;

@@ -91,7 +91,7 @@ TEST_F(CommandLoopbackTest, AClosedConnectionDropsThePacketAndTheOrderStillSucce
     Creature* monster = PlaceOnGrid({6, 5, 0});
     monster->SetId(9);
     server->DropAll();
-    PumpUntil([&] { return false; });
+    PumpUntil([&] { return false; }, std::chrono::seconds(3));
     const std::size_t before = server->GetReceivedOn(46).size();
     StartWatched(actor, GC::New<Model::ServerCommandAction>(monster));
     EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
