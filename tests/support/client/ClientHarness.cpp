@@ -322,8 +322,26 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
                 PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
             return PointF{centre.x * m_pixelsPerUnit, centre.y * m_pixelsPerUnit};
         });
-    PushMouse(point.x, point.y);
-    RunPasses(2);
+    // A pointer event of the X server itself (the window mapped, the pointer entering it) can
+    // arrive after the pushed motion and move the hover away; the motion is pushed again until
+    // the control or one of its parts is hovered, so the press lands where the test means it.
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        PushMouse(point.x, point.y);
+        RunPasses(2);
+        const bool hovered = Call(
+            [&locate](GuiManager* manager)
+            {
+                const Element* control = locate(manager);
+                for (const Element* element = manager->GetHoveredElement(); element != nullptr;
+                     element = element->GetParent())
+                    if (element == control)
+                        return true;
+                return false;
+            });
+        if (hovered)
+            break;
+    }
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
     {
         SDL_Event button{};
