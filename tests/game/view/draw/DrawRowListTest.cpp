@@ -57,7 +57,7 @@ public:
 };
 
 // One piece a scene adds to a cell level: ground of a height, or a wall (a stair or not).
-struct PieceSpec
+struct ScriptedPiece
 {
     std::int32_t x;
     std::int32_t y;
@@ -84,10 +84,10 @@ protected:
         return GC::New<ScriptedArtView<Renderer>>(m_desktop, m_sprites, WriteEntry("Scripted", metrics));
     }
 
-    // Level 0 ground of 64 x 32 on every cell of the 16 x 16 map; a spec for a cell level
-    // replaces that level's default ground by its pieces.
+    // Level 0 ground of 64 x 32 on every cell of the 16 x 16 map; a scripted piece on a cell
+    // level replaces that level's default ground by its pieces.
     template <typename View>
-    void Script(View* view, std::vector<PieceSpec> pieces = {})
+    void Script(View* view, std::vector<ScriptedPiece> pieces = {})
     {
         view->script = [this, pieces](std::int32_t x, std::int32_t y, std::vector<CellArt*>& arts) {
             if (x < 0 || y < 0 || x >= 16 || y >= 16)
@@ -100,17 +100,17 @@ protected:
                 return art;
             };
             bool groundGiven = false;
-            for (const PieceSpec& spec : pieces)
+            for (const ScriptedPiece& piece : pieces)
             {
-                if (spec.x != x || spec.y != y)
+                if (piece.x != x || piece.y != y)
                     continue;
-                Image* image = spec.height > 32 ? tallImage : groundImage;
-                const TilePiece piece = MakePiece(operation, image, RectI{0, 64, 0, spec.height});
-                if (spec.wall)
-                    level(spec.z)->AddWall(piece, nullptr, spec.stair);
+                Image* image = piece.height > 32 ? tallImage : groundImage;
+                const TilePiece tile = MakePiece(operation, image, RectI{0, 64, 0, piece.height});
+                if (piece.wall)
+                    level(piece.z)->AddWall(tile, nullptr, piece.stair);
                 else
-                    level(spec.z)->AddGround(piece);
-                groundGiven |= !spec.wall && spec.z == 0;
+                    level(piece.z)->AddGround(tile);
+                groundGiven |= !piece.wall && piece.z == 0;
             }
             if (!groundGiven)
                 level(0)->AddGround(MakePiece(operation, groundImage, RectI{0, 64, 0, 32}));
@@ -264,7 +264,7 @@ TEST_F(DrawRowListTest, RowsMoveOnlyWhenTheLayoutPassMovesTheView)
 TEST_F(DrawRowListTest, ChangedTilesRebuildOnlyTheirCellsUpTo64Wide)
 {
     auto* view = NewScripted<GameControl2DTopDown>();
-    std::vector<PieceSpec> pieces{{3, 3, 1}};
+    std::vector<ScriptedPiece> pieces{{3, 3, 1}};
     Script(view, pieces);
     view->SetBounds(RectF{0, 640, 0, 480});
     view->SetView(m_space, Vector3f{5, 5, 0});
@@ -404,7 +404,7 @@ TEST_F(DrawRowListTest, PickingPrefersSpritesOnTheViewsLevelAndReportsTheFloor)
     struct Case
     {
         const char* name;
-        std::vector<PieceSpec> pieces;
+        std::vector<ScriptedPiece> pieces;
         std::optional<TilePosition> creature;
         float viewZ;
         PointI point;
