@@ -17,6 +17,7 @@
 #include "media/art/ArtDatabase.h"
 #include "media/image/ImageLoader.h"
 #include "media/support/MediaTestSupport.h"
+#include "media/support/SavedFrameSupport.h"
 #include "platform/color/Color.h"
 #include "platform/gl/GLContext.h"
 #include "platform/image/BufferImage.h"
@@ -91,22 +92,7 @@ protected:
     // Writes the frame as "<name>.png" and reads the file back into the frame.
     void SaveFrame(const std::string& name)
     {
-        const char* folder = std::getenv("VELMOR_FRAME_DIR");
-        const std::filesystem::path directory = folder && *folder
-                                                    ? std::filesystem::path(folder)
-                                                    : std::filesystem::path(VELMOR_BINARY_DIR) / "test-frames";
-        std::filesystem::create_directories(directory);
-        auto frames = MakeRef<VirtualFileSystem>();
-        frames->Mount(MakeRef<NativeFileSystem>(directory.string()));
-        auto* loader = GC::New<ImageLoader>(frames);
-        const std::string file = name + ".png";
-        loader->SaveImage(file, MakeImage("rgba32", kWidth, kHeight, frame));
-        RefPtr<BufferImage> saved;
-        std::int32_t alphaMode = 0;
-        loader->LoadImage(file, saved, ImageLoadOptions{}, alphaMode);
-        ASSERT_EQ(saved->GetWidth(), std::uint32_t(kWidth));
-        ASSERT_EQ(saved->GetHeight(), std::uint32_t(kHeight));
-        frame = ReadColors(*saved);
+        frame = SaveFramePng(name, std::uint32_t(kWidth), std::uint32_t(kHeight), frame);
     }
 
     // "rgba32" as read back: red in the low byte.
