@@ -73,15 +73,31 @@ protected:
         return bar;
     }
 
-    // The frame clock moves on and the due timers run, as in a frame. The X server's own window
-    // and pointer events are dropped first: a window that moves or gains the focus releases
-    // every held button, and the tests hold their buttons across frames.
+    // The tests hold their buttons across frames and hand every input to the manager
+    // themselves, so the X server's own pointer and window events never reach the queue: a window
+    // of another test mapped over this one on the shared display moves the pointer (an enter
+    // event) or takes the focus, and either ends a held press. A filter, unlike a flush before
+    // polling, also drops what arrives while the poll pumps the queue again.
+    void SetUp() override
+    {
+        ControlsDisplayTest::SetUp();
+        SDL_SetEventFilter(&DropServerInput, nullptr);
+    }
+    void TearDown() override
+    {
+        SDL_SetEventFilter(nullptr, nullptr);
+        ControlsDisplayTest::TearDown();
+    }
+    static int DropServerInput(void*, SDL_Event* event)
+    {
+        const bool mouse = event->type >= SDL_MOUSEMOTION && event->type <= SDL_MOUSEWHEEL;
+        return mouse || event->type == SDL_WINDOWEVENT ? 0 : 1;
+    }
+
+    // The frame clock moves on and the due timers run, as in a frame.
     void Frame(std::uint32_t milliseconds)
     {
         Step(milliseconds);
-        SDL_PumpEvents();
-        SDL_FlushEvent(SDL_WINDOWEVENT);
-        SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
         manager->PollEvents();
         manager->UpdateLayout();
     }
