@@ -37,6 +37,41 @@ namespace
 ClientHarness* g_harness = nullptr;
 ClientRunHooks g_runHooks;
 
+// The mouse id the harness's own pointer events carry.
+constexpr Uint32 kHarnessMouse = 0x7E57;
+
+// The client sees only the input the test pushes. The X server's own pointer events (the window
+// mapped, another test's window mapped over this one on the shared display, the pointer entering)
+// and its focus and crossing events would move the hover or let a press go between the test's
+// events; SDL runs the filter for pushed events as well, so those carry the harness's mouse id.
+int DropServerInput(void*, SDL_Event* event)
+{
+    switch (event->type)
+    {
+    case SDL_MOUSEMOTION:
+        return event->motion.which == kHarnessMouse ? 1 : 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event->button.which == kHarnessMouse ? 1 : 0;
+    case SDL_MOUSEWHEEL:
+        return event->wheel.which == kHarnessMouse ? 1 : 0;
+    case SDL_WINDOWEVENT:
+        switch (event->window.event)
+        {
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MOVED:
+            return 0;
+        default:
+            return 1;
+        }
+    default:
+        return 1;
+    }
+}
+
 // The settings store of the process: one folder for the whole test program, emptied of values
 // by each harness, since the registry keys are opened once per process.
 const std::filesystem::path& ConfigFolder()
@@ -226,6 +261,7 @@ int ClientHarness::Stop()
     if (m_exitFuture.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
         throw std::runtime_error("The client did not end within a minute of closing its window.");
     m_clientThread.join();
+    SDL_SetEventFilter(nullptr, nullptr);
     m_started = false;
     SetClientRunHooks(nullptr);
     return m_exitFuture.get();
@@ -249,6 +285,11 @@ void ClientHarness::AfterPass(GuiManager* manager)
     }
     if (SDL_Window* window = SDL_GL_GetCurrentWindow())
         m_windowId = SDL_GetWindowID(window);
+    // Setting a filter empties the queue, so it is set once per SDL session, before any input.
+    SDL_EventFilter filter = nullptr;
+    void* filterData = nullptr;
+    if (!SDL_GetEventFilter(&filter, &filterData) || filter != &DropServerInput)
+        SDL_SetEventFilter(&DropServerInput, nullptr);
     const float screenWidth = manager->GetScreenRectangleF().Width();
     if (screenWidth > 0.0f)
         m_pixelsPerUnit = static_cast<float>(manager->GetWindowRectangle().Width()) / screenWidth;
@@ -282,6 +323,7 @@ void ClientHarness::PushMouse(float x, float y)
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = m_windowId;
+    motion.motion.which = kHarnessMouse;
     motion.motion.x = static_cast<int>(x);
     motion.motion.y = static_cast<int>(y);
     SDL_PushEvent(&motion);
@@ -322,9 +364,9 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
                 PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
             return PointF{centre.x * m_pixelsPerUnit, centre.y * m_pixelsPerUnit};
         });
-    // A pointer event of the X server itself (the window mapped, the pointer entering it) can
-    // arrive after the pushed motion and move the hover away; the motion is pushed again until
-    // the control or one of its parts is hovered, so the press lands where the test means it.
+    // The hover follows the motion only once the layout under the pointer is up to date (a
+    // window that is still fading in or moving); the motion is pushed again until the control or
+    // one of its parts is hovered, so the press lands where the test means it.
     for (int attempt = 0; attempt < 50; ++attempt)
     {
         PushMouse(point.x, point.y);
@@ -347,6 +389,7 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
         SDL_Event button{};
         button.type = type;
         button.button.windowID = m_windowId;
+        button.button.which = kHarnessMouse;
         button.button.button = SDL_BUTTON_LEFT;
         button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         button.button.clicks = 1;
