@@ -81,7 +81,8 @@ TEST_F(SoundManagerTest, PlayChoosesTheDecoderByExtension)
     ASSERT_NE(wave, nullptr);
     EXPECT_EQ(wave->GetBuffer()->GetInfo().frequency, 22050);
     EXPECT_FALSE(wave->IsLooping());
-    EXPECT_TRUE(wave->IsPlaying());
+    // Started: playing, or already played out if this thread was held up that long.
+    EXPECT_TRUE(wave->IsPlaying() || wave->IsStopped());
     auto* flac = dynamic_cast<BufferedSound*>(m_manager->Play("hit.flac"));
     ASSERT_NE(flac, nullptr);
     EXPECT_EQ(flac->GetBuffer()->GetInfo().frequency, 44100);

@@ -131,7 +131,8 @@ TEST_F(SoundOutputTest, QueueDataSpendsTheBudgetAndRefusesUnrequestedData)
     stream->QueueData(44100, 16384, data.data(), 3);
     EXPECT_FLOAT_EQ(stream->GetBudget(), -16384.0f / (4 * 44100));
     EXPECT_EQ(stream->GetQueuedCount(), 1u);
-    EXPECT_TRUE(stream->IsPlaying());
+    // Started: playing, or already played out if this thread was held up for 93 ms.
+    EXPECT_TRUE(stream->IsPlaying() || stream->IsStopped());
     stream->QueueData(44100, 16384, data.data(), 3);
     EXPECT_THROW_TEXT(stream->QueueData(44100, 16384, data.data(), 3), InvalidOperationException,
                       "No data was requested.");

@@ -84,7 +84,9 @@ TEST_F(SoundStreamTest, OggStreamQueuesTheWholeFileInBuffers)
     EXPECT_EQ(stream->GetBufferLength(), 8192);
     stream->Open(StreamOf(MakeOgg("tone.ogg", "2", "0.15")).Get());
     EXPECT_NEAR(SecondsQueuedBy(stream), 0.15, 1e-4);
-    EXPECT_TRUE(stream->IsPlaying());
+    // Started: playing, or already played out when this thread was held up for 0.15 s. A source
+    // that was never started is in neither state.
+    EXPECT_TRUE(stream->IsPlaying() || stream->IsStopped());
 }
 
 TEST_F(SoundStreamTest, OggStreamRefusesOtherFilesAndDropsOtherChannelCounts)
