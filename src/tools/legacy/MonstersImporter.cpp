@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 namespace Corvanth::Tools
 {
@@ -182,8 +183,16 @@ void AddLegacyEquipment(ObjectStorage* storage, StorageObject* creature, std::st
 {
     if (number <= 0)
         return;
-    StorageObject* equipment = storage->CreateObject(storage->Get(Model::ObjectDataPath(number)));
-    creature->SetEmbed(FormatSubKey("Equipment", slot), equipment);
+    const std::string key = FormatSubKey("Equipment", slot);
+    StorageObject* objectTemplate = storage->Get(Model::ObjectDataPath(number));
+    // The equipment of an earlier run keeps what it holds of its own and only gets its template
+    // again: a fresh object would leave the old one listed beside it in the template's children.
+    if (StorageObject* earlier = creature->GetOwnEmbed(key); earlier != nullptr)
+    {
+        earlier->ChangeParent(objectTemplate);
+        return;
+    }
+    creature->SetEmbed(key, storage->CreateObject(objectTemplate));
 }
 
 void ImportMonstersDat(ObjectStorage* storage, VirtualFileSystem* fileSystem)

@@ -16,8 +16,9 @@ class VirtualFileSystem;
 namespace Corvanth::Tools
 {
 
-// Embeds an instance of Data/Objects/<number>.xml as Equipment[<slot>] of the creature; nothing
-// for 0. A missing object template throws the file-not-found error.
+// Embeds an instance of Data/Objects/<number>.xml as Equipment[<slot>] of the creature, or gives
+// the creature's own equipment there that template; nothing for 0. A missing object template
+// throws the file-not-found error.
 void AddLegacyEquipment(ObjectStorage* storage, StorageObject* creature, std::string_view slot,
                         std::int32_t number);
 

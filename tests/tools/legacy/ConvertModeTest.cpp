@@ -108,6 +108,18 @@ TEST(ConvertModeTest, ConvertsEveryFileAndSavesTemplatesThatLoadBack)
     EXPECT_EQ(worn->GetParent()->GetName(), "Data/Objects/1.xml");
     ASSERT_NE(guard->GetEmbed("Equipment[Greaves]"), nullptr);
     EXPECT_EQ(guard->GetEmbed("Equipment[Greaves]")->GetInteger("Picture (in inventory)"), 3);
+
+    // A second run over its own output ends the same way and changes nothing.
+    const std::string swordFile = data.Read("Data/Objects/1.xml");
+    const std::string documentFile = data.Read("Data/Skills/Creation/Blacksmithing.xml");
+    const std::string creatureFile = data.Read("Data/Creatures/1.xml");
+    const std::string kindFile = data.Read("Data/Objects/Templates/Weapons/Sword.xml");
+    const Testing::CommandOutput again = RunConvert(data.Folder().Path(), config.Path());
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(data.Read("Data/Objects/1.xml"), swordFile);
+    EXPECT_EQ(data.Read("Data/Skills/Creation/Blacksmithing.xml"), documentFile);
+    EXPECT_EQ(data.Read("Data/Creatures/1.xml"), creatureFile);
+    EXPECT_EQ(data.Read("Data/Objects/Templates/Weapons/Sword.xml"), kindFile);
 }
 
 TEST(ConvertModeTest, AFailedConverterEndsTheRunWithItsError)

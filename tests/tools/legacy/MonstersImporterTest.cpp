@@ -244,7 +244,17 @@ TEST_F(MonstersImporterTest, EquipmentOfNumberZeroIsNone)
     AddLegacyEquipment(data.storage, creature, "Armor", 0);
     EXPECT_EQ(creature->GetEmbedCount(), 0u);
     AddLegacyEquipment(data.storage, creature, "Boots", 479);
-    EXPECT_EQ(ParentOf(creature->GetEmbed("Equipment[Boots]")), "Data/Objects/479.xml");
+    StorageObject* boots = creature->GetEmbed("Equipment[Boots]");
+    EXPECT_EQ(ParentOf(boots), "Data/Objects/479.xml");
+
+    // Again, or with another object: the same equipment object, whatever it holds, on its template.
+    boots->SetString("Engraving", "Mine");
+    AddLegacyEquipment(data.storage, creature, "Boots", 479);
+    AddLegacyEquipment(data.storage, creature, "Boots", 5);
+    EXPECT_EQ(creature->GetEmbed("Equipment[Boots]"), boots);
+    EXPECT_EQ(ParentOf(boots), "Data/Objects/5.xml");
+    EXPECT_EQ(boots->GetString("Engraving"), "Mine");
+    EXPECT_EQ(data.storage->Get("Data/Objects/479.xml")->GetChildCount(), 0u);
 }
 
 } // namespace
