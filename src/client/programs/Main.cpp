@@ -3,14 +3,17 @@
 
 #include "client/ClientHooks.h"
 #include "client/ClientRun.h"
-#include "game/model/catalog/LegacyImporters.h"
+#include "data/vfs/DataDirectory.h"
+#include "tools/legacy/LegacyDataImporters.h"
 
 int main(int argc, char** argv)
 {
     Corvanth::ClientHooks& hooks = Corvanth::ClientHooks::Process();
     hooks.runLegacyImporters = [](Corvanth::ObjectStorage* storage, Corvanth::VirtualFileSystem* source)
     {
-        Corvanth::Model::LegacyImporters importers;
+        // The client's file system roots at the data folder (the working directory when unset).
+        Corvanth::Tools::CreateLegacyOutputFolders(Corvanth::GetDataDirectory());
+        Corvanth::Tools::LegacyDataImporters importers;
         return Corvanth::Model::RunLegacyImporters(importers, storage, source);
     };
     return Corvanth::ClientMain(argc, argv);

@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <tinyxml.h>
 
 namespace Corvanth
@@ -165,6 +167,9 @@ void StorageXmlAccess::WriteXml(StorageObject& object, TiXmlElement& element)
         element.SetAttribute("Parent", object.m_parentHandle->GetReference());
 
     auto children = std::make_unique<TiXmlElement>("Children");
+    // An embedded child read back from this list and the same embed loaded with its container
+    // are two handles of one reference: it is listed once, or the list grows with every save.
+    std::set<std::string, std::less<>> listed;
     for (std::size_t index = 0; index < object.GetChildCount(); ++index)
     {
         StorageHandle* child = object.GetChildHandle(index);
@@ -172,7 +177,11 @@ void StorageXmlAccess::WriteXml(StorageObject& object, TiXmlElement& element)
             continue;
         if (child->IsLoaded() && !child->GetLoadedObject()->GetParentReference().empty())
             continue;
-        AppendElement(*children, "Child")->SetAttribute("Filename", child->GetReference());
+        std::string reference = child->GetReference();
+        if (listed.contains(reference))
+            continue;
+        AppendElement(*children, "Child")->SetAttribute("Filename", reference);
+        listed.insert(std::move(reference));
     }
     if (children->FirstChildElement() != nullptr)
         element.LinkEndChild(children.release());

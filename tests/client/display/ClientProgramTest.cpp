@@ -1,14 +1,11 @@
 // Velmor.Client as its own process: what its command line does before and without a window.
 
+#include "support/CommandOutput.h"
 #include "support/TempDir.h"
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace Corvanth
 {
@@ -27,14 +24,8 @@ ProgramResult RunProgram(const std::string& arguments, const std::filesystem::pa
     const std::string command = "cd '" + std::string(VELMOR_SOURCE_DIR) + "' && XDG_CONFIG_HOME='" +
                                 config.string() + "' ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy '" +
                                 VELMOR_CLIENT_PROGRAM + "' " + arguments + " 2>&1 >/dev/null";
-    ProgramResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        result.errors += buffer.data();
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const Testing::CommandOutput output = Testing::RunCommandLine(command);
+    return {output.exitCode, output.output};
 }
 
 TEST(ClientProgramTest, CommandLineErrorsEndWithExitCodeOne)
@@ -64,16 +55,8 @@ TEST(ClientProgramTest, CommandLineErrorsEndWithExitCodeOne)
     }
 }
 
-TEST(ClientProgramTest, ConvertModeEndsWithoutAWindow)
-{
-    Testing::TempDir config;
-    const ProgramResult result = RunProgram("-service corvanth -datadir data -convert", config.Path());
-    EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_NE(result.errors.find("Conversion complete.\n"), std::string::npos) << result.errors;
-    // Neither the archives nor the window came up.
-    EXPECT_EQ(result.errors.find("Gui/VFS.xml"), std::string::npos);
-    EXPECT_EQ(result.errors.find("Supports fragment programs?"), std::string::npos);
-}
+// Convert mode runs the converters of the tools library: its test lives with them
+// (tests/tools/legacy/ConvertModeTest.cpp), on a data folder of old files.
 
 } // namespace
 } // namespace Corvanth

@@ -131,6 +131,31 @@ TEST_F(StorageXmlTest, RoundTripKeepsEmbedsNullsParentsAndChildren)
     EXPECT_EQ(Read("derived.xml"), derived);
 }
 
+TEST_F(StorageXmlTest, TemplateListsAnEmbeddedInstanceOnceOverManySaves)
+{
+    StorageObject* item = m_storage->GetWithFlags("item.xml", true);
+    m_storage->GetWithFlags("holder.xml", true)->SetEmbed("E", m_storage->CreateObject(item));
+    m_storage->SaveAll();
+    const std::string listed = kDeclaration + "<Object>\n"
+                                              "  <Children>\n"
+                                              "    <Child Filename=\"holder.xml#E\" />\n"
+                                              "  </Children>\n"
+                                              "</Object>\n";
+    EXPECT_EQ(Read("item.xml"), listed);
+
+    // The template read first lists the embed by its reference; the embed loaded afterwards
+    // lists itself again.
+    for (int save = 0; save < 2; ++save)
+    {
+        ObjectStorage* storage = GC::New<ObjectStorage>(m_fileSystem);
+        StorageObject* again = storage->Get("item.xml");
+        ASSERT_NE(storage->Get("holder.xml")->GetOwnEmbed("E"), nullptr);
+        again->MarkModified();
+        storage->SaveAll();
+        EXPECT_EQ(Read("item.xml"), listed);
+    }
+}
+
 TEST_F(StorageXmlTest, NullEmbedInCapitalsReadsAsNullAndWritesBackAsNull)
 {
     Write("n.xml", Document("<Embeds><Embed Key=\"k\" Value=\"NULL\"><Integers/></Embed></Embeds>"));
