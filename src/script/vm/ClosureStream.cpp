@@ -186,6 +186,13 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::PostIncVar: return Effect{0, 1};
     case Op::Dup: return Effect{1, 1};
     case Op::Dup2: return Effect{2, 2};
+    case Op::GetVarThis: return Effect{0, 2};
+    case Op::AddI:
+    case Op::SubI:
+    case Op::LtI:
+    case Op::LeI:
+    case Op::GtI:
+    case Op::GeI: return Effect{1, 0};
     case Op::GetMethodK: return Effect{1, 1};
     case Op::StoreLocal:
     case Op::StoreOuter:
@@ -264,6 +271,7 @@ bool UsesConstant(Op op)
     {
     case Op::PushConst:
     case Op::GetVar:
+    case Op::GetVarThis:
     case Op::SetVar:
     case Op::NewSlotVar:
     case Op::GetK:

@@ -55,6 +55,20 @@ constexpr BinaryOperator kBinaryOperators[] = {
     {static_cast<Token>('%'), 10, Op::Mod},
 };
 
+Op FusedWithInteger(Op op)
+{
+    switch (op)
+    {
+    case Op::Add: return Op::AddI;
+    case Op::Sub: return Op::SubI;
+    case Op::Lt: return Op::LtI;
+    case Op::Le: return Op::LeI;
+    case Op::Gt: return Op::GtI;
+    case Op::Ge: return Op::GeI;
+    default: return Op::Count;
+    }
+}
+
 const BinaryOperator* FindBinary(Token token)
 {
     for (const BinaryOperator& op : kBinaryOperators)
@@ -161,7 +175,11 @@ std::int32_t Compiler::Constant(std::u16string_view text)
     if (found != m_function->constants.end())
         return found->second;
     std::vector<Value>& constants = m_function->Proto()->m_constants;
-    constants.push_back(String::Make(text));
+    // One string object per text in the whole script, so that names compare as pointers.
+    auto interned = m_strings.find(key);
+    if (interned == m_strings.end())
+        interned = m_strings.emplace(key, String::Make(text)).first;
+    constants.push_back(interned->second);
     std::int32_t index = static_cast<std::int32_t>(constants.size() - 1);
     m_function->constants.emplace(std::move(key), index);
     return index;
@@ -782,9 +800,21 @@ Compiler::Expr Compiler::Binary(int precedence)
         }
         else
         {
+            std::size_t start = Here();
             Expr right = Binary(op->precedence + 1);
             Discharge(right);
-            Emit(op->op, 0, -1);
+            FunctionProto* proto = m_function->Proto();
+            Op fused = FusedWithInteger(op->op);
+            if (fused != Op::Count && Here() == start + 1 && proto->m_code.back().op == Op::PushInt)
+            {
+                // The right operand is just an integer literal: one instruction does both.
+                proto->m_code.back().op = fused;
+                Adjust(-1);
+            }
+            else
+            {
+                Emit(op->op, 0, -1);
+            }
         }
         left = {};
     }
@@ -905,6 +935,10 @@ Compiler::Expr Compiler::Postfix()
             else if (expr.kind == Kind::Member)
             {
                 Emit(Op::GetMethod);
+            }
+            else if (expr.kind == Kind::Var)
+            {
+                Emit(Op::GetVarThis, expr.index, 2);
             }
             else
             {

@@ -124,6 +124,7 @@ private:
     std::u16string m_sourceName;
     std::vector<std::unique_ptr<FunctionState>> m_functions;
     FunctionState* m_function = nullptr;
+    std::unordered_map<std::u16string, Value> m_strings;
     int m_nesting = 0;
 };
 

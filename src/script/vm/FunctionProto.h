@@ -89,6 +89,14 @@ enum class Op : std::uint8_t
     PostIncVar,
     IncMember,    // b: delta; object key -> value
     PostIncMember,
+    // Fused forms of frequent pairs.
+    GetVarThis,   // a: name constant; pushes the variable, then this
+    AddI,         // a: integer right operand
+    SubI,
+    LtI,
+    LeI,
+    GtI,
+    GeI,
     Count,
 };
 

@@ -38,8 +38,8 @@ bool VmState::Execute(std::int32_t entry)
         ip = frame->ip;                                                                                                \
         base = m_stack + frame->base;                                                                                  \
         closure = frame->closure;                                                                                      \
-        code = closure->Proto()->m_code.data();                                                                        \
-        constants = closure->Proto()->m_constants.data();                                                              \
+        code = frame->code;                                                                                            \
+        constants = frame->constants;                                                                                  \
         sp = m_stack + m_top;                                                                                          \
     } while (false)
 #define SAVE()                                                                                                         \
@@ -68,7 +68,7 @@ bool VmState::Execute(std::int32_t entry)
     LOAD_FRAME();
     for (;;)
     {
-        const Instruction ins = *ip++;
+        const Instruction& ins = *ip++;
         switch (ins.op)
         {
         case Op::PushNull: ++sp; break;
@@ -96,6 +96,58 @@ bool VmState::Execute(std::int32_t entry)
             Value result;
             CHECK(GetVariable(self, constants[ins.a], result));
             *sp++ = std::move(result);
+            break;
+        }
+        case Op::GetVarThis:
+        {
+            const Value& self = base[0];
+            const Value* found = self._type == OT_TABLE ? self.AsTable()->Slots().Find(constants[ins.a]) : nullptr;
+            if (found)
+            {
+                *sp++ = *found;
+            }
+            else
+            {
+                Value result;
+                CHECK(GetVariable(self, constants[ins.a], result));
+                *sp++ = std::move(result);
+            }
+            *sp++ = base[0];
+            break;
+        }
+        case Op::AddI:
+        case Op::SubI:
+        {
+            Value& left = sp[-1];
+            if (left._type == OT_INTEGER)
+            {
+                std::uint32_t a = static_cast<std::uint32_t>(left._unVal.nInteger);
+                std::uint32_t b = static_cast<std::uint32_t>(ins.a);
+                left._unVal.nInteger = static_cast<SQInteger>(ins.op == Op::AddI ? a + b : a - b);
+                break;
+            }
+            Value result;
+            CHECK(Arithmetic(ins.op == Op::AddI ? Op::Add : Op::Sub, sp[-1], Value::Integer(ins.a), result));
+            sp[-1] = std::move(result);
+            break;
+        }
+        case Op::LtI:
+        case Op::LeI:
+        case Op::GtI:
+        case Op::GeI:
+        {
+            int order;
+            if (sp[-1]._type == OT_INTEGER)
+            {
+                SQInteger a = sp[-1]._unVal.nInteger;
+                order = a < ins.a ? -1 : a > ins.a ? 1 : 0;
+            }
+            else
+            {
+                CHECK(Compare(sp[-1], Value::Integer(ins.a), order));
+            }
+            bool result = ins.op == Op::LtI ? order < 0 : ins.op == Op::LeI ? order <= 0 : ins.op == Op::GtI ? order > 0 : order >= 0;
+            sp[-1].SetBool(result);
             break;
         }
         case Op::SetVar: CHECK(SetVariable(base[0], constants[ins.a], sp[-1])); break;

@@ -106,7 +106,7 @@ public:
     ~Value() { Drop(); }
 
     // Both assignments take the new value before dropping the old one, which may own it.
-    Value& operator=(const Value& other)
+    [[gnu::always_inline]] Value& operator=(const Value& other)
     {
         SQObject copy = other;
         if (IsCounted(copy._type))
@@ -116,7 +116,7 @@ public:
         Release(old);
         return *this;
     }
-    Value& operator=(Value&& other) noexcept
+    [[gnu::always_inline]] Value& operator=(Value&& other) noexcept
     {
         if (this != &other)
         {
@@ -163,7 +163,7 @@ public:
         return result;
     }
 
-    void SetNull()
+    [[gnu::always_inline]] void SetNull()
     {
         SQObject old = *this;
         _type = OT_NULL;

@@ -14,65 +14,30 @@ constexpr std::int32_t kEmpty = -1;
 constexpr std::int32_t kRemoved = -2;
 } // namespace
 
-bool ValueMap::KeysEqual(const SQObject& left, const SQObject& right)
+bool ValueMap::StringsEqual(const SQObject& left, const SQObject& right)
 {
-    if (left._type != right._type)
-        return false;
-    switch (left._type)
-    {
-    case OT_NULL: return true;
-    case OT_BOOL: return left._unVal.nBool == right._unVal.nBool;
-    case OT_INTEGER: return left._unVal.nInteger == right._unVal.nInteger;
-    case OT_FLOAT: return left._unVal.fFloat == right._unVal.fFloat;
-    case OT_STRING:
-        return static_cast<String*>(left._unVal.pObject)->Equals(static_cast<String*>(right._unVal.pObject));
-    default: return left._unVal.pObject == right._unVal.pObject;
-    }
+    return static_cast<String*>(left._unVal.pObject)->Equals(static_cast<String*>(right._unVal.pObject));
 }
 
-std::uint32_t ValueMap::HashKey(const SQObject& key)
+std::uint32_t ValueMap::StringHash(const SQObject& key)
+{
+    return static_cast<String*>(key._unVal.pObject)->Hash();
+}
+
+std::uint32_t ValueMap::HashOther(const SQObject& key)
 {
     switch (key._type)
     {
     case OT_BOOL: return key._unVal.nBool;
-    case OT_INTEGER: return static_cast<std::uint32_t>(key._unVal.nInteger) * 2654435761u;
     case OT_FLOAT:
     {
         std::uint32_t bits;
         std::memcpy(&bits, &key._unVal.fFloat, sizeof bits);
         return bits * 2654435761u;
     }
-    case OT_STRING: return static_cast<String*>(key._unVal.pObject)->Hash();
     default:
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key._unVal.pObject) >> 4) * 2654435761u;
     }
-}
-
-int ValueMap::FindSlot(const SQObject& key, std::uint32_t hash) const
-{
-    if (m_slots.empty())
-        return -1;
-    std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
-    {
-        std::int32_t slot = m_slots[i];
-        if (slot == kEmpty)
-            return -1;
-        if (slot >= 0 && KeysEqual(m_entries[slot].key, key))
-            return static_cast<int>(i);
-    }
-}
-
-Value* ValueMap::Find(const SQObject& key)
-{
-    int slot = FindSlot(key, HashKey(key));
-    return slot < 0 ? nullptr : &m_entries[m_slots[slot]].value;
-}
-
-const Value* ValueMap::Find(const SQObject& key) const
-{
-    int slot = FindSlot(key, HashKey(key));
-    return slot < 0 ? nullptr : &m_entries[m_slots[slot]].value;
 }
 
 void ValueMap::Rebuild(std::size_t capacity)

@@ -20,8 +20,6 @@ namespace Corvanth::Script
 namespace
 {
 
-// Room kept free above the deepest frame for the native functions it calls.
-constexpr std::int32_t kNativeStackRoom = 64;
 constexpr std::int32_t kStackCapacity = 1 << 20;
 
 std::u16string Ascii(const char* text)
@@ -154,13 +152,6 @@ void VmState::Pop(std::int32_t count)
 {
     while (count-- > 0 && m_top > 0)
         m_stack[--m_top].SetNull();
-}
-
-void VmState::SetTop(std::int32_t absoluteTop)
-{
-    while (m_top > absoluteTop)
-        m_stack[--m_top].SetNull();
-    m_top = absoluteTop;
 }
 
 bool VmState::Fail(std::u16string_view message)
@@ -706,18 +697,6 @@ bool VmState::Contains(const Value& object, const Value& key, bool& result)
         return true;
     }
     }
-}
-
-bool VmState::EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
-{
-    FunctionProto* proto = closure->Proto();
-    if (argc != proto->m_parameterCount)
-        return Fail(u"wrong number of parameters");
-    if (static_cast<std::int32_t>(m_frames.size()) >= kMaxFrames ||
-        callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
-        return Fail(u"stack overflow");
-    m_frames.push_back({closure, proto->m_code.data(), callee + 1, construct});
-    return true;
 }
 
 bool VmState::CheckParameters(NativeClosure* closure, std::int32_t callee, std::int32_t argc)

@@ -34,6 +34,8 @@ struct CallFrame
 {
     Closure* closure;
     const Instruction* ip;
+    const Instruction* code;
+    const Value* constants;
     // Stack index of the frame's this slot; the callee sits just below it.
     std::int32_t base;
     // A constructor call returns its this instead of its result.
@@ -52,6 +54,8 @@ class VmState
 public:
     static constexpr std::int32_t kMaxFrames = 10000;
     static constexpr std::int32_t kMaxNativeNesting = 200;
+    // Room kept free above the deepest frame for the native functions it calls.
+    static constexpr std::int32_t kNativeStackRoom = 64;
 
     explicit VmState(SQInteger initialStackSize);
     ~VmState();
@@ -64,7 +68,12 @@ public:
     SQInteger Top() const { return m_top - m_stackBase; }
     bool Push(const SQObject& value);
     void Pop(std::int32_t count);
-    void SetTop(std::int32_t absoluteTop);
+    void SetTop(std::int32_t absoluteTop)
+    {
+        while (m_top > absoluteTop)
+            m_stack[--m_top].SetNull();
+        m_top = absoluteTop;
+    }
 
     // Object operations with the language's rules; false after setting the last error.
     bool Get(const Value& object, const Value& key, Value& result);
@@ -156,7 +165,17 @@ private:
     bool GetDefault(const Value& object, const Value& key, Value& result);
     bool CallNative(std::int32_t callee, std::int32_t argc);
     bool CheckParameters(NativeClosure* closure, std::int32_t callee, std::int32_t argc);
-    bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct);
+    bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
+    {
+        FunctionProto* proto = closure->Proto();
+        if (argc != proto->m_parameterCount)
+            return Fail(u"wrong number of parameters");
+        if (static_cast<std::int32_t>(m_frames.size()) >= kMaxFrames ||
+            callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
+            return Fail(u"stack overflow");
+        m_frames.push_back({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
+        return true;
+    }
 };
 
 // The text form of a number as the language prints it.
