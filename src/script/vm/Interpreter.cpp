@@ -348,7 +348,12 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1] = std::move(result);
             break;
         }
-        case Op::Jump: ip = code + ins.a; break;
+        case Op::Jump:
+            // Every loop passes a backward jump: the step budget bounds untrusted code.
+            if (ins.a <= ip - code - 1 && m_stepLimited && --m_stepBudget < 0)
+                FAIL(u"the step limit is reached");
+            ip = code + ins.a;
+            break;
         case Op::JumpIfFalse:
         {
             bool falsy = IsFalse(sp[-1]);
@@ -389,6 +394,8 @@ bool VmState::Execute(std::int32_t entry)
             std::int32_t calleeIndex = static_cast<std::int32_t>(callee - m_stack);
             if (callee->_type == OT_CLOSURE)
             {
+                if (m_stepLimited && --m_stepBudget < 0)
+                    FAIL(u"the step limit is reached");
                 SAVE();
                 if (!EnterClosure(callee->AsClosure(), calleeIndex, argc, false))
                     goto error;

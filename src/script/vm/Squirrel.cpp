@@ -646,6 +646,12 @@ SQUnsignedInteger sq_getrefcount(HSQUIRRELVM v, HSQOBJECT* object)
     return found == v->m_references.end() ? 0 : found->second;
 }
 
+void SetVmStepLimit(HSQUIRRELVM v, std::int64_t steps)
+{
+    v->m_stepLimited = steps >= 0;
+    v->m_stepBudget = steps;
+}
+
 void SetVmNamedObject(HSQUIRRELVM v, const SQChar* name, GCObject* object)
 {
     if (object)

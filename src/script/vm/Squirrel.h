@@ -113,6 +113,9 @@ SQRESULT sqstd_register_stringlib(HSQUIRRELVM v);
 // Engine objects the VM keeps alive: given to the engine's collector while the VM is marked.
 void SetVmNamedObject(HSQUIRRELVM v, const SQChar* name, GCObject* object);
 GCObject* GetVmNamedObject(HSQUIRRELVM v, const SQChar* name);
+// Limits the backward jumps and script calls the VM still runs (negative: no limit); past it,
+// execution fails with "the step limit is reached". For running untrusted text.
+void SetVmStepLimit(HSQUIRRELVM v, std::int64_t steps);
 // The hook is called with the instance's user pointer whenever the collection marks it.
 SQRESULT SetInstanceMarkHook(HSQUIRRELVM v, SQInteger index, SQMARKHOOK hook);
 

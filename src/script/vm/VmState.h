@@ -147,6 +147,9 @@ public:
     SQCOMPILERERROR m_compilerErrorHandler = nullptr;
     SQPRINTFUNCTION m_printFunction = nullptr;
     std::uint32_t m_randomState = 1;
+    // Backward jumps and script calls left before execution fails, when limited.
+    bool m_stepLimited = false;
+    std::int64_t m_stepBudget = 0;
 
     // Every live collectable object, for the cycle collection.
     Collectable* m_objects = nullptr;

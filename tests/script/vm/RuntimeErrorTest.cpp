@@ -72,5 +72,21 @@ TEST(RuntimeErrorsInTry, AreCaughtAtEveryDepth)
     EXPECT_EQ(fixture.Output(), "bottom|the index 'x' does not exist|stack overflow|0|2");
 }
 
+TEST(StepLimits, EndEndlessLoopsAndRecursion)
+{
+    const char* programs[] = {
+        "while (true) {}",
+        "for (;;) { try { while (true) {} } catch (e) {} }",
+        "function f() { try { f(); } catch (e) { f(); } } f();",
+        "local t = {}; for (local i = 0; ; i++) t[i] <- i;",
+    };
+    for (const char* program : programs)
+    {
+        ScriptFixture fixture;
+        SetVmStepLimit(fixture.Vm(), 20000);
+        EXPECT_FALSE(fixture.Run(program)) << program;
+    }
+}
+
 } // namespace
 } // namespace Corvanth::Script::Testing
