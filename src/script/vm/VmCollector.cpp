@@ -32,10 +32,7 @@ void BeginVmCollection(HSQUIRRELVM v, VmCollectionState& state)
     state.vm = v;
     state.serial = ++v->m_collectionSerial;
     state.filled = true;
-    state.marker = CollectionMarker();
-    for (Collectable* object = v->m_objects; object; object = object->m_next)
-        object->m_marked = false;
-    CollectionMarker& marker = state.marker;
+    CollectionMarker& marker = v->m_marker;
     for (const Value* root : {&v->m_root, &v->m_lastError, &v->m_stringDelegate, &v->m_arrayDelegate,
                               &v->m_tableDelegate, &v->m_numberDelegate, &v->m_closureDelegate,
                               &v->m_classDelegate, &v->m_instanceDelegate})
@@ -48,12 +45,10 @@ void BeginVmCollection(HSQUIRRELVM v, VmCollectionState& state)
             GC::AddRoot(object);
 }
 
-void MarkVmObject(HSQUIRRELVM v, VmCollectionState& state, const HSQOBJECT& object)
+void MarkVmObject(HSQUIRRELVM v, VmCollectionState&, const HSQOBJECT& object)
 {
-    if (!state.filled || state.vm != v || state.serial != v->m_collectionSerial)
-        return;
-    state.marker.Mark(object);
-    state.marker.Drain();
+    v->m_marker.Mark(object);
+    v->m_marker.Drain();
 }
 
 void FinishVmCollection(HSQUIRRELVM v, VmCollectionState& state)
@@ -61,7 +56,7 @@ void FinishVmCollection(HSQUIRRELVM v, VmCollectionState& state)
     if (!state.filled || state.vm != v || state.serial != v->m_collectionSerial)
         return;
     state.filled = false;
-    state.marker.Drain();
+    v->m_marker.Drain();
     std::vector<Collectable*> dead;
     for (Collectable* object = v->m_objects; object; object = object->m_next)
     {

@@ -17,14 +17,14 @@ struct VmCollectionState
     VmState* vm = nullptr;
     std::uint64_t serial = 0;
     bool filled = false;
-    CollectionMarker marker;
 };
 
 // Marks the VM's roots: its root table, stack, last error and default delegates; references
 // taken with sq_addref are not roots (their holders mark them with MarkVmObject). While the
 // engine collector marks, the named objects go to it as roots.
 void BeginVmCollection(HSQUIRRELVM v, VmCollectionState& state);
-// Marks one value and everything it reaches into the running collection.
+// Marks one value and everything it reaches into the running collection. Marks stay until the
+// next finish, so a value may be marked before the VM's roots are.
 void MarkVmObject(HSQUIRRELVM v, VmCollectionState& state, const HSQOBJECT& object);
 // Frees every object that was not marked. A state that BeginVmCollection did not fill for this
 // VM in its latest collection does nothing.

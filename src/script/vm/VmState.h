@@ -4,6 +4,7 @@
 // the thread that opened it uses it.
 
 #include "script/vm/Closure.h"
+#include "script/vm/Collectable.h"
 #include "script/vm/FunctionProto.h"
 #include "script/vm/Instance.h"
 #include "script/vm/Value.h"
@@ -158,6 +159,8 @@ public:
     std::map<std::u16string, GCObject*> m_namedObjects;
     // References taken with sq_addref, by object.
     std::unordered_map<Object*, std::uint32_t> m_references;
+    // The mark of the running collection; marks last until its finish.
+    CollectionMarker m_marker;
     // Counts BeginVmCollection calls, so that a state from another collection is recognised.
     std::uint64_t m_collectionSerial = 0;
     bool m_closing = false;
