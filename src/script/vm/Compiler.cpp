@@ -549,13 +549,10 @@ void Compiler::ReturnStatement()
     EndStatement();
 }
 
-void Compiler::FunctionStatement()
+Compiler::Expr Compiler::DeclarationTarget(std::u16string& name)
 {
-    Next();
-    std::u16string name = ExpectIdentifier();
-    Expr target = Resolve(name);
-    if (target.kind == Kind::Local || target.kind == Kind::Outer)
-        target = {Kind::Var, Constant(name)};
+    name = ExpectIdentifier();
+    Expr target{Kind::Var, Constant(name)};
     while (Is('.') || Is(Token::DoubleColon))
     {
         Next();
@@ -565,7 +562,11 @@ void Compiler::FunctionStatement()
     }
     if (target.kind == Kind::MemberK)
         Emit(Op::PushConst, target.index, 1);
-    FunctionBody(name, true);
+    return target;
+}
+
+void Compiler::StoreDeclaration(const Expr& target)
+{
     if (target.kind == Kind::MemberK)
         Emit(Op::NewSlot, 0, -2);
     else
@@ -573,26 +574,22 @@ void Compiler::FunctionStatement()
     EmitPop(1);
 }
 
+void Compiler::FunctionStatement()
+{
+    Next();
+    std::u16string name;
+    Expr target = DeclarationTarget(name);
+    FunctionBody(name, true);
+    StoreDeclaration(target);
+}
+
 void Compiler::ClassStatement()
 {
     Next();
-    std::u16string name = ExpectIdentifier();
-    Expr target{Kind::Var, Constant(name)};
-    while (Is('.'))
-    {
-        Next();
-        Discharge(target);
-        name = ExpectIdentifier();
-        target = {Kind::MemberK, Constant(name)};
-    }
-    if (target.kind == Kind::MemberK)
-        Emit(Op::PushConst, target.index, 1);
+    std::u16string name;
+    Expr target = DeclarationTarget(name);
     ClassBody();
-    if (target.kind == Kind::MemberK)
-        Emit(Op::NewSlot, 0, -2);
-    else
-        Emit(Op::NewSlotVar, target.index);
-    EmitPop(1);
+    StoreDeclaration(target);
 }
 
 void Compiler::ClassBody()

@@ -95,6 +95,9 @@ private:
     void ReturnStatement();
     void FunctionStatement();
     void ClassStatement();
+    // The slot a function or class statement creates (name, a.b.name): its container pushed.
+    Expr DeclarationTarget(std::u16string& name);
+    void StoreDeclaration(const Expr& target);
     void TryStatement();
     void BeginLoop(bool isLoop);
     void EndLoop(std::size_t continueTarget, std::size_t breakTarget);

@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
