@@ -88,11 +88,24 @@ bool VmState::Execute(std::int32_t entry)
         {
             const Value& self = base[0];
             if (self._type == OT_TABLE)
+            {
                 if (const Value* found = self.AsTable()->Slots().Find(constants[ins.a]))
                 {
                     *sp++ = *found;
                     break;
                 }
+            }
+            else if (self._type == OT_INSTANCE)
+            {
+                // A member named without this, the usual way inside methods.
+                Class::Member member;
+                Instance* instance = self.AsInstance();
+                if (instance->GetClass()->FindMember(constants[ins.a], member))
+                {
+                    *sp++ = member.isField ? instance->Fields()[member.index] : instance->GetClass()->MemberValue(member);
+                    break;
+                }
+            }
             Value result;
             CHECK(GetVariable(self, constants[ins.a], result));
             *sp++ = std::move(result);
@@ -150,7 +163,22 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1].SetBool(result);
             break;
         }
-        case Op::SetVar: CHECK(SetVariable(base[0], constants[ins.a], sp[-1])); break;
+        case Op::SetVar:
+        {
+            const Value& self = base[0];
+            if (self._type == OT_INSTANCE)
+            {
+                Class::Member member;
+                Instance* instance = self.AsInstance();
+                if (instance->GetClass()->FindMember(constants[ins.a], member) && member.isField)
+                {
+                    instance->Fields()[member.index] = sp[-1];
+                    break;
+                }
+            }
+            CHECK(SetVariable(base[0], constants[ins.a], sp[-1]));
+            break;
+        }
         case Op::NewSlotVar: CHECK(NewSlot(base[0], constants[ins.a], sp[-1], false)); break;
         case Op::Get:
         {

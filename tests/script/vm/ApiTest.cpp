@@ -306,6 +306,42 @@ TEST(Classes, CarryTypeTagsAndNativeMembers)
     EXPECT_EQ(sq_getinstanceup(v, -1, &pointer, &other), SQ_ERROR);
 }
 
+// The binding's way to use a script class: an instance made without its constructor, the
+// constructor then run as a method, then a method called with an argument.
+TEST(ScriptClasses, RunAsTheBindingCallsThem)
+{
+    ScriptFixture fixture;
+    HSQUIRRELVM v = fixture.Vm();
+    ASSERT_TRUE(fixture.Run("class Test2 { count = 0; constructor() { count = 10; print(\"made \"); }"
+                            "  function MyMethod(object) { count += 1; print(\"called \" + object + \" \" + count); return count; } }"));
+    sq_pushroottable(v);
+    sq_pushstring(v, u"Test2", -1);
+    ASSERT_EQ(sq_get(v, -2), SQ_OK);
+    ASSERT_EQ(sq_createinstance(v, -1), SQ_OK);
+    sq_remove(v, -2);
+    sq_remove(v, -2);
+    ASSERT_EQ(sq_gettop(v), 1);
+    auto callMethod = [&](const SQChar* name, bool withArgument) {
+        sq_pushstring(v, name, -1);
+        if (sq_get(v, -2) < 0)
+            return SQ_ERROR;
+        sq_push(v, -2);
+        if (withArgument)
+            sq_pushinteger(v, 7);
+        SQRESULT result = sq_call(v, withArgument ? 2 : 1, SQTrue, SQTrue);
+        sq_remove(v, result < 0 ? -1 : -2);
+        return result;
+    };
+    ASSERT_EQ(callMethod(u"constructor", false), SQ_OK);
+    sq_pop(v, 1);
+    ASSERT_EQ(callMethod(u"MyMethod", true), SQ_OK);
+    EXPECT_EQ(IntegerAt(v, -1), 11);
+    sq_pop(v, 1);
+    EXPECT_EQ(callMethod(u"Missing", false), SQ_ERROR);
+    EXPECT_EQ(sq_gettop(v), 1);
+    EXPECT_EQ(fixture.Output(), "made called 7 11");
+}
+
 TEST(Errors, ThrowErrorSetsTheLastError)
 {
     ScriptFixture fixture;
