@@ -1,0 +1,128 @@
+#pragma once
+// A compiled function: bytecode, constants, nested functions and source positions. Immutable
+// once built; closures share it.
+
+#include "script/vm/Value.h"
+
+#include <string>
+#include <vector>
+
+namespace Corvanth::Script
+{
+
+enum class Op : std::uint8_t
+{
+    PushNull,
+    PushTrue,
+    PushFalse,
+    PushInt,     // a: value
+    PushFloat,   // a: bits
+    PushConst,   // a: constant
+    PushThis,
+    PushRoot,
+    PushBase,
+    LoadLocal,   // a: slot
+    StoreLocal,  // a: slot; the value stays on the stack
+    LoadOuter,   // a: free variable
+    StoreOuter,  // a: free variable
+    GetVar,      // a: name constant; this, then the root table
+    SetVar,      // a: name constant
+    NewSlotVar,  // a: name constant; a new slot of this
+    Get,         // object key -> value
+    GetK,        // a: key constant; object -> value
+    GetMethod,   // object key -> function object
+    GetMethodK,  // a: key constant; object -> function object
+    Set,         // object key value -> value
+    SetK,        // a: key constant; object value -> value
+    NewSlot,     // object key value -> value
+    Delete,      // object key -> old value
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    BitAnd,
+    BitOr,
+    BitXor,
+    Shl,
+    Shr,
+    UShr,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    In,
+    InstanceOf,
+    Neg,
+    Not,
+    BitNot,
+    TypeOf,
+    Clone,
+    Jump,         // a: target
+    JumpIfFalse,  // a: target; pops
+    AndJump,      // a: target; a falsy value stays and jumps, else it is popped
+    OrJump,       // a: target; a truthy value stays and jumps, else it is popped
+    Pop,          // a: count
+    Dup,
+    Dup2,
+    Call,         // a: argument count with this; callee this args -> result
+    Return,
+    ReturnNull,
+    NewTable,
+    NewArray,     // a: capacity
+    ArrayPush,    // array value -> array
+    TableSlot,    // table key value -> table
+    MakeClosure,  // a: nested function; its free variables -> closure
+    NewClass,     // a: has a base; base? -> class
+    ClassSlot,    // a: static; class key value -> class
+    PushTry,      // a: catch target
+    PopTry,
+    Throw,
+    ForeachNext,  // a: slot of the container (iterator, key, value follow); b: exit target
+    IncLocal,     // a: slot; b: delta; pushes the new value
+    PostIncLocal, // pushes the old value
+    IncOuter,
+    PostIncOuter,
+    IncVar,       // a: name constant
+    PostIncVar,
+    IncMember,    // b: delta; object key -> value
+    PostIncMember,
+    // Fused forms of frequent pairs.
+    GetVarThis,   // a: name constant; pushes the variable, then this
+    AddI,         // a: integer right operand
+    SubI,
+    LtI,
+    LeI,
+    GtI,
+    GeI,
+    Count,
+};
+
+struct Instruction
+{
+    Op op;
+    std::int32_t a;
+    std::int32_t b;
+};
+
+class FunctionProto : public Object
+{
+public:
+    FunctionProto() : Object(OT_FUNCPROTO) {}
+
+    std::u16string m_name;
+    std::u16string m_sourceName;
+    // Parameters including this.
+    std::int32_t m_parameterCount = 1;
+    std::int32_t m_outerCount = 0;
+    // Stack slots the function needs above its this slot.
+    std::int32_t m_maxStack = 1;
+    std::vector<Instruction> m_code;
+    std::vector<std::int32_t> m_lines;
+    std::vector<Value> m_constants;
+    std::vector<Value> m_functions;
+};
+
+} // namespace Corvanth::Script

@@ -1,0 +1,4 @@
+# libFuzzer target of the script engine: arbitrary text is compiled and run with a step limit
+# (VELMOR_FUZZ=ON with clang).
+velmor_fuzzer(script_fuzzer SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/programs/ScriptFuzzer.cpp DEPENDS velmor_script_vm
+    CORPUS ${PROJECT_SOURCE_DIR}/tests/script/vm/fuzz/scripts)

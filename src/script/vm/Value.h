@@ -1,0 +1,243 @@
+#pragma once
+// The script engine's value: a type and a payload; objects are reference counted. Values live
+// on the VM stack and inside objects; everything runs on the thread that owns the VM.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace Corvanth::Script
+{
+
+using SQInteger = std::int32_t;
+using SQUnsignedInteger = std::uint32_t;
+using SQFloat = float;
+using SQChar = char16_t;
+using SQBool = unsigned int;
+using SQRESULT = int;
+using SQUserPointer = void*;
+
+inline constexpr SQRESULT SQ_OK = 0;
+inline constexpr SQRESULT SQ_ERROR = -1;
+inline constexpr SQBool SQTrue = 1;
+inline constexpr SQBool SQFalse = 0;
+
+enum SQObjectType : std::uint32_t
+{
+    OT_NULL,
+    OT_BOOL,
+    OT_INTEGER,
+    OT_FLOAT,
+    // Reference-counted kinds from here on.
+    OT_STRING,
+    OT_TABLE,
+    OT_ARRAY,
+    OT_CLOSURE,
+    OT_NATIVECLOSURE,
+    OT_CLASS,
+    OT_INSTANCE,
+    OT_USERDATA,
+    OT_FUNCPROTO,
+};
+
+inline bool IsCounted(SQObjectType type) { return type >= OT_STRING; }
+
+class Object;
+class String;
+class Table;
+class Array;
+class Closure;
+class NativeClosure;
+class Class;
+class Instance;
+class UserData;
+class FunctionProto;
+class VmState;
+
+// The object handle of the sq_ interface: plain data, no ownership of its own.
+struct SQObject
+{
+    SQObjectType _type = OT_NULL;
+    union
+    {
+        SQInteger nInteger;
+        SQFloat fFloat;
+        SQBool nBool;
+        Object* pObject;
+    } _unVal{.pObject = nullptr};
+};
+using HSQOBJECT = SQObject;
+
+// Base of every counted object. The count is plain: the VM is single-threaded.
+class Object
+{
+public:
+    explicit Object(SQObjectType type) : m_type(type) {}
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    void AddRef() { ++m_refCount; }
+    void Release()
+    {
+        if (--m_refCount == 0)
+            Destroy();
+    }
+    SQObjectType GetType() const { return m_type; }
+    std::uint32_t GetRefCount() const { return m_refCount; }
+
+protected:
+    // Deletes the object; collectable kinds first run their release hooks.
+    virtual void Destroy() { delete this; }
+
+private:
+    std::uint32_t m_refCount = 0;
+    SQObjectType m_type;
+};
+
+// An owning value: copying adds a reference, destruction releases it.
+class Value : public SQObject
+{
+public:
+    Value() = default;
+    Value(const SQObject& other) : SQObject(other) { Retain(); }
+    Value(const Value& other) : SQObject(other) { Retain(); }
+    Value(Value&& other) noexcept : SQObject(other) { other._type = OT_NULL; }
+    ~Value() { Drop(); }
+
+    // Both assignments take the new value before dropping the old one, which may own it.
+    [[gnu::always_inline]] Value& operator=(const Value& other)
+    {
+        SQObject copy = other;
+        if (IsCounted(copy._type))
+            copy._unVal.pObject->AddRef();
+        SQObject old = *this;
+        SQObject::operator=(copy);
+        Release(old);
+        return *this;
+    }
+    [[gnu::always_inline]] Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other)
+        {
+            SQObject copy = other;
+            other._type = OT_NULL;
+            SQObject old = *this;
+            SQObject::operator=(copy);
+            Release(old);
+        }
+        return *this;
+    }
+
+    static Value Integer(SQInteger value)
+    {
+        Value result;
+        result._type = OT_INTEGER;
+        result._unVal.nInteger = value;
+        return result;
+    }
+    static Value Float(SQFloat value)
+    {
+        Value result;
+        result._type = OT_FLOAT;
+        result._unVal.fFloat = value;
+        return result;
+    }
+    static Value Bool(bool value)
+    {
+        Value result;
+        result._type = OT_BOOL;
+        result._unVal.nBool = value ? 1 : 0;
+        return result;
+    }
+    // Takes a new reference to the object.
+    static Value FromObject(Object* object)
+    {
+        Value result;
+        if (object)
+        {
+            result._type = object->GetType();
+            result._unVal.pObject = object;
+            object->AddRef();
+        }
+        return result;
+    }
+
+    [[gnu::always_inline]] void SetNull()
+    {
+        SQObject old = *this;
+        _type = OT_NULL;
+        Release(old);
+    }
+    void SetInteger(SQInteger value)
+    {
+        SQObject old = *this;
+        _type = OT_INTEGER;
+        _unVal.nInteger = value;
+        Release(old);
+    }
+    void SetFloat(SQFloat value)
+    {
+        SQObject old = *this;
+        _type = OT_FLOAT;
+        _unVal.fFloat = value;
+        Release(old);
+    }
+    void SetBool(bool value)
+    {
+        SQObject old = *this;
+        _type = OT_BOOL;
+        _unVal.nBool = value ? 1 : 0;
+        Release(old);
+    }
+
+    SQObjectType Type() const { return _type; }
+    bool IsNull() const { return _type == OT_NULL; }
+    SQInteger AsInteger() const { return _unVal.nInteger; }
+    SQFloat AsFloat() const { return _unVal.fFloat; }
+    Object* AsObject() const { return _unVal.pObject; }
+    String* AsString() const { return reinterpret_cast<String*>(_unVal.pObject); }
+    Table* AsTable() const { return reinterpret_cast<Table*>(_unVal.pObject); }
+    Array* AsArray() const { return reinterpret_cast<Array*>(_unVal.pObject); }
+    Closure* AsClosure() const { return reinterpret_cast<Closure*>(_unVal.pObject); }
+    NativeClosure* AsNativeClosure() const { return reinterpret_cast<NativeClosure*>(_unVal.pObject); }
+    Class* AsClass() const { return reinterpret_cast<Class*>(_unVal.pObject); }
+    Instance* AsInstance() const { return reinterpret_cast<Instance*>(_unVal.pObject); }
+    UserData* AsUserData() const { return reinterpret_cast<UserData*>(_unVal.pObject); }
+    FunctionProto* AsProto() const { return reinterpret_cast<FunctionProto*>(_unVal.pObject); }
+
+private:
+    void Retain()
+    {
+        if (IsCounted(_type))
+            _unVal.pObject->AddRef();
+    }
+    void Drop()
+    {
+        if (IsCounted(_type))
+            _unVal.pObject->Release();
+    }
+    static void Release(const SQObject& old)
+    {
+        if (IsCounted(old._type))
+            old._unVal.pObject->Release();
+    }
+};
+
+// Falsy values: null, false, 0 and 0.0.
+inline bool IsFalse(const SQObject& value)
+{
+    switch (value._type)
+    {
+    case OT_NULL: return true;
+    case OT_BOOL: return value._unVal.nBool == 0;
+    case OT_INTEGER: return value._unVal.nInteger == 0;
+    case OT_FLOAT: return value._unVal.fFloat == 0.0f;
+    default: return false;
+    }
+}
+
+// The script name of a type, as typeof gives it.
+const char16_t* TypeName(SQObjectType type);
+
+} // namespace Corvanth::Script

@@ -1,0 +1,191 @@
+#pragma once
+// One script virtual machine: its value stack, call frames, root table, reference table and
+// object list, and the operations the interpreter and the sq_ functions share. Single-threaded:
+// the thread that opened it uses it.
+
+#include "script/vm/Closure.h"
+#include "script/vm/Collectable.h"
+#include "script/vm/FunctionProto.h"
+#include "script/vm/Instance.h"
+#include "script/vm/Value.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Corvanth
+{
+class GCObject;
+}
+
+namespace Corvanth::Script
+{
+
+class Collectable;
+class Table;
+
+using SQCOMPILERERROR = void (*)(VmState* vm, const SQChar* description, const SQChar* source, SQInteger line,
+                                 SQInteger column);
+using SQPRINTFUNCTION = void (*)(VmState* vm, const SQChar* text, SQInteger length);
+
+struct CallFrame
+{
+    Closure* closure;
+    const Instruction* ip;
+    const Instruction* code;
+    const Value* constants;
+    // Stack index of the frame's this slot; the callee sits just below it.
+    std::int32_t base;
+    // A constructor call returns its this instead of its result.
+    bool construct;
+};
+
+struct TryHandler
+{
+    std::int32_t frame;
+    std::int32_t top;
+    const Instruction* target;
+};
+
+class VmState
+{
+public:
+    static constexpr std::int32_t kMaxFrames = 10000;
+    static constexpr std::int32_t kMaxNativeNesting = 200;
+    // Room kept free above the deepest frame for the native functions it calls.
+    static constexpr std::int32_t kNativeStackRoom = 64;
+
+    explicit VmState(SQInteger initialStackSize);
+    ~VmState();
+    VmState(const VmState&) = delete;
+    VmState& operator=(const VmState&) = delete;
+
+    // Stack access for the sq_ functions: 1-based from the current frame's bottom, negative
+    // from the top; null when out of range.
+    Value* StackAt(SQInteger index);
+    SQInteger Top() const { return m_top - m_stackBase; }
+    bool Push(const SQObject& value);
+    void Pop(std::int32_t count);
+    void SetTop(std::int32_t absoluteTop)
+    {
+        while (m_top > absoluteTop)
+            m_stack[--m_top].SetNull();
+        m_top = absoluteTop;
+    }
+
+    // Object operations with the language's rules; false after setting the last error.
+    bool Get(const Value& object, const Value& key, Value& result);
+    bool Set(const Value& object, const Value& key, const Value& value);
+    bool NewSlot(const Value& object, const Value& key, const Value& value, bool isStatic);
+    bool Delete(const Value& object, const Value& key, Value& old);
+    bool RawGet(const Value& object, const Value& key, Value& result);
+    // The lookup of an identifier: this (without metamethods), then the root table.
+    bool GetVariable(const Value& self, const Value& name, Value& result);
+    bool SetVariable(const Value& self, const Value& name, const Value& value);
+    bool Arithmetic(Op op, const Value& left, const Value& right, Value& result);
+    bool Compare(const Value& left, const Value& right, int& order);
+    bool ToText(const Value& value, std::u16string& text);
+    bool ToStringValue(const Value& value, Value& result);
+    bool Clone(const Value& value, Value& result);
+    bool InstanceOf(const Value& object, const Value& type, bool& result);
+    bool Contains(const Value& object, const Value& key, bool& result);
+    static bool Equal(const SQObject& left, const SQObject& right);
+
+    // Calls the value at stack index callee with the argc values above it (this first). On
+    // success the result replaces the callee and everything above it; on failure the stack is
+    // cut back to callee + 1.
+    bool CallSlot(std::int32_t callee, std::int32_t argc);
+    // Pushes callee, this and args and calls; the result goes to result.
+    bool CallValue(const Value& callee, const Value& self, const Value* args, std::int32_t argc, Value& result);
+    // A metamethod of an instance (its class) or a table (its delegates); null when none.
+    bool FindMetamethod(const Value& object, const Value& name, Value& method);
+
+    bool Fail(std::u16string_view message);
+    bool FailValue(const Value& error);
+    bool FailIndex(const Value& key);
+
+    // Runs the frames above entry until the frame at entry returns.
+    bool Execute(std::int32_t entry);
+
+    // Compiles text into a closure; reports failures through the compiler error handler.
+    bool CompileText(std::u16string_view text, std::u16string_view sourceName, bool raiseError, Value& closure);
+
+    Value* m_stack = nullptr;
+    std::int32_t m_top = 0;
+    std::int32_t m_capacity = 0;
+    std::int32_t m_stackBase = 0;
+    std::vector<CallFrame> m_frames;
+    std::vector<TryHandler> m_handlers;
+    std::int32_t m_nativeNesting = 0;
+
+    Value m_root;
+    Value m_lastError;
+    Value m_stringDelegate;
+    Value m_arrayDelegate;
+    Value m_tableDelegate;
+    Value m_numberDelegate;
+    Value m_closureDelegate;
+    Value m_classDelegate;
+    Value m_instanceDelegate;
+
+    // Names the interpreter looks up often.
+    Value m_nameConstructor;
+    Value m_nameGet;
+    Value m_nameSet;
+    Value m_nameAdd;
+    Value m_nameSub;
+    Value m_nameMul;
+    Value m_nameDiv;
+    Value m_nameMod;
+    Value m_nameCmp;
+    Value m_nameCall;
+    Value m_nameToString;
+
+    SQUserPointer m_foreignPointer = nullptr;
+    SQCOMPILERERROR m_compilerErrorHandler = nullptr;
+    SQPRINTFUNCTION m_printFunction = nullptr;
+    std::uint32_t m_randomState = 1;
+    // Backward jumps and script calls left before execution fails, when limited.
+    bool m_stepLimited = false;
+    std::int64_t m_stepBudget = 0;
+
+    // Every live collectable object, for the cycle collection.
+    Collectable* m_objects = nullptr;
+    std::size_t m_objectCount = 0;
+    // Engine objects the VM keeps alive through the engine's collection.
+    std::map<std::u16string, GCObject*> m_namedObjects;
+    // References taken with sq_addref, by object.
+    std::unordered_map<Object*, std::uint32_t> m_references;
+    // The mark of the running collection; marks last until its finish.
+    CollectionMarker m_marker;
+    // Counts BeginVmCollection calls, so that a state from another collection is recognised.
+    std::uint64_t m_collectionSerial = 0;
+    bool m_closing = false;
+
+private:
+    // The object's own slot: table slot, member, element or character; no delegates.
+    bool FindOwn(const Value& object, const Value& key, Value& result);
+    bool GetDefault(const Value& object, const Value& key, Value& result);
+    bool CallNative(std::int32_t callee, std::int32_t argc);
+    bool CheckParameters(NativeClosure* closure, std::int32_t callee, std::int32_t argc);
+    bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
+    {
+        FunctionProto* proto = closure->Proto();
+        if (argc != proto->m_parameterCount)
+            return Fail(u"wrong number of parameters");
+        if (static_cast<std::int32_t>(m_frames.size()) >= kMaxFrames ||
+            callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
+            return Fail(u"stack overflow");
+        m_frames.push_back({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
+        return true;
+    }
+};
+
+// The text form of a number as the language prints it.
+std::u16string IntegerText(SQInteger value);
+std::u16string FloatText(SQFloat value);
+
+} // namespace Corvanth::Script

@@ -1,0 +1,125 @@
+#include "ScriptTestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace Corvanth::Script::Testing
+{
+namespace
+{
+
+struct Bytes
+{
+    std::vector<unsigned char> data;
+    std::size_t position = 0;
+};
+
+SQInteger WriteBytes(SQUserPointer target, SQUserPointer data, SQInteger size)
+{
+    Bytes* bytes = static_cast<Bytes*>(target);
+    const unsigned char* from = static_cast<const unsigned char*>(data);
+    bytes->data.insert(bytes->data.end(), from, from + size);
+    return size;
+}
+
+SQInteger ReadBytes(SQUserPointer source, SQUserPointer data, SQInteger size)
+{
+    Bytes* bytes = static_cast<Bytes*>(source);
+    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), bytes->data.size() - bytes->position);
+    std::copy_n(bytes->data.begin() + static_cast<std::ptrdiff_t>(bytes->position), count, static_cast<unsigned char*>(data));
+    bytes->position += count;
+    return static_cast<SQInteger>(count);
+}
+
+const char* const kProgram =
+    "class A { x = 1; constructor(v) { x = v; } function get() { return x; } }"
+    "local t = {k = [1, 2.5, \"s\"]}; local n = 0;"
+    "foreach (i, v in t.k) n += i;"
+    "try { throw \"e\"; } catch (e) { print(e); }"
+    "switch (n) { case 3: print(\"three\"); break; default: print(\"?\"); }"
+    "local f = function(y) : (n) { return n * y; };"
+    "print(\" \" + A(7).get() + \" \" + f(2) + \" \" + (n > 2 ? \"big\" : \"small\"));";
+
+Bytes Compile(ScriptFixture& fixture, const char* program)
+{
+    std::u16string text = FromUtf8(program);
+    Bytes bytes;
+    EXPECT_EQ(sq_compilebuffer(fixture.Vm(), text.data(), static_cast<SQInteger>(text.size()), u"stream", SQTrue), SQ_OK);
+    EXPECT_EQ(sq_writeclosure(fixture.Vm(), WriteBytes, &bytes), SQ_OK);
+    sq_pop(fixture.Vm(), 1);
+    return bytes;
+}
+
+bool RunRead(ScriptFixture& fixture, Bytes& bytes)
+{
+    bytes.position = 0;
+    if (sq_readclosure(fixture.Vm(), ReadBytes, &bytes) < 0)
+        return false;
+    sq_pushroottable(fixture.Vm());
+    bool ok = sq_call(fixture.Vm(), 1, SQFalse, SQTrue) >= 0;
+    sq_pop(fixture.Vm(), 1);
+    return ok;
+}
+
+TEST(ClosureStreams, RunWithTheSameOutputAfterAWriteAndARead)
+{
+    ScriptFixture direct;
+    ASSERT_TRUE(direct.Run(kProgram)) << direct.LastError();
+    ScriptFixture writer;
+    Bytes bytes = Compile(writer, kProgram);
+    ScriptFixture reader;
+    ASSERT_TRUE(RunRead(reader, bytes)) << reader.LastError();
+    EXPECT_EQ(reader.Output(), direct.Output());
+    EXPECT_EQ(direct.Output(), "ethree 7 6 big");
+}
+
+TEST(ClosureStreams, RefuseTruncatedStreams)
+{
+    ScriptFixture writer;
+    Bytes bytes = Compile(writer, kProgram);
+    ScriptFixture reader;
+    for (std::size_t length = 0; length < bytes.data.size(); length += 1 + length / 16)
+    {
+        Bytes cut{{bytes.data.begin(), bytes.data.begin() + static_cast<std::ptrdiff_t>(length)}};
+        SQInteger top = sq_gettop(reader.Vm());
+        EXPECT_EQ(sq_readclosure(reader.Vm(), ReadBytes, &cut), SQ_ERROR) << length;
+        EXPECT_EQ(sq_gettop(reader.Vm()), top);
+        EXPECT_EQ(reader.LastError(), "invalid closure stream");
+    }
+}
+
+TEST(ClosureStreams, RefuseForeignAndCorruptStreams)
+{
+    ScriptFixture reader;
+    Bytes foreign{{'R', 'I', 'Q', 'S', 1, 0, 0, 0}};
+    EXPECT_EQ(sq_readclosure(reader.Vm(), ReadBytes, &foreign), SQ_ERROR);
+    EXPECT_EQ(reader.LastError(), "invalid closure stream");
+
+    ScriptFixture writer;
+    Bytes bytes = Compile(writer, kProgram);
+    // Flipping any single byte either is refused or still gives a program that runs or fails
+    // cleanly: the reader checks every index, jump and stack depth.
+    for (std::size_t at = 0; at < bytes.data.size(); ++at)
+    {
+        Bytes changed = bytes;
+        changed.data[at] ^= 0x5A;
+        ScriptFixture target;
+        SetVmStepLimit(target.Vm(), 100000);
+        RunRead(target, changed);
+    }
+}
+
+TEST(ClosureStreams, WriteNeedsAClosure)
+{
+    ScriptFixture fixture;
+    Bytes bytes;
+    sq_pushinteger(fixture.Vm(), 1);
+    EXPECT_EQ(sq_writeclosure(fixture.Vm(), WriteBytes, &bytes), SQ_ERROR);
+    auto failing = [](SQUserPointer, SQUserPointer, SQInteger) -> SQInteger { return 0; };
+    sq_compilebuffer(fixture.Vm(), u"print(1);", -1, u"x", SQTrue);
+    EXPECT_EQ(sq_writeclosure(fixture.Vm(), failing, nullptr), SQ_ERROR);
+}
+
+} // namespace
+} // namespace Corvanth::Script::Testing
