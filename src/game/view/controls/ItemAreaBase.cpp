@@ -226,8 +226,8 @@ void ItemAreaBase::PlaceItemControl(Sprite* sprite)
                       (static_cast<float>(tile.y) + offset.y) * GetCellHeight()};
     const DpiScale& scale = icon->GetManager()->GetDpiScale();
     const PointF snapped = scale.ToLogicalPoint(scale.ToDevicePoint(cell));
-    if (snapped.x != icon->GetLocation().x || snapped.y != icon->GetLocation().y)
-        icon->SetLocation(snapped);
+    if (!icon->IsPositionSet() || snapped.x != icon->GetX() || snapped.y != icon->GetY())
+        icon->SetPosition(snapped);
 }
 
 void ItemAreaBase::OnSpriteAdded(SpriteEventArgs& args)

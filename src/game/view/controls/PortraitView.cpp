@@ -111,7 +111,7 @@ void PortraitView::BuildLayout(PortraitViewContainer* container)
     for (const ClickArea& entry : kClickAreas)
     {
         auto* click = GC::New<ExtendedClickArea>(container);
-        click->SetLocation(PointF{entry.x, entry.y});
+        click->SetPosition(PointF{entry.x, entry.y});
         click->SetWidth(entry.width);
         click->SetHeight(entry.height);
         clickAreas.push_back(click);
@@ -119,7 +119,7 @@ void PortraitView::BuildLayout(PortraitViewContainer* container)
     for (const Layer& layer : kLayers)
     {
         auto* box = GC::New<PortraitContainer>(container, layer.part);
-        box->SetLocation(PointF{kLayerX, kLayerY});
+        box->SetPosition(PointF{kLayerX, kLayerY});
         box->SetFlag(Element::PickChildrenOnly, true);
         auto* area = GC::New<EquipmentPortraitArea>(box, layer.back);
         AddPart(area, layer.part);
