@@ -114,7 +114,8 @@ std::int32_t StatusMessageArea::DrawLine(Painter* painter, Painter::TextArea* ar
     const float offset = (std::max(0.0f, GetClientWidth()) - area->GetWidth()) / 2.0f;
     GuiManager* manager = GetManager();
     painter->DrawTextArea(manager->GetShadowBlitter(), area, PointF{point.x + offset + 1.0f, point.y + 1.0f});
-    painter->DrawTextArea(manager->GetDefaultBlitter(), area, PointF{point.x + offset, point.y});
+    // The standard operation: the manager's multiplying default would leave white glyphs unseen.
+    painter->DrawTextArea(manager->GetStandardOperation(), area, PointF{point.x + offset, point.y});
     return area->GetLineCount();
 }
 
