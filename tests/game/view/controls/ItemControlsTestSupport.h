@@ -37,6 +37,12 @@ constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
     return 0xFF000000u | (b << 16) | (g << 8) | r;
 }
 
+// The opaque part of a test picture; empty for the whole picture.
+struct Box
+{
+    std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 class ItemControlsTest : public WindowViewTest
 {
 protected:
@@ -44,7 +50,9 @@ protected:
     static constexpr std::int32_t kHeight = 300;
     static constexpr std::uint32_t kClearColor = 0xFF400000u;
 
-    // The pictures: id, file, size and colour.
+    // The pictures: id, file, size and colour, opaque inside the box (the whole picture when the
+    // box is empty). Portrait pictures are 304 x 348 with the part where the paperdoll's click
+    // areas put it, seen from the layers' offset (-135, -116).
     struct Picture
     {
         std::int32_t id;
@@ -52,17 +60,25 @@ protected:
         std::uint32_t width;
         std::uint32_t height;
         std::uint32_t color;
+        Box box = {};
     };
+    static constexpr std::uint32_t kPortraitWidth = 304;
+    static constexpr std::uint32_t kPortraitHeight = 348;
     static std::vector<Picture> Pictures()
     {
         return {{90001, "Art/Items/Ring.png", 32, 32, Rgb(240, 40, 40)},
                 {90002, "Art/Items/Shield.png", 64, 64, Rgb(40, 200, 60)},
                 {90003, "Art/Items/Dagger.png", 33, 70, Rgb(60, 60, 230)},
-                {90004, "Art/Items/Armor Portrait.png", 60, 80, Rgb(230, 200, 40)},
-                {90005, "Art/Items/Cape Portrait.png", 40, 90, Rgb(150, 40, 150)},
-                {90006, "Art/Items/Helmet Portrait.png", 40, 30, Rgb(40, 220, 220)},
-                {110002, "Art/Items/Body Female.png", 80, 200, Rgb(200, 150, 120)},
-                {110001, "Art/Items/Body Male.png", 80, 200, Rgb(190, 140, 110)},
+                {90004, "Art/Items/Armor Portrait.png", kPortraitWidth, kPortraitHeight, Rgb(230, 200, 40),
+                 {194, 161, 244, 241}},
+                {90005, "Art/Items/Cape Portrait.png", kPortraitWidth, kPortraitHeight, Rgb(150, 40, 150),
+                 {180, 150, 260, 320}},
+                {90006, "Art/Items/Helmet Portrait.png", kPortraitWidth, kPortraitHeight, Rgb(40, 220, 220),
+                 {194, 116, 244, 161}},
+                {110002, "Art/Items/Body Female.png", kPortraitWidth, kPortraitHeight, Rgb(200, 150, 120),
+                 {170, 130, 270, 348}},
+                {110001, "Art/Items/Body Male.png", kPortraitWidth, kPortraitHeight, Rgb(190, 140, 110),
+                 {170, 130, 270, 348}},
                 // Listed, but its file is never written.
                 {90009, "Art/Items/Missing.png", 32, 32, 0}};
     }
@@ -85,7 +101,7 @@ protected:
                     std::to_string(picture.width) + ", " + std::to_string(picture.height) + ");";
             ++row;
             if (picture.color != 0)
-                WriteImage(picture.file, picture.width, picture.height, picture.color);
+                WriteImage(picture.file, picture.width, picture.height, picture.color, picture.box);
         }
         WriteArtDatabase(data / ArtDatabase::kPath, rows);
         ArtDatabase::Clear();
@@ -107,12 +123,15 @@ protected:
         WindowViewTest::TearDown();
     }
 
-    void WriteImage(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint32_t color)
+    void WriteImage(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint32_t color,
+                    const Box& box = Box())
     {
+        std::vector<std::uint32_t> pixels(std::size_t(width) * height, box.right == 0 ? color : 0u);
+        for (std::uint32_t y = box.top; y < box.bottom; ++y)
+            for (std::uint32_t x = box.left; x < box.right; ++x)
+                pixels[std::size_t(y) * width + x] = color;
         std::filesystem::create_directories((data / name).parent_path());
-        GC::New<ImageLoader>(fileSystem)
-            ->SaveImage(name, MakeImage("rgba32", width, height,
-                                        std::vector<std::uint32_t>(std::size_t(width) * height, color)));
+        GC::New<ImageLoader>(fileSystem)->SaveImage(name, MakeImage("rgba32", width, height, pixels));
     }
 
     // An object template with its name, type, pictures, sounds and any extra lines.

@@ -35,7 +35,7 @@ TEST_F(ItemQuickAccessItemDisplayTest, PicturesOfEachKindComeFromTheArtAndMissin
     Image* portrait = robe->GetNamedImage("Portrait");
     ASSERT_NE(portrait, nullptr);
     EXPECT_EQ(portrait, manager->GetImage("Art/Items/Armor Portrait.png"));
-    EXPECT_EQ(portrait->GetWidth(), 60);
+    EXPECT_EQ(portrait->GetWidth(), 304);
     // The back picture is the portrait file read through selector 1, which only art archives
     // have: a plain picture has no back view.
     testing::internal::CaptureStdout();
@@ -144,16 +144,20 @@ TEST_F(ItemQuickAccessItemDisplayTest, AnIconFollowsItsObjectsItemData)
     Object* robe = NewObject(104);
     slot->SetSingleObject(robe);
     auto* portrait = GC::New<EquipmentPortraitArea>(desktop, false);
-    portrait->SetPosition(PointF{250.0f, 100.0f});
+    portrait->SetPosition(PointF{50.0f, -100.0f});
     portrait->SetContainer(slot);
     manager->UpdateLayout();
     auto* robeIcon = dynamic_cast<InventoryItemPortrait*>(portrait->FindItemControl(robe));
     ASSERT_NE(robeIcon, nullptr);
-    EXPECT_EQ(robeIcon->GetDesiredSize().width, 60.0f);
-    EXPECT_EQ(robeIcon->GetDesiredSize().height, 80.0f);
+    EXPECT_EQ(robeIcon->GetDesiredSize().width, 304.0f);
+    EXPECT_EQ(robeIcon->GetDesiredSize().height, 348.0f);
     EXPECT_TRUE(robeIcon->HasFlag(Element::Unclipped | Element::PixelPerfect));
     PaintFrame();
-    EXPECT_EQ(At(280, 170), Testing::Rgb(230, 200, 40));
+    // Opaque only inside its box, and hit only there.
+    EXPECT_EQ(At(50 + 200, -100 + 200), Testing::Rgb(230, 200, 40));
+    EXPECT_EQ(At(50 + 150, -100 + 200), kClearColor);
+    EXPECT_EQ(robeIcon->HitTest(PointI{200, 200}, 0, 0), robeIcon);
+    EXPECT_EQ(robeIcon->HitTest(PointI{150, 200}, 0, 0), nullptr);
 }
 
 } // namespace
