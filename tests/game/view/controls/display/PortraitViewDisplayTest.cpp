@@ -7,6 +7,7 @@
 #include "game/model/catalog/CatalogPaths.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/creatures/EquipmentSlotSpace.h"
+#include "game/view/controls/ColorizationBlitters.h"
 #include "game/view/controls/InventoryItem.h"
 #include "game/view/controls/ItemAreaKinds.h"
 #include "game/view/controls/ItemControlsTestSupport.h"
@@ -244,6 +245,20 @@ TEST_F(PortraitViewDisplayTest, ADropOnAPartIsRaisedByTheView)
     // The whole thing made in one call.
     PortraitViewContainer* made = CreatePortraitView(desktop, creature);
     EXPECT_EQ(made->GetChildCount(), 22u);
+}
+
+TEST_F(PortraitViewDisplayTest, TintOperationsAreKeptForTheLastTexts)
+{
+    auto* blitters = GC::New<ColorizationBlitters>();
+    RenderOperation* plain = blitters->Get(manager, "");
+    EXPECT_EQ(blitters->Get(manager, ""), plain);
+    RenderOperation* first = blitters->Get(manager, "Alpha Blend: 0.5");
+    EXPECT_EQ(blitters->Get(manager, "Alpha Blend: 0.5"), first);
+    // A stream of new tints never keeps more than the capacity.
+    for (int index = 0; index < 300; ++index)
+        blitters->Get(manager, "Alpha Blend: 0." + std::to_string(100 + index));
+    EXPECT_EQ(blitters->GetCount(), ColorizationBlitters::kCapacity);
+    EXPECT_NE(blitters->Get(manager, "Alpha Blend: 0.5"), first);
 }
 
 } // namespace
