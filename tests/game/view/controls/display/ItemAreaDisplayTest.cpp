@@ -286,5 +286,20 @@ TEST_F(ItemAreaDisplayTest, BindingFollowsTheContainerAndNullDropsEveryIconAndSu
     ExpectThrowText<NullPointerException>([] { GC::New<InventoryArea>(nullptr); }, "##variable: Must not be null.");
 }
 
+TEST_F(ItemAreaDisplayTest, APingDragShowsThePingCursorAndCarriesNothing)
+{
+    auto* ping = GC::New<PingDragObject>();
+    EXPECT_EQ(ping->GetCursorName(), "Ping");
+    EXPECT_EQ(ping->GetImage(), nullptr);
+    EXPECT_EQ(ping->GetBlitter(), nullptr);
+    EXPECT_EQ(ping->GetScale(), 1.0f);
+    EXPECT_EQ(ping->GetSounds(), nullptr);
+    manager->SetDragObject(ping, true);
+    EXPECT_EQ(manager->GetCursorName(true), "Ping");
+    ASSERT_NE(manager->GetCursor(true), nullptr);
+    Sprite* dragged = nullptr;
+    EXPECT_FALSE(ItemAreaBase::GetDraggedItem(ping, dragged));
+}
+
 } // namespace
 } // namespace Corvanth
