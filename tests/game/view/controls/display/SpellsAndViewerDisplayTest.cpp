@@ -152,6 +152,18 @@ TEST_F(SpellsAndViewerDisplayTest, SpellAndSkillToolTipsNameTheLevelAndValue)
     EXPECT_EQ(lines[0], u"Frost");
     EXPECT_EQ(lines[1].substr(0, 5), u"12.50");
     EXPECT_EQ(AsObject(spell), nullptr);
+
+    // A missing icon is said once and drawn without.
+    std::ofstream(data / "Data/Spells/16.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object><Strings>"
+           "<String Key=\"Icon\" Value=\"Art/Spells/Gone.png\" /></Strings></Object>\n";
+    auto* lost = GC::New<SpellQuickAccessItem>(manager, creature, Spell(16));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lost->GetImage(), nullptr);
+    EXPECT_EQ(lost->GetImage(), nullptr);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Action icon Art/Spells/Gone.png not found"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Action icon"), errors.rfind("Action icon")) << errors;
 }
 
 TEST_F(SpellsAndViewerDisplayTest, ABindingShowsOneSchoolSortedAndFollowsItsCreature)
