@@ -376,6 +376,14 @@ def cursor_drag():
     return c
 
 
+def cursor_ping():
+    c = Canvas(16, 16)
+    ring(c, 8, 8, 7, 1.5, BLACK)
+    ring(c, 8, 8, 5.5, 1.5, GOLD)
+    disc(c, 8, 8, 2, GOLD)
+    return c
+
+
 # --- the table of files ---------------------------------------------------------------------
 
 SKIN = "Gui/Art/Skin/"
@@ -484,6 +492,7 @@ def art():
     add("Gui/Art/Cursors/Wait@4x.png", cursor_wait())
     add("Gui/Art/Cursors/Text@4x.png", cursor_text())
     add("Gui/Art/Cursors/Drag and Drop@4x.png", cursor_drag())
+    add("Gui/Art/Cursors/Ping@4x.png", cursor_ping())
     return files
 
 

@@ -93,6 +93,11 @@ float QuickAccessItem::GetImageScale()
     return 1.0f;
 }
 
+Image* QuickAccessItem::GetNamedImage(std::string_view)
+{
+    return GetImage();
+}
+
 Element* QuickAccessItem::CreateToolTip(Element*)
 {
     return nullptr;

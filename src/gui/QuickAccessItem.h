@@ -52,6 +52,9 @@ public:
     // Plays the use sound.
     virtual void Use();
     virtual Image* GetImage() = 0;
+    // The picture of the given kind ("Portrait", say); an empty name, and an item with one
+    // picture, give GetImage.
+    virtual Image* GetNamedImage(std::string_view name);
     virtual float GetImageScale();
     virtual Element* CreateToolTip(Element* element);
     virtual std::string GetUseSound();

@@ -72,7 +72,7 @@ void QuickAccessZone::Paint(Painter* painter)
         if (!entry.item)
             continue;
         if (!entry.image)
-            entry.image = entry.item->GetImage();
+            entry.image = ItemImage(entry.item);
         if (!entry.image)
             continue;
         QuickAccessItem::DrawAt(entry.item, entry.blitter, entry.image, SmoothStep(entry.weight), painter,
@@ -150,7 +150,7 @@ Image* QuickAccessZone::GetCurrentImage()
         if (entry.item == current)
         {
             if (!entry.image)
-                entry.image = current->GetImage();
+                entry.image = ItemImage(current);
             return entry.image;
         }
     return nullptr;
@@ -164,7 +164,7 @@ void QuickAccessZone::PaintItem(Painter* painter)
         if (!entry.item || SmoothStep(entry.weight) != 1.0f)
             continue;
         if (!entry.image)
-            entry.image = entry.item->GetImage();
+            entry.image = ItemImage(entry.item);
         if (!entry.image)
             continue;
         RenderOperation* blitter = quarter;
@@ -179,7 +179,7 @@ bool QuickAccessZone::HitTestItem(const PointI& point)
         if (!entry.item)
             continue;
         if (!entry.image)
-            entry.image = entry.item->GetImage();
+            entry.image = ItemImage(entry.item);
         if (entry.image && QuickAccessItem::HitTestImage(entry.image, point, GetItemRect(entry.image)))
             return true;
     }
@@ -237,6 +237,12 @@ void QuickAccessZone::OnItemUpdated(QuickAccessItem*) {}
 RectI QuickAccessZone::GetItemRect(Image*)
 {
     return m_hasVisualRect ? m_visualRect : GetClientRectangle().Truncated();
+}
+
+Image* QuickAccessZone::ItemImage(QuickAccessItem* item)
+{
+    const std::string_view name = GetImageName();
+    return name.empty() ? item->GetImage() : item->GetNamedImage(name);
 }
 
 void QuickAccessZone::UpdateRunning()

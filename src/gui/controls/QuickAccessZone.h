@@ -52,6 +52,8 @@ public:
 
     // The background picture; invalidates the measure when either changes.
     void SetImage(RenderOperation* blitter, Image* image);
+    Image* GetImage() const { return m_backgroundImage; }
+    RenderOperation* GetImageBlitter() const { return m_backgroundBlitter; }
     // Items are drawn into rectangle, whatever the zone's size.
     void SetVisualRect(const RectI& rectangle);
     // The current item's image, made on first use.
@@ -75,6 +77,8 @@ protected:
     virtual void RaiseItemChanged(EventArgs& args);
     virtual void OnItemUpdated(QuickAccessItem* item);
     virtual RenderOperation* GetSelectionBlitter() { return m_selectionBlitter; }
+    // The kind of picture asked of the items; empty for their plain one.
+    virtual std::string_view GetImageName() { return {}; }
     // The size asked of an item's picture; 0 is the item's own.
     virtual std::int32_t GetImageSize() { return 0; }
     virtual RectI GetItemRect(Image* image);
@@ -92,6 +96,7 @@ private:
     void Subscribe(QuickAccessItem* item);
     void Unsubscribe(QuickAccessItem* item);
     Image* ImageOf(std::size_t index);
+    Image* ItemImage(QuickAccessItem* item);
 
     RenderOperation* m_backgroundBlitter = nullptr;
     Image* m_backgroundImage = nullptr;

@@ -1,6 +1,7 @@
 #include "ClientViewHooks.h"
 
 #include "core/Text.h"
+#include "game/view/controls/AppearanceCreature.h"
 
 #include <iostream>
 
@@ -19,6 +20,12 @@ void ClientViewHooks::SetPromptText(const std::u16string& text)
     m_prompt = text;
     if (!text.empty())
         std::cerr << ToUtf8(text) << '\n';
+}
+
+Model::Creature* ClientViewHooks::CreateAppearanceCreature(ipacket& record, SpriteManager* manager,
+                                                           std::u16string& name)
+{
+    return ::Corvanth::CreateAppearanceCreature(record, manager, name);
 }
 
 } // namespace Corvanth

@@ -24,10 +24,8 @@ public:
     void PerformAction(Model::Creature*, SpellEventArgs&) override {}
 
     Model::RelationTagSource* CreateRelationTagSource() override { return nullptr; }
-    Model::Creature* CreateAppearanceCreature(ipacket&, SpriteManager*, std::u16string&) override
-    {
-        return nullptr;
-    }
+    Model::Creature* CreateAppearanceCreature(ipacket& record, SpriteManager* manager,
+                                              std::u16string& name) override;
     GCObject* CreateGmPermissionOperation(NetworkClient*, GameSession*) override { return nullptr; }
 
 private:
