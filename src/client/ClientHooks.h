@@ -26,12 +26,12 @@ struct ClientHooks
     // "-convert": the legacy-data importers; their result.
     std::function<bool(ObjectStorage*, VirtualFileSystem*)> runLegacyImporters;
 
-    // Windows of the login road built elsewhere: the login menu, account and character
-    // creation and the lost-password window. Without one, the button that opens it does nothing.
-    std::function<void(GuiManager*)> openLoginMenu;
-    std::function<void(Element* parent, const std::u16string& account)> openAccountCreation;
-    std::function<void(Element* parent)> openCharacterCreation;
-    std::function<void(Element* parent)> openLostPassword;
+    // Windows the menus open that are built elsewhere: the chat log, the account upgrade (under
+    // the menu's parent) and the news page (for the menu's form). Without one, the menu button
+    // only closes the menu.
+    std::function<void(GuiManager*)> openChatLog;
+    std::function<void(Element* parent)> openUpgradeAccount;
+    std::function<void(Element* form)> openNewsPage;
 
     // The chat log of a character's session and the screenshot of the frame just shown.
     std::function<void(GuiManager*, const std::u16string& character)> startChatLogSession;

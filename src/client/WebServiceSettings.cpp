@@ -55,4 +55,9 @@ std::string WebServiceSettings::GetServerListUrl() const
     return "http://" + host + ":" + std::to_string(listPort) + "/client/list_servers/";
 }
 
+std::string WebServiceSettings::GetPageUrl(const std::string& page) const
+{
+    return "https://" + host + ":" + std::to_string(tlsPort) + "/" + page;
+}
+
 } // namespace Corvanth

@@ -28,6 +28,8 @@ struct WebServiceSettings
 
     // "http://<host>:<list port>/client/list_servers/"
     std::string GetServerListUrl() const;
+    // "https://<host>:<TLS port>/<page>", the pages opened in the browser ("faq", "news").
+    std::string GetPageUrl(const std::string& page) const;
 };
 
 } // namespace Corvanth

@@ -13,10 +13,14 @@ namespace Corvanth
 {
 
 class Button;
+class CheckBox;
 class Control;
 class Form;
+class HScrollBar;
 class Label;
 class ListBox;
+class RadioBox;
+class SForm;
 class TextBox;
 
 // The type's name in the failure text; windows that fetch other types add their own.
@@ -34,6 +38,14 @@ template <>
 inline constexpr const char* kControlTypeName<ListBox> = "ListBox";
 template <>
 inline constexpr const char* kControlTypeName<TextBox> = "TextBox";
+template <>
+inline constexpr const char* kControlTypeName<CheckBox> = "CheckBox";
+template <>
+inline constexpr const char* kControlTypeName<RadioBox> = "RadioBox";
+template <>
+inline constexpr const char* kControlTypeName<HScrollBar> = "HScrollBar";
+template <>
+inline constexpr const char* kControlTypeName<SForm> = "SForm";
 
 [[noreturn]] void ThrowMissingControl(std::string_view layoutPath, std::string_view typeName,
                                       std::string_view name);

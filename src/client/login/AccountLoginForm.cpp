@@ -1,8 +1,9 @@
 #include "AccountLoginForm.h"
 
+#include "AccountCreationForm.h"
 #include "CharacterLoginForm.h"
+#include "LostPasswordForm.h"
 #include "client/ClientConstants.h"
-#include "client/ClientHooks.h"
 #include "client/GuiNamedObjects.h"
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
@@ -132,19 +133,13 @@ void AccountLoginForm::OnEscape(HandledEventArgs& args)
 
 void AccountLoginForm::OnNewAccount()
 {
-    const auto& open = ClientHooks::Process().openAccountCreation;
-    if (!open)
-        return;
-    open(GetParent(), Trim(m_name->GetText()));
+    AccountCreationForm::Open(GetParent(), Trim(m_name->GetText()));
     Close();
 }
 
 void AccountLoginForm::OnLostPassword()
 {
-    const auto& open = ClientHooks::Process().openLostPassword;
-    if (!open)
-        return;
-    open(GetParent());
+    LostPasswordForm::Open(GetParent());
     Close();
 }
 

@@ -1,6 +1,7 @@
 #include "CharacterLoginForm.h"
 
 #include "AccountLoginForm.h"
+#include "CharacterCreationForm.h"
 #include "GameEntryWatcher.h"
 #include "client/ClientConstants.h"
 #include "client/ClientHooks.h"
@@ -135,10 +136,9 @@ void CharacterLoginForm::OnListReceived(ConnectionStage*, CharacterListEventArgs
     UpdatePasswordVisibility();
     if (m_entries.empty())
     {
-        const auto& create = ClientHooks::Process().openCharacterCreation;
-        if (m_createWhenEmpty && create)
+        if (m_createWhenEmpty)
         {
-            create(GetParent());
+            CharacterCreationForm::Open(GetParent());
             Close();
         }
         return;
@@ -230,10 +230,7 @@ void CharacterLoginForm::OnCancel()
 
 void CharacterLoginForm::OnNewCharacter()
 {
-    const auto& create = ClientHooks::Process().openCharacterCreation;
-    if (!create)
-        return;
-    create(GetParent());
+    CharacterCreationForm::Open(GetParent());
     Close();
 }
 

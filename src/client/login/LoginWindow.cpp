@@ -1,8 +1,10 @@
 #include "LoginWindow.h"
 
-#include "client/ClientHooks.h"
+#include "client/GuiNamedObjects.h"
+#include "client/forms/menus/LoginMenuForm.h"
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
+#include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/Text.h"
 #include "gui/Control.h"
@@ -20,8 +22,7 @@ LoginWindow::LoginWindow(const ElementKeyMap& keys, std::string_view layoutPath,
 
 void LoginWindow::OnMenu()
 {
-    if (const auto& open = ClientHooks::Process().openLoginMenu)
-        open(m_form->GetManager());
+    GetLoginMenuMonitor(m_form->GetManager())->Open();
 }
 
 Element* LoginWindow::GetParent() const
@@ -55,6 +56,23 @@ void LoginWindow::ClearAndFocus(TextBox* box)
 {
     box->Clear();
     box->Focus();
+}
+
+LoginWindow::LoadedLayout LoginWindow::LoadLayout(Element* parent, const char* layoutPath)
+{
+    if (parent == nullptr)
+        ThrowNullPointerException("##variable");
+    LoadedLayout loaded{Element::FromFile(layoutPath, parent), GetNetService(parent->GetManager())};
+    if (loaded.service == nullptr)
+        ThrowNullPointerException("service");
+    return loaded;
+}
+
+void LoginWindow::LimitText(TextBox* box, std::size_t maxLength, const NetService& service)
+{
+    box->SetMaxLength(static_cast<std::uint32_t>(maxLength));
+    if (!service.AllowsUnicode())
+        box->SetFilter(u"^S");
 }
 
 void LoginWindow::Trace()

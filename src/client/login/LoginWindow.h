@@ -7,6 +7,7 @@
 #include "client/forms/WindowAnchor.h"
 #include "gui/ElementXmlContext.h"
 
+#include <cstddef>
 #include <exception>
 #include <string_view>
 
@@ -55,9 +56,32 @@ protected:
     // Takes the window off its parent; pending requests lose their handlers and a wait that is
     // still this window's ends.
     void Close();
+    // Ends this window's request and wait first, so that the next window's own wait stays, opens
+    // the next window under the parent and takes this one off.
+    template <typename OpenNext>
+    void HandOver(OpenNext openNext)
+    {
+        Element* parent = GetParent();
+        DetachRequests();
+        m_wait.End();
+        openNext(parent);
+        Close();
+    }
     virtual void DetachRequests() = 0;
 
     static void ClearAndFocus(TextBox* box);
+
+    struct LoadedLayout
+    {
+        ElementKeyMap keys;
+        NetService* service;
+    };
+    // Loads a login window's layout under the parent and finds the net service; a null parent
+    // or a missing service throws NullPointerException.
+    static LoadedLayout LoadLayout(Element* parent, const char* layoutPath);
+    // The box's limit and, where the service allows no Unicode, the filter that admits only
+    // characters below 256.
+    static void LimitText(TextBox* box, std::size_t maxLength, const NetService& service);
 
     Element* GetParent() const;
     NetService* GetService() const { return m_service; }

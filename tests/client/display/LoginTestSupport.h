@@ -2,6 +2,8 @@
 // Small lookups the client's display tests share: controls of shown windows by name, texts
 // shown under an element, and the moment the account login takes input.
 
+#include "client/forms/WindowAnchor.h"
+#include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Button.h"
@@ -11,6 +13,7 @@
 #include "support/client/ClientHarness.h"
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,51 @@ inline bool Focused(GuiManager* manager, Element* element)
 {
     Element* focused = manager->GetFocusedElement();
     return focused == element || (focused != nullptr && focused->HasAncestor(element));
+}
+
+// Takes every message box off the desktop (forms without a window controller); how many.
+inline int CloseMessageBoxes(GuiManager* manager)
+{
+    int closed = 0;
+    Element* desktop = manager->GetDesktop();
+    for (std::size_t index = desktop->GetChildCount(); index-- > 0;)
+    {
+        Element* child = desktop->GetChild(index);
+        if (child->GetTypeName().find("Form") != std::string_view::npos && GetFormController(child) == nullptr)
+        {
+            Element::RemoveChild(desktop, child);
+            ++closed;
+        }
+    }
+    return closed;
+}
+
+// Clicks the button of the message box shown last, as the player closes it.
+inline void ClickMessageBoxButton(ClientHarness& harness)
+{
+    harness.ClickElement(
+        [](GuiManager* manager) -> Element*
+        {
+            Element* desktop = manager->GetDesktop();
+            for (std::size_t index = desktop->GetChildCount(); index-- > 0;)
+            {
+                Element* child = desktop->GetChild(index);
+                if (child->GetTypeName().find("Form") != std::string_view::npos && GetFormController(child) == nullptr)
+                    if (Element* button = FirstButton(child))
+                        return button;
+            }
+            throw std::runtime_error("No message box is shown.");
+        });
+}
+
+// Empties the named box, then clicks it and types the text.
+inline void Fill(ClientHarness& harness, const std::string& box, const std::string& text)
+{
+    harness.Call([box](GuiManager* manager) { Find<TextBox>(manager, box)->Clear(); });
+    if (text.empty())
+        return;
+    harness.Click(box);
+    harness.Type(text);
 }
 
 // The account login is shown, no request runs and the screen has faded in.

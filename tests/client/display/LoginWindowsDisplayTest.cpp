@@ -2,7 +2,6 @@
 // client against the test game server.
 
 #include "LoginTestSupport.h"
-#include "client/ClientHooks.h"
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowAnchor.h"
@@ -195,7 +194,6 @@ TEST(LoginWindowsDisplayTest, RemovingAWaitingWindowDetachesItsRequestAndEndsThe
         [](TestGameServer& server) {
             server.SetResponse(TestRequest::AccountLogin, {TestResponse::Mode::Silent, 0, {}});
         });
-    ClientHooks::Process().openLostPassword = [](Element*) {};
     harness.Start({"-name", "guest"});
     ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
     harness.Click("Password");
@@ -221,9 +219,8 @@ TEST(LoginWindowsDisplayTest, RemovingAWaitingWindowDetachesItsRequestAndEndsThe
             ASSERT_NE(controller, nullptr);
             controller->OnLostPassword();
             EXPECT_FALSE(manager->IsWaiting());
-            EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr);
+            EXPECT_EQ(Find<ListBox>(manager, "World"), nullptr);
         });
-    ClientHooks::Process().openLostPassword = nullptr;
     EXPECT_EQ(harness.Stop(), 0);
 }
 

@@ -55,5 +55,20 @@ TEST_F(ClipboardTest, CopyWithoutVideoIsRememberedAndAnEmptyCopyLeavesNothingToP
     EXPECT_FALSE(HasClipboardText());
 }
 
+TEST_F(ClipboardTest, AGreetingWithTheEuroSignRoundTripsAndAnEmptyCopyClearsBoth)
+{
+    SdlDriver::Initialize();
+    CopyTextToClipboard(u"Gr\u00FC\u00DFe \u20AC");
+    EXPECT_EQ(SystemText(), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(GetClipboardText(), u"Gr\u00FC\u00DFe \u20AC");
+
+    CopyTextToClipboard(u"");
+    EXPECT_EQ(SystemText(), "");
+    EXPECT_FALSE(HasClipboardText());
+    SDL_SetClipboardText("pasted elsewhere");
+    EXPECT_FALSE(HasClipboardText());
+    EXPECT_EQ(GetClipboardText(), u"");
+}
+
 } // namespace
 } // namespace Corvanth

@@ -1,0 +1,109 @@
+#include "LoginMenuForm.h"
+
+#include "HelpForm.h"
+#include "ParentalControlsForm.h"
+#include "SettingsMenuForm.h"
+#include "client/ClientHooks.h"
+#include "client/forms/FetchControl.h"
+#include "core/GC.h"
+#include "gui/controls/Button.h"
+#include "gui/controls/Form.h"
+
+namespace Corvanth
+{
+
+LoginMenuForm::LoginMenuForm(const ElementKeyMap& keys, Form*& form) : WindowController(keys)
+{
+    const auto found = keys.find("Form");
+    m_form = found != keys.end() ? dynamic_cast<Form*>(found->second) : nullptr;
+    form = m_form;
+    if (m_form != nullptr)
+        AnchorToForm(m_form, this);
+    FetchControl<Button>(keys, kLayoutPath, "Settings")->ButtonClick().Subscribe<&LoginMenuForm::OnSettings>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Chat Log")->ButtonClick().Subscribe<&LoginMenuForm::OnChatLog>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Map Editor")->ButtonClick().Subscribe<&LoginMenuForm::OnMapEditor>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Parental Controls")
+        ->ButtonClick()
+        .Subscribe<&LoginMenuForm::OnParentalControls>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Upgrade Account")
+        ->ButtonClick()
+        .Subscribe<&LoginMenuForm::OnUpgradeAccount>(this);
+    FetchControl<Button>(keys, kLayoutPath, "News")->ButtonClick().Subscribe<&LoginMenuForm::OnNews>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Help")->ButtonClick().Subscribe<&LoginMenuForm::OnHelp>(this);
+}
+
+GuiManager* LoginMenuForm::GetManager() const
+{
+    return m_form->GetManager();
+}
+
+void LoginMenuForm::CloseMenu()
+{
+    m_form->Close();
+}
+
+void LoginMenuForm::OnSettings()
+{
+    GetMenuSettingsMonitor(GetManager())->Open();
+    CloseMenu();
+}
+
+void LoginMenuForm::OnChatLog()
+{
+    if (const auto& open = ClientHooks::Process().openChatLog)
+        open(GetManager());
+    CloseMenu();
+}
+
+void LoginMenuForm::OnMapEditor()
+{
+    if (const auto& open = ClientHooks::Process().openMapEditor)
+        open(GetManager());
+    CloseMenu();
+}
+
+void LoginMenuForm::OnParentalControls()
+{
+    GetParentalControlsMonitor(GetManager())->Open();
+    CloseMenu();
+}
+
+void LoginMenuForm::OnUpgradeAccount()
+{
+    if (const auto& open = ClientHooks::Process().openUpgradeAccount)
+        open(m_form->GetParentElement());
+    CloseMenu();
+}
+
+void LoginMenuForm::OnNews()
+{
+    if (const auto& open = ClientHooks::Process().openNewsPage)
+        open(m_form);
+    CloseMenu();
+}
+
+void LoginMenuForm::OnHelp()
+{
+    HelpForm::Open(m_form->GetParentElement());
+    CloseMenu();
+}
+
+void LoginMenuForm::Trace()
+{
+    WindowController::Trace();
+    GC::AddRoot(m_form);
+}
+
+Form* LoginMenuMonitor::CreateWindow()
+{
+    Form* form = nullptr;
+    BuildWindow<LoginMenuForm>(LoginMenuForm::kLayoutPath, form);
+    return form;
+}
+
+LoginMenuMonitor* GetLoginMenuMonitor(GuiManager* manager)
+{
+    return WindowMonitor::Get<LoginMenuMonitor>(manager, LoginMenuMonitor::kWindowName);
+}
+
+} // namespace Corvanth

@@ -1,0 +1,474 @@
+// The login menu, the settings menu, the parental controls and the help window in the whole
+// client: one menu at a time, each button closing it, the settings preview and what "OK" stores,
+// the parental controls up to the next character login, and the help window's buttons.
+
+#include "LoginTestSupport.h"
+#include "client/ClientSettings.h"
+#include "client/OpenWithShell.h"
+#include "client/ParentalControlSettings.h"
+#include "client/ResolutionList.h"
+#include "client/WebServiceSettings.h"
+#include "client/forms/menus/LoginMenuForm.h"
+#include "client/forms/menus/ParentalControlsForm.h"
+#include "client/forms/menus/SettingsMenuForm.h"
+#include "core/Text.h"
+#include "core/system/ExternalProcess.h"
+#include "core/system/RegistryKey.h"
+#include "data/storage/StorageObject.h"
+#include "gui/Desktop.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/CheckBox.h"
+#include "gui/controls/Form.h"
+#include "gui/controls/HScrollBar.h"
+#include "gui/controls/RadioBox.h"
+#include "media/sound/SoundManager.h"
+#include "platform/window/SdlDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Testing;
+
+constexpr int kCharacterChannel = 2;
+
+class ListedDisplays final : public DisplayQuery
+{
+public:
+    DisplayMode desktop{1920, 1080};
+    std::vector<DisplayMode> modes;
+
+    int GetDisplayCount() override { return 1; }
+    int GetDesktopMode(DisplayMode& mode) override
+    {
+        mode = desktop;
+        return 0;
+    }
+    int GetModeCount() override { return static_cast<int>(modes.size()); }
+    int GetMode(int index, DisplayMode& mode) override
+    {
+        mode = modes[static_cast<std::size_t>(index)];
+        return 0;
+    }
+};
+
+// The client with the displays injected, at the account login.
+class MenusDisplayTest : public testing::Test
+{
+protected:
+    void StartWith(DisplayMode desktop, std::vector<DisplayMode> modes)
+    {
+        displays.desktop = desktop;
+        displays.modes = std::move(modes);
+        SdlDriver::SetDisplayQuery(&displays);
+        harness.Start({"-name", "guest"});
+        ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(harness.Stop(), 0);
+        SdlDriver::SetDisplayQuery(nullptr);
+        SetShellLauncher(nullptr);
+    }
+
+    template <typename Monitor>
+    bool IsOpen(Monitor* (*getter)(GuiManager*))
+    {
+        return harness.Call([getter](GuiManager* manager) { return getter(manager)->IsOpen(); });
+    }
+    // Through the account login's "Menu" button, then the login menu's button.
+    void OpenFromLoginMenu(const std::string& button)
+    {
+        harness.Click("Menu");
+        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
+        harness.Click(button);
+        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetLoginMenuMonitor(manager)->IsOpen(); }))
+            << button;
+    }
+    void Close(Form* (*window)(GuiManager*))
+    {
+        harness.Call(
+            [window](GuiManager* manager)
+            {
+                if (Form* form = window(manager))
+                    form->RequestCloseIfAttached();
+            });
+    }
+    static Form* SettingsWindow(GuiManager* manager) { return GetMenuSettingsMonitor(manager)->GetWindow(); }
+    static Form* ParentalWindow(GuiManager* manager) { return GetParentalControlsMonitor(manager)->GetWindow(); }
+
+    ListedDisplays displays;
+    ClientHarness harness;
+};
+
+// Closes the shown help windows; how many.
+int CloseHelpWindows(GuiManager* manager)
+{
+    int closed = 0;
+    Desktop* desktop = manager->GetDesktop();
+    for (std::size_t index = desktop->GetChildCount(); index-- > 0;)
+    {
+        auto* form = dynamic_cast<Form*>(desktop->GetChild(index));
+        const WindowController* controller = GetFormController(form);
+        if (form != nullptr && controller != nullptr && controller->FindControl("Fighting") != nullptr)
+        {
+            form->Close();
+            ++closed;
+        }
+    }
+    return closed;
+}
+
+const std::vector<DisplayMode> kFullHdModes{{800, 600}, {1024, 768}, {1280, 720}, {1600, 900}, {1920, 1080}};
+
+TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
+{
+    StartWith({1920, 1080}, kFullHdModes);
+    harness.Click("Menu");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            LoginMenuMonitor* monitor = GetLoginMenuMonitor(manager);
+            Form* menu = monitor->GetWindow();
+            Desktop* desktop = manager->GetDesktop();
+            const std::size_t windows = desktop->GetChildCount();
+            desktop->SetActiveChild(Find<Control>(manager, "Form"));
+            monitor->Open();
+            EXPECT_EQ(monitor->GetWindow(), menu);
+            EXPECT_EQ(desktop->GetChildCount(), windows);
+            EXPECT_EQ(desktop->GetActiveChild(), menu);
+            EXPECT_EQ(WindowMonitor::Find(manager, "Login Menu"), monitor);
+        });
+    const char* const buttons[] = {"Settings", "Chat Log",        "Map Editor", "Parental Controls",
+                                   "Upgrade Account", "News", "Help"};
+    bool menuOpen = true;
+    for (const char* button : buttons)
+    {
+        if (!menuOpen)
+        {
+            harness.Click("Menu");
+            ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
+        }
+        menuOpen = false;
+        harness.Click(button);
+        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetLoginMenuMonitor(manager)->IsOpen(); }))
+            << button;
+        harness.Call(
+            [button](GuiManager* manager)
+            {
+                const std::string name = button;
+                EXPECT_EQ(GetMenuSettingsMonitor(manager)->IsOpen(), name == "Settings");
+                EXPECT_EQ(GetParentalControlsMonitor(manager)->IsOpen(), name == "Parental Controls");
+                EXPECT_EQ(CloseHelpWindows(manager), name == "Help" ? 1 : 0) << name;
+                GetMenuSettingsMonitor(manager)->Close();
+                GetParentalControlsMonitor(manager)->Close();
+            });
+    }
+    // A window that is open already stays the one window.
+    Form* settings = harness.Call(
+        [](GuiManager* manager)
+        {
+            GetMenuSettingsMonitor(manager)->Open();
+            GetLoginMenuMonitor(manager)->Open();
+            return GetMenuSettingsMonitor(manager)->GetWindow();
+        });
+    harness.Click("Settings");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetLoginMenuMonitor(manager)->IsOpen(); }));
+    EXPECT_EQ(harness.Call([](GuiManager* manager) { return GetMenuSettingsMonitor(manager)->GetWindow(); }),
+              settings);
+}
+
+TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
+{
+    StartWith({1920, 1080}, kFullHdModes);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            StorageObject* user = manager->OpenUserSettings();
+            user->SetInteger("Display.MaxFrameRate", 60);
+            user->SetInteger("Display.Width", 0);
+            user->SetInteger("Display.Height", 0);
+            user->SetInteger("Audio.SoundVolume", 100);
+        });
+    OpenFromLoginMenu("Settings");
+    ASSERT_TRUE(IsOpen(&GetMenuSettingsMonitor));
+    const ResolutionList offered({1920, 1080}, std::set<DisplayMode>(kFullHdModes.begin(), kFullHdModes.end()));
+    std::vector<WindowExtent> sizes(offered.GetSizes().begin(), offered.GetSizes().end());
+    ASSERT_EQ(sizes.size(), 5u);
+    harness.Call(
+        [&sizes](GuiManager* manager)
+        {
+            for (std::size_t i = 0; i < sizes.size(); ++i)
+            {
+                auto* choice = Find<RadioBox>(manager, "Resolution " + std::to_string(i + 1));
+                const std::u16string expected =
+                    i == 0 ? u"Full screen"
+                           : FromUtf8(std::to_string(sizes[i].width) + "x" + std::to_string(sizes[i].height));
+                EXPECT_EQ(choice->GetText(), expected) << i;
+                EXPECT_EQ(choice->GetChecked(), i == 0) << i;
+            }
+            // A stored limit other than 30 still shows power saving on; nothing was applied.
+            EXPECT_TRUE(Find<CheckBox>(manager, "Power Saving Mode")->GetChecked());
+            EXPECT_FALSE(GetMenuSettingsMonitor(manager)->GetController()->GetSettings()->HasPendingChanges());
+            Find<HScrollBar>(manager, "Sound Volume")->SetValueInt(40);
+            EXPECT_FLOAT_EQ(manager->GetSoundManager()->GetSoundVolume(), 0.4f);
+        });
+    harness.SaveFrame("settings-menu");
+
+    // Closed without OK: the stored volume is back.
+    Close(&SettingsWindow);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_FALSE(GetMenuSettingsMonitor(manager)->IsOpen());
+            EXPECT_FLOAT_EQ(manager->GetSoundManager()->GetSoundVolume(), 1.0f);
+            EXPECT_EQ(manager->OpenUserSettings()->GetIntegerOr("Audio.SoundVolume", -1), 100);
+        });
+
+    // "Sound Off" on a bar at 0 still takes 0, applies it and clicks.
+    OpenFromLoginMenu("Settings");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            Find<HScrollBar>(manager, "Sound Volume")->SetValueInt(0);
+            manager->GetSoundManager()->SetSoundVolume(0.7f);
+        });
+    harness.Click("Sound Off");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_FLOAT_EQ(manager->GetSoundManager()->GetSoundVolume(), 0.0f);
+        });
+    // Power saving off and on again: 30. The volume and the limit need no restart.
+    harness.Click("Power Saving Mode");
+    harness.Click("Power Saving Mode");
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetMenuSettingsMonitor(manager)->IsOpen(); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            StorageObject* user = manager->OpenUserSettings();
+            EXPECT_EQ(user->GetIntegerOr("Audio.SoundVolume", -1), 0);
+            EXPECT_EQ(user->GetIntegerOr("Display.MaxFrameRate", -1), 30);
+            EXPECT_FALSE(ShowsText(manager->GetDesktop(), u"next time you start"));
+            EXPECT_FLOAT_EQ(manager->GetSoundManager()->GetSoundVolume(), 0.0f);
+        });
+
+    // Another size: stored, and the restart message.
+    OpenFromLoginMenu("Settings");
+    harness.Click("Resolution 3");
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return ShowsText(manager->GetDesktop(), u"Your changes take effect the next time you start Velmor."); }));
+    harness.Call(
+        [&sizes](GuiManager* manager)
+        {
+            StorageObject* user = manager->OpenUserSettings();
+            EXPECT_EQ(user->GetIntegerOr("Display.Width", -1), static_cast<std::int32_t>(sizes[2].width));
+            EXPECT_EQ(user->GetIntegerOr("Display.Height", -1), static_cast<std::int32_t>(sizes[2].height));
+        });
+}
+
+TEST_F(MenusDisplayTest, ChoicesTheListDoesNotFillAreFullScreen)
+{
+    // Only one size below the desktop: the last three choices stay (0, 0).
+    StartWith({1024, 768}, {{800, 600}, {1024, 768}});
+    harness.Call([](GuiManager* manager) { manager->OpenUserSettings()->SetInteger("Display.Width", 800); });
+    harness.Call([](GuiManager* manager) { manager->OpenUserSettings()->SetInteger("Display.Height", 600); });
+    OpenFromLoginMenu("Settings");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            const std::u16string texts[] = {u"Full screen", u"800x600", u"Full screen", u"Full screen",
+                                            u"Full screen"};
+            for (std::size_t i = 0; i < 5; ++i)
+                EXPECT_EQ(Find<RadioBox>(manager, "Resolution " + std::to_string(i + 1))->GetText(), texts[i]) << i;
+            EXPECT_TRUE(Find<RadioBox>(manager, "Resolution 2")->GetChecked());
+        });
+    harness.Click("Resolution 5");
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetMenuSettingsMonitor(manager)->IsOpen(); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(manager->OpenUserSettings()->GetIntegerOr("Display.Width", -1), 0);
+            EXPECT_EQ(manager->OpenUserSettings()->GetIntegerOr("Display.Height", -1), 0);
+        });
+    // A stored size that is none of those offered checks no choice, and OK keeps it.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            CloseMessageBoxes(manager);
+            manager->OpenUserSettings()->SetInteger("Display.Width", 640);
+        });
+    OpenFromLoginMenu("Settings");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            for (std::size_t i = 1; i <= 5; ++i)
+                EXPECT_FALSE(Find<RadioBox>(manager, "Resolution " + std::to_string(i))->GetChecked()) << i;
+        });
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetMenuSettingsMonitor(manager)->IsOpen(); }));
+    harness.Call([](GuiManager* manager)
+                 { EXPECT_EQ(manager->OpenUserSettings()->GetIntegerOr("Display.Width", -1), 640); });
+}
+
+TEST_F(MenusDisplayTest, ParentalControlsStoreAndReachTheNextCharacterLogin)
+{
+    StartWith({1920, 1080}, kFullHdModes);
+    // Only the death animations: stored, no message.
+    OpenFromLoginMenu("Parental Controls");
+    harness.Click("No Death Animations");
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetParentalControlsMonitor(manager)->IsOpen(); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(ParentalControlsRegistryKey().ReadInt("No Death Animations", -1), 1);
+            EXPECT_FALSE(ShowsText(manager->GetDesktop(), u"next time you log in"));
+            EXPECT_EQ(ParentalControlsRegistryKey().ReadInt("Play Mode", -1), -1);
+        });
+
+    // A stored mode the window does not know shows "Normal"; OK stores 0 and tells of the log-off.
+    harness.Call(
+        [](GuiManager*)
+        {
+            ParentalControlsRegistryKey().WriteString("7", "Play Mode");
+            LoadParentalControls();
+        });
+    OpenFromLoginMenu("Parental Controls");
+    harness.Call([](GuiManager* manager) { EXPECT_TRUE(Find<RadioBox>(manager, "Play Mode Normal")->GetChecked()); });
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return ShowsText(manager->GetDesktop(), u"Your changes take effect the next time you log in."); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(ParentalControlsRegistryKey().ReadInt("Play Mode", -1), 0);
+            CloseMessageBoxes(manager);
+        });
+
+    // Private with two friends typed among blank lines: stored trimmed, and sent at the next login.
+    OpenFromLoginMenu("Parental Controls");
+    harness.Click("Play Mode Private");
+    harness.Call([](GuiManager* manager) { Find<TextBox>(manager, "Friends List")->SetText(u"  Bob \n\n Eve\n"); });
+    harness.Click("OK");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return ShowsText(manager->GetDesktop(), u"Your changes take effect the next time you log in."); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(ParentalControlsRegistryKey().ReadInt("Play Mode", -1), 2);
+            EXPECT_EQ(ParentalControlsRegistryKey().ReadText("Friends List"), std::u16string(u"Bob\0Eve", 7));
+            CloseMessageBoxes(manager);
+        });
+    // Reopened, the window shows one name a line.
+    OpenFromLoginMenu("Parental Controls");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_TRUE(Find<RadioBox>(manager, "Play Mode Private")->GetChecked());
+            EXPECT_EQ(Find<TextBox>(manager, "Friends List")->GetText(), u"Bob\nEve");
+        });
+    Close(&ParentalWindow);
+
+    Fill(harness, "Password", "guest");
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)));
+    harness.ClickListItem("Character List", 0);
+    harness.Click("Login");
+    std::vector<std::uint8_t> login;
+    ASSERT_TRUE(harness.RunUntil(
+        [&](GuiManager*)
+        {
+            harness.CallServer(
+                [&](TestGameServer& server)
+                {
+                    for (const auto& packet : server.GetReceivedOn(kCharacterChannel))
+                        if (packet.size() > 25)
+                            login = packet;
+                });
+            return !login.empty();
+        }));
+    EXPECT_EQ(login[25], 3);
+    const std::string rest(login.begin() + 26, login.end());
+    EXPECT_NE(rest.find(std::string("Bob\0Eve", 7)), std::string::npos);
+}
+
+// Records what would be started instead of starting it.
+class RecordingLauncher final : public ProcessLauncher
+{
+public:
+    pid_t Launch(const std::vector<std::string>& arguments) override
+    {
+        launched.push_back(arguments);
+        return result;
+    }
+    std::vector<std::vector<std::string>> launched;
+    pid_t result = -1;
+};
+
+TEST_F(MenusDisplayTest, HelpShowsTutorialsAndOpensTheQuestionsPage)
+{
+    RecordingLauncher launcher;
+    SetShellLauncher(&launcher);
+    StartWith({1920, 1080}, kFullHdModes);
+    // Two presses, two windows.
+    OpenFromLoginMenu("Help");
+    OpenFromLoginMenu("Help");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            int windows = 0;
+            Desktop* desktop = manager->GetDesktop();
+            for (std::size_t i = 0; i < desktop->GetChildCount(); ++i)
+                if (const WindowController* controller = GetFormController(desktop->GetChild(i)))
+                    windows += controller->FindControl("Fighting") != nullptr ? 1 : 0;
+            EXPECT_EQ(windows, 2);
+            EXPECT_EQ(CloseHelpWindows(manager), 2);
+        });
+    OpenFromLoginMenu("Help");
+    // The opener fails: the message, and the window closes all the same.
+    harness.Click("Web");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ShowsText(manager->GetDesktop(), u"Unable to launch a web browser."); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Find<Button>(manager, "Fighting"), nullptr);
+            CloseMessageBoxes(manager);
+        });
+    const std::string faq = WebServiceSettings::FromEnvironment().GetPageUrl("faq");
+    EXPECT_EQ(faq.rfind("https://", 0), 0u);
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", faq}));
+    // Started: no message, closed.
+    launcher.result = 4321;
+    OpenFromLoginMenu("Help");
+    harness.Click("Web");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<Button>(manager, "Fighting") == nullptr; }));
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(CloseMessageBoxes(manager), 0); });
+    EXPECT_EQ(launcher.launched.size(), 2u);
+
+    OpenFromLoginMenu("Help");
+    harness.Click("Chat");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ShowsText(manager->GetDesktop(), u"A line that begins with ~ is not sent"); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            // The help window stays behind the tutorial box.
+            EXPECT_NE(Find<Button>(manager, "Fighting"), nullptr);
+        });
+}
+
+} // namespace
+} // namespace Corvanth
