@@ -30,6 +30,7 @@ class SpaceEventArgs;
 class SpriteDrawable;
 class TileArt;
 class ViewAnimated;
+struct LightEntry;
 struct TilePiece;
 
 // A draw cell: rows are drawn top to bottom, columns left to right within a row.
@@ -140,13 +141,15 @@ public:
     }
     // The tile art of the map column (x, y), level 0 first; valid until the next call.
     virtual const std::vector<CellArt*>& PrepareCellArt(std::int32_t x, std::int32_t y);
-    // The drawables' animated-frame routines draw, light and hit-test animated tile pieces; until
-    // they exist such pieces draw nothing and are never hit.
+    // Animated tile pieces are drawn, lit and hit through the drawables' animated-frame routines,
+    // their frame's bottom centre on the piece's.
     virtual void DrawAnimatedPiece(const TilePiece& piece, const PointI& position, std::int32_t key);
     virtual void DrawAnimatedPieceLight(const TilePiece& piece, const PointI& position);
     virtual bool HitTestAnimatedPiece(const TilePiece& piece, const PointI& position, const RectI& rect) const;
     // The light a wall piece carries, into the light map at the point; the light map draws it.
     virtual void DrawPieceLight(const TilePiece& piece, const PointF& point);
+    // A light of a drawable or an animated piece at a point in view pixels.
+    virtual void AddLight(const LightEntry& light, const PointF& position, float intensity);
 
     DrawRowList& GetRows() { return m_rows; }
     const DrawRowList& GetRows() const { return m_rows; }

@@ -1,7 +1,9 @@
 #include "ClientViewHooks.h"
 
+#include "core/GC.h"
 #include "core/Text.h"
 #include "game/view/controls/AppearanceCreature.h"
+#include "game/view/draw/AlignmentTagSource.h"
 
 #include <iostream>
 
@@ -26,6 +28,11 @@ Model::Creature* ClientViewHooks::CreateAppearanceCreature(ipacket& record, Spri
                                                            std::u16string& name)
 {
     return ::Corvanth::CreateAppearanceCreature(record, manager, name);
+}
+
+Model::RelationTagSource* ClientViewHooks::CreateRelationTagSource()
+{
+    return GC::New<AlignmentTagSource>();
 }
 
 } // namespace Corvanth
