@@ -1,8 +1,11 @@
 #include "ItemCells.h"
 
+#include "game/model/catalog/LegacyItems.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/creatures/InventorySpace.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/model/items/ItemData.h"
+#include "world/spaces/GridSpace.h"
 #include "world/spaces/TilePosition.h"
 #include "world/sprites/Object.h"
 
@@ -69,6 +72,25 @@ std::uint8_t ItemCells::EquipmentCodeOf(const SessionSprites& sprites, const Obj
 bool ItemCells::IsInInventory(const Object* object)
 {
     return object != nullptr && Model::IsInventorySpace(object->GetSpace());
+}
+
+void ItemCells::SetCellItem(SessionSprites& sprites, GridSpace* space, const TilePosition& cell,
+                            Model::ItemData* item)
+{
+    auto* shown = dynamic_cast<Object*>(GridSpace::FindSpriteAt(space, "Object", cell));
+    if (item == nullptr)
+    {
+        if (shown != nullptr)
+            sprites.Remove(shown);
+        return;
+    }
+    if (shown == nullptr)
+    {
+        shown = Model::CreateObjectSprite(&sprites, item);
+        shown->MoveTo(cell, space, MoveMode::Place, false);
+    }
+    shown->SetItemData(item);
+    shown->UpdateFromItemData();
 }
 
 } // namespace Corvanth

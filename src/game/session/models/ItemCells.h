@@ -8,10 +8,16 @@
 namespace Corvanth
 {
 
+class GridSpace;
 class Object;
 class SpriteLocation;
 class SessionSprites;
 struct TilePosition;
+
+namespace Model
+{
+class ItemData;
+}
 
 class ItemCells
 {
@@ -32,6 +38,11 @@ public:
     static std::uint8_t EquipmentCodeOf(const SessionSprites& sprites, const Object* object);
 
     static bool IsInInventory(const Object* object);
+
+    // Makes the cell hold an object of the item (the one already there, or a new one registered
+    // with the manager), or removes any object at the cell when the item is null.
+    static void SetCellItem(SessionSprites& sprites, GridSpace* space, const TilePosition& cell,
+                            Model::ItemData* item);
 };
 
 } // namespace Corvanth

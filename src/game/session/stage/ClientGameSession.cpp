@@ -19,6 +19,9 @@
 #include "game/session/handlers/PlayerUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
 #include "game/session/models/ClientChatNotificationModel.h"
+#include "game/session/models/ClientContainerModel.h"
+#include "game/session/models/ClientItemListModel.h"
+#include "game/session/models/ClientOnlinePlayerListModel.h"
 #include "game/session/models/ClientItemMoveModel.h"
 #include "game/session/models/ClientTradeModel.h"
 #include "game/session/party/PartyModel.h"
@@ -456,6 +459,15 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
         break;
     case 57:
         OnTrade(packet);
+        break;
+    case 38:
+        OnContainer(packet);
+        break;
+    case 56:
+        OnWhoList(packet);
+        break;
+    case 49:
+        OnItemList(packet);
         break;
     default:
         if (!IsKnownChannel(packet.GetChannel()))
@@ -899,6 +911,33 @@ void ClientGameSession::OnTrade(ipacket& packet)
         m_trade = nullptr;
 }
 
+void ClientGameSession::OnContainer(ipacket& packet)
+{
+    const std::uint8_t number = packet.ReadByte();
+    if (m_container != nullptr && !m_container->IsClosed() && m_container->GetNumber() == number)
+    {
+        m_container->Refresh(packet);
+        return;
+    }
+    if (m_container != nullptr && !m_container->IsClosed())
+        m_container->Close();
+    m_container = GC::New<ClientContainerModel>(this, GetService()->GetClient(), number, packet);
+    ModelEventArgs args(m_container);
+    RaiseBankOpened(args);
+}
+
+void ClientGameSession::OnWhoList(ipacket& packet)
+{
+    ModelEventArgs args(GC::New<ClientOnlinePlayerListModel>(packet));
+    RaiseWhoListReceived(args);
+}
+
+void ClientGameSession::OnItemList(ipacket& packet)
+{
+    ModelEventArgs args(GC::New<ClientItemListModel>(*this, packet));
+    RaiseSnoopingOpened(args);
+}
+
 bool ClientGameSession::Receive(GameMessageArgs& args)
 {
     m_hooks->ShowStatusText(args.GetText());
@@ -1265,6 +1304,7 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_guildResults);
     GC::AddRoot(m_chatNotifications);
     GC::AddRoot(m_trade);
+    GC::AddRoot(m_container);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }

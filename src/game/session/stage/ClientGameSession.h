@@ -22,6 +22,7 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class ClientChatNotificationModel;
+class ClientContainerModel;
 class ClientTradeModel;
 class GuildResultHandler;
 class Creature;
@@ -135,6 +136,8 @@ public:
     // The current trade; null before the first channel-57 packet and after a closed one.
     ClientTradeModel* GetTrade() const { return m_trade; }
     GuildResultHandler* GetGuildResults() const { return m_guildResults; }
+    // The current container (channel 38); null before the first one.
+    ClientContainerModel* GetContainer() const { return m_container; }
 
     // The item of the record at the packet's read position, through the session's item-name
     // cache; null for no item.
@@ -243,6 +246,9 @@ private:
     void OnPartyAccepting(ipacket& packet);
     void OnTargetPrompt(ipacket& packet);
     void OnTrade(ipacket& packet);
+    void OnContainer(ipacket& packet);
+    void OnWhoList(ipacket& packet);
+    void OnItemList(ipacket& packet);
 
     // The own player's events.
     void OnPlayerMoved();
@@ -274,6 +280,7 @@ private:
     // Whether the current trade was handed to the windows (its first state record).
     bool m_tradeAnnounced = false;
     GuildResultHandler* m_guildResults = nullptr;
+    ClientContainerModel* m_container = nullptr;
 
     std::string m_musicPath;
     std::uint16_t m_ambientSounds[2] = {};
