@@ -5,6 +5,15 @@
 namespace Corvanth
 {
 
+void CreationRequest::OnResult(bool success)
+{
+    EventArgs args;
+    if (success)
+        RaiseSecondResult(args);
+    else
+        RaiseFirstResult(args);
+}
+
 void CreationRequest::RaiseFirstResult(EventArgs& args)
 {
     m_firstResult.Raise(this, args);

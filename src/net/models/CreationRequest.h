@@ -15,6 +15,9 @@ public:
     Event<CreationRequest, EventArgs>& FirstResult() { return m_firstResult; }
     Event<CreationRequest, EventArgs>& SecondResult() { return m_secondResult; }
 
+    // The server's answer to a creation: SecondResult on success, FirstResult on failure.
+    void OnResult(bool success);
+
     virtual void RaiseFirstResult(EventArgs& args);
     virtual void RaiseSecondResult(EventArgs& args);
 

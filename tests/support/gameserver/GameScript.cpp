@@ -314,4 +314,18 @@ ScriptBytes FirewallRecord(std::uint16_t id, std::uint16_t x, std::uint16_t y, s
     return CompactShort(id) + Byte(0) + Byte(z) + CompactShort(x) + CompactShort(y);
 }
 
+ScriptBytes LengthName(std::string_view text)
+{
+    return Byte(static_cast<std::uint8_t>(text.size())) + Latin1(text);
+}
+
+ScriptBytes TradeStateRecord(std::uint8_t trade, std::uint8_t flags, std::uint32_t stamp,
+                             const std::vector<ItemFields>& partnerItems)
+{
+    ScriptBytes record = Byte(250) + Byte(trade) + Byte(flags);
+    for (std::size_t slot = 0; slot < 4; ++slot)
+        record = record + ItemRecordBytes(slot < partnerItems.size() ? partnerItems[slot] : ItemFields{});
+    return record + Medium(stamp) + Subpacket({});
+}
+
 } // namespace Corvanth::Testing

@@ -59,6 +59,8 @@ ScriptBytes Long(std::uint32_t value);
 ScriptBytes ChatValue(std::u16string_view text);
 ScriptBytes ChatNumber(std::uint16_t value);
 ScriptBytes Latin1(std::string_view text);
+// A length byte and that many Latin-1 bytes (the names of the guild replies).
+ScriptBytes LengthName(std::string_view text);
 // A length-prefixed subpacket of the bytes.
 ScriptBytes Subpacket(const ScriptBytes& bytes);
 // Byte i XOR (i + 1), as the server scrambles a payload.
@@ -81,6 +83,11 @@ struct ItemFields
 };
 // The bit-packed item record; ItemRecordBytes({}) is "no item".
 ScriptBytes ItemRecordBytes(const ItemFields& item);
+
+// A trade's state record (channel 57, record 250): trade number, flags, the partner's four item
+// records (no item where none is given), the stamp and an empty appearance record.
+ScriptBytes TradeStateRecord(std::uint8_t trade, std::uint8_t flags, std::uint32_t stamp,
+                             const std::vector<ItemFields>& partnerItems = {});
 
 // The own equipment (channel 71, sent scrambled; these are the plain bytes): the body byte, then
 // the sixteen slots in the packet's order (weapon, armor, shield, helmet, gloves, boots, cape,

@@ -7,6 +7,7 @@
 #include "game/model/creatures/InventorySpace.h"
 #include "game/model/creatures/Player.h"
 #include "game/model/items/ItemData.h"
+#include "game/session/models/ItemCells.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/wire/NetworkClient.h"
@@ -139,19 +140,7 @@ void EquipmentUpdateHandler::WalkCells(Model::Player* player, std::int32_t first
     for (std::int32_t index = first; index <= last && index < kInventoryCells; ++index)
     {
         const TilePosition tile{index % kInventoryColumns, index / kInventoryColumns, 0};
-        auto* shown = dynamic_cast<Object*>(GridSpace::FindSpriteAt(inventory, "Object", tile));
-        if (index == last && item != nullptr)
-        {
-            if (shown == nullptr)
-            {
-                shown = Model::CreateObjectSprite(sprites, item);
-                shown->MoveTo(tile, inventory, MoveMode::Place, false);
-            }
-            shown->SetItemData(item);
-            shown->UpdateFromItemData();
-        }
-        else if (shown != nullptr)
-            sprites->Remove(shown);
+        ItemCells::SetCellItem(*sprites, inventory, tile, index == last ? item : nullptr);
     }
 }
 

@@ -14,9 +14,16 @@
 #include "game/session/commands/ChatLine.h"
 #include "game/session/handlers/CreatureUpdateHandler.h"
 #include "game/session/handlers/EquipmentUpdateHandler.h"
+#include "game/session/handlers/GuildResultHandler.h"
 #include "game/session/handlers/MapObjectUpdateHandler.h"
 #include "game/session/handlers/PlayerUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
+#include "game/session/models/ClientChatNotificationModel.h"
+#include "game/session/models/ClientContainerModel.h"
+#include "game/session/models/ClientItemListModel.h"
+#include "game/session/models/ClientOnlinePlayerListModel.h"
+#include "game/session/models/ClientItemMoveModel.h"
+#include "game/session/models/ClientTradeModel.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
@@ -149,9 +156,12 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     // The first handler offered each packet.
     m_patcher = GC::New<MapPatcher>(this);
     m_patcher->StartListening();
+    m_guildResults = GC::New<GuildResultHandler>(this);
+    m_guildResults->StartListening();
     if (Model::RelationTagSource* source = m_hooks->CreateRelationTagSource())
         Model::RelationTagSource::Install(m_sprites, source);
 
+    m_chatNotifications = GC::New<ClientChatNotificationModel>(GetService()->GetClient());
     opacket maskRequest(kFeatureChannel);
     maskRequest.WriteByte(68);
     Send(maskRequest);
@@ -166,7 +176,7 @@ ClientGameSession::ClientGameSession(NetService* service, ConnectionStage* previ
     m_playerTemplate->SetInteger("Inventory Width", 5);
     m_playerTemplate->SetInteger("Inventory Height", 8);
 
-    // The map patcher and the guild results insert themselves before these.
+    // After the map patcher and the guild results, in this order.
     GC::New<EquipmentUpdateHandler>(this)->StartListening();
     GC::New<CreatureUpdateHandler>(this)->StartListening();
     GC::New<MapObjectUpdateHandler>(this)->StartListening();
@@ -266,6 +276,11 @@ void ClientGameSession::OnUpdate()
             m_prompt.active = false;
     }
     ResendCellChanges();
+    if (m_trade != nullptr && now - m_tradeTickTime >= kTradeTickMilliseconds)
+    {
+        m_tradeTickTime = now;
+        m_trade->Refresh();
+    }
     GameSession::OnUpdate();
     if (m_hooks->HasController())
         m_hooks->SetPromptText(m_prompt.active ? m_prompt.text : std::u16string());
@@ -441,6 +456,18 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
         break;
     case 183:
         OnTargetPrompt(packet);
+        break;
+    case 57:
+        OnTrade(packet);
+        break;
+    case 38:
+        OnContainer(packet);
+        break;
+    case 56:
+        OnWhoList(packet);
+        break;
+    case 49:
+        OnItemList(packet);
         break;
     default:
         if (!IsKnownChannel(packet.GetChannel()))
@@ -843,7 +870,78 @@ void ClientGameSession::OnFeatureReply(ipacket& packet)
 {
     if (packet.ReadByte() != 65)
         return;
-    m_chatMask = packet.ReadShort();
+    m_chatNotifications->Confirm(packet.ReadShort());
+}
+
+std::uint16_t ClientGameSession::GetChatNotificationMask() const
+{
+    return m_chatNotifications->GetConfirmedMask();
+}
+
+ChatNotificationModel* ClientGameSession::GetChatNotifications()
+{
+    return m_chatNotifications;
+}
+
+GCObject* ClientGameSession::CreateEquipmentModel()
+{
+    return GC::New<ClientItemMoveModel>(m_sprites, GetService()->GetClient());
+}
+
+void ClientGameSession::OnTrade(ipacket& packet)
+{
+    if (m_trade == nullptr)
+    {
+        m_trade = GC::New<ClientTradeModel>(GetService()->GetClient(), this, static_cast<MessageSink*>(this));
+        m_tradeAnnounced = false;
+    }
+    ClientTradeModel* trade = m_trade;
+    if (trade->ReadPacket(packet))
+    {
+        m_tradeTickTime = Now();
+        // A trade whose first packet was a text or an end is announced by its first state.
+        if (!m_tradeAnnounced)
+        {
+            m_tradeAnnounced = true;
+            ModelEventArgs args(trade);
+            RaiseTradeOpened(args);
+        }
+    }
+    else if (trade->IsClosed())
+        m_trade = nullptr;
+}
+
+void ClientGameSession::OnContainer(ipacket& packet)
+{
+    const std::uint8_t number = packet.ReadByte();
+    if (m_container != nullptr && !m_container->IsClosed() && m_container->GetNumber() == number)
+    {
+        m_container->Refresh(packet);
+        return;
+    }
+    if (m_container != nullptr && !m_container->IsClosed())
+        m_container->Close();
+    m_container = GC::New<ClientContainerModel>(this, GetService()->GetClient(), number, packet);
+    ModelEventArgs args(m_container);
+    RaiseBankOpened(args);
+}
+
+void ClientGameSession::OnWhoList(ipacket& packet)
+{
+    ModelEventArgs args(GC::New<ClientOnlinePlayerListModel>(packet));
+    RaiseWhoListReceived(args);
+}
+
+void ClientGameSession::OnItemList(ipacket& packet)
+{
+    ModelEventArgs args(GC::New<ClientItemListModel>(*this, packet));
+    RaiseSnoopingOpened(args);
+}
+
+bool ClientGameSession::Receive(GameMessageArgs& args)
+{
+    m_hooks->ShowStatusText(args.GetText());
+    return true;
 }
 
 void ClientGameSession::OnLight(ipacket& packet)
@@ -1203,6 +1301,10 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_player);
     GC::AddRoot(m_party);
     GC::AddRoot(m_patcher);
+    GC::AddRoot(m_guildResults);
+    GC::AddRoot(m_chatNotifications);
+    GC::AddRoot(m_trade);
+    GC::AddRoot(m_container);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }

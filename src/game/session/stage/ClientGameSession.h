@@ -8,6 +8,7 @@
 #include "game/session/items/ItemRecordReader.h"
 #include "game/session/messages/ServerMessages.h"
 #include "net/session/GameSession.h"
+#include "world/messages/MessageSink.h"
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,10 @@ namespace Corvanth
 {
 
 class ArtArchiveManager;
+class ClientChatNotificationModel;
+class ClientContainerModel;
+class ClientTradeModel;
+class GuildResultHandler;
 class Creature;
 class GridSpace;
 class SpriteSpace;
@@ -65,7 +70,7 @@ protected:
     ~SkillUseListener() override = default;
 };
 
-class ClientGameSession : public GameSession, private ServerMessageSink
+class ClientGameSession : public GameSession, private ServerMessageSink, private MessageSink
 {
 public:
     static constexpr std::int64_t kPositionReportMilliseconds = 5000;
@@ -128,6 +133,11 @@ public:
     // -1 when none.
     std::int32_t FindPlayerId(std::u16string_view name) const;
     PartyModel* GetParty() const { return m_party; }
+    // The current trade; null before the first channel-57 packet and after a closed one.
+    ClientTradeModel* GetTrade() const { return m_trade; }
+    GuildResultHandler* GetGuildResults() const { return m_guildResults; }
+    // The current container (channel 38); null before the first one.
+    ClientContainerModel* GetContainer() const { return m_container; }
 
     // The item of the record at the packet's read position, through the session's item-name
     // cache; null for no item.
@@ -152,7 +162,7 @@ public:
     void ClearTargetPrompt() { m_prompt.active = false; }
 
     // State read by the windows and the game view.
-    std::uint16_t GetChatNotificationMask() const { return m_chatMask; }
+    std::uint16_t GetChatNotificationMask() const;
     float GetBrightness() const { return m_brightness; }
     float GetBrightnessTarget() const { return m_brightnessTarget; }
     float GetTimeOfDayMinutes() const { return m_timeOfDay; }
@@ -168,8 +178,9 @@ public:
     PostOfficeModel* OpenPostOffice() override { return nullptr; }
     void GetOnlinePlayers(std::vector<OnlinePlayer>& players) const override;
     bool IsPlayer(GCObject* object) const override;
-    ChatNotificationModel* GetChatNotifications() override { return nullptr; }
-    GCObject* CreateEquipmentModel() override { return nullptr; }
+    ChatNotificationModel* GetChatNotifications() override;
+    // A new item move model over the sprite manager and the network client.
+    GCObject* CreateEquipmentModel() override;
     GCObject* CreateGmOperations() override;
     std::int32_t GetCalendarDay() const override { return m_date; }
     std::int32_t GetTimeOfDay() const override { return static_cast<std::int32_t>(m_timeOfDay); }
@@ -234,6 +245,10 @@ private:
     void OnParty(ipacket& packet);
     void OnPartyAccepting(ipacket& packet);
     void OnTargetPrompt(ipacket& packet);
+    void OnTrade(ipacket& packet);
+    void OnContainer(ipacket& packet);
+    void OnWhoList(ipacket& packet);
+    void OnItemList(ipacket& packet);
 
     // The own player's events.
     void OnPlayerMoved();
@@ -248,6 +263,9 @@ private:
     void ForwardPresence(std::uint8_t kind, std::u16string_view name, std::uint16_t flags) override;
     void TellPendingSkillUses(bool succeeded) override;
 
+    // MessageSink: the trade's status texts go to the player's status line.
+    bool Receive(GameMessageArgs& args) override;
+
     SessionSprites* m_sprites = nullptr;
     GameViewHooks* m_hooks = nullptr;
     ObjectStorage* m_storage = nullptr;
@@ -257,7 +275,12 @@ private:
 
     std::map<std::uint8_t, std::u16string> m_onlinePlayers;
     std::set<SkillUseListener*> m_pendingSkillUses;
-    std::uint16_t m_chatMask = 0;
+    ClientChatNotificationModel* m_chatNotifications = nullptr;
+    ClientTradeModel* m_trade = nullptr;
+    // Whether the current trade was handed to the windows (its first state record).
+    bool m_tradeAnnounced = false;
+    GuildResultHandler* m_guildResults = nullptr;
+    ClientContainerModel* m_container = nullptr;
 
     std::string m_musicPath;
     std::uint16_t m_ambientSounds[2] = {};
