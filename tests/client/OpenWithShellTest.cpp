@@ -5,6 +5,7 @@
 
 #include "client/WebServiceSettings.h"
 #include "core/system/ExternalProcess.h"
+#include "support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -15,21 +16,9 @@ namespace Corvanth
 namespace
 {
 
-class ListingLauncher final : public ProcessLauncher
-{
-public:
-    pid_t Launch(const std::vector<std::string>& arguments) override
-    {
-        launched.push_back(arguments);
-        return result;
-    }
-    std::vector<std::vector<std::string>> launched;
-    pid_t result = -1;
-};
-
 TEST(OpenWithShellTest, TheTextIsOneArgumentOfTheOpenerAndOnlyAStartedProcessSucceeds)
 {
-    ListingLauncher launcher;
+    Testing::RecordingLauncher launcher;
     const std::string text = "https://example.org/a b?c=1&d=$(id);e";
     EXPECT_FALSE(OpenWithShell(text, launcher));
     launcher.result = 77;

@@ -4,6 +4,7 @@
 #include "core/GC.h"
 #include "support/TempDir.h"
 #include "support/Patience.h"
+#include "support/RecordingLauncher.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -43,18 +44,6 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-class RecordingLauncher final : public ProcessLauncher
-{
-public:
-    pid_t Launch(const std::vector<std::string>& arguments) override
-    {
-        launched.push_back(arguments);
-        return result;
-    }
-    std::vector<std::vector<std::string>> launched;
-    pid_t result = -1;
 };
 
 std::vector<std::string> SplitAtNuls(const std::string& bytes)
@@ -105,7 +94,7 @@ TEST(ExternalProcessTest, CommandComesFromTheEditorVariablesOrTheOpener)
 
 TEST(ExternalProcessTest, OpenReportsWhetherTheLauncherStartedAProcess)
 {
-    RecordingLauncher launcher;
+    Testing::RecordingLauncher launcher;
     Testing::CollectOnExit collect;
     ExternalProcess& process = *GC::New<ExternalProcess>(launcher);
     EXPECT_FALSE(process.Open("https://example.invalid/"));

@@ -328,5 +328,38 @@ TEST(CreationWindowsDisplayTest, LostPasswordChecksTheNameAndGoesBackWhenAccepte
     EXPECT_EQ(harness.Stop(), 0);
 }
 
+TEST(CreationWindowsDisplayTest, ArgumentsTheServiceRefusesAreShownAndSendNothing)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    // Text set by code passes the boxes' limits and filters; the service refuses it.
+    harness.Click("Get Lost Password");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<Button>(manager, "Send E-mail") != nullptr; }));
+    harness.Call([](GuiManager* manager) { Find<TextBox>(manager, "Name")->SetText(u"abcdefghijklmnopq"); });
+    harness.Click("Send E-mail");
+    ASSERT_TRUE(WaitForText(harness, u"account: Too many characters."));
+    harness.Call([](GuiManager* manager) { CloseMessageBoxes(manager); });
+    harness.Click("Cancel");
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    harness.Click("New Account");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<TextBox>(manager, "E-mail") != nullptr; }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            Find<TextBox>(manager, "Name")->SetText(u"Ann\u20AC");
+            Find<TextBox>(manager, "Password 1")->SetText(u"abc");
+            Find<TextBox>(manager, "Password 2")->SetText(u"abc");
+            Find<TextBox>(manager, "E-mail")->SetText(u"a@b");
+        });
+    harness.Click("Create");
+    ASSERT_TRUE(WaitForText(harness, u"account: Unicode characters not supported."));
+    // The window stays, nothing waits and nothing reached the server.
+    EXPECT_EQ(TextOf(harness, "E-mail"), u"a@b");
+    EXPECT_TRUE(Received(harness, kAccountChannel).empty());
+    EXPECT_TRUE(Received(harness, kMailChannel).empty());
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
 } // namespace
 } // namespace Corvanth

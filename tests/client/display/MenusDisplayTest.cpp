@@ -23,6 +23,7 @@
 #include "gui/controls/RadioBox.h"
 #include "media/sound/SoundManager.h"
 #include "platform/window/SdlDriver.h"
+#include "support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -402,19 +403,6 @@ TEST_F(MenusDisplayTest, ParentalControlsStoreAndReachTheNextCharacterLogin)
     const std::string rest(login.begin() + 26, login.end());
     EXPECT_NE(rest.find(std::string("Bob\0Eve", 7)), std::string::npos);
 }
-
-// Records what would be started instead of starting it.
-class RecordingLauncher final : public ProcessLauncher
-{
-public:
-    pid_t Launch(const std::vector<std::string>& arguments) override
-    {
-        launched.push_back(arguments);
-        return result;
-    }
-    std::vector<std::vector<std::string>> launched;
-    pid_t result = -1;
-};
 
 TEST_F(MenusDisplayTest, HelpShowsTutorialsAndOpensTheQuestionsPage)
 {
