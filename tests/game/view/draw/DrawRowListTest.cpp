@@ -269,6 +269,8 @@ TEST_F(DrawRowListTest, ChangedTilesRebuildOnlyTheirCellsUpTo64Wide)
     view->SetBounds(RectF{0, 640, 0, 480});
     view->SetView(m_space, Vector3f{5, 5, 0});
     ASSERT_NE(FindItem(view->GetRows().FindRow(3)->GetLevels().at(1).GetGround(), TilePosition{3, 3, 1}), nullptr);
+    // The first draw over a new map rebuilds every cell for its ceilings.
+    view->Paint(painter);
     view->prepared.clear();
 
     // (3, 3) loses its upper level.
