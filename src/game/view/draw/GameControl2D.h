@@ -92,11 +92,9 @@ public:
     void SetHighlightText(const std::u16string& text) { m_highlightText = text; }
 
     // ---- Lighting ----
-    // The light map's base level, taken at the start of the next draw.
+    // The light map's base level, taken at the start of the next draw. Lights go into the light
+    // map (AddLight) only while the rows and their sprites give them, in the lighting pass.
     void SetAmbientLight(float level);
-    // Into the light map while the rows and their sprites give their lights; position in client
-    // coordinates (view pixels), intensity a factor. Nothing outside that step.
-    void AddLight(const LightEntry& light, const PointF& position, float intensity);
     // The particle drawables drawn after the rows (Add, Remove).
     SecondPassSet* GetSecondPass() const;
     LightMap* GetLightMap() const;
@@ -193,6 +191,8 @@ public:
     virtual bool HitTestAnimatedPiece(const TilePiece& piece, const PointI& position, const RectI& rect) const;
     // The light a wall piece carries, into the light map at the point; the light map draws it.
     virtual void DrawPieceLight(const TilePiece& piece, const PointF& point);
+    // A light of a drawable or an animated piece at a point in view pixels.
+    virtual void AddLight(const LightEntry& light, const PointF& position, float intensity);
 
     DrawRowList& GetRows() { return m_rows; }
     const DrawRowList& GetRows() const { return m_rows; }

@@ -1,6 +1,7 @@
 #include "PlaceholderDrawable.h"
 
 #include "GameControl2D.h"
+#include "LightDrawables.h"
 #include "core/GC.h"
 #include "world/GameContracts.h"
 #include "world/particles/FixedLightLevel.h"
@@ -98,7 +99,13 @@ SpriteDrawable* CreateSpriteDrawable(GameControl2D* view, Sprite* sprite)
     const std::optional<DrawableKind> kind = ChooseKind(sprite);
     if (!kind)
         return nullptr;
-    SpriteDrawable* drawable = GC::New<PlaceholderDrawable>(sprite, view, *kind);
+    SpriteDrawable* drawable = nullptr;
+    if (*kind == DrawableKind::FreeStandingLight)
+        drawable = GC::New<FreeStandingLightDrawable>(sprite, view);
+    else if (*kind == DrawableKind::FixedLightLevel)
+        drawable = GC::New<FixedLightLevelDrawable>(sprite, view);
+    else
+        drawable = GC::New<PlaceholderDrawable>(sprite, view, *kind);
     drawable->Start();
     return drawable;
 }

@@ -482,17 +482,27 @@ TEST_F(DrawRowListTest, TheFactoryMakesTheDrawableOfTheFirstMatchingKind)
         ASSERT_EQ(entry != nullptr, c.kind.has_value());
         if (!entry)
             continue;
-        auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry->drawable);
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->GetKind(), *c.kind);
+        if (*c.kind == DrawableKind::FreeStandingLight)
+            EXPECT_EQ(entry->drawable->GetTypeName(), "Corvanth.FreeStandingLightDrawable");
+        else if (*c.kind == DrawableKind::FixedLightLevel)
+            EXPECT_EQ(entry->drawable->GetTypeName(), "Corvanth.FixedLightLevelDrawable");
+        else
+        {
+            auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry->drawable);
+            ASSERT_NE(placeholder, nullptr);
+            EXPECT_EQ(placeholder->GetKind(), *c.kind);
+        }
         EXPECT_EQ(entry->order, c.order);
         EXPECT_EQ(entry->key, GameControl2D::DepthKey(1, 2, 0) + 2);
     }
     list.Draw();
     for (const SpriteEntry& entry : list.GetEntries())
     {
-        auto* placeholder = static_cast<PlaceholderDrawable*>(entry.drawable);
-        EXPECT_EQ(placeholder->GetLastKey(), entry.key + (placeholder->GetKind() == DrawableKind::Projectile ? 16 : 0));
+        auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry.drawable);
+        if (placeholder)
+        {
+            EXPECT_EQ(placeholder->GetLastKey(), entry.key + (placeholder->GetKind() == DrawableKind::Projectile ? 16 : 0));
+        }
     }
     list.Clear();
 
