@@ -5,35 +5,18 @@
 // tile quads with the same depth keys through the renderer in the same run. The CPU column is
 // the calling thread's time; the driver's own threads finish each frame outside the timing.
 
+#include "../SampleWindowScene.h"
 #include "core/GC.h"
-#include "core/TaskQueue.h"
-#include "data/storage/ObjectStorage.h"
-#include "data/vfs/NativeFileSystem.h"
-#include "data/vfs/Path.h"
-#include "data/vfs/VirtualFileSystem.h"
 #include "game/view/draw/DrawRow.h"
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/support/ViewTestSprites.h"
-#include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
-#include "media/art/ArtArchiveManager.h"
-#include "media/art/ArtDatabase.h"
 #include "platform/gl/GLContext.h"
-#include "platform/window/SdlDriver.h"
-#include "platform/window/VideoWindow.h"
-#include "support/TempDir.h"
-#include "world/map/Map.h"
 #include "world/particles/FreeStandingLight.h"
-#include "world/spaces/GridSpace.h"
-#include "world/sprites/ObservableList.h"
-#include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <vector>
 
 namespace Corvanth
@@ -57,35 +40,11 @@ struct Quad
     std::uint32_t key;
 };
 
-struct Scene
+struct Scene : Testing::SampleWindowScene
 {
-    Scene()
+    Scene() : SampleWindowScene(kWidth, kHeight)
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        SdlDriver::Initialize();
-        window = VideoWindow::Instance();
-        window->Initialize(kWidth, kHeight, 32);
         window->SetFrameDelay(0.0f);
-        const std::filesystem::path sample = std::filesystem::path(VELMOR_SOURCE_DIR) / "data";
-        for (const char* folder : {"Gui", "Art", "Data", "Maps"})
-            std::filesystem::copy(sample / folder, data.Path() / folder, std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(data.Path());
-        ArtDatabase::Load();
-        auto files = MakeRef<VirtualFileSystem>();
-        files->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
-        files->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        files->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        archives = GC::New<ArtArchiveManager>(files, 1.0f);
-        gui = GC::New<GuiManager>(files, window, 1.0f, nullptr, archives, nullptr, false);
-        sprites = GC::New<SpriteManager>();
-        sprites->SetObservableList(GC::New<ObservableList>(sprites));
-        map = GC::New<Map>(gui->GetObjectStorage());
-        if (!map->Load(MakeRef<Path>(files, "Maps/nm1.map")))
-            throw std::runtime_error("the sample map did not load: build velmor_sample_data first");
-        space = GC::New<GridSpace>(map);
-        space->Initialize(sprites);
         // Spread over the cells in sight, a fixed pattern.
         std::uint32_t seed = 12345;
         const auto next = [&seed](std::int32_t range) {
@@ -181,22 +140,11 @@ struct Scene
 
     void Collect()
     {
-        GC::RequestPause(false);
-        TaskQueue::AddSharedQueuesAsRoots();
-        for (GCObject* root : std::initializer_list<GCObject*>{archives, gui, sprites, map, space, view})
-            GC::AddRoot(root);
-        for (Sprite* sprite : placed)
-            GC::AddRoot(sprite);
-        GC::Collect();
+        std::vector<GCObject*> kept(placed.begin(), placed.end());
+        kept.push_back(view);
+        SampleWindowScene::Collect(kept);
     }
 
-    Testing::TempDir data;
-    VideoWindow* window = nullptr;
-    ArtArchiveManager* archives = nullptr;
-    GuiManager* gui = nullptr;
-    SpriteManager* sprites = nullptr;
-    Map* map = nullptr;
-    GridSpace* space = nullptr;
     GameControl2D* view = nullptr;
     std::vector<Sprite*> placed;
 };

@@ -10,9 +10,12 @@
 #include "core/Exceptions.h"
 #include "game/view/draw/CompositingTargets.h"
 #include "game/view/draw/LightMap.h"
+#include "game/view/draw/SpriteDrawable.h"
+#include "game/view/frame/SaysAndEmotesOverlay.h"
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/frame/GameControl2DTopDown.h"
 #include "data/storage/ObjectStorage.h"
+#include "data/storage/StorageObject.h"
 #include "platform/gl/RenderTexture.h"
 #include "platform/image/Image.h"
 #include "support/ExpectThrowText.h"
@@ -389,6 +392,112 @@ TEST_F(ViewLightingTest, TheLightMapFollowsThePainterAndAnEmptyViewDrawsNone)
     PaintFrame();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(view->GetLightMap()->GetRectangle().Width(), 512 + 512 / 63) << "nothing to light";
+}
+
+// What a creature's drawable does with its speech: refreshed with the view, drawn in its overlay
+// pass above the sprite.
+class SpeakingDrawable final : public SpriteDrawable, public SaysAndEmotesOverlay
+{
+public:
+    SpeakingDrawable(Sprite* sprite, GameControl2D* view) : SpriteDrawable(sprite, view)
+    {
+        view->RegisterAnimated(this);
+        view->RegisterOverlay(this);
+    }
+
+    void Refresh(float timeStep) override { Update(timeStep); }
+    void DrawOverlay(const PointF& position) override { SaysAndEmotesOverlay::Draw(position); }
+    float FadeOf(std::u16string_view text) const
+    {
+        for (const SpeechMessageStack::Entry& entry : GetMessages()->GetEntries())
+            if (entry.message->GetText() == text)
+                return entry.fade;
+        return -1.0f;
+    }
+
+    std::int32_t shows = 0;
+    std::int32_t hides = 0;
+
+    std::string_view GetTypeName() const override { return "SpeakingDrawable"; }
+    std::size_t GetSize() const override { return sizeof(SpeakingDrawable); }
+    void Trace() override
+    {
+        SpriteDrawable::Trace();
+        SaysAndEmotesOverlay::Trace();
+    }
+
+protected:
+    void GetAnchorOffset(PointI& offset) override { offset = PointI{0, -40}; }
+    // Index 1 of the palette: red.
+    std::int32_t GetSpeakerNumber() override { return -12; }
+    GuiManager* GetManager() override { return GetView()->GetManager(); }
+    Painter* GetPainter() override { return GetView()->GetPainter(); }
+    void OnShow() override { ++shows; }
+    void OnHide() override { ++hides; }
+};
+
+TEST_F(ViewLightingTest, SpeechCrossFadesAboveItsSpeakerOverTheDarkenedScene)
+{
+    ASSERT_TRUE(hasMap);
+    manager->GetSettingsFile(SaysAndEmotesOverlay::kStylePath)->SetFloat("Transition.Delay", 0.5f);
+    GameControl2D* view = MakeView(false);
+    view->SetAmbientLight(0.0f);
+    auto* speaker = GC::New<Testing::TestCreature>();
+    Place(speaker, 103, 110);
+    view->SetView(space, Vector3f{103, 110, 0});
+    auto* speech = GC::New<SpeakingDrawable>(speaker, view);
+
+    speech->Set(u"A");
+    view->Refresh(0.25f);
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"A"), 0.5f);
+    speech->Set(u"B");
+    view->Refresh(0.125f);
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"A"), 0.25f) << "the old text fades out";
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"B"), 0.25f) << "while the new one fades in";
+    speech->Set(u"A");
+    view->Refresh(0.125f);
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"A"), 0.5f) << "the old A comes back from where it was";
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"B"), -1.0f) << "B faded out and left";
+    view->Refresh(1.0f);
+    EXPECT_EQ(speech->shows, 1);
+
+    PaintFrame();
+    SaveFrame("view-3-speech-over-dark-scene");
+    // Above the sprite's ground point, 40 pixels up: red text on the black, unlit scene.
+    const RectF range = view->GetViewRectangle();
+    const PointF anchor = view->WorldToScreen(103, 110, 0);
+    std::int32_t red = 0;
+    for (std::int32_t y = std::int32_t(anchor.y - range.top) - 80; y < std::int32_t(anchor.y - range.top); ++y)
+        for (std::int32_t x = std::int32_t(anchor.x - range.left) - 80; x < std::int32_t(anchor.x - range.left) + 80; ++x)
+            if (y >= 0 && Channel(At(x, y), 0) > 180 && Channel(At(x, y), 1) < 60)
+                ++red;
+    EXPECT_GT(red, 10) << "the speech is drawn after the light map";
+    ExpectScaled(At(2, kHeight - 2), SampleArtColors::kGrass, 0, "the unlit scene is black");
+
+    // The text runs out (min(30, 0.5 x length + 6) seconds) and the message fades out once.
+    for (int second = 0; second < 8; ++second)
+        view->Refresh(1.0f);
+    EXPECT_FALSE(speech->HasMessages());
+    EXPECT_EQ(speech->hides, 1);
+
+    // A negative delay in the style is taken as 0: the texts switch at once.
+    manager->GetSettingsFile(SaysAndEmotesOverlay::kStylePath)->SetFloat("Transition.Delay", -1.0f);
+    testing::internal::CaptureStderr();
+    speech->Set(u"C");
+    view->Refresh(0.01f);
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"C"), 1.0f);
+    speech->Set(u"D");
+    view->Refresh(0.01f);
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"D"), 1.0f);
+    EXPECT_FLOAT_EQ(speech->FadeOf(u"C"), -1.0f);
+    PaintFrame();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    // Reported once per process (the overlay's own test sees the first report); a loaded
+    // machine may add profiling reports.
+    const std::string fault = "delay: Must be non-negative.";
+    const std::size_t first = errors.find(fault);
+    EXPECT_TRUE(first == std::string::npos || errors.find(fault, first + 1) == std::string::npos)
+        << "at most once: " << errors;
 }
 
 // Drivers without framebuffer objects: no targets, no fades.
