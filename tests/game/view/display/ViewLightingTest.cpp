@@ -354,6 +354,40 @@ TEST_F(ViewLightingTest, TheCaptureCoversTheNextPictureAndFadesOutOverASecond)
     EXPECT_FALSE(view->IsCaptured());
 }
 
+TEST_F(ViewLightingTest, AViewInPartOfTheWindowIsCapturedWhole)
+{
+    ASSERT_TRUE(hasArt && hasMap);
+    GameControl2D* view = MakeView(false);
+    // The top left 800 x 512 of the window: the scissor of the view's depth clear lies on it in
+    // the capture target too, which is drawn upside down.
+    view->SetWidth(800.0f);
+    view->SetHeight(512.0f);
+    view->SetAmbientLight(1.0f);
+    view->SetView(space, Vector3f{103, 104, 0});
+    view->DisableCeilings();
+    PaintFrame();
+    const std::vector<std::uint32_t> live = frame;
+    view->RequestCapture();
+    PaintFrame();
+    SaveFrame("view-3-partial-capture");
+    ASSERT_EQ(view->GetCaptureFade(), 1.0f);
+    std::int32_t drawn = 0;
+    std::int32_t differing = 0;
+    for (std::int32_t y = 0; y < 512; ++y)
+        for (std::int32_t x = 0; x < 800; ++x)
+        {
+            // Where the scene draws nothing, the capture holds its black and the window its own clear colour.
+            const std::uint32_t pixel = live[std::size_t(y) * kWidth + x];
+            if (pixel == kClearColor)
+                continue;
+            ++drawn;
+            if (At(x, y) != pixel)
+                ++differing;
+        }
+    EXPECT_GT(drawn, 800 * 512 / 2);
+    EXPECT_EQ(differing, 0) << "the captured picture is the live one";
+}
+
 TEST_F(ViewLightingTest, CompositingTargetsAreKeptPerSlotWhileTheirSizeStays)
 {
     GameControl2D* view = MakeView(false);
