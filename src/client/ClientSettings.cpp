@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "data/storage/StorageObject.h"
+#include "game/view/draw/ObjectDrawable.h"
 #include "gui/GuiManager.h"
 #include "media/sound/SoundManager.h"
 #include "net/stages/NetService.h"
@@ -79,6 +80,7 @@ void ApplySettingsTo(const ClientSettings& settings, SoundManager* soundManager,
     if (window != nullptr)
         window->SetFrameDelay(FrameDelayFor(settings.maxFrameRate.Effective()));
     g_showObjectLabels = settings.objectLabels.Effective();
+    ObjectDrawable::SetTitlesShown(g_showObjectLabels);
     SetChatBridgeSetting(settings.chatBridge.Effective());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 #include "core/system/RegistryKey.h"
+#include "game/view/draw/CreatureDrawable.h"
 
 namespace Corvanth
 {
@@ -50,14 +51,19 @@ void LoadParentalControls(ParentalControlSettings& controls, const RegistryKey& 
 
 void LoadParentalControls()
 {
-    LoadParentalControls(ParentalControlSettings::Process(), GetParentalControlsKey());
+    ParentalControlSettings& controls = ParentalControlSettings::Process();
+    LoadParentalControls(controls, GetParentalControlsKey());
+    CreatureDrawable::SetNoDeathAnimations(controls.noDeathAnimations.Effective());
 }
 
 void SaveParentalControls(ParentalControlSettings& controls, RegistryKey& key, bool& changed)
 {
     changed = false;
     if (controls.noDeathAnimations.isPending)
+    {
         key.WriteString(controls.noDeathAnimations.Effective() ? "1" : "0", kNoDeathAnimations);
+        CreatureDrawable::SetNoDeathAnimations(controls.noDeathAnimations.Effective());
+    }
     if (controls.playMode.isPending)
     {
         key.WriteString(std::to_string(controls.playMode.Effective()), kPlayMode);

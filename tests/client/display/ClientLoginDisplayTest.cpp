@@ -16,9 +16,12 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
+#include "support/map/SampleArtColors.h"
+#include "world/GameContracts.h"
 #include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -113,6 +116,23 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
             return view != nullptr && view->GetSpace() != nullptr;
         }));
     harness.RunPasses(5);
+    // The creatures fade in as they appear: the frame is taken once every one is at its opacity.
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            auto* sprites = dynamic_cast<SpriteManager*>(manager->GetNamedObjects().at(kSpritesObjectName));
+            std::size_t creatures = 0;
+            for (Sprite* sprite : sprites->GetSprites())
+            {
+                if (dynamic_cast<Creature*>(sprite) == nullptr)
+                    continue;
+                ++creatures;
+                if (sprite->GetOpacity() != sprite->GetTargetOpacity())
+                    return false;
+            }
+            // The own character, the trader and the two monsters.
+            return creatures >= 4;
+        }));
     const std::vector<std::uint32_t> world = harness.SaveFrame("world");
     harness.Call(
         [](GuiManager* manager)
@@ -127,6 +147,25 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     for (const std::uint32_t pixel : world)
         drawn += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
     EXPECT_GT(drawn, world.size() / 2);
+    // The sprites stand on it: the own character and the trader (their bodies), the two monsters
+    // and the sword on the ground, each in its art's colour.
+    using Colors = Testing::SampleArtColors;
+    const auto count = [&world](const Testing::SampleArtColor& color)
+    {
+        std::size_t found = 0;
+        for (const std::uint32_t pixel : world)
+        {
+            const int r = static_cast<int>(pixel & 0xFF);
+            const int g = static_cast<int>((pixel >> 8) & 0xFF);
+            const int b = static_cast<int>((pixel >> 16) & 0xFF);
+            found += std::abs(r - color.red) <= 3 && std::abs(g - color.green) <= 3 && std::abs(b - color.blue) <= 3;
+        }
+        return found;
+    };
+    // A figure shows at least a few hundred pixels of its body; two of them stand in view.
+    EXPECT_GT(count(Colors::kBody), 2u * 400u) << "the own character and the trader";
+    EXPECT_GT(count(Colors::kMonster), 2u * 800u) << "both monsters";
+    EXPECT_GT(count(Colors::kSword), 50u) << "the sword on the ground";
     harness.Call(
         [](GuiManager* manager)
         {

@@ -114,7 +114,167 @@ std::string SolidChain(SampleArtColor color)
     return WriteFrame(EncodeFrame(0, 0, P::kWallWidth, P::kWallHeight, 1, pixels));
 }
 
+// A sprite archive of the sample art: its file, the art ids that name it and what it holds.
+struct SpriteArchive
+{
+    std::string fileName;
+    std::vector<std::int32_t> artIds;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string bytes;
+};
+
+using Pixels = std::vector<std::uint32_t>;
+
+Pixels Blank(std::int32_t width, std::int32_t height)
+{
+    return Pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+}
+
+void FillBox(Pixels& pixels, std::int32_t width, std::int32_t left, std::int32_t top, std::int32_t right,
+             std::int32_t bottom, SampleArtColor color)
+{
+    for (std::int32_t y = top; y < bottom; ++y)
+        for (std::int32_t x = left; x < right; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                color.Rgba();
+}
+
+// A standing figure: head, torso and two legs.
+Pixels HumanoidBody()
+{
+    Pixels pixels = Blank(P::kHumanoidWidth, P::kHumanoidHeight);
+    FillBox(pixels, P::kHumanoidWidth, 16, 6, 32, 24, C::kBody);
+    FillBox(pixels, P::kHumanoidWidth, 10, 24, 38, 66, C::kBody);
+    FillBox(pixels, P::kHumanoidWidth, 13, 66, 22, P::kHumanoidHeight, C::kBody);
+    FillBox(pixels, P::kHumanoidWidth, 26, 66, 35, P::kHumanoidHeight, C::kBody);
+    return pixels;
+}
+
+// A breastplate over the torso, a little wider than it.
+Pixels HumanoidArmor()
+{
+    Pixels pixels = Blank(P::kHumanoidWidth, P::kHumanoidHeight);
+    FillBox(pixels, P::kHumanoidWidth, 9, P::kArmorTop, 39, P::kArmorBottom, C::kArmor);
+    return pixels;
+}
+
+// A round beast filling most of its frame.
+Pixels MonsterBody()
+{
+    Pixels pixels = Blank(P::kMonsterWidth, P::kMonsterHeight);
+    for (std::int32_t y = 0; y < P::kMonsterHeight; ++y)
+        for (std::int32_t x = 0; x < P::kMonsterWidth; ++x)
+        {
+            const double dx = (x - 32) / 30.0;
+            const double dy = (y - 26) / 21.0;
+            if (dx * dx + dy * dy <= 1.0)
+                pixels[static_cast<std::size_t>(y * P::kMonsterWidth + x)] = C::kMonster.Rgba();
+        }
+    return pixels;
+}
+
+// A blade lying from the lower left to the upper right, with a cross guard.
+Pixels SwordPicture()
+{
+    Pixels pixels = Blank(P::kSwordSize, P::kSwordSize);
+    for (std::int32_t step = 4; step < 29; ++step)
+        FillBox(pixels, P::kSwordSize, step - 1, 31 - step, step + 2, 34 - step, C::kSword);
+    FillBox(pixels, P::kSwordSize, 4, 20, 12, 23, C::kSword);
+    FillBox(pixels, P::kSwordSize, 9, 20, 12, 28, C::kSword);
+    return pixels;
+}
+
+std::string FrameChain(std::int32_t width, std::int32_t height, const Pixels& pixels)
+{
+    return WriteFrame(EncodeFrame(0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 1,
+                                  pixels));
+}
+
+std::string ArchiveOfStates(std::int32_t width, std::int32_t height, const Pixels& pixels, PC3Animations animations,
+                            const std::vector<std::string>& chains)
+{
+    PC3Index index;
+    index.frameWidth = static_cast<std::uint16_t>(width);
+    index.frameHeight = static_cast<std::uint16_t>(height);
+    index.directions = P::kVariants;
+    for (const std::string& chain : chains)
+        index.chains.push_back({chain, 1});
+    std::vector<std::pair<std::string, std::string>> members = {{"index.pc3i", WriteIndex(index)},
+                                                                {"anims.pc3a", WriteAnimations(animations)}};
+    const std::string frame = FrameChain(width, height, pixels);
+    for (std::int32_t direction = 0; direction < P::kVariants; ++direction)
+        for (const std::string& chain : chains)
+            members.emplace_back(chain + ".d" + std::to_string(direction) + ".pc3", frame);
+    return BuildContainer(members);
+}
+
+std::vector<std::int32_t> PlayerBodies()
+{
+    std::vector<std::int32_t> ids{P::kHumanoidArt};
+    for (std::int32_t body = 0; body < P::kPlayerBodies; ++body)
+        ids.push_back(P::kFirstPlayerBody + body);
+    return ids;
+}
+
+const std::vector<SpriteArchive>& SpriteArchives()
+{
+    static const std::vector<SpriteArchive> archives = {
+        {"Art/Sprites/Humanoid.pc3", PlayerBodies(), P::kHumanoidWidth, P::kHumanoidHeight,
+         MakeCreatureArchive(P::kHumanoidWidth, P::kHumanoidHeight, HumanoidBody(), false, true)},
+        {"Art/Sprites/Armor.pc3", {P::kArmorArt}, P::kHumanoidWidth, P::kHumanoidHeight,
+         MakeCreatureArchive(P::kHumanoidWidth, P::kHumanoidHeight, HumanoidArmor(), false, false)},
+        {"Art/Sprites/Monster.pc3", {P::kMonsterArt}, P::kMonsterWidth, P::kMonsterHeight,
+         MakeCreatureArchive(P::kMonsterWidth, P::kMonsterHeight, MonsterBody(), true, true)},
+        {"Art/Sprites/Sword.pc3", {P::kSwordArt}, P::kSwordSize, P::kSwordSize,
+         MakeCreatureArchive(P::kSwordSize, P::kSwordSize, SwordPicture(), false, false)},
+        {"Art/Sprites/Blood.pc3", {30014, 30015}, P::kBloodSize, P::kBloodSize, MakeEffectArchive(C::kBlood)},
+    };
+    return archives;
+}
+
 } // namespace
+
+std::string MakeCreatureArchive(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& pixels,
+                                bool destroy, bool shadowPoint)
+{
+    PC3Animations animations;
+    animations.animations = {{"stand", "Stand", 0.5f, 0, {PC3AnimationFrame{}}},
+                             {"walk", "Walk", 0.5f, 0, {PC3AnimationFrame{}}},
+                             {"dead", "Dead", 0.5f, 0, {PC3AnimationFrame{}}}};
+    animations.states = {"standing", "walking", "dead"};
+    // Loops of the three states, then the ways between them; states count from 0 here and from 1
+    // in the automatic list and the entry.
+    animations.transitions = {{{"stand"}, 1, 0, 0}, {{"walk"}, 1, 1, 1}, {{"dead"}, 1, 2, 2},
+                              {{"walk"}, 1, 0, 1},  {{"stand"}, 1, 1, 0}, {{"dead"}, 1, 0, 2},
+                              {{"dead"}, 1, 1, 2},  {{"stand"}, 1, 2, 0}};
+    animations.automatic = {1, 2, 3};
+    if (destroy)
+    {
+        animations.states.push_back("destroy");
+        for (std::uint16_t from = 0; from < 3; ++from)
+            animations.transitions.push_back({{"dead"}, 1, from, 3});
+        animations.automatic.push_back(0);
+    }
+    animations.entryState = 1;
+    if (shadowPoint)
+        animations.offsets.push_back(
+            {"shadow", {static_cast<std::int16_t>(width / 2), static_cast<std::int16_t>(height - 4)}});
+    return ArchiveOfStates(width, height, pixels, animations, {"Stand", "Walk", "Dead"});
+}
+
+std::string MakeEffectArchive(SampleArtColor color)
+{
+    Pixels pixels = Blank(P::kBloodSize, P::kBloodSize);
+    FillBox(pixels, P::kBloodSize, 4, 4, 12, 12, color);
+    PC3Animations animations;
+    animations.animations = {{"burst", "Burst", 0.25f, 0, {PC3AnimationFrame{}, PC3AnimationFrame{}}}};
+    animations.states = {"create", "destroy"};
+    animations.transitions = {{{"burst"}, 0, 0, 1}};
+    animations.automatic = {1, 0};
+    animations.entryState = 1;
+    return ArchiveOfStates(P::kBloodSize, P::kBloodSize, pixels, animations, {"Burst"});
+}
 
 std::string MakeDoorArchive(SampleArtColor shut, SampleArtColor open)
 {
@@ -173,6 +333,15 @@ std::string SampleArtRows()
             rows += "INSERT INTO entry_special_behaviors VALUES (" + id + ", " + Quoted(entry.behavior) +
                     ", " + Quoted(entry.properties) + ", '');";
     }
+    for (const SpriteArchive& archive : SpriteArchives())
+        for (const std::int32_t artId : archive.artIds)
+        {
+            const std::string id = std::to_string(++row);
+            rows += "INSERT INTO entries VALUES (" + id + ", " + std::to_string(artId) + ", " +
+                    Quoted(archive.fileName) + ");";
+            rows += "INSERT INTO entry_files VALUES (" + id + ", " + Quoted(archive.fileName) + ", " +
+                    std::to_string(archive.width) + ", " + std::to_string(archive.height) + ");";
+        }
     return rows;
 }
 
@@ -188,6 +357,9 @@ void WriteSampleArt(const std::filesystem::path& dataFolder)
         else
             WritePicture(fileSystem, dataFolder, entry);
     }
+    std::filesystem::create_directories(dataFolder / "Art/Sprites");
+    for (const SpriteArchive& archive : SpriteArchives())
+        WriteBytes(dataFolder / archive.fileName, archive.bytes);
     // Last, so that a database on disk always names pictures that are there.
     const std::filesystem::path database = dataFolder / "Data/Art.frc";
     const std::filesystem::path temporary = TemporaryBeside(database);

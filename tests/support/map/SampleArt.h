@@ -2,7 +2,10 @@
 // The sample game art that goes with the sample map "Maps/nm1.map": the art database
 // "Data/Art.frc" and a flat-colour picture per art id under "Art/Tiles/" (ground 64 x 32 and
 // walls 64 x 64 per variant, the eight variants side by side; the door a ".pc3" archive with the
-// states "open" and "shut"). Ground code 1 has no art. Made at build time, never committed.
+// states "open" and "shut"), and ".pc3" archives under "Art/Sprites/" for the creatures (a
+// humanoid body with a "shadow" point and its armour layer, a monster that plays "destroy"), the
+// sword on the map and the two blood effects. Ground code 1 has no art. Made at build time,
+// never committed.
 
 #include "support/map/SampleArtColors.h"
 
@@ -34,6 +37,23 @@ struct SampleArtPlaces
     static constexpr std::int32_t kWallHeight = 64;
     static constexpr std::int32_t kVariants = 8;
     static constexpr std::int32_t kLampWallCode = 4;
+    // Creature frames: the humanoid stands in its frame's bottom centre.
+    static constexpr std::int32_t kHumanoidWidth = 48;
+    static constexpr std::int32_t kHumanoidHeight = 96;
+    static constexpr std::int32_t kMonsterWidth = 64;
+    static constexpr std::int32_t kMonsterHeight = 48;
+    static constexpr std::int32_t kSwordSize = 32;
+    static constexpr std::int32_t kBloodSize = 16;
+    // The armour covers the humanoid's rows from here to kArmorBottom.
+    static constexpr std::int32_t kArmorTop = 36;
+    static constexpr std::int32_t kArmorBottom = 70;
+    static constexpr std::int32_t kMonsterArt = 2001;
+    static constexpr std::int32_t kHumanoidArt = 2002;
+    static constexpr std::int32_t kArmorArt = 2100;
+    static constexpr std::int32_t kSwordArt = 4001;
+    // The player bodies the server names: 100001 + body code (0 to 15).
+    static constexpr std::int32_t kFirstPlayerBody = 100001;
+    static constexpr std::int32_t kPlayerBodies = 16;
 };
 
 const std::vector<SampleArtEntry>& SampleArtEntries();
@@ -41,6 +61,13 @@ const std::vector<SampleArtEntry>& SampleArtEntries();
 // looping a one-frame animation of one colour, with an interruptible transition each way; it
 // starts shut.
 std::string MakeDoorArchive(SampleArtColor shut, SampleArtColor open);
+// A creature archive of frames of the size, eight directions, one still frame per state:
+// "standing" (where it starts), "walking" and "dead", and "destroy" when asked for; the pixels of
+// every frame are the frame's.
+std::string MakeCreatureArchive(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& pixels,
+                                bool destroy, bool shadowPoint);
+// An effect archive that plays "create" once, then "destroy", and is finished.
+std::string MakeEffectArchive(SampleArtColor color);
 // The SQL rows of the art database's tables for the entries.
 std::string SampleArtRows();
 // Writes the pictures, the door archive and then the art database into the data folder; every

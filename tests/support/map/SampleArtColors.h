@@ -37,6 +37,13 @@ struct SampleArtColors
     static constexpr SampleArtColor kDoorOpen{225, 120, 175}; // 3003, "open"
     static constexpr SampleArtColor kLampWall{235, 235, 215}; // 3004
 
+    // Creature, item and effect art, ".pc3" archives.
+    static constexpr SampleArtColor kBody{230, 190, 150};    // 2002 and the player bodies
+    static constexpr SampleArtColor kArmor{60, 110, 200};    // 2100, the armour layer
+    static constexpr SampleArtColor kMonster{150, 30, 30};   // 2001
+    static constexpr SampleArtColor kSword{220, 220, 235};   // 4001, the sword on the map
+    static constexpr SampleArtColor kBlood{170, 0, 0};       // 30014 and 30015
+
     // The light of every variant of 3004: a cone towards +x.
     static constexpr std::uint8_t kLampDirection = 0x12;
     static constexpr float kLampRadius = 3.0f;

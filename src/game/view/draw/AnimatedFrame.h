@@ -6,13 +6,30 @@
 
 #include "platform/math/PointF.h"
 #include "platform/math/RectI.h"
+#include "world/particles/FreeStandingLight.h"
 
 #include <cstdint>
 
 namespace Corvanth
 {
 
+class Image;
 class KeyframeTrack;
+class Painter;
+class RenderOperation;
+
+// What a frame drawing is given beyond the track: the image row to draw (-1: the track's own),
+// a blitter for every layer (null: the track's), shears of the top and bottom edges as fractions
+// of the drawn height, and an image drawn instead of the layers.
+struct FrameDrawing
+{
+    std::int32_t direction = -1;
+    RenderOperation* blitter = nullptr;
+    float shearTop = 0.0f;
+    float shearBottom = 0.0f;
+    Image* imageOverride = nullptr;
+    RenderOperation* blitterOverride = nullptr;
+};
 
 // The track's frame rectangle, whose left and top the archive's point "ul" replaces and whose
 // right and bottom its point "dr" replaces when present; never inside out.
@@ -27,6 +44,27 @@ RectI ScaleFrameRect(const RectI& rectangle, const PointF& scale);
 // The reference point of the current frame (between this keyframe and the next) scaled, less
 // the scaled frame rectangle's bottom centre.
 PointF GetAnchorOffsetOf(const PointF& scale, const KeyframeTrack& track);
+
+// Whether the track has nothing to show: no player, or a player without an animation.
+bool IsFrameHidden(const KeyframeTrack& track);
+
+// Every layer of the current frame in layer order, each image from position + offset at the
+// scale, with key + the layer's value as its key; with an image override only that image.
+void DrawFrame(Painter& painter, const PointF& scale, const PointF& position, std::int32_t key,
+               const KeyframeTrack& track, const PointF& offset, const FrameDrawing& drawing = {});
+
+// The frame once more as the shadow on the ground, through the alpha blitter: sheared by the
+// pulse along the art's "shadow" point, or flat at its "flatshadow" point; nothing for art with
+// neither or an empty frame.
+void DrawFrameShadow(RenderOperation* alphaBlitter, float pulse, Painter& painter, const PointF& scale,
+                     const PointF& position, std::int32_t key, const KeyframeTrack& track, const PointF& offset);
+
+// The light the current frame carries: the frame's extra integers are its point, the first three
+// extra values its colour and the fourth its radius. False for a hidden track and for a frame
+// without a radius above 0 or without colour; otherwise the light and where it stands, position
+// + anchor + the point at the scale.
+bool GetFrameLight(const PointF& anchor, const KeyframeTrack& track, const PointF& scale, const PointF& position,
+                   LightEntry& light, PointF& point);
 
 // Whether rect meets a drawn pixel of a layer of the track's current frame, each layer's image
 // drawn from offset at the scale, all in one space of the caller's. A layer without a render

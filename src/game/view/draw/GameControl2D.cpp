@@ -1,10 +1,12 @@
 #include "GameControl2D.h"
 
+#include "AnimatedFrame.h"
 #include "CompositingTargets.h"
 #include "LightMap.h"
 #include "LightingPass.h"
 #include "SpriteDrawable.h"
 #include "ViewAnimated.h"
+#include "game/view/art/TilePiece.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/ProfileScope.h"
@@ -518,13 +520,45 @@ const std::vector<CellArt*>& GameControl2D::PrepareCellArt(std::int32_t x, std::
     return m_tileArt->GetCellArts();
 }
 
-void GameControl2D::DrawAnimatedPiece(const TilePiece&, const PointI&, std::int32_t) {}
-
-void GameControl2D::DrawAnimatedPieceLight(const TilePiece&, const PointI&) {}
-
-bool GameControl2D::HitTestAnimatedPiece(const TilePiece&, const PointI&, const RectI&) const
+namespace
 {
-    return false;
+
+// Where an animated piece's frame hangs: the bottom centre of the piece's rectangle.
+PointF PieceAnchor(const TilePiece& piece, const PointI& position)
+{
+    return PointF{static_cast<float>(position.x + (piece.source.Width() >> 1)),
+                  static_cast<float>(position.y + GetFrameRect(*piece.renderer).bottom)};
+}
+
+} // namespace
+
+void GameControl2D::DrawAnimatedPiece(const TilePiece& piece, const PointI& position, std::int32_t key)
+{
+    Painter* painter = GetPainter();
+    if (!painter || !piece.renderer)
+        return;
+    const PointF unit{1.0f, 1.0f};
+    DrawFrame(*painter, unit, PieceAnchor(piece, position), key, *piece.renderer,
+              GetAnchorOffsetOf(unit, *piece.renderer));
+}
+
+void GameControl2D::DrawAnimatedPieceLight(const TilePiece& piece, const PointI& position)
+{
+    LightEntry light;
+    PointF point;
+    const PointF at{static_cast<float>(position.x), static_cast<float>(position.y)};
+    if (piece.renderer && GetFrameLight(PointF{0.0f, 0.0f}, *piece.renderer, PointF{1.0f, 1.0f}, at, light, point))
+        AddLight(light, point, 1.0f);
+}
+
+bool GameControl2D::HitTestAnimatedPiece(const TilePiece& piece, const PointI& position, const RectI& rect) const
+{
+    if (!piece.renderer)
+        return false;
+    const PointF unit{1.0f, 1.0f};
+    const PointF anchor = PieceAnchor(piece, position);
+    const PointF offset = GetAnchorOffsetOf(unit, *piece.renderer);
+    return HitTestFrame(unit, PointF{anchor.x + offset.x, anchor.y + offset.y}, rect, *piece.renderer);
 }
 
 void GameControl2D::DrawPieceLight(const TilePiece& piece, const PointF& point)
@@ -539,6 +573,7 @@ void GameControl2D::DrawPieceLight(const TilePiece& piece, const PointF& point)
     const PointF moved = WorldToScreen(piece.lightOffset.x, piece.lightOffset.y, piece.lightOffset.z);
     AddLight(light, PointF{point.x + moved.x - origin.x, point.y + moved.y - origin.y}, 1.0f);
 }
+
 
 void GameControl2D::OnAddedHook(Sprite* sprite, const TilePosition& tile, const Vector3f& offset)
 {

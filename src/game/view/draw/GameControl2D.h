@@ -184,8 +184,8 @@ public:
     }
     // The tile art of the map column (x, y), level 0 first; valid until the next call.
     virtual const std::vector<CellArt*>& PrepareCellArt(std::int32_t x, std::int32_t y);
-    // The drawables' animated-frame routines draw, light and hit-test animated tile pieces; until
-    // they exist such pieces draw nothing and are never hit.
+    // Animated tile pieces are drawn, lit and hit through the drawables' animated-frame routines,
+    // their frame's bottom centre on the piece's.
     virtual void DrawAnimatedPiece(const TilePiece& piece, const PointI& position, std::int32_t key);
     virtual void DrawAnimatedPieceLight(const TilePiece& piece, const PointI& position);
     virtual bool HitTestAnimatedPiece(const TilePiece& piece, const PointI& position, const RectI& rect) const;

@@ -1,8 +1,14 @@
 #include "PlaceholderDrawable.h"
 
+#include "CreatureDrawable.h"
+#include "EffectHostDrawable.h"
+#include "FreeStandingEffectDrawable.h"
 #include "GameControl2D.h"
 #include "LightDrawables.h"
+#include "ObjectDrawable.h"
+#include "PlantDrawable.h"
 #include "core/GC.h"
+#include "game/model/creatures/Creature.h"
 #include "world/GameContracts.h"
 #include "world/particles/FixedLightLevel.h"
 #include "world/particles/FreeStandingLight.h"
@@ -92,6 +98,45 @@ void PlaceholderDrawable::Draw(const PointF&, std::int32_t key)
     ++m_drawCount;
 }
 
+namespace
+{
+
+// The drawable of the kind; a placeholder where none applies: a creature that only the world
+// knows, and the particle systems, which the second pass draws.
+SpriteDrawable* MakeDrawable(GameControl2D* view, Sprite* sprite, DrawableKind kind)
+{
+    switch (kind)
+    {
+    case DrawableKind::Creature:
+        if (dynamic_cast<Model::Creature*>(sprite))
+            return GC::New<CreatureDrawable>(sprite, view);
+        break;
+    case DrawableKind::FreeStandingEffect:
+        return GC::New<FreeStandingEffectDrawable>(sprite, view);
+    case DrawableKind::FreeStandingLight:
+        return GC::New<FreeStandingLightDrawable>(sprite, view);
+    case DrawableKind::FixedLightLevel:
+        return GC::New<FixedLightLevelDrawable>(sprite, view);
+    case DrawableKind::Object:
+        return GC::New<ObjectDrawable>(sprite, view);
+    case DrawableKind::Plant:
+        return GC::New<PlantDrawable>(sprite, view);
+    case DrawableKind::Portal:
+        return GC::New<PortalDrawable>(sprite, view);
+    case DrawableKind::Projectile:
+        return GC::New<ProjectileDrawable>(sprite, view);
+    case DrawableKind::AnimatedSpriteWithEffects:
+        return GC::New<EffectHostDrawable>(sprite, view);
+    case DrawableKind::AnimatedSprite:
+        return GC::New<AnimatedSpriteDrawable>(sprite, view);
+    default:
+        break;
+    }
+    return GC::New<PlaceholderDrawable>(sprite, view, kind);
+}
+
+} // namespace
+
 SpriteDrawable* CreateSpriteDrawable(GameControl2D* view, Sprite* sprite)
 {
     if (view->IsStatic())
@@ -99,13 +144,7 @@ SpriteDrawable* CreateSpriteDrawable(GameControl2D* view, Sprite* sprite)
     const std::optional<DrawableKind> kind = ChooseKind(sprite);
     if (!kind)
         return nullptr;
-    SpriteDrawable* drawable = nullptr;
-    if (*kind == DrawableKind::FreeStandingLight)
-        drawable = GC::New<FreeStandingLightDrawable>(sprite, view);
-    else if (*kind == DrawableKind::FixedLightLevel)
-        drawable = GC::New<FixedLightLevelDrawable>(sprite, view);
-    else
-        drawable = GC::New<PlaceholderDrawable>(sprite, view, *kind);
+    SpriteDrawable* drawable = MakeDrawable(view, sprite, *kind);
     drawable->Start();
     return drawable;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The drawable that the view makes for a sprite until the drawables of each kind exist: it
+// The drawable that the view makes for a sprite of a kind no drawable here shows (a creature
+// only the world knows, lights and particle systems until the lighting pass draws them): it
 // knows its kind and draw order, has bounds of one tile standing on its position (so it can be
 // picked) and draws nothing. CreateSpriteDrawable chooses the kind. Collectable; main thread.
 
@@ -55,7 +56,7 @@ private:
     std::int32_t m_drawCount = 0;
 };
 
-// The drawable of the sprite's kind, started; null for a sprite of no drawn kind and for every
+// The drawable of the sprite's kind (the first kind in the order above that matches), started; null for a sprite of no drawn kind and for every
 // sprite while the view is a map preview.
 SpriteDrawable* CreateSpriteDrawable(GameControl2D* view, Sprite* sprite);
 

@@ -14,6 +14,18 @@ SpriteDrawable::SpriteDrawable(Sprite* sprite, GameControl2D* view) : m_sprite(s
         ThrowNullPointerException("##variable");
 }
 
+std::u16string SpriteDrawable::GetRowText(std::size_t) const
+{
+    throw RuntimeException("Invalid row.");
+}
+
+std::array<float, 4> SpriteDrawable::GetRowColor(std::size_t row) const
+{
+    if (row >= GetRowCount())
+        throw RuntimeException("Invalid row.");
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
 void SpriteDrawable::Draw(const PointF&, std::int32_t) {}
 
 void SpriteDrawable::DrawLight(const PointF&) {}
@@ -29,7 +41,35 @@ bool SpriteDrawable::HitTest(const RectI& rect) const
            bounds.bottom >= rect.top;
 }
 
-void SpriteDrawable::Refresh(float) {}
+void SpriteDrawable::Refresh(float timeStep)
+{
+    if (ShowsVitals())
+        m_vitals.Update(*m_sprite, timeStep);
+    else
+        m_vitals.Clear();
+}
+
+float SpriteDrawable::GetOpacity() const
+{
+    return m_sprite->GetManager() != nullptr && m_sprite->HasFade() ? m_sprite->GetOpacity() : 1.0f;
+}
+
+bool SpriteDrawable::HasSpriteFlag(std::uint32_t mask) const
+{
+    return m_sprite->GetManager() != nullptr && m_sprite->HasFlags(mask);
+}
+
+std::vector<StatusBarPlacement> SpriteDrawable::GetStatusBars(const PointF& position) const
+{
+    if (!ShowsVitals())
+        return {};
+    return PlaceStatusBars(position, GetFrameBounds(), m_vitals);
+}
+
+bool SpriteDrawable::IsHovered() const
+{
+    return m_view->GetHoverTarget() == static_cast<const GCObject*>(this);
+}
 
 void SpriteDrawable::RegisterOverlay()
 {

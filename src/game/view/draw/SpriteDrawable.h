@@ -3,15 +3,19 @@
 // sprite enters a cell it holds, places it (cell and screen position), draws it with the cell's
 // depth key, asks it for hits and detaches it when the sprite leaves. Collectable; main thread.
 
+#include "SpriteVitals.h"
 #include "ViewAnimated.h"
 #include "core/GCObject.h"
 #include "platform/math/PointF.h"
 #include "platform/math/RectI.h"
 #include "world/spaces/TilePosition.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Corvanth
 {
@@ -30,6 +34,11 @@ public:
     virtual RectI GetFrameBounds() const { return GetBounds(); }
     // The order among the sprites of a cell, ascending.
     virtual std::int32_t GetDrawOrder() const { return 100; }
+    // A title row's text and colour (r, g, b, a); a row at or past the count throws
+    // RuntimeException "Invalid row.".
+    virtual std::size_t GetRowCount() const { return 0; }
+    virtual std::u16string GetRowText(std::size_t row) const;
+    virtual std::array<float, 4> GetRowColor(std::size_t row) const;
     virtual void Draw(const PointF& position, std::int32_t key);
     // Into the view's light map.
     virtual void DrawLight(const PointF& position);
@@ -37,12 +46,28 @@ public:
     // rect is relative to the screen position; true when the sprite is bound to its manager and
     // the bounds meet rect.
     virtual bool HitTest(const RectI& rect) const;
+    // Whether the status bars show the sprite's health, mana and energy.
+    virtual bool ShowsVitals() const { return true; }
+    // The vitals follow the sprite (none while it shows none).
     virtual void Refresh(float timeStep);
+    // The sprite's current opacity while it fades, else 1.
+    virtual float GetOpacity() const;
     // Whether it stays after its sprite left the list, to finish by itself.
     virtual bool Lingers() const { return false; }
     virtual void RegisterOverlay();
     virtual void UnregisterOverlay();
     virtual void OnDetach() {}
+
+    // Whether the sprite is bound and its flag word has any bit of the mask.
+    bool HasSpriteFlag(std::uint32_t mask) const;
+    // The bars the overlay shows while the drawable is hovered: none without health shown.
+    std::vector<StatusBarPlacement> GetStatusBars(const PointF& position) const;
+    const SpriteVitals& GetVitals() const { return m_vitals; }
+    // Whether the view's hover target is this drawable.
+    bool IsHovered() const;
+    // Set by the entry list when the sprite left and the drawable stays to finish by itself.
+    void SetLingering() { m_lingering = true; }
+    bool IsLingering() const { return m_lingering; }
 
     // The entry that held it goes: OnDetach, then it leaves the view's overlay and refresh
     // registries whatever their counts.
@@ -69,6 +94,8 @@ protected:
 private:
     Sprite* m_sprite;
     GameControl2D* m_view;
+    SpriteVitals m_vitals;
+    bool m_lingering = false;
     PointF m_screenPosition{0.0f, 0.0f};
     TilePosition m_cell;
 };

@@ -77,7 +77,10 @@ void SpriteEntryList::Remove(Sprite* sprite, bool mayLinger)
     if (found == m_entries.end())
         return;
     if (mayLinger && found->drawable->Lingers())
+    {
+        found->drawable->SetLingering();
         return;
+    }
     SpriteDrawable* drawable = found->drawable;
     m_entries.erase(found);
     drawable->Detach();

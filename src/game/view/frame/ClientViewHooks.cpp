@@ -1,6 +1,8 @@
 #include "ClientViewHooks.h"
 
+#include "core/GC.h"
 #include "core/Text.h"
+#include "game/view/draw/AlignmentTagSource.h"
 
 #include <iostream>
 
@@ -19,6 +21,11 @@ void ClientViewHooks::SetPromptText(const std::u16string& text)
     m_prompt = text;
     if (!text.empty())
         std::cerr << ToUtf8(text) << '\n';
+}
+
+Model::RelationTagSource* ClientViewHooks::CreateRelationTagSource()
+{
+    return GC::New<AlignmentTagSource>();
 }
 
 } // namespace Corvanth

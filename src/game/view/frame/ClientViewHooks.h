@@ -23,7 +23,8 @@ public:
     void ResolveActionTarget(Model::Creature*, Model::SelectedActionEventArgs&) override {}
     void PerformAction(Model::Creature*, SpellEventArgs&) override {}
 
-    Model::RelationTagSource* CreateRelationTagSource() override { return nullptr; }
+    // The tags of the creatures' alignment bytes.
+    Model::RelationTagSource* CreateRelationTagSource() override;
     Model::Creature* CreateAppearanceCreature(ipacket&, SpriteManager*, std::u16string&) override
     {
         return nullptr;

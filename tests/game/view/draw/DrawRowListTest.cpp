@@ -459,20 +459,28 @@ TEST_F(DrawRowListTest, TheFactoryMakesTheDrawableOfTheFirstMatchingKind)
         Sprite* sprite;
         std::optional<DrawableKind> kind;
         std::int32_t order;
+        // The drawable made; a placeholder where no drawable applies.
+        std::string_view typeName;
     };
+    constexpr std::string_view kPlaceholder = "Corvanth.PlaceholderDrawable";
     const Case cases[] = {
-        {"creature", GC::New<TestCreature>(), DrawableKind::Creature, 200},
-        {"free-standing effect", GC::New<FreeStandingEffect>(), DrawableKind::FreeStandingEffect, 250},
-        {"free-standing light", GC::New<FreeStandingLight>(), DrawableKind::FreeStandingLight, 100},
-        {"fixed light level", GC::New<FixedLightLevel>(), DrawableKind::FixedLightLevel, 100},
-        {"object", GC::New<Object>(), DrawableKind::Object, 50},
-        {"particle system", GC::New<ParticleSystem>(), DrawableKind::ParticleSystem, 100},
-        {"plant", GC::New<Plant>(), DrawableKind::Plant, 100},
-        {"portal", GC::New<Portal>(), DrawableKind::Portal, 25},
-        {"projectile", GC::New<Projectile>(), DrawableKind::Projectile, 100},
-        {"animated with effects", GC::New<PlainEffectSprite>(), DrawableKind::AnimatedSpriteWithEffects, 100},
-        {"animated", GC::New<PlainAnimatedSprite>(), DrawableKind::AnimatedSprite, 100},
-        {"anything else", GC::New<Testing::OffsetSprite>(), std::nullopt, 0},
+        {"creature only the world knows", GC::New<TestCreature>(), DrawableKind::Creature, 200, kPlaceholder},
+        {"free-standing effect", GC::New<FreeStandingEffect>(), DrawableKind::FreeStandingEffect, 250,
+         "Corvanth.FreeStandingEffectDrawable"},
+        {"free-standing light", GC::New<FreeStandingLight>(), DrawableKind::FreeStandingLight, 100,
+         "Corvanth.FreeStandingLightDrawable"},
+        {"fixed light level", GC::New<FixedLightLevel>(), DrawableKind::FixedLightLevel, 100,
+         "Corvanth.FixedLightLevelDrawable"},
+        {"object", GC::New<Object>(), DrawableKind::Object, 50, "Corvanth.ObjectDrawable"},
+        {"particle system", GC::New<ParticleSystem>(), DrawableKind::ParticleSystem, 100, kPlaceholder},
+        {"plant", GC::New<Plant>(), DrawableKind::Plant, 100, "Corvanth.PlantDrawable"},
+        {"portal", GC::New<Portal>(), DrawableKind::Portal, 25, "Corvanth.PortalDrawable"},
+        {"projectile", GC::New<Projectile>(), DrawableKind::Projectile, 100, "Corvanth.ProjectileDrawable"},
+        {"animated with effects", GC::New<PlainEffectSprite>(), DrawableKind::AnimatedSpriteWithEffects, 100,
+         "Corvanth.EffectHostDrawable"},
+        {"animated", GC::New<PlainAnimatedSprite>(), DrawableKind::AnimatedSprite, 100,
+         "Corvanth.AnimatedSpriteDrawable"},
+        {"anything else", GC::New<Testing::OffsetSprite>(), std::nullopt, 0, {}},
     };
     SpriteEntryList list(view);
     for (const Case& c : cases)
@@ -482,14 +490,9 @@ TEST_F(DrawRowListTest, TheFactoryMakesTheDrawableOfTheFirstMatchingKind)
         ASSERT_EQ(entry != nullptr, c.kind.has_value());
         if (!entry)
             continue;
-        if (*c.kind == DrawableKind::FreeStandingLight)
-            EXPECT_EQ(entry->drawable->GetTypeName(), "Corvanth.FreeStandingLightDrawable");
-        else if (*c.kind == DrawableKind::FixedLightLevel)
-            EXPECT_EQ(entry->drawable->GetTypeName(), "Corvanth.FixedLightLevelDrawable");
-        else
+        EXPECT_EQ(entry->drawable->GetTypeName(), c.typeName);
+        if (auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry->drawable))
         {
-            auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry->drawable);
-            ASSERT_NE(placeholder, nullptr);
             EXPECT_EQ(placeholder->GetKind(), *c.kind);
         }
         EXPECT_EQ(entry->order, c.order);
@@ -497,13 +500,10 @@ TEST_F(DrawRowListTest, TheFactoryMakesTheDrawableOfTheFirstMatchingKind)
     }
     list.Draw();
     for (const SpriteEntry& entry : list.GetEntries())
-    {
-        auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry.drawable);
-        if (placeholder)
+        if (auto* placeholder = dynamic_cast<PlaceholderDrawable*>(entry.drawable))
         {
-            EXPECT_EQ(placeholder->GetLastKey(), entry.key + (placeholder->GetKind() == DrawableKind::Projectile ? 16 : 0));
+            EXPECT_EQ(placeholder->GetLastKey(), entry.key);
         }
-    }
     list.Clear();
 
     view->SetStatic();
