@@ -8,6 +8,9 @@
 #include "game/view/support/ViewTestSprites.h"
 
 #include "core/Exceptions.h"
+#include "core/TaskQueue.h"
+#include "game/model/creatures/Creature.h"
+#include "support/Patience.h"
 #include "game/view/draw/CompositingTargets.h"
 #include "game/view/draw/LightMap.h"
 #include "game/view/draw/SpriteDrawable.h"
@@ -133,14 +136,18 @@ TEST_F(LitFrameTest, TheHouseHidesItsUpperFloorAndTheLightBrightensItsGrassUnder
     ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";
     ASSERT_TRUE(hasMap) << "the build makes data/Maps/nm1.map";
     ASSERT_FALSE(GLContext::IsUsingSrgb());
-    auto* player = GC::New<Testing::TestCreature>();
-    auto* monster = GC::New<Testing::TestCreature>();
+    sprites->SetArtArchiveManager(manager->GetArchiveManager());
+    // The trader's template makes a humanoid of the sample body; the rat is the monster.
+    Model::Creature* player = Model::Creature::CreateCreature(manager->GetObjectStorage()->Get("Data/Creatures/2.xml"));
+    Model::Creature* monster = Model::Creature::CreateCreature(manager->GetObjectStorage()->Get("Data/Creatures/1.xml"));
     auto* light = GC::New<FreeStandingLight>();
     light->SetColor(ColorF{1.0f, 1.0f, 1.0f, 1.0f});
     light->SetRadius(3.0f);
     Place(player, 102, 103);
     Place(monster, 110, 103);
     Place(light, 108, 103);
+    player->UpdateArt();
+    monster->UpdateArt();
 
     for (const bool isometric : {false, true})
     {
@@ -150,6 +157,18 @@ TEST_F(LitFrameTest, TheHouseHidesItsUpperFloorAndTheLightBrightensItsGrassUnder
         view->SetAmbientLight(0.3f);
         view->SetView(space, Vector3f{102, 103, 0});
         testing::internal::CaptureStderr();
+        // The creatures' art arrives through the main-thread queue and they fade in as they
+        // appear: the frame is taken once both stand at their opacity and have a frame.
+        ASSERT_TRUE(Testing::PollUntil(
+            [&] {
+                return player->GetOpacity() == player->GetTargetOpacity() &&
+                       monster->GetOpacity() == monster->GetTargetOpacity() && player->HasAnimation() && monster->HasAnimation();
+            },
+            [&] {
+                TaskQueue::GetMainThreadQueue()->RunPending();
+                sprites->Refresh(0.05f);
+                view->Refresh(0.05f);
+            }));
         PaintFrame();
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(errors.find("loading tile"), std::string::npos) << errors;
@@ -163,6 +182,16 @@ TEST_F(LitFrameTest, TheHouseHidesItsUpperFloorAndTheLightBrightensItsGrassUnder
                 if (IsScaled(At(x, y), SampleArtColors::kUpperFloor, kAmbientByte))
                     ++upperFloorPixels;
         EXPECT_EQ(upperFloorPixels, 0) << "the upper floor over the viewer is hidden";
+
+        // The player's body, lit by the ambient level only, above its anchor.
+        const PointF anchor = view->WorldToScreen(102, 103, 0);
+        const RectF range = view->GetViewRectangle();
+        std::int32_t bodyPixels = 0;
+        for (std::int32_t y = std::int32_t(anchor.y - range.top) - 96; y < std::int32_t(anchor.y - range.top) + 16; ++y)
+            for (std::int32_t x = std::int32_t(anchor.x - range.left) - 48; x < std::int32_t(anchor.x - range.left) + 48; ++x)
+                if (y >= 0 && IsScaled(At(x, y), SampleArtColors::kBody, kAmbientByte))
+                    ++bodyPixels;
+        EXPECT_GT(bodyPixels, 100) << "the player's body";
 
         const PointI floor = TileMiddle(view, isometric, 103, 101, 0);
         ExpectScaled(At(floor.x, floor.y), SampleArtColors::kHouseFloor, kAmbientByte, "a free house floor");
