@@ -10,6 +10,7 @@
 #include "gui/GuiManager.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/view/draw/GameControl2D.h"
 #include "game/view/frame/GameControlBase.h"
 #include "game/view/frame/SpriteFollowController.h"
 #include "gui/TimerEventArgs.h"
@@ -50,6 +51,10 @@ void GameEntryWatcher::OnSessionSucceeded(ConnectionStage*, SuccessEventArgs&)
     (*manager)[kSpritesObjectName] = session != nullptr ? session->GetSpriteManager() : nullptr;
     const ElementKeyMap keys = Element::FromFile(kGameWindowLayoutPath, m_parent);
     m_view = FetchControl<GameControlBase>(keys, kGameWindowLayoutPath, kGameViewKey);
+    // The weather does not set the view's sky brightness yet: until it does, the world is shown
+    // in full light instead of the light map's darkness.
+    if (auto* view = dynamic_cast<GameControl2D*>(m_view))
+        view->SetAmbientLight(1.0f);
     m_follow = GC::New<SpriteFollowController>();
     m_view->AddController(m_follow);
     manager->Update.Subscribe<&GameEntryWatcher::OnFrame>(this);

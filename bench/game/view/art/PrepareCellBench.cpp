@@ -4,6 +4,7 @@
 // building the pieces costs on top of reading what they are made of. The window comes from the X
 // server (run under Xvfb); collections run outside the timing.
 
+#include "../SampleWindowScene.h"
 #include "core/GC.h"
 #include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
@@ -40,35 +41,10 @@ constexpr std::int32_t kTop = 91;
 constexpr std::int32_t kColumns = 32;
 constexpr std::int32_t kRows = 24;
 
-struct Scene
+struct Scene : Testing::SampleWindowScene
 {
-    Scene()
+    Scene() : SampleWindowScene(1024, 768)
     {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        SdlDriver::Initialize();
-        VideoWindow* window = VideoWindow::Instance();
-        window->Initialize(320, 240, 32);
-        const std::filesystem::path sample = std::filesystem::path(VELMOR_SOURCE_DIR) / "data";
-        for (const char* folder : {"Gui", "Art", "Data", "Maps"})
-            std::filesystem::copy(sample / folder, data.Path() / folder,
-                                  std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(data.Path());
-        ArtDatabase::Load();
-        auto files = MakeRef<VirtualFileSystem>();
-        files->Mount(MakeRef<NativeFileSystem>(data.Path().string()));
-        files->SetAlias("icons:", "Gui/Art/Icons/Small/");
-        files->SetAlias("minicons:", "Gui/Art/Icons/Mini/");
-        archives = GC::New<ArtArchiveManager>(files, 1.0f);
-        gui = GC::New<GuiManager>(files, window, 1.0f, nullptr, archives, nullptr, false);
-        sprites = GC::New<SpriteManager>();
-        sprites->SetObservableList(GC::New<ObservableList>(sprites));
-        map = GC::New<Map>(gui->GetObjectStorage());
-        if (!map->Load(MakeRef<Path>(files, "Maps/nm1.map")))
-            throw std::runtime_error("the sample map did not load");
-        space = GC::New<GridSpace>(map);
-        space->Initialize(sprites);
         view = GC::New<GameControl2DTopDown>(gui->GetDesktop(), sprites,
                                              gui->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
         art = GC::New<TileArt>(view, gui, "2D");
@@ -89,21 +65,8 @@ struct Scene
         return pieces;
     }
 
-    void Collect()
-    {
-        GC::RequestPause(false);
-        TaskQueue::AddSharedQueuesAsRoots();
-        for (GCObject* root : std::initializer_list<GCObject*>{archives, gui, sprites, map, space, view, art})
-            GC::AddRoot(root);
-        GC::Collect();
-    }
+    void Collect() { SampleWindowScene::Collect({view, art}); }
 
-    Testing::TempDir data;
-    ArtArchiveManager* archives;
-    GuiManager* gui;
-    SpriteManager* sprites;
-    Map* map;
-    GridSpace* space;
     GameControl2DTopDown* view;
     TileArt* art;
 };

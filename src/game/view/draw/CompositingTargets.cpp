@@ -8,6 +8,7 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/RenderTexture.h"
 #include "platform/image/Image.h"
+#include "platform/window/DpiScale.h"
 
 #include <algorithm>
 
@@ -106,6 +107,13 @@ void CompositingTargets::Refresh(float timeStep)
     m_captureFade = std::max(0.0f, m_captureFade - timeStep);
 }
 
+void CompositingTargets::DrawInto(RenderTexture* target, const std::function<void()>& draw)
+{
+    CaptureBinding binding(*m_manager, target);
+    GLContext::Require().Clear(255);
+    draw();
+}
+
 void CompositingTargets::Capture(const std::function<void()>& drawScene)
 {
     if (!m_captureTarget)
@@ -113,16 +121,11 @@ void CompositingTargets::Capture(const std::function<void()>& drawScene)
         m_captureFade = 0.0f;
         return;
     }
-    {
-        CaptureBinding binding(*m_manager, m_captureTarget);
-        GLContext::Require().Clear(255);
-        drawScene();
-    }
+    DrawInto(m_captureTarget, drawScene);
     m_captureFade = 1.0f;
 }
 
-void CompositingTargets::Draw(const std::function<void()>& drawScene, bool isStatic, Painter& painter,
-                              const RectF& clientRectangle)
+void CompositingTargets::Draw(const std::function<void()>& drawScene, bool isStatic, Painter& painter)
 {
     if (m_captureState == kCaptureRequested)
     {
@@ -134,19 +137,28 @@ void CompositingTargets::Draw(const std::function<void()>& drawScene, bool isSta
     if (m_captureFade < 1.0f)
         drawScene();
     if (m_captureFade > 0.0f)
-        DrawCapturedFrame(m_captureTarget, m_captureFade, painter, clientRectangle);
+        DrawCapturedFrame(m_captureTarget, m_captureFade, painter);
 }
 
-void CompositingTargets::DrawCapturedFrame(RenderTexture* target, float opacity, Painter& painter,
-                                           const RectF& clientRectangle)
+void CompositingTargets::DrawCapturedFrame(RenderTexture* target, float opacity, Painter& painter)
 {
     if (!target || !(opacity > 0.0f))
         return;
+    // The target holds the window as the screen does, so the view's part of it is its clip (in
+    // window pixels), drawn back where it came from. Putting the whole target over the view
+    // would scale it and shift it by the view's place in the window.
     Image* image = target->GetImage();
+    const float scale = m_manager->GetDpiScale().GetScale();
     const RectF clip = painter.GetCurrentClip();
-    const RectF destination{clientRectangle.left + clip.left, clientRectangle.right + clip.left,
-                            clientRectangle.top + clip.top, clientRectangle.bottom + clip.top};
-    const RectF source{0.0f, static_cast<float>(image->GetWidth()), 0.0f, static_cast<float>(image->GetHeight())};
+    const PointF origin = painter.GetCurrentOffset();
+    const RectF source{std::max(0.0f, clip.left * scale),
+                       std::min(static_cast<float>(image->GetWidth()), clip.right * scale),
+                       std::max(0.0f, clip.top * scale),
+                       std::min(static_cast<float>(image->GetHeight()), clip.bottom * scale)};
+    if (!(source.left < source.right) || !(source.top < source.bottom))
+        return;
+    const RectF destination{source.left / scale - origin.x, source.right / scale - origin.x,
+                            source.top / scale - origin.y, source.bottom / scale - origin.y};
     painter.DrawImageClipped(image, m_manager->GetBlitter(ColorMatrix::UniformScale(opacity)), destination, source,
                              0);
 }

@@ -59,13 +59,15 @@ public:
     // The view's picture: a requested capture first draws the scene into the capture target;
     // then the live scene is drawn unless the captured frame covers it, and the captured frame
     // over it while it has not faded. A static view never shows the captured frame.
-    // drawScene draws the live scene into whatever is bound; clientRectangle is where the view
-    // lies, before the painter's clip origin moves it.
-    void Draw(const std::function<void()>& drawScene, bool isStatic, Painter& painter,
-              const RectF& clientRectangle);
-    // The whole target over the client rectangle moved by the painter's clip origin, faded
+    // drawScene draws the live scene into whatever is bound.
+    void Draw(const std::function<void()>& drawScene, bool isStatic, Painter& painter);
+    // Binds the window-size target under a flipped projection, clears it to opaque black and
+    // draws into it, at the same window positions as on the screen; the previous binding and
+    // projection come back, also when draw throws.
+    void DrawInto(RenderTexture* target, const std::function<void()>& draw);
+    // The part of a window-size target under the painter's clip, over that clip, faded
     // (premultiplied) to the opacity; nothing for a null target or an opacity not above 0.
-    void DrawCapturedFrame(RenderTexture* target, float opacity, Painter& painter, const RectF& clientRectangle);
+    void DrawCapturedFrame(RenderTexture* target, float opacity, Painter& painter);
 
     std::string_view GetTypeName() const override { return "CompositingTargets"; }
     std::size_t GetSize() const override { return sizeof(CompositingTargets); }

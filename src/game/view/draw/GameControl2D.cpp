@@ -1,6 +1,9 @@
 #include "GameControl2D.h"
 
 #include "AnimatedFrame.h"
+#include "CompositingTargets.h"
+#include "LightMap.h"
+#include "LightingPass.h"
 #include "SpriteDrawable.h"
 #include "ViewAnimated.h"
 #include "game/view/art/TilePiece.h"
@@ -8,12 +11,15 @@
 #include "core/GC.h"
 #include "core/ProfileScope.h"
 #include "game/view/art/TileArt.h"
+#include "game/view/art/TilePiece.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "platform/color/Color.h"
+#include "platform/gl/GLContext.h"
 #include "world/GameContracts.h"
 #include "world/map/CeilingComputer.h"
 #include "world/map/CeilingVisibilityGrid.h"
+#include "world/particles/FreeStandingLight.h"
 #include "world/spaces/SpriteSpace.h"
 #include "world/sprites/Sprite.h"
 
@@ -45,7 +51,8 @@ GameControl2D::GameControl2D(GuiManager* manager, SpriteManager* spriteManager, 
       m_visibilityGrid(GC::New<CeilingVisibilityGrid>()),
       m_rows(this),
       m_ceilingComputer(GC::New<CeilingComputer>()),
-      m_tileArt(GC::New<TileArt>(this, manager, GetArtClass()))
+      m_tileArt(GC::New<TileArt>(this, manager, GetArtClass())),
+      m_lighting(GC::New<LightingPass>(manager))
 {
     for (std::size_t index = 0; index < kColorBlitterCount; ++index)
     {
@@ -145,6 +152,9 @@ void GameControl2D::Refresh(float timeStep)
         m_pulse = 1.625f;
         m_pulseDirection = -1.0f;
     }
+    if (m_compositing)
+        m_compositing->Refresh(timeStep);
+    m_ceilingFade = std::max(0.0f, m_ceilingFade - timeStep);
 }
 
 void GameControl2D::ShowOnlyLevel(std::int32_t z)
@@ -198,7 +208,12 @@ void GameControl2D::OnTilesChanged(SpaceEventArgs& args)
     const TileRectangle& region = args.GetRegion();
     TileMap* tileMap = m_space ? m_space->GetTileMap() : nullptr;
     if (tileMap)
+    {
         m_ceilingComputer->OnTileChanged(tileMap, args);
+        if (region.left <= m_centreCell.x && m_centreCell.x < region.right && region.top <= m_centreCell.y &&
+            m_centreCell.y < region.bottom)
+            m_ceilingStatesDirty = true;
+    }
     const std::int64_t width = std::int64_t{region.right} - region.left;
     const std::int64_t height = std::int64_t{region.bottom} - region.top;
     if (width > kMaxQueuedChange || height > kMaxQueuedChange)
@@ -220,6 +235,8 @@ void GameControl2D::Trace()
     GC::TraceMember(m_rows);
     GC::AddRoot(m_ceilingComputer);
     GC::AddRoot(m_tileArt);
+    GC::AddRoot(m_lighting);
+    GC::AddRoot(m_compositing);
     for (RenderOperation* blitter : m_colorBlitters)
         GC::AddRoot(blitter);
     for (const auto& [drawable, count] : m_overlays)
@@ -229,6 +246,24 @@ void GameControl2D::Trace()
 void GameControl2D::Draw()
 {
     Painter* painter = GetPainter();
+    m_lighting->GetLightMap()->TakePendingAmbient();
+    if (m_ceilingUpdateRequested)
+    {
+        UpdateCeilingComputer();
+        m_ceilingUpdateRequested = false;
+    }
+    if (m_ceilingStatesDirty)
+    {
+        UpdateCeilingVisStates();
+        m_ceilingStatesDirty = false;
+    }
+    // Without an OpenGL context (a view drawing through a blit manager of its own) there is no
+    // depth buffer, light map or render target: the rows draw alone.
+    const bool hasContext = GLContext::Current() != nullptr;
+    if (hasContext)
+        // A resized window is captured and cross-faded whole.
+        Compositing().FollowWindowSize(GetGuiManager()->GetWindowRectangle());
+    UpdateCeilingFade(hasContext);
     {
         ProfileScope scope("GameControl2D::Draw #1");
         for (const TileRectangle& region : m_dirtyRectangles)
@@ -242,7 +277,10 @@ void GameControl2D::Draw()
     }
     painter->PushOffset(RoundHalfAway(m_drawOffsetX), RoundHalfAway(m_drawOffsetY));
     m_rows.UpdateRows();
-    m_rows.Draw();
+    if (hasContext)
+        Compositing().Draw([this] { DrawScene(); }, IsStatic(), *painter);
+    else
+        m_rows.Draw();
     {
         ProfileScope scope("GameControl2D::Draw #3");
         DrawDeadFill(painter);
@@ -252,6 +290,151 @@ void GameControl2D::Draw()
         DrawOverlays();
     }
     painter->Pop();
+}
+
+void GameControl2D::DrawScene()
+{
+    DrawLighting();
+    RenderTexture* target = Compositing().GetCeilingFadeTarget();
+    if (!(m_ceilingFade > 0.0f) || !target)
+        return;
+    // The scene again as it looked under the old ceiling, over the new one.
+    Compositing().DrawInto(target, [this] {
+        m_ceilingComputer->PushSlot(m_previousCeilingLevel);
+        try
+        {
+            DrawLighting();
+        }
+        catch (...)
+        {
+            m_ceilingComputer->PopSlot();
+            throw;
+        }
+        m_ceilingComputer->PopSlot();
+    });
+    DrawCapturedFrame(target, m_ceilingFade);
+}
+
+void GameControl2D::DrawLighting()
+{
+    m_lighting->Draw(*GetPainter(), IsStatic(), [this] { m_rows.Draw(); }, [this] { m_rows.DrawLighting(); });
+}
+
+CompositingTargets& GameControl2D::Compositing() const
+{
+    // Made with the first use, which needs the OpenGL context: the view's bookkeeping works
+    // without one.
+    if (!m_compositing)
+        m_compositing = GC::New<CompositingTargets>(GetGuiManager());
+    return *m_compositing;
+}
+
+void GameControl2D::SetAmbientLight(float level)
+{
+    m_lighting->GetLightMap()->SetAmbientLight(level);
+}
+
+void GameControl2D::AddLight(const LightEntry& light, const PointF& position, float intensity)
+{
+    const RectF client = GetClientRectangle();
+    m_lighting->AddLight(light, PointF{position.x - client.left, position.y - client.top}, intensity);
+}
+
+SecondPassSet* GameControl2D::GetSecondPass() const
+{
+    return m_lighting->GetSecondPass();
+}
+
+LightMap* GameControl2D::GetLightMap() const
+{
+    return m_lighting->GetLightMap();
+}
+
+bool GameControl2D::IsCompositingSupported() const
+{
+    return Compositing().IsSupported();
+}
+
+RenderTexture* GameControl2D::GetCompositingTarget(bool second, std::int32_t width, std::int32_t height)
+{
+    return Compositing().GetCompositingTarget(second, width, height);
+}
+
+void GameControl2D::RequestCapture()
+{
+    Compositing().RequestCapture();
+}
+
+bool GameControl2D::IsCaptured() const
+{
+    return Compositing().IsCaptured();
+}
+
+void GameControl2D::ClearCapture()
+{
+    Compositing().ClearCapture();
+}
+
+float GameControl2D::GetCaptureFade() const
+{
+    return Compositing().GetCaptureFade();
+}
+
+void GameControl2D::DrawCapturedFrame(RenderTexture* target, float opacity)
+{
+    Compositing().DrawCapturedFrame(target, opacity, *GetPainter());
+}
+
+void GameControl2D::UpdateCeilingComputer()
+{
+    ProfileScope scope("GameControl2D::UpdateCeilingComputer");
+    bool changed = false;
+    if (m_ceilingsEnabled && m_space)
+        m_ceilingComputer->Update(m_centreCell, m_space->GetTileMap(), changed);
+    else
+        // Without a map the computer marks itself dirty when it had one, forgets the viewer and
+        // recomputes to hide nothing.
+        m_ceilingComputer->Update(TilePosition{0, 0, 0}, nullptr, changed);
+    if (changed)
+        m_ceilingStatesDirty = true;
+}
+
+void GameControl2D::UpdateCeilingVisStates()
+{
+    ProfileScope scope("GameControl2D::UpdateCeilingVisStates");
+    m_rows.RebuildAll();
+    ++m_ceilingRebuilds;
+}
+
+void GameControl2D::UpdateCeilingFade(bool hasContext)
+{
+    const std::int64_t identity = m_ceilingComputer->GetClearCount();
+    const std::uint8_t level = m_ceilingComputer->GetCurrentSlot();
+    if (identity != m_ceilingMapIdentity)
+    {
+        // A new map or a full recompute: the new ceiling shows at once.
+        m_ceilingMapIdentity = identity;
+        m_ceilingLevel = level;
+        m_previousCeilingLevel = level;
+        m_ceilingFade = 0.0f;
+    }
+    else if (level != m_ceilingLevel)
+    {
+        // Back to the level still fading out: it goes on from where it is.
+        m_ceilingFade = 1.0f - (level == m_previousCeilingLevel ? m_ceilingFade : 0.0f);
+        m_previousCeilingLevel = m_ceilingLevel;
+        m_ceilingLevel = level;
+    }
+    if (!hasContext || !Compositing().GetCeilingFadeTarget())
+        m_ceilingFade = 0.0f;
+}
+
+void GameControl2D::DisableCeilings()
+{
+    if (!m_ceilingsEnabled)
+        return;
+    m_ceilingsEnabled = false;
+    UpdateCeilingComputer();
 }
 
 void GameControl2D::DrawDeadFill(Painter* painter)
@@ -378,9 +561,19 @@ bool GameControl2D::HitTestAnimatedPiece(const TilePiece& piece, const PointI& p
     return HitTestFrame(unit, PointF{anchor.x + offset.x, anchor.y + offset.y}, rect, *piece.renderer);
 }
 
-void GameControl2D::DrawPieceLight(const TilePiece&, const PointF&) {}
+void GameControl2D::DrawPieceLight(const TilePiece& piece, const PointF& point)
+{
+    LightEntry light;
+    light.color = ColorF{piece.lightRed, piece.lightGreen, piece.lightBlue, piece.lightAlpha};
+    light.radius = piece.lightRadius;
+    light.directional = piece.lightHasCone;
+    light.angle = piece.coneAngle;
+    // The light stands one cell towards its direction.
+    const PointF origin = WorldToScreen(0.0f, 0.0f, 0.0f);
+    const PointF moved = WorldToScreen(piece.lightOffset.x, piece.lightOffset.y, piece.lightOffset.z);
+    AddLight(light, PointF{point.x + moved.x - origin.x, point.y + moved.y - origin.y}, 1.0f);
+}
 
-void GameControl2D::AddLight(const LightEntry&, const PointF&, float) {}
 
 void GameControl2D::OnAddedHook(Sprite* sprite, const TilePosition& tile, const Vector3f& offset)
 {

@@ -24,8 +24,13 @@ namespace Corvanth
 
 class CeilingVisibilityGrid;
 class CellArt;
+class CompositingTargets;
 class KeyframeTrack;
+class LightingPass;
+class LightMap;
 class RenderOperation;
+class RenderTexture;
+class SecondPassSet;
 class SpaceEventArgs;
 class SpriteDrawable;
 class TileArt;
@@ -63,8 +68,9 @@ public:
     // ---- GameControlBase ----
     // Refreshes the rows and the registered objects, then advances the phase and the pulse.
     void Refresh(float timeStep) override;
-    // Rebuilds the changed cells, brings the rows up to date and draws them, then the dead
-    // player's fill and the overlays, all moved by the draw offset.
+    // Drives the ceilings, rebuilds the changed cells, brings the rows up to date and draws the
+    // scene (rows, second pass, light map, ceiling cross-fade) or the captured frame over it,
+    // then the dead player's fill and the overlays, all moved by the draw offset.
     void Draw() override;
     bool IsInputEnabled() const override { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) override;
@@ -84,6 +90,43 @@ public:
     // A pixel offset for everything drawn, rounded half away from zero when drawn.
     void SetDrawOffset(float x, float y);
     void SetHighlightText(const std::u16string& text) { m_highlightText = text; }
+
+    // ---- Lighting ----
+    // The light map's base level, taken at the start of the next draw. Lights go into the light
+    // map (AddLight) only while the rows and their sprites give them, in the lighting pass.
+    void SetAmbientLight(float level);
+    // The particle drawables drawn after the rows (Add, Remove).
+    SecondPassSet* GetSecondPass() const;
+    LightMap* GetLightMap() const;
+
+    // ---- Compositing and capture ----
+    // Whether the driver has framebuffer objects and textures of any size.
+    bool IsCompositingSupported() const;
+    // The first or the second off-screen target of exactly that size, kept while the size stays.
+    // "Compositing is not supported." without support, "Invalid dimensions." for a side not above 0.
+    RenderTexture* GetCompositingTarget(bool second, std::int32_t width, std::int32_t height);
+    // The next draw keeps the picture it shows and fades it out over a second while the live
+    // scene shows through; without support it is captured at once with no fade.
+    void RequestCapture();
+    bool IsCaptured() const;
+    void ClearCapture();
+    float GetCaptureFade() const;
+    // A window-size target over the view, faded to the opacity.
+    void DrawCapturedFrame(RenderTexture* target, float opacity);
+    CompositingTargets* GetCompositingTargets() const { return &Compositing(); }
+
+    // ---- Ceilings ----
+    // The computer forgets its map and hides nothing; the rows rebuild once.
+    void DisableCeilings();
+    bool AreCeilingsEnabled() const { return m_ceilingsEnabled; }
+    // The opacity of the old ceiling's picture over the new one; falls by one per second.
+    float GetCeilingFade() const { return m_ceilingFade; }
+    // The ceiling slot shown (8: none) and the one fading out.
+    std::uint8_t GetCeilingLevel() const { return m_ceilingLevel; }
+    std::uint8_t GetPreviousCeilingLevel() const { return m_previousCeilingLevel; }
+    bool AreCeilingStatesDirty() const { return m_ceilingStatesDirty; }
+    // How often the rows rebuilt every cell for a new ceiling.
+    std::uint32_t GetCeilingRebuildCount() const { return m_ceilingRebuilds; }
     const std::u16string& GetHighlightText() const { return m_highlightText; }
 
     // ---- The renderer operations ----
@@ -189,6 +232,14 @@ protected:
 
 private:
     void OnTilesChanged(SpaceEventArgs& args);
+    void UpdateCeilingComputer();
+    void UpdateCeilingVisStates();
+    // No fade without the ceiling-fade target.
+    void UpdateCeilingFade(bool hasContext);
+    // The lighting pass, then the old ceiling's picture fading over it.
+    void DrawScene();
+    void DrawLighting();
+    CompositingTargets& Compositing() const;
     // The red pulse over the view while the controlled creature is dead.
     void DrawDeadFill(Painter* painter);
     void DrawOverlays();
@@ -217,6 +268,16 @@ private:
     float m_drawOffsetX = 0.0f;
     float m_drawOffsetY = 0.0f;
     std::u16string m_highlightText;
+    LightingPass* m_lighting;
+    mutable CompositingTargets* m_compositing = nullptr;
+    bool m_ceilingsEnabled = true;
+    bool m_ceilingStatesDirty = false;
+    std::uint32_t m_ceilingRebuilds = 0;
+    // The computer's recompute count last seen; none before the first draw.
+    std::int64_t m_ceilingMapIdentity = -1;
+    std::uint8_t m_ceilingLevel = 255;
+    std::uint8_t m_previousCeilingLevel = 255;
+    float m_ceilingFade = 0.0f;
 };
 
 } // namespace Corvanth

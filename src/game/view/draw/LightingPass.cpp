@@ -61,8 +61,15 @@ LightingPass::LightingPass(GuiManager* manager)
 void LightingPass::Draw(Painter& painter, bool isStatic, const std::function<void()>& drawRows,
                         const std::function<void()>& addLights)
 {
-    const RectI device = DpiScale::ToDeviceRect(painter.GetCurrentClip(), m_manager->GetDpiScale().GetScale());
+    RectI device = DpiScale::ToDeviceRect(painter.GetCurrentClip(), m_manager->GetDpiScale().GetScale());
     VideoWindow* window = m_manager->GetVideoWindow();
+    // A render target is drawn under a flipped projection (its first row is the window's top),
+    // while the scissor counts window rows from the bottom: mirrored, it falls on the view again.
+    if (window && GLContext::Require().GetBoundTarget() != nullptr)
+    {
+        const std::int32_t height = window->GetBoundsRectangle().bottom;
+        device = RectI{device.left, device.right, height - device.bottom, height - device.top};
+    }
     {
         ProfileScope scope("GameControl2D::Draw #2");
         {

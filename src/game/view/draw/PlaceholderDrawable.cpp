@@ -4,6 +4,7 @@
 #include "EffectHostDrawable.h"
 #include "FreeStandingEffectDrawable.h"
 #include "GameControl2D.h"
+#include "LightDrawables.h"
 #include "ObjectDrawable.h"
 #include "PlantDrawable.h"
 #include "core/GC.h"
@@ -101,7 +102,7 @@ namespace
 {
 
 // The drawable of the kind; a placeholder where none applies: a creature that only the world
-// knows, and the lights and particle systems, which the lighting pass draws.
+// knows, and the particle systems, which the second pass draws.
 SpriteDrawable* MakeDrawable(GameControl2D* view, Sprite* sprite, DrawableKind kind)
 {
     switch (kind)
@@ -112,6 +113,10 @@ SpriteDrawable* MakeDrawable(GameControl2D* view, Sprite* sprite, DrawableKind k
         break;
     case DrawableKind::FreeStandingEffect:
         return GC::New<FreeStandingEffectDrawable>(sprite, view);
+    case DrawableKind::FreeStandingLight:
+        return GC::New<FreeStandingLightDrawable>(sprite, view);
+    case DrawableKind::FixedLightLevel:
+        return GC::New<FixedLightLevelDrawable>(sprite, view);
     case DrawableKind::Object:
         return GC::New<ObjectDrawable>(sprite, view);
     case DrawableKind::Plant:

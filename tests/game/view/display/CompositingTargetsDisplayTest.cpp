@@ -47,7 +47,7 @@ protected:
         sceneDraws = 0;
         GLContext::Require().Clear(255);
         manager->PushOrthoProjection(false);
-        targets.Draw(scene, isStatic, *manager->GetPainter(), RectF{0.0f, float(kWidth), 0.0f, float(kHeight)});
+        targets.Draw(scene, isStatic, *manager->GetPainter());
         manager->PopProjection();
         return ReadFrame(*window);
     }
@@ -173,10 +173,8 @@ TEST_F(CompositingTargetsDisplayTest, NothingIsDrawnForANullTargetOrNoOpacity)
     {
         GLContext::Require().Clear(255);
         manager->PushOrthoProjection(false);
-        targets->DrawCapturedFrame(targets->GetCaptureTarget(), opacity, *manager->GetPainter(),
-                                   RectF{0.0f, float(kWidth), 0.0f, float(kHeight)});
-        targets->DrawCapturedFrame(nullptr, 1.0f, *manager->GetPainter(),
-                                   RectF{0.0f, float(kWidth), 0.0f, float(kHeight)});
+        targets->DrawCapturedFrame(targets->GetCaptureTarget(), opacity, *manager->GetPainter());
+        targets->DrawCapturedFrame(nullptr, 1.0f, *manager->GetPainter());
         manager->PopProjection();
         ExpectColor(ReadFrame(*window)[0], Color::FromArgb(255, 0, 0, 0), "untouched");
     }

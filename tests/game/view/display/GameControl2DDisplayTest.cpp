@@ -103,6 +103,9 @@ TEST_F(GameControl2DDisplayTest, TheSampleMapIsDrawnRowByRowByBothRenderers)
         else
             view = GC::New<GameControl2DTopDown>(desktop, sprites, entry);
         FillWindow(view);
+        // In full light and without ceilings the art shows its own colours, the upper floor too.
+        view->SetAmbientLight(1.0f);
+        view->DisableCeilings();
         view->SetView(space, Vector3f{103, 103, 0});
         testing::internal::CaptureStderr();
         PaintFrame();
@@ -142,6 +145,7 @@ TEST_F(GameControl2DDisplayTest, ADeadControlledCreatureTurnsTheViewRedWithThePh
     auto* view = GC::New<Testing::ScriptedArtView<GameControl2DIsometric>>(
         desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
     FillWindow(view);
+    view->SetAmbientLight(1.0f);
     view->SetView(space, Vector3f{103, 103, 0});
     auto* controller = GC::New<SteeringController>();
     view->AddController(controller);

@@ -269,6 +269,8 @@ TEST_F(DrawRowListTest, ChangedTilesRebuildOnlyTheirCellsUpTo64Wide)
     view->SetBounds(RectF{0, 640, 0, 480});
     view->SetView(m_space, Vector3f{5, 5, 0});
     ASSERT_NE(FindItem(view->GetRows().FindRow(3)->GetLevels().at(1).GetGround(), TilePosition{3, 3, 1}), nullptr);
+    // The first draw over a new map rebuilds every cell for its ceilings.
+    view->Paint(painter);
     view->prepared.clear();
 
     // (3, 3) loses its upper level.
@@ -465,8 +467,10 @@ TEST_F(DrawRowListTest, TheFactoryMakesTheDrawableOfTheFirstMatchingKind)
         {"creature only the world knows", GC::New<TestCreature>(), DrawableKind::Creature, 200, kPlaceholder},
         {"free-standing effect", GC::New<FreeStandingEffect>(), DrawableKind::FreeStandingEffect, 250,
          "Corvanth.FreeStandingEffectDrawable"},
-        {"free-standing light", GC::New<FreeStandingLight>(), DrawableKind::FreeStandingLight, 100, kPlaceholder},
-        {"fixed light level", GC::New<FixedLightLevel>(), DrawableKind::FixedLightLevel, 100, kPlaceholder},
+        {"free-standing light", GC::New<FreeStandingLight>(), DrawableKind::FreeStandingLight, 100,
+         "Corvanth.FreeStandingLightDrawable"},
+        {"fixed light level", GC::New<FixedLightLevel>(), DrawableKind::FixedLightLevel, 100,
+         "Corvanth.FixedLightLevelDrawable"},
         {"object", GC::New<Object>(), DrawableKind::Object, 50, "Corvanth.ObjectDrawable"},
         {"particle system", GC::New<ParticleSystem>(), DrawableKind::ParticleSystem, 100, kPlaceholder},
         {"plant", GC::New<Plant>(), DrawableKind::Plant, 100, "Corvanth.PlantDrawable"},

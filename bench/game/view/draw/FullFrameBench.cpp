@@ -1,0 +1,191 @@
+// A whole frame of the isometric view over the sample map "Maps/nm1.map" in a 1024 x 768 window
+// of the X server (run under Xvfb), with the sample art, 300 sprites in sight (250 creatures and
+// 50 free-standing lights) and an ambient level of 0.3: the view's Refresh and its paint (rows
+// with depth, second pass, light map with 50 lights, ceilings), beside a bare draw of the same
+// tile quads with the same depth keys through the renderer in the same run. The CPU column is
+// the calling thread's time; the driver's own threads finish each frame outside the timing.
+
+#include "../SampleWindowScene.h"
+#include "core/GC.h"
+#include "game/view/draw/DrawRow.h"
+#include "game/view/frame/GameControl2DIsometric.h"
+#include "game/view/support/ViewTestSprites.h"
+#include "gui/GuiManager.h"
+#include "gui/Painter.h"
+#include "platform/gl/GLContext.h"
+#include "world/particles/FreeStandingLight.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace Corvanth
+{
+namespace
+{
+
+constexpr std::int32_t kWidth = 1024;
+constexpr std::int32_t kHeight = 768;
+constexpr int kCreatures = 250;
+constexpr int kLights = 50;
+constexpr float kFrameStep = 1.0f / 60.0f;
+
+// One tile quad as the rows hand it to the painter.
+struct Quad
+{
+    Image* image;
+    RenderOperation* blitter;
+    RectF destination;
+    RectF source;
+    std::uint32_t key;
+};
+
+struct Scene : Testing::SampleWindowScene
+{
+    Scene() : SampleWindowScene(kWidth, kHeight)
+    {
+        window->SetFrameDelay(0.0f);
+        // Spread over the cells in sight, a fixed pattern.
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::int32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<std::int32_t>((seed >> 16) % static_cast<std::uint32_t>(range));
+        };
+        for (int n = 0; n < kCreatures + kLights; ++n)
+        {
+            Sprite* sprite = nullptr;
+            if (n < kCreatures)
+                sprite = GC::New<Testing::TestCreature>();
+            else
+            {
+                auto* light = GC::New<FreeStandingLight>();
+                light->SetColor(ColorF{0.5f + 0.1f * float(next(6)), 0.5f + 0.1f * float(next(6)), 0.8f, 1.0f});
+                light->SetRadius(3.0f);
+                sprite = light;
+            }
+            sprite->Initialize(sprites);
+            sprite->MoveTo(TilePosition{90 + next(26), 90 + next(26), 0}, space);
+            placed.push_back(sprite);
+        }
+        view = GC::New<GameControl2DIsometric>(gui->GetDesktop(), sprites,
+                                               gui->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
+        view->SetWidth(static_cast<float>(kWidth));
+        view->SetHeight(static_cast<float>(kHeight));
+        view->SetAmbientLight(0.3f);
+        view->SetView(space, Vector3f{103.0f, 103.0f, 0.0f});
+        // The art is loaded and the rows are built by the first frames.
+        for (int frame = 0; frame < 3; ++frame)
+            Frame();
+        Finish();
+    }
+
+    void Frame()
+    {
+        view->Refresh(kFrameStep);
+        gui->UpdateLayout();
+        gui->PushOrthoProjection(false);
+        gui->GetDesktop()->PaintIfVisible(gui->GetPainter());
+        gui->PopProjection();
+    }
+
+    // Waits until the driver has drawn everything asked so far.
+    static void Finish()
+    {
+        using FinishFunction = void (*)();
+        static const auto finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
+        finish();
+    }
+
+    // The quads the rows draw, as they draw them.
+    std::vector<Quad> CollectQuads() const
+    {
+        std::vector<Quad> quads;
+        const RectF client = view->GetClientRectangle();
+        for (const DrawRow& row : view->GetRows().GetRows())
+            for (const DrawRowLevel& level : row.GetLevels())
+                for (const TileItemList* list : {&level.GetGround(), &level.GetWalls()})
+                    for (const TileDrawItem& item : list->GetItems())
+                    {
+                        if (!item.piece.image || view->IsCellHidden(item.cell.x, item.cell.y, item.cell.z))
+                            continue;
+                        const RectI& source = item.piece.source;
+                        const RectF destination{float(item.position.x), float(item.position.x + source.Width()),
+                                                float(item.position.y), float(item.position.y + source.Height())};
+                        // The rows skip what lies outside the view.
+                        if (destination.left >= client.right || destination.right <= client.left ||
+                            destination.top >= client.bottom || destination.bottom <= client.top)
+                            continue;
+                        quads.push_back(Quad{item.piece.image, item.piece.blitter, destination,
+                                             RectF::FromRectI(source), static_cast<std::uint32_t>(item.key)});
+                    }
+        return quads;
+    }
+
+    // The same quads through the painter, placed as the view's paint places them, with depth.
+    void BareFrame(const std::vector<Quad>& quads)
+    {
+        Painter* painter = gui->GetPainter();
+        const RectF client = view->GetClientRectangle();
+        gui->PushOrthoProjection(false);
+        painter->PushClippedOffset(PointF{-client.left, -client.top}, client);
+        GLContext& context = GLContext::Require();
+        context.ResetDepthState();
+        context.SetDepthState(true, true, true);
+        for (const Quad& quad : quads)
+            painter->DrawImageClipped(quad.image, quad.blitter, quad.destination, quad.source, quad.key);
+        context.SetDepthState(false, false, false);
+        painter->Pop();
+        gui->PopProjection();
+    }
+
+    void Collect()
+    {
+        std::vector<GCObject*> kept(placed.begin(), placed.end());
+        kept.push_back(view);
+        SampleWindowScene::Collect(kept);
+    }
+
+    GameControl2D* view = nullptr;
+    std::vector<Sprite*> placed;
+};
+
+Scene& TheScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_FullFrameRefreshAndDraw(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    int frames = 0;
+    for (auto _ : state)
+    {
+        scene.Frame();
+        state.PauseTiming();
+        Scene::Finish();
+        if (++frames % 64 == 0)
+            scene.Collect();
+        state.ResumeTiming();
+    }
+    state.counters["quads"] = static_cast<double>(scene.CollectQuads().size());
+}
+BENCHMARK(BM_FullFrameRefreshAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    const std::vector<Quad> quads = scene.CollectQuads();
+    for (auto _ : state)
+    {
+        scene.BareFrame(quads);
+        state.PauseTiming();
+        Scene::Finish();
+        state.ResumeTiming();
+    }
+    state.counters["quads"] = static_cast<double>(quads.size());
+}
+BENCHMARK(BM_BareQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace Corvanth
