@@ -147,8 +147,8 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     for (const std::uint32_t pixel : world)
         drawn += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
     EXPECT_GT(drawn, world.size() / 2);
-    // The sprites stand on it: the own character and the trader (their bodies), the two monsters
-    // and the sword on the ground, each in its art's colour.
+    // The sprites stand on it: the own character in its breastplate and the trader (their
+    // bodies), the two monsters and the sword on the ground, each in its art's colour.
     using Colors = Testing::SampleArtColors;
     const auto count = [&world](const Testing::SampleArtColor& color)
     {
@@ -166,6 +166,7 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     EXPECT_GT(count(Colors::kBody), 2u * 400u) << "the own character and the trader";
     EXPECT_GT(count(Colors::kMonster), 2u * 800u) << "both monsters";
     EXPECT_GT(count(Colors::kSword), 50u) << "the sword on the ground";
+    EXPECT_GT(count(Colors::kArmor), 500u) << "the own character's breastplate, a layer over its body";
     harness.Call(
         [](GuiManager* manager)
         {

@@ -55,6 +55,12 @@ std::uint16_t ShortAt(const std::vector<std::uint8_t>& payload, std::size_t at)
 
 const ItemFields kSword{.objectNumber = SampleWorld::kSwordObject};
 
+// Body 0, nothing in the weapon slot, the breastplate in the armour slot.
+ScriptBytes WornEquipment()
+{
+    return EquipmentBytes(0, {ItemFields{}, ItemFields{.objectNumber = SampleWorld::kArmorObject}});
+}
+
 // A step record (kind 2) of channel 6: tile and direction packed into a short and a byte.
 ScriptBytes StepRecord(std::uint16_t id, std::uint8_t relation, int x, int y, std::uint8_t direction)
 {
@@ -176,6 +182,7 @@ void SampleWorld::SendWorld(int slot)
                     CompactShort(100) + CompactShort(100) + CompactShort(50) + CompactShort(50) + CompactShort(80) +
                         CompactShort(80));
     m_server.SendTo(slot, kExperienceChannel, Short(1) + Long(0));
+    m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
     m_server.SendTo(slot, kLightChannel, {128});
     // Calendar 0, day 40 of the year, 9 in the morning.
     m_server.SendTo(slot, kClockChannel, {0, 0, 40, 0, 0, 28, 2});
@@ -229,7 +236,7 @@ void SampleWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
         break;
     case kEquipmentChannel:
         if (payload == std::vector<std::uint8_t>{0})
-            m_server.SendTo(slot, kEquipmentChannel, Scrambled(EquipmentBytes(0, {})));
+            m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
         break;
     case kSectorRequestChannel:
         AnswerSector(slot, payload);

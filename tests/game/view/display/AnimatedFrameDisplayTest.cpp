@@ -1,6 +1,7 @@
-// The pixel hit test of an animated frame over a real PC3 archive whose chains load on the art
-// worker: drawn pixels hit, the transparent margin does not, the scale and offset place the
-// frame, and art without a render operation is never hit.
+// The drawing and the pixel hit test of an animated frame over a real PC3 archive whose chains
+// load on the art worker: the frame's quads with their keys, shears and overrides, the shadow
+// along the art's "shadow" point; drawn pixels hit, the transparent margin does not, the scale and
+// offset place the frame, and art without a render operation is never hit.
 
 #include "game/view/draw/AnimatedFrame.h"
 
@@ -12,6 +13,9 @@
 #include "platform/image/PixelFormat.h"
 #include "support/gl/GLTestWindow.h"
 #include "platform/gl/BlitManager.h"
+#include "gui/GuiManager.h"
+#include "gui/Painter.h"
+#include "../../../gui/PainterTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -48,6 +52,7 @@ protected:
         body.chains = {{"Body", 1}};
         GraphBuilder graph;
         graph.Animation("stand", 1, 0.25f).Link("standing", "standing", {"stand"});
+        graph.animations.offsets.push_back({"shadow", {4, 5}});
         auto members = graph.Members(body);
         const std::string frame = Testing::WriteFrame(
             Testing::EncodeFrame(0, 0, 4, 3, 1, std::vector<std::uint32_t>(12, Testing::Rgba(200, 40, 40, 255))));
@@ -107,6 +112,67 @@ TEST_F(AnimatedFrameDisplayTest, DrawnPixelsHitAndTheScaleAndOffsetPlaceTheFrame
         EXPECT_EQ(HitTestFrame(c.scale, c.offset, c.rect, *track), c.hit)
             << c.scale.x << " at (" << c.offset.x << ", " << c.offset.y << "): " << c.rect.left << ", "
             << c.rect.top;
+}
+
+TEST_F(AnimatedFrameDisplayTest, AFrameIsDrawnFromItsOffsetWithItsKeysShearsAndOverrides)
+{
+    auto* track = GC::New<KeyframeTrack>();
+    Show(*track);
+    auto* gui = GC::New<GuiManager>(RectI{0, 200, 0, 200}, 1.0f);
+    auto* painter = GC::New<Painter>(gui);
+    auto* operation = GC::New<Testing::RecordingOperation>();
+    FrameDrawing drawing;
+    drawing.blitter = operation;
+    DrawFrame(*painter, PointF{2.0f, 1.0f}, PointF{50.0f, 60.0f}, 500002, *track, PointF{-8.0f, -6.0f}, drawing);
+    ASSERT_EQ(operation->draws.size(), 1u);
+    const Quad& quad = operation->draws[0].quad;
+    EXPECT_EQ(quad[0], (PointF{42.0f, 54.0f}));
+    EXPECT_EQ(quad[3], (PointF{58.0f, 60.0f})) << "8 x 6 at twice the width";
+    EXPECT_EQ(operation->draws[0].time, 500002u) << "the one layer adds nothing to the key";
+
+    // Sheared: the top corners by round(6 x 0.5), the bottom ones by round(6 x -0.25).
+    operation->draws.clear();
+    drawing.shearTop = 0.5f;
+    drawing.shearBottom = -0.25f;
+    DrawFrame(*painter, PointF{1.0f, 1.0f}, PointF{50.0f, 60.0f}, 7, *track, PointF{0.0f, 0.0f}, drawing);
+    ASSERT_EQ(operation->draws.size(), 1u);
+    const Quad& sheared = operation->draws[0].quad;
+    EXPECT_EQ(sheared[0], (PointF{53.0f, 60.0f}));
+    EXPECT_EQ(sheared[1], (PointF{61.0f, 60.0f}));
+    EXPECT_EQ(sheared[2], (PointF{48.0f, 66.0f}));
+    EXPECT_EQ(sheared[3], (PointF{56.0f, 66.0f}));
+
+    // An image override is drawn alone, with its own blitter; without any blitter nothing is.
+    auto* overrideOperation = GC::New<Testing::RecordingOperation>();
+    Image* image = track->GetLayers().begin()->second.chain->GetFrame(0, track->GetImageRow());
+    FrameDrawing replaced;
+    replaced.imageOverride = image;
+    replaced.blitterOverride = overrideOperation;
+    operation->draws.clear();
+    DrawFrame(*painter, PointF{1.0f, 1.0f}, PointF{0.0f, 0.0f}, 0, *track, PointF{0.0f, 0.0f}, replaced);
+    EXPECT_EQ(overrideOperation->draws.size(), 1u);
+    replaced.blitterOverride = nullptr;
+    DrawFrame(*painter, PointF{1.0f, 1.0f}, PointF{0.0f, 0.0f}, 0, *track, PointF{0.0f, 0.0f}, replaced);
+    EXPECT_EQ(overrideOperation->draws.size(), 1u);
+    EXPECT_TRUE(operation->draws.empty());
+}
+
+TEST_F(AnimatedFrameDisplayTest, TheShadowHangsFromTheShadowPointShearedByThePulse)
+{
+    auto* track = GC::New<KeyframeTrack>();
+    Show(*track);
+    auto* gui = GC::New<GuiManager>(RectI{0, 200, 0, 200}, 1.0f);
+    auto* painter = GC::New<Painter>(gui);
+    auto* shadow = GC::New<Testing::RecordingOperation>();
+    // Frame (0, 0) .. (8, 6), point (4, 5): moved by (4 - 4 - 0, 2 x (5 - 6) / 3 = 0); the own
+    // rectangle's bottom is the frame's, so t = 0 and only the top is sheared, by the pulse.
+    DrawFrameShadow(shadow, 1.0f, *painter, PointF{1.0f, 1.0f}, PointF{20.0f, 30.0f}, 9, *track,
+                    PointF{-4.0f, -6.0f});
+    ASSERT_EQ(shadow->draws.size(), 1u);
+    const Quad& quad = shadow->draws[0].quad;
+    EXPECT_EQ(quad[0], (PointF{22.0f, 24.0f}));
+    EXPECT_EQ(quad[2], (PointF{16.0f, 30.0f}));
+    EXPECT_EQ(shadow->draws[0].time, 9u);
 }
 
 TEST_F(AnimatedFrameDisplayTest, ArtWithoutARenderOperationIsNotHit)

@@ -12,6 +12,8 @@
 #include "game/view/frame/GameControl2DTopDown.h"
 #include "support/map/SampleArtColors.h"
 #include "support/map/SampleMap.h"
+#include "support/Patience.h"
+#include "media/support/ArtTestSupport.h"
 #include "world/GameContracts.h"
 
 #include <algorithm>
@@ -138,6 +140,35 @@ TEST_F(GameControl2DDisplayTest, TheSampleMapIsDrawnRowByRowByBothRenderers)
         }
         Element::RemoveChild(desktop, view);
     }
+}
+
+TEST_F(GameControl2DDisplayTest, TheHousesDoorIsDrawnThroughTheAnimatedFrameRoutines)
+{
+    ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";
+    ASSERT_TRUE(hasMap) << "the build makes data/Maps/nm1.map";
+    auto* view = GC::New<GameControl2DTopDown>(desktop, sprites,
+                                               manager->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
+    FillWindow(view);
+    // A door opens its archive once it has a state.
+    map->SetDoorState({Testing::SampleMapPlaces::kDoorX, Testing::SampleMapPlaces::kDoorY, 0},
+                                      DoorState{0.0f, DoorMode::Closing});
+    view->SetView(space, Vector3f{103, 103, 0});
+    // The door's archive opens on the art worker: the frames are painted until it shows.
+    const auto doorPixels = [this] {
+        std::size_t count = 0;
+        for (const std::uint32_t pixel : frame)
+            count += pixel == Rgba(SampleArtColors::kDoorShut) || pixel == Rgba(SampleArtColors::kDoorOpen);
+        return count;
+    };
+    EXPECT_TRUE(Testing::PollUntil([&] { return doorPixels() >= 200; },
+                                   [&] {
+                                       Testing::DrainMainThreadUntil([] { return true; });
+                                       view->Refresh(0.02f);
+                                       PaintFrame();
+                                   }))
+        << doorPixels() << " door pixels";
+    SaveFrame("view-2-nm1-door");
+    Element::RemoveChild(desktop, view);
 }
 
 TEST_F(GameControl2DDisplayTest, ADeadControlledCreatureTurnsTheViewRedWithThePhase)
