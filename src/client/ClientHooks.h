@@ -33,9 +33,7 @@ struct ClientHooks
     std::function<void(Element* parent)> openCharacterCreation;
     std::function<void(Element* parent)> openLostPassword;
 
-    // The chat log of a character's session and the screenshot of the frame just shown.
-    std::function<void(GuiManager*, const std::u16string& character)> startChatLogSession;
-    std::function<void(GuiManager*)> endChatLogSession;
+    // The screenshot of the frame just shown.
     std::function<void(GuiManager*)> saveScreenshot;
 
     // The process's table.

@@ -13,5 +13,5 @@ int main(int argc, char** argv)
         Corvanth::Model::LegacyImporters importers;
         return Corvanth::Model::RunLegacyImporters(importers, storage, source);
     };
-    return Corvanth::ClientMain(argc, argv);
+    return Corvanth::ClientProgramMain(argc, argv);
 }
