@@ -33,9 +33,6 @@ struct ClientHooks
     std::function<void(Element* parent)> openCharacterCreation;
     std::function<void(Element* parent)> openLostPassword;
 
-    // The screenshot of the frame just shown.
-    std::function<void(GuiManager*)> saveScreenshot;
-
     // The process's table.
     static ClientHooks& Process();
 };

@@ -12,6 +12,7 @@
 #include "LoginMusic.h"
 #include "MemoryCheck.h"
 #include "ParentalControlSettings.h"
+#include "Screenshot.h"
 #include "WebServiceSettings.h"
 #include "core/Console.h"
 #include "core/Exceptions.h"
@@ -28,6 +29,7 @@
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "data/zgf/MountZgfArchives.h"
+#include "game/view/frame/ClientViewHooks.h"
 #include "game/view/frame/GameControlElement.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -299,6 +301,7 @@ void ClientRunner::OpenWindowAndManagers()
                                 m_sound, cursiveFonts);
     g_currentGuiManager = m_gui;
     InstallArtHooks();
+    ClientViewHooks::SetStatusTextHandler(&ShowGameMessage);
     m_chatLog = ChatLogDatabase::Open();
     m_stages = std::make_unique<ClientStages>(WebServiceSettings::FromEnvironment(), m_storage, m_archives);
 }
@@ -407,8 +410,7 @@ void ClientRunner::StepScreenshot()
         return;
     const ScreenshotStep step = StepScreenshotCountdown(value->GetValue());
     if (step.save)
-        if (const auto& save = ClientHooks::Process().saveScreenshot)
-            save(m_gui);
+        SaveScreenshot();
     (*m_gui)[kScreenshotObjectName] = GC::New<IntTagValue>(step.next);
 }
 
@@ -482,6 +484,11 @@ void ClientRunner::ShutDownPlatform()
 void SetClientRunHooks(const ClientRunHooks* hooks)
 {
     g_runHooks = hooks;
+}
+
+const ClientRunHooks* GetClientRunHooks()
+{
+    return g_runHooks;
 }
 
 GuiManager* GetCurrentGuiManager()

@@ -25,10 +25,13 @@ struct ClientRunHooks
     // and the managers) and "session" (the login screen built).
     std::function<void(const char* step)> onStartupStep;
     const MemoryStatus* memoryStatus = nullptr;
+    // Every text that ShowGameMessage hands to a game session.
+    std::function<void(const std::u16string&)> onGameMessage;
 };
 
 // Null restores the plain run.
 void SetClientRunHooks(const ClientRunHooks* hooks);
+const ClientRunHooks* GetClientRunHooks();
 
 // The run's GUI manager; null before start-up and after shut-down.
 GuiManager* GetCurrentGuiManager();
