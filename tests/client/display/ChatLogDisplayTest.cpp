@@ -34,14 +34,7 @@ TEST(ChatLogDisplayTest, TheCharacterLoginOpensASessionThatTheEndOfTheRunCloses)
             EXPECT_EQ(log->GetSessionId(), -1);
             log->LogSay(u"nobody hears this");
         });
-    harness.Click("Name");
-    harness.Type("guest");
-    harness.Click("Password");
-    harness.Type("guest");
-    harness.Click("Login");
-    ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)));
-    harness.ClickListItem("Character List", 0);
-    harness.Click("Login");
+    ASSERT_TRUE(LogInAsNewcomer(harness));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return GetChatLogDatabase(manager)->GetSessionId() != -1; }));
     harness.Call(

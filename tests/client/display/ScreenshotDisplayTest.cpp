@@ -69,14 +69,7 @@ TEST(ScreenshotDisplayTest, ScreenshotsAreNumberedSavedAndReported)
     // Without a game session a message has nowhere to go.
     harness.Call([](GuiManager*) { ShowGameMessage(u"nobody reads this"); });
     EXPECT_TRUE(harness.GetGameMessages().empty());
-    harness.Click("Name");
-    harness.Type("guest");
-    harness.Click("Password");
-    harness.Type("guest");
-    harness.Click("Login");
-    ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)));
-    harness.ClickListItem("Character List", 0);
-    harness.Click("Login");
+    ASSERT_TRUE(LogInAsNewcomer(harness));
     ASSERT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
