@@ -33,11 +33,6 @@ struct ClientHooks
     std::function<void(Element* parent)> openUpgradeAccount;
     std::function<void(Element* form)> openNewsPage;
 
-    // The chat log of a character's session and the screenshot of the frame just shown.
-    std::function<void(GuiManager*, const std::u16string& character)> startChatLogSession;
-    std::function<void(GuiManager*)> endChatLogSession;
-    std::function<void(GuiManager*)> saveScreenshot;
-
     // The process's table.
     static ClientHooks& Process();
 };

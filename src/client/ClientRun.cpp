@@ -1,14 +1,18 @@
 #include "ClientRun.h"
 
 #include "BuildLabel.h"
+#include "ChatLogDatabase.h"
 #include "ClientConstants.h"
+#include "ClientCrashFilter.h"
 #include "ClientHooks.h"
 #include "ClientSettings.h"
+#include "CrashReportMode.h"
 #include "DisplayChoice.h"
 #include "GuiNamedObjects.h"
 #include "LoginMusic.h"
 #include "MemoryCheck.h"
 #include "ParentalControlSettings.h"
+#include "Screenshot.h"
 #include "WebServiceSettings.h"
 #include "core/Console.h"
 #include "core/Exceptions.h"
@@ -25,6 +29,7 @@
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "data/zgf/MountZgfArchives.h"
+#include "game/view/frame/ClientViewHooks.h"
 #include "game/view/frame/GameControlElement.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -51,9 +56,11 @@
 #include "platform/input/AccessibilityShortcuts.h"
 #include "platform/math/Matrix4.h"
 #include "platform/window/SdlDriver.h"
+#include "platform/window/SystemMessageBox.h"
 #include "platform/window/VideoWindow.h"
 
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -64,8 +71,6 @@ namespace Corvanth
 {
 namespace
 {
-
-constexpr int kCrashExitCode = 123;
 
 const ClientRunHooks* g_runHooks = nullptr;
 GuiManager* g_currentGuiManager = nullptr;
@@ -196,6 +201,7 @@ private:
     SoundManager* m_sound = nullptr;
     ArtArchiveManager* m_archives = nullptr;
     GuiManager* m_gui = nullptr;
+    ChatLogDatabase* m_chatLog = nullptr;
     std::unique_ptr<ClientStages> m_stages;
     Label* m_buildLabel = nullptr;
     std::uint64_t m_labelStart = 0;
@@ -289,16 +295,20 @@ void ClientRunner::OpenWindowAndManagers()
     const WindowSize size = m_window->GetWindowSize();
     m_sound = GC::New<SoundManager>(m_fileSystem);
     const int scale = ComputeGuiScale(size.width, size.height);
+    CrashContext::SetScreen(size.width, size.height, scale);
     m_archives = GC::New<ArtArchiveManager>(m_fileSystem, static_cast<float>(scale));
     m_gui = GC::New<GuiManager>(m_fileSystem, m_window, static_cast<float>(scale), m_storage, m_archives,
                                 m_sound, cursiveFonts);
     g_currentGuiManager = m_gui;
     InstallArtHooks();
+    ClientViewHooks::SetStatusTextHandler(&ShowGameMessage);
+    m_chatLog = ChatLogDatabase::Open();
     m_stages = std::make_unique<ClientStages>(WebServiceSettings::FromEnvironment(), m_storage, m_archives);
 }
 
 void ClientRunner::StartSession()
 {
+    RegisterChatLogDatabase(m_chatLog, m_gui);
     (*m_gui)[kReloginObjectName] = GC::New<BoolTagValue>(false);
     (*m_gui)[kScreenshotObjectName] = GC::New<IntTagValue>(0);
     const ApplicationObjects objects{GC::New<ApplicationObjectOf<ObjectStorage>>(m_storage),
@@ -400,15 +410,13 @@ void ClientRunner::StepScreenshot()
         return;
     const ScreenshotStep step = StepScreenshotCountdown(value->GetValue());
     if (step.save)
-        if (const auto& save = ClientHooks::Process().saveScreenshot)
-            save(m_gui);
+        SaveScreenshot();
     (*m_gui)[kScreenshotObjectName] = GC::New<IntTagValue>(step.next);
 }
 
 bool ClientRunner::LeaveToLogin()
 {
-    if (const auto& end = ClientHooks::Process().endChatLogSession)
-        end(m_gui);
+    m_chatLog->EndSession();
     const auto& objects = m_gui->GetNamedObjects();
     const auto found = objects.find(kReloginObjectName);
     const auto* relogin = found != objects.end() ? dynamic_cast<BoolTagValue*>(found->second) : nullptr;
@@ -428,6 +436,7 @@ bool ClientRunner::LeaveToLogin()
     GC::AddRoot(m_userSettings);
     GC::AddRoot(m_systemSettings);
     GC::AddRoot(m_window);
+    GC::AddRoot(m_chatLog);
     GC::RequestPause(true);
     TaskQueue::AddSharedQueuesAsRoots();
     GC::Collect();
@@ -437,6 +446,9 @@ bool ClientRunner::LeaveToLogin()
 
 void ClientRunner::ShutDown()
 {
+    // The lines still queued are written before the collector and its threads end.
+    m_chatLog->WaitForPendingActions();
+    m_chatLog = nullptr;
     g_currentGuiManager = nullptr;
     m_gui = nullptr;
     m_sound = nullptr;
@@ -472,6 +484,11 @@ void ClientRunner::ShutDownPlatform()
 void SetClientRunHooks(const ClientRunHooks* hooks)
 {
     g_runHooks = hooks;
+}
+
+const ClientRunHooks* GetClientRunHooks()
+{
+    return g_runHooks;
 }
 
 GuiManager* GetCurrentGuiManager()
@@ -544,6 +561,21 @@ int ValidateServiceAndRun()
     return RunClient();
 }
 
+namespace
+{
+
+// main's first steps: the command line and the data directory.
+void ParseCommandLine(int argumentCount, const char* const* arguments)
+{
+    OptionParser::SetGlobal(OptionParser(argumentCount, arguments));
+    const std::string dataDirectory =
+        OptionParser::Has("datadir") ? OptionParser::Get("datadir") : GetExecutableDirectory();
+    // A data directory that cannot be entered is no error: the files are then not found.
+    [[maybe_unused]] const int changed = chdir(dataDirectory.c_str());
+}
+
+} // namespace
+
 int ClientMain(int argumentCount, const char* const* arguments)
 {
     AccessibilityShortcuts::Process().Suppress();
@@ -552,11 +584,7 @@ int ClientMain(int argumentCount, const char* const* arguments)
     {
         // A malformed command line ends here, before anything starts, the way the run's own
         // command-line errors do.
-        OptionParser::SetGlobal(OptionParser(argumentCount, arguments));
-        const std::string dataDirectory =
-            OptionParser::Has("datadir") ? OptionParser::Get("datadir") : GetExecutableDirectory();
-        // A data directory that cannot be entered is no error: the files are then not found.
-        [[maybe_unused]] const int changed = chdir(dataDirectory.c_str());
+        ParseCommandLine(argumentCount, arguments);
         exitCode = ValidateServiceAndRun();
     }
     catch (const CommandLineException& error)
@@ -566,11 +594,50 @@ int ClientMain(int argumentCount, const char* const* arguments)
     }
     catch (const std::exception& error)
     {
-        // Where the crash filter will write its report and relaunch the client.
+        // In the program the crash filter reports this and relaunches the client.
         std::cerr << "The client stopped: " << error.what() << "\n";
         exitCode = kCrashExitCode;
     }
     AccessibilityShortcuts::Process().Restore();
+    return exitCode;
+}
+
+int ClientProgramMain(int argumentCount, const char* const* arguments, const std::function<int()>& body)
+{
+    AccessibilityShortcuts::Process().Suppress();
+    int exitCode = 1;
+    bool crashed = false;
+    try
+    {
+        ParseCommandLine(argumentCount, arguments);
+        if (RunCrashReportMode())
+            exitCode = kReportModeExitCode;
+        else
+        {
+            std::error_code error;
+            std::filesystem::create_directories(RegistryKey::DefaultRoot(), error);
+            const std::string logPath = GetCrashLogPath();
+            CrashFilter::SetLogFileName(logPath.c_str());
+            PrepareCrashRelaunch();
+            ClientCrashFilter filter(body ? body : std::function<int()>(&ValidateServiceAndRun));
+            exitCode = filter.RunGuarded();
+            crashed = filter.HasCrashed();
+        }
+    }
+    catch (const CommandLineException& error)
+    {
+        std::cerr << "Parsing error: " << error.what() << "\n";
+        exitCode = 1;
+    }
+    AccessibilityShortcuts::Process().Restore();
+    if (crashed)
+    {
+        if (!RelaunchForCrashReport())
+            ShowSystemMessage("Game Crashed", "Unable to launch the crash reporter.", SystemMessageIcon::Error);
+        // What the crash left half-done is not shut down.
+        std::cerr.flush();
+        _exit(kCrashExitCode);
+    }
     return exitCode;
 }
 

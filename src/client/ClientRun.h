@@ -25,10 +25,13 @@ struct ClientRunHooks
     // and the managers) and "session" (the login screen built).
     std::function<void(const char* step)> onStartupStep;
     const MemoryStatus* memoryStatus = nullptr;
+    // Every text that ShowGameMessage hands to a game session.
+    std::function<void(const std::u16string&)> onGameMessage;
 };
 
 // Null restores the plain run.
 void SetClientRunHooks(const ClientRunHooks* hooks);
+const ClientRunHooks* GetClientRunHooks();
 
 // The run's GUI manager; null before start-up and after shut-down.
 GuiManager* GetCurrentGuiManager();
@@ -36,6 +39,11 @@ GuiManager* GetCurrentGuiManager();
 // main's body: the accessibility keys, the command line, the data directory, the run, and the
 // exit code (1 for a command-line error, 0 after a normal run).
 int ClientMain(int argumentCount, const char* const* arguments);
+// The program's main: as ClientMain, but "-report_crash" runs the crash-report mode (exit code
+// 7), and the run is guarded by the client's crash filter: after a crash the report is in the
+// crash log, the client is started again in report mode and the process ends with exit code
+// 123. A test program may hand in its own body for the guarded run.
+int ClientProgramMain(int argumentCount, const char* const* arguments, const std::function<int()>& body = {});
 // "service" must be "corvanth" or "steam"; a command-line error is written as "Parsing error:
 // <text>" and gives 1.
 int ValidateServiceAndRun();

@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "core/system/CrashGuard.h"
 
 #include <exception>
 #include <mutex>
@@ -121,6 +122,7 @@ void TaskQueue::StartThreads(unsigned count, bool lowPriority)
 
 void TaskQueue::WorkerMain(std::shared_ptr<Worker> worker)
 {
+    CrashGuard::PrepareThread();
     if (worker->lowPriority)
         LowerThreadPriority();
     SharedState& state = *worker->state;

@@ -3,7 +3,9 @@
 #include "AccountLoginForm.h"
 #include "CharacterCreationForm.h"
 #include "GameEntryWatcher.h"
+#include "client/ChatLogDatabase.h"
 #include "client/ClientConstants.h"
+#include "client/ClientCrashFilter.h"
 #include "client/ClientHooks.h"
 #include "client/GuiNamedObjects.h"
 #include "client/forms/FetchControl.h"
@@ -185,6 +187,7 @@ void CharacterLoginForm::OnLogin()
         return;
     }
     DetachLogin();
+    CrashContext::SetCharacterName(ToUtf8(name));
     m_loginStage = StartRequest([&] { return GetService()->CharacterLogin(name, Trim(password)); });
     if (m_loginStage == nullptr)
         return;
@@ -237,8 +240,8 @@ void CharacterLoginForm::OnNewCharacter()
 void CharacterLoginForm::OnLoginSucceeded(ConnectionStage*, SuccessEventArgs&)
 {
     SettingsRegistryKey().WriteString(ToUtf8(m_loginName), DefaultCharacterValueName());
-    if (const auto& start = ClientHooks::Process().startChatLogSession)
-        start(GetForm()->GetManager(), m_loginName);
+    if (ChatLogDatabase* chatLog = GetChatLogDatabase(GetForm()->GetManager()))
+        chatLog->StartSession(m_loginName);
     // The game entry takes over the busy state and ends it.
     GetWait().Release();
     DetachRequests();

@@ -16,5 +16,5 @@ int main(int argc, char** argv)
         Corvanth::Tools::LegacyDataImporters importers;
         return Corvanth::Model::RunLegacyImporters(importers, storage, source);
     };
-    return Corvanth::ClientMain(argc, argv);
+    return Corvanth::ClientProgramMain(argc, argv);
 }

@@ -84,7 +84,7 @@ void DownloadManager::Download::Start()
     const DownloadRequest& request = *m_request;
     curl_easy_setopt(m_handle, CURLOPT_URL, request.GetUrl().c_str());
     // No Windows version to name on this platform, so the agent carries no suffix.
-    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, "Corvanth Patcher 1.1");
+    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, request.GetUserAgent().c_str());
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &Download::OnDataThunk);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
     if (!request.GetCredentials().empty())

@@ -44,6 +44,11 @@ void DownloadRequest::SetCompression(DownloadCompression compression)
     m_compression = compression;
 }
 
+void DownloadRequest::SetUserAgent(const std::string& agent)
+{
+    m_userAgent = agent;
+}
+
 void DownloadRequest::DisableCaBundle()
 {
     m_useCaBundle = false;

@@ -67,6 +67,9 @@ public:
     // The decompressed body is written here; the request holds a reference.
     void SetOutput(const RefPtr<Stream>& output);
     const RefPtr<Stream>& GetOutput() const { return m_output; }
+    // The default names the patcher.
+    void SetUserAgent(const std::string& agent);
+    const std::string& GetUserAgent() const { return m_userAgent; }
     void SetUrl(const std::string& url);
     const std::string& GetUrl() const { return m_url; }
     void SetCompression(DownloadCompression compression);
@@ -96,6 +99,7 @@ private:
     std::string m_credentials;
     RefPtr<Stream> m_output;
     std::string m_url;
+    std::string m_userAgent = "Corvanth Patcher 1.1";
     DownloadCompression m_compression = DownloadCompression::None;
     bool m_useCaBundle = true;
     std::optional<std::vector<std::uint8_t>> m_postData;

@@ -62,6 +62,12 @@ void Database::Execute(const std::string& sql)
     }
 }
 
+bool Database::IsLastErrorBusy() const
+{
+    const int code = sqlite3_errcode(m_handle) & 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 void Database::Flush()
 {
     if (sqlite3_db_cacheflush(m_handle) != SQLITE_OK)

@@ -24,6 +24,8 @@ public:
     void Execute(const std::string& sql);
     // Writes dirty cache pages to the file now.
     void Flush();
+    // Whether the last failure was another connection holding the file (SQLITE_BUSY or LOCKED).
+    bool IsLastErrorBusy() const;
 
     sqlite3* GetHandle() const { return m_handle; }
 

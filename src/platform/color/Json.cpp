@@ -4,6 +4,7 @@
 
 #include <json/reader.h>
 #include <json/value.h>
+#include <json/writer.h>
 #include <limits>
 
 namespace Corvanth
@@ -71,6 +72,51 @@ void ColorSpans::FromJson(ColorSpans& spans, const Json::Value& value)
             continue;
         spans.Add(color, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(start));
     }
+}
+
+std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans)
+{
+    Json::Value root(Json::objectValue);
+    root["m"] = Json::Value(utf8Text.data(), utf8Text.data() + utf8Text.size());
+    if (spans != nullptr)
+        root["c"] = ColorSpans::ToJson(*spans);
+    // The fast writer's output: no spaces, then a line feed.
+    static const Json::StreamWriterBuilder builder = []
+    {
+        Json::StreamWriterBuilder made;
+        made["indentation"] = "";
+        made["commentStyle"] = "None";
+        return made;
+    }();
+    return Json::writeString(builder, root) + "\n";
+}
+
+bool ReadChatLogArgs(std::string_view json, std::string& utf8Text, ColorSpans& spans)
+{
+    utf8Text.clear();
+    spans.Clear();
+    const std::unique_ptr<Json::CharReader> reader(ReaderBuilder().newCharReader());
+    Json::Value parsed;
+    try
+    {
+        if (!reader->parse(json.data(), json.data() + json.size(), &parsed, nullptr))
+            return false;
+        if (!parsed.isObject())
+            return true;
+        const Json::Value* text = parsed.find("m", "m" + 1);
+        if (text == nullptr || !text->isString())
+            return true;
+        utf8Text = text->asString();
+        if (const Json::Value* colors = parsed.find("c", "c" + 1))
+            ColorSpans::FromJson(spans, *colors);
+    }
+    catch (const Json::Exception&)
+    {
+        utf8Text.clear();
+        spans.Clear();
+        return false;
+    }
+    return true;
 }
 
 JsonObject::JsonObject() : m_root(std::make_unique<Json::Value>()) {}

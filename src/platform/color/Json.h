@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Json
@@ -15,6 +16,15 @@ class Value;
 
 namespace Corvanth
 {
+
+class ColorSpans;
+
+// The arguments of a chat-log action: {"c":[...],"m":"<text>"} (without "c" when spans is null)
+// written compactly, members in key order, with a final line feed.
+std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans);
+// Reads them back: false when the text is not JSON (text and spans are then empty). The text is
+// "m" when that is a string; the spans are read only then.
+bool ReadChatLogArgs(std::string_view json, std::string& utf8Text, ColorSpans& spans);
 
 class JsonObject
 {

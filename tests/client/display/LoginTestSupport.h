@@ -123,4 +123,20 @@ inline std::function<bool(GuiManager*)> CharacterListShown(std::size_t count)
     };
 }
 
+// Logs in as "guest" and picks "Newcomer", from the account login shown; false when the
+// character list did not come.
+inline bool LogInAsNewcomer(ClientHarness& harness)
+{
+    harness.Click("Name");
+    harness.Type("guest");
+    harness.Click("Password");
+    harness.Type("guest");
+    harness.Click("Login");
+    if (!harness.RunUntil(CharacterListShown(1)))
+        return false;
+    harness.ClickListItem("Character List", 0);
+    harness.Click("Login");
+    return true;
+}
+
 } // namespace Corvanth::Testing

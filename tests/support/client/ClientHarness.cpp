@@ -226,6 +226,13 @@ void ClientHarness::Start(const std::vector<std::string>& arguments)
         if (g_harness != nullptr)
             g_harness->AfterPass(manager);
     };
+    g_runHooks.onGameMessage = [](const std::u16string& text)
+    {
+        if (g_harness == nullptr)
+            return;
+        std::lock_guard<std::mutex> guard(g_harness->m_messageLock);
+        g_harness->m_gameMessages.push_back(text);
+    };
     SetClientRunHooks(&g_runHooks);
     m_exitFuture = m_exitCode.get_future();
     m_started = true;
@@ -265,6 +272,12 @@ int ClientHarness::Stop()
     m_started = false;
     SetClientRunHooks(nullptr);
     return m_exitFuture.get();
+}
+
+std::vector<std::u16string> ClientHarness::GetGameMessages()
+{
+    std::lock_guard<std::mutex> guard(m_messageLock);
+    return m_gameMessages;
 }
 
 void ClientHarness::Post(Task task)

@@ -111,6 +111,8 @@ public:
     const std::string& GetListKey() const;
     std::size_t GetListRequestCount() const;
     const std::string& GetStandardError() const { return m_standardError; }
+    // The texts ShowGameMessage handed to a game session so far.
+    std::vector<std::u16string> GetGameMessages();
 
 private:
     using Task = std::function<void(GuiManager*)>;
@@ -145,6 +147,8 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     std::string m_standardError;
+    std::mutex m_messageLock;
+    std::vector<std::u16string> m_gameMessages;
 };
 
 } // namespace Corvanth::Testing

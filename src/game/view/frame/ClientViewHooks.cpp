@@ -9,6 +9,23 @@
 
 namespace Corvanth
 {
+namespace
+{
+
+void (*g_statusTextHandler)(const std::u16string& text) = nullptr;
+
+} // namespace
+
+void ClientViewHooks::ShowStatusText(const std::u16string& text)
+{
+    if (g_statusTextHandler != nullptr)
+        g_statusTextHandler(text);
+}
+
+void ClientViewHooks::SetStatusTextHandler(void (*handler)(const std::u16string& text))
+{
+    g_statusTextHandler = handler;
+}
 
 void ClientViewHooks::SetNoticeText(const std::u16string& text)
 {

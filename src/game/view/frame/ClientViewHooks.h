@@ -28,6 +28,11 @@ public:
     Model::Creature* CreateAppearanceCreature(ipacket& record, SpriteManager* manager,
                                               std::u16string& name) override;
     GCObject* CreateGmPermissionOperation(NetworkClient*, GameSession*) override { return nullptr; }
+    // Hands the text to the client's game messages (ShowGameMessage), when the client set one.
+    void ShowStatusText(const std::u16string& text) override;
+
+    // The client's ShowGameMessage; null drops status texts.
+    static void SetStatusTextHandler(void (*handler)(const std::u16string& text));
 
 private:
     std::u16string m_prompt;

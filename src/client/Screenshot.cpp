@@ -1,0 +1,155 @@
+#include "Screenshot.h"
+
+#include "ClientRun.h"
+#include "GuiNamedObjects.h"
+#include "core/Console.h"
+#include "core/Exceptions.h"
+#include "core/GC.h"
+#include "core/ProfileScope.h"
+#include "core/TaskQueue.h"
+#include "core/Text.h"
+#include "core/system/RegistryKey.h"
+#include "core/system/UserFolders.h"
+#include "data/vfs/VirtualFileSystem.h"
+#include "gui/GuiManager.h"
+#include "media/image/ImageCodec.h"
+#include "media/image/ImageLoader.h"
+#include "net/session/GameSession.h"
+#include "net/session/SessionSpriteManager.h"
+#include "net/stages/NetService.h"
+#include "platform/image/BufferImage.h"
+#include "platform/image/FormattedImage.h"
+#include "platform/image/PixelFormat.h"
+#include "platform/window/VideoWindow.h"
+#include "world/messages/MessageSink.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace Corvanth
+{
+
+RefPtr<BufferImage> Screenshot::Capture(VideoWindow* window)
+{
+    if (window == nullptr)
+        throw NullPointerException("window");
+    const ProfileScope timing("Screenshot::Save capture", 0.1);
+    const RefPtr<BufferImage> surface = window->GetSurface();
+    RefPtr<BufferImage> copy = FormattedImage::Create(static_cast<std::uint32_t>(surface->GetWidth()),
+                                                      static_cast<std::uint32_t>(surface->GetHeight()),
+                                                      surface->GetFormat());
+    surface->CopyTo(copy.Get());
+    return copy;
+}
+
+void Screenshot::Save(const RefPtr<BufferImage>& image, const RefPtr<VirtualFileSystem>& fileSystem,
+                      const std::string& path)
+{
+    if (image.Get() == nullptr)
+        throw NullPointerException("image");
+    if (fileSystem.Get() == nullptr)
+        throw NullPointerException("fileSystem");
+    RefPtr<BufferImage> reduced;
+    {
+        const ProfileScope timing("Screenshot::Save reduce", 0.1);
+        reduced = image->ConvertTo(PixelFormat::FromName("rgb24"));
+    }
+    const ProfileScope timing("Screenshot::Save encode", 0.1);
+    GC::New<ImageLoader>(fileSystem)->SaveImage(path, reduced, SaveTarget::Trusted);
+}
+
+void Screenshot::CaptureAndSave(VideoWindow* window, const RefPtr<VirtualFileSystem>& fileSystem,
+                                const std::string& path)
+{
+    Save(Capture(window), fileSystem, path);
+}
+
+ScreenshotSaveTask::ScreenshotSaveTask(RefPtr<BufferImage> image, RefPtr<VirtualFileSystem> fileSystem,
+                                       std::string path)
+    : m_image(std::move(image)), m_fileSystem(std::move(fileSystem)), m_path(std::move(path))
+{
+}
+
+void ScreenshotSaveTask::Run()
+{
+    std::u16string message;
+    try
+    {
+        Screenshot::Save(m_image, m_fileSystem, m_path);
+        message = u"Screenshot saved as {Filename}.";
+        ReplacePlaceholderUtf8(message, u"Filename", m_path);
+    }
+    catch (const std::exception& error)
+    {
+        message = u"Failed to save screenshot: " + FromUtf8Lenient(error.what(), true);
+    }
+    m_image = nullptr;
+    m_fileSystem = nullptr;
+    TaskQueue::GetMainThreadQueue()->Post(GC::New<GameMessageTask>(std::move(message)));
+}
+
+void GameMessageTask::Run()
+{
+    ShowGameMessage(m_text);
+}
+
+void SaveScreenshot()
+{
+    GuiManager* manager = GetCurrentGuiManager();
+    if (manager == nullptr)
+        return;
+    namespace fs = std::filesystem;
+    RegistryKey& settings = SettingsRegistryKey();
+    const int last = settings.ReadInt(kScreenshotNumberValue, 0);
+    fs::path folder;
+    std::error_code error;
+    try
+    {
+        folder = fs::path(GetPicturesDirectory()) / "Velmor";
+        fs::create_directories(folder, error);
+        if (!error && !fs::is_directory(folder, error))
+            error = std::make_error_code(std::errc::not_a_directory);
+    }
+    catch (const std::exception& failure)
+    {
+        ShowGameMessage(u"Failed to create screenshot directory: " + FromUtf8Lenient(failure.what(), true));
+        return;
+    }
+    if (error)
+    {
+        // The folder is named: the system's text alone does not say which one failed.
+        ShowGameMessage(u"Failed to create screenshot directory: " +
+                        FromUtf8Lenient(error.message() + " (" + folder.string() + ")", true));
+        return;
+    }
+    // A number whose file exists (the counter lost, files copied back) is not overwritten.
+    int number = last + 1;
+    while (fs::exists(folder / ("Screenshot " + std::to_string(number) + ".png"), error) && number < INT32_MAX)
+        ++number;
+    const std::string path = (folder / ("Screenshot " + std::to_string(number) + ".png")).string();
+    RefPtr<BufferImage> image = Screenshot::Capture(manager->GetVideoWindow());
+    TaskQueue::GetBackgroundPool()->Post(GC::New<ScreenshotSaveTask>(std::move(image), manager->GetFileSystem(), path));
+    settings.WriteInt(number, kScreenshotNumberValue);
+}
+
+void ShowGameMessage(const std::u16string& text)
+{
+    GuiManager* manager = GetCurrentGuiManager();
+    if (manager == nullptr)
+        return;
+    NetService* service = GetNetService(manager);
+    if (service == nullptr)
+        return;
+    auto* session = dynamic_cast<GameSession*>(service->FindGameSession());
+    if (session == nullptr)
+        return;
+    if (const ClientRunHooks* hooks = GetClientRunHooks(); hooks != nullptr && hooks->onGameMessage)
+        hooks->onGameMessage(text);
+    if (auto* sink = dynamic_cast<MessageSink*>(session->GetSpriteManager()))
+        SpriteOverheadText::Post(sink, text);
+    else
+        // Until the toolbar's status line takes the session's messages, the player's log shows them.
+        Console::WriteLine(text);
+}
+
+} // namespace Corvanth

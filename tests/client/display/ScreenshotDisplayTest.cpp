@@ -1,0 +1,145 @@
+// Screenshots of a client in the game, into the pictures folder of a home folder of the test's
+// own: numbering, the file, the status message and the folder failures.
+
+#include "LoginTestSupport.h"
+#include "client/ClientConstants.h"
+#include "client/Screenshot.h"
+#include "core/GC.h"
+#include "core/TagValue.h"
+#include "core/Text.h"
+#include "core/system/RegistryKey.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
+#include "gui/GuiManager.h"
+#include "media/image/ImageLoader.h"
+#include "platform/image/BufferImage.h"
+#include "platform/image/ImageLock.h"
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Testing;
+
+class HomeFolder
+{
+public:
+    HomeFolder()
+    {
+        if (const char* old = std::getenv("HOME"))
+            m_old = old;
+        setenv("HOME", m_folder.Path().c_str(), 1);
+    }
+    ~HomeFolder() { setenv("HOME", m_old.c_str(), 1); }
+    std::filesystem::path Pictures() const { return m_folder / "Pictures"; }
+
+private:
+    TempDir m_folder;
+    std::string m_old;
+};
+
+// Asks for a screenshot the way the main menu does and waits for the message it ends with.
+std::u16string TakeScreenshot(ClientHarness& harness)
+{
+    const std::size_t before = harness.GetGameMessages().size();
+    harness.Call([](GuiManager* manager) { (*manager)[kScreenshotObjectName] = GC::New<IntTagValue>(2); });
+    if (!harness.RunUntil([&](GuiManager*) { return harness.GetGameMessages().size() > before; }))
+        return u"(no message)";
+    return harness.GetGameMessages().back();
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+TEST(ScreenshotDisplayTest, ScreenshotsAreNumberedSavedAndReported)
+{
+    const HomeFolder home;
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    // Without a game session a message has nowhere to go.
+    harness.Call([](GuiManager*) { ShowGameMessage(u"nobody reads this"); });
+    EXPECT_TRUE(harness.GetGameMessages().empty());
+    ASSERT_TRUE(LogInAsNewcomer(harness));
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            const auto& objects = manager->GetNamedObjects();
+            const auto sprites = objects.find(kSpritesObjectName);
+            return sprites != objects.end() && sprites->second != nullptr && !manager->IsWaiting();
+        }));
+    harness.RunPasses(5);
+
+    // No stored number: the first screenshot, and the number becomes 1.
+    const std::filesystem::path first = home.Pictures() / "Velmor" / "Screenshot 1.png";
+    EXPECT_EQ(TakeScreenshot(harness), u"Screenshot saved as " + Wide(first.string()) + u".");
+    EXPECT_EQ(SettingsRegistryKey().ReadInt(kScreenshotNumberValue, 0), 1);
+    ASSERT_TRUE(std::filesystem::exists(first));
+    {
+        // 24-bit colour PNG: bit depth 8, colour type 2 in the header.
+        std::ifstream file(first, std::ios::binary);
+        char header[26] = {};
+        file.read(header, sizeof(header));
+        EXPECT_EQ(header[24], 8);
+        EXPECT_EQ(header[25], 2);
+    }
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("screenshot-world");
+    harness.Call(
+        [&](GuiManager*)
+        {
+            auto folder = MakeRef<VirtualFileSystem>();
+            folder->Mount(MakeRef<NativeFileSystem>((home.Pictures() / "Velmor").string() + "/"));
+            RefPtr<BufferImage> image;
+            std::int32_t alphaMode = 0;
+            GC::New<ImageLoader>(folder)->LoadImage("Screenshot 1.png", image, ImageLoadOptions{}, alphaMode);
+            ASSERT_EQ(static_cast<int>(image->GetWidth()), harness.GetFrameWidth());
+            ASSERT_EQ(static_cast<int>(image->GetHeight()), harness.GetFrameHeight());
+            // The same picture as the frame the harness read (the view stands still).
+            std::size_t same = 0;
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(image->GetWidth()));
+            ImageLock lock(*image, "screenshot", 0);
+            for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(image->GetHeight()); ++y)
+            {
+                image->ReadPixels(0, y, row.data(), row.size());
+                for (std::size_t x = 0; x < row.size(); ++x)
+                {
+                    const std::uint32_t theirs = frame[static_cast<std::size_t>(y) * row.size() + x];
+                    same += (row[x] | 0xFF000000u) == theirs ? 1 : 0;
+                }
+            }
+            EXPECT_GT(same, frame.size() * 95 / 100) << same << " of " << frame.size();
+        });
+
+    // 41 stored: number 42; a number whose file exists is skipped.
+    SettingsRegistryKey().WriteInt(41, kScreenshotNumberValue);
+    const std::u16string second = TakeScreenshot(harness);
+    EXPECT_NE(second.find(u"Screenshot 42.png."), std::u16string::npos) << ToUtf8(second);
+    std::ofstream(home.Pictures() / "Velmor" / "Screenshot 43.png") << "kept";
+    const std::u16string third = TakeScreenshot(harness);
+    EXPECT_NE(third.find(u"Screenshot 44.png."), std::u16string::npos) << ToUtf8(third);
+    EXPECT_EQ(SettingsRegistryKey().ReadInt(kScreenshotNumberValue, 0), 44);
+
+    // A pictures folder that cannot be made: the folder is named, the number stays.
+    // Kept beside the harness's frames for a look.
+    std::filesystem::copy_file(first, std::filesystem::path(VELMOR_BINARY_DIR) / "test-frames" / "client" / "screenshot-file.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(home.Pictures());
+    std::ofstream(home.Pictures()) << "a file where the folder belongs";
+    const std::u16string failed = TakeScreenshot(harness);
+    EXPECT_EQ(failed.rfind(u"Failed to create screenshot directory: ", 0), 0u) << ToUtf8(failed);
+    EXPECT_NE(failed.find(Wide((home.Pictures() / "Velmor").string())), std::u16string::npos) << ToUtf8(failed);
+    EXPECT_EQ(SettingsRegistryKey().ReadInt(kScreenshotNumberValue, 0), 44);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+} // namespace
+} // namespace Corvanth
