@@ -149,6 +149,9 @@ TEST_F(GameControl2DDisplayTest, TheHousesDoorIsDrawnThroughTheAnimatedFrameRout
     auto* view = GC::New<GameControl2DTopDown>(desktop, sprites,
                                                manager->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
     FillWindow(view);
+    // In full light and without ceilings the door shows its own colours.
+    view->SetAmbientLight(1.0f);
+    view->DisableCeilings();
     // A door opens its archive once it has a state.
     map->SetDoorState({Testing::SampleMapPlaces::kDoorX, Testing::SampleMapPlaces::kDoorY, 0},
                                       DoorState{0.0f, DoorMode::Closing});
