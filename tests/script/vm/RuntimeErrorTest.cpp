@@ -72,6 +72,17 @@ TEST(RuntimeErrorsInTry, AreCaughtAtEveryDepth)
     EXPECT_EQ(fixture.Output(), "bottom|the index 'x' does not exist|stack overflow|0|2");
 }
 
+TEST(LongChains, AreFreedWithoutNestingDestructors)
+{
+    ScriptFixture fixture;
+    ASSERT_TRUE(fixture.Run("local t = null; for (local i = 0; i < 300000; i++) t = {next = t};"
+                            "local a = null; for (local i = 0; i < 300000; i++) a = [a];"
+                            "class C { n = null; } local c = null; for (local i = 0; i < 300000; i++) { local d = C(); d.n = c; c = d; }"
+                            "t = a = c = null; print(\"freed\");"))
+        << fixture.LastError();
+    EXPECT_EQ(fixture.Output(), "freed");
+}
+
 TEST(StepLimits, EndEndlessLoopsAndRecursion)
 {
     const char* programs[] = {
