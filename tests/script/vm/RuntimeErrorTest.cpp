@@ -34,6 +34,7 @@ const RuntimeErrorCase kRuntimeErrors[] = {
     {"local t = {}; t[null] <- 1;", "null cannot be used as index"},
     {"foreach (x in 5) print(x);", "cannot iterate integer"},
     {"assert(1 == 2);", "assertion failed"},
+    {"local a = {}; local b = {}; a.setdelegate(b); b.setdelegate(a);", "the delegate chain would be circular"},
     {"local s = \"abc\".slice(2, 1);", "slice out of range"},
     {"print(format(\"%d %d\", 1));", "not enough parameters for the given format string"},
 };
