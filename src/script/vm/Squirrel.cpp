@@ -303,7 +303,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger index, SQInteger* value)
     if (slot->_type == OT_INTEGER)
         *value = slot->AsInteger();
     else if (slot->_type == OT_FLOAT)
-        *value = static_cast<SQInteger>(slot->AsFloat());
+        *value = FloatToInteger(slot->AsFloat());
     else
         return SQ_ERROR;
     return SQ_OK;
