@@ -70,12 +70,7 @@ SQInteger NumberToInteger(VmState* vm)
 {
     const Value& self = Argument(vm, 1);
     if (self._type == OT_FLOAT)
-    {
-        float value = self.AsFloat();
-        if (!(value > -2147483648.0f && value < 2147483648.0f))
-            return Return(vm, Value::Integer(value != value ? 0 : value < 0 ? INT32_MIN : INT32_MAX));
-        return Return(vm, Value::Integer(static_cast<SQInteger>(value)));
-    }
+        return Return(vm, Value::Integer(FloatToInteger(self.AsFloat())));
     if (self._type == OT_BOOL)
         return Return(vm, Value::Integer(self._unVal.nBool ? 1 : 0));
     return Return(vm, self);
@@ -99,7 +94,7 @@ SQInteger AnyToString(VmState* vm)
 
 SQInteger NumberToChar(VmState* vm)
 {
-    SQInteger code = Argument(vm, 1)._type == OT_FLOAT ? static_cast<SQInteger>(Argument(vm, 1).AsFloat())
+    SQInteger code = Argument(vm, 1)._type == OT_FLOAT ? FloatToInteger(Argument(vm, 1).AsFloat())
                                                         : Argument(vm, 1).AsInteger();
     char16_t unit = static_cast<char16_t>(code);
     return Return(vm, String::Make(std::u16string_view(&unit, 1)));

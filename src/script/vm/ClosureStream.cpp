@@ -3,6 +3,7 @@
 #include "script/vm/String.h"
 
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace Corvanth::Script
@@ -235,6 +236,10 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::Ge:
     case Op::In:
     case Op::InstanceOf: return Effect{2, -1};
+    case Op::JumpUnlessLtI:
+    case Op::JumpUnlessLeI:
+    case Op::JumpUnlessGtI:
+    case Op::JumpUnlessGeI:
     case Op::JumpIfFalse:
     case Op::AndJump:
     case Op::OrJump:
@@ -345,6 +350,14 @@ bool VerifyOne(const FunctionProto& proto)
         default: break;
         }
         std::int32_t after = depth + effect->delta;
+        // Only a plain jump may lead backwards: it is the one the step limit counts.
+        std::int32_t forward = ins.op == Op::ForeachNext || (ins.op >= Op::JumpUnlessLtI && ins.op <= Op::JumpUnlessGeI) ? ins.b
+                               : ins.op == Op::JumpIfFalse || ins.op == Op::AndJump || ins.op == Op::OrJump ||
+                                       ins.op == Op::PushTry
+                                   ? ins.a
+                                   : std::numeric_limits<std::int32_t>::max();
+        if (forward <= static_cast<std::int32_t>(at))
+            return false;
         switch (ins.op)
         {
         case Op::Jump:
@@ -353,6 +366,13 @@ bool VerifyOne(const FunctionProto& proto)
             continue;
         case Op::JumpIfFalse:
             if (!reach(static_cast<std::size_t>(ins.a), after))
+                return false;
+            break;
+        case Op::JumpUnlessLtI:
+        case Op::JumpUnlessLeI:
+        case Op::JumpUnlessGtI:
+        case Op::JumpUnlessGeI:
+            if (!reach(static_cast<std::size_t>(ins.b), after))
                 return false;
             break;
         case Op::AndJump:

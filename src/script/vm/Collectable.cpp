@@ -25,4 +25,20 @@ Collectable::~Collectable()
     --m_vm->m_objectCount;
 }
 
+void Collectable::Destroy()
+{
+    VmState* vm = m_vm;
+    vm->m_pendingFrees.push_back(this);
+    if (vm->m_freeing)
+        return;
+    vm->m_freeing = true;
+    while (!vm->m_pendingFrees.empty())
+    {
+        Collectable* object = vm->m_pendingFrees.back();
+        vm->m_pendingFrees.pop_back();
+        delete object;
+    }
+    vm->m_freeing = false;
+}
+
 } // namespace Corvanth::Script

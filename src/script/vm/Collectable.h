@@ -27,6 +27,11 @@ public:
     Collectable* m_prev = nullptr;
     Collectable* m_next = nullptr;
 
+protected:
+    // Frees through the VM's queue, one object after the other: a long chain of objects that
+    // only reference each other must not nest destructors as deep as the chain.
+    void Destroy() override;
+
 private:
     VmState* m_vm;
 };

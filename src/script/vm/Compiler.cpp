@@ -2,6 +2,7 @@
 
 #include "script/vm/String.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace Corvanth::Script
@@ -139,6 +140,24 @@ void Compiler::EndStatement()
 std::size_t Compiler::Emit(Op op, std::int32_t a, std::int32_t delta, std::int32_t b)
 {
     FunctionProto* proto = m_function->Proto();
+    if (op == Op::JumpIfFalse && !proto->m_code.empty())
+    {
+        // A comparison with an integer literal and its branch become one instruction; a jump
+        // to the comparison still finds both there.
+        Instruction& last = proto->m_code.back();
+        Op fused = last.op == Op::LtI   ? Op::JumpUnlessLtI
+                   : last.op == Op::LeI ? Op::JumpUnlessLeI
+                   : last.op == Op::GtI ? Op::JumpUnlessGtI
+                   : last.op == Op::GeI ? Op::JumpUnlessGeI
+                                        : Op::Count;
+        if (fused != Op::Count && m_function->lastTarget != proto->m_code.size())
+        {
+            last.op = fused;
+            last.b = a;
+            Adjust(delta);
+            return proto->m_code.size() - 1;
+        }
+    }
     proto->m_code.push_back({op, a, b});
     proto->m_lines.push_back(m_lexer.m_line);
     Adjust(delta);
@@ -157,7 +176,8 @@ void Compiler::Patch(std::size_t at)
     FunctionProto* proto = m_function->Proto();
     Instruction& instruction = proto->m_code[at];
     std::int32_t target = static_cast<std::int32_t>(proto->m_code.size());
-    if (instruction.op == Op::ForeachNext)
+    m_function->lastTarget = proto->m_code.size();
+    if (instruction.op == Op::ForeachNext || (instruction.op >= Op::JumpUnlessLtI && instruction.op <= Op::JumpUnlessGeI))
         instruction.b = target;
     else
         instruction.a = target;
@@ -327,6 +347,8 @@ void Compiler::EndLoop(std::size_t continueTarget, std::size_t breakTarget)
     Loop loop = std::move(m_function->loops.back());
     m_function->loops.pop_back();
     FunctionProto* proto = m_function->Proto();
+    if (!loop.breaks.empty() || !loop.continues.empty())
+        m_function->lastTarget = std::max(breakTarget, continueTarget);
     for (std::size_t at : loop.breaks)
         proto->m_code[at].a = static_cast<std::int32_t>(breakTarget);
     for (std::size_t at : loop.continues)

@@ -62,6 +62,8 @@ private:
         std::vector<Loop> loops;
         std::int32_t depth = 1;
         std::int32_t tryDepth = 0;
+        // The latest forward jump target: an instruction there must not be merged into the one before.
+        std::size_t lastTarget = SIZE_MAX;
         std::unordered_map<std::u16string, std::int32_t> constants;
     };
 

@@ -97,6 +97,10 @@ enum class Op : std::uint8_t
     LeI,
     GtI,
     GeI,
+    JumpUnlessLtI, // a: integer right operand; b: target when the comparison is false
+    JumpUnlessLeI,
+    JumpUnlessGtI,
+    JumpUnlessGeI,
     Count,
 };
 

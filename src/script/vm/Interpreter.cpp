@@ -163,6 +163,30 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1].SetBool(result);
             break;
         }
+        case Op::JumpUnlessLtI:
+        case Op::JumpUnlessLeI:
+        case Op::JumpUnlessGtI:
+        case Op::JumpUnlessGeI:
+        {
+            int order;
+            if (sp[-1]._type == OT_INTEGER)
+            {
+                SQInteger a = sp[-1]._unVal.nInteger;
+                order = a < ins.a ? -1 : a > ins.a ? 1 : 0;
+            }
+            else
+            {
+                CHECK(Compare(sp[-1], Value::Integer(ins.a), order));
+            }
+            bool holds = ins.op == Op::JumpUnlessLtI   ? order < 0
+                         : ins.op == Op::JumpUnlessLeI ? order <= 0
+                         : ins.op == Op::JumpUnlessGtI ? order > 0
+                                                       : order >= 0;
+            (--sp)->SetNull();
+            if (!holds)
+                ip = code + ins.b;
+            break;
+        }
         case Op::SetVar:
         {
             const Value& self = base[0];

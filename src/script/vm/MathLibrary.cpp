@@ -63,7 +63,9 @@ SQInteger Rand(VmState* vm)
 
 SQInteger Srand(VmState* vm)
 {
-    vm->m_randomState = static_cast<std::uint32_t>(Argument(vm, 2).AsInteger());
+    const Value& seed = Argument(vm, 2);
+    SQInteger value = seed._type == OT_FLOAT ? FloatToInteger(seed.AsFloat()) : seed.AsInteger();
+    vm->m_randomState = static_cast<std::uint32_t>(value);
     return 0;
 }
 

@@ -303,7 +303,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger index, SQInteger* value)
     if (slot->_type == OT_INTEGER)
         *value = slot->AsInteger();
     else if (slot->_type == OT_FLOAT)
-        *value = static_cast<SQInteger>(slot->AsFloat());
+        *value = FloatToInteger(slot->AsFloat());
     else
         return SQ_ERROR;
     return SQ_OK;
@@ -567,6 +567,9 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger index)
     if (!object || !delegate || object->_type != OT_TABLE ||
         (delegate->_type != OT_TABLE && delegate->_type != OT_NULL))
         return v->Fail(u"invalid delegate"), SQ_ERROR;
+    for (const Value* chain = delegate; chain->_type == OT_TABLE; chain = &chain->AsTable()->GetDelegate())
+        if (chain->AsTable() == object->AsTable())
+            return v->Fail(u"the delegate chain would be circular"), SQ_ERROR;
     object->AsTable()->SetDelegate(*delegate);
     v->Pop(1);
     return SQ_OK;

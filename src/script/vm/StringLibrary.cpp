@@ -89,7 +89,7 @@ SQInteger Format(VmState* vm)
         {
             if (argument._type != OT_INTEGER && argument._type != OT_FLOAT)
                 return ThrowText(vm, u"integer expected for the format");
-            SQInteger value = argument._type == OT_INTEGER ? argument.AsInteger() : static_cast<SQInteger>(argument.AsFloat());
+            SQInteger value = argument._type == OT_INTEGER ? argument.AsInteger() : FloatToInteger(argument.AsFloat());
             if (conversion == u'c')
             {
                 std::u16string field(1, static_cast<char16_t>(value));

@@ -237,6 +237,18 @@ inline bool IsFalse(const SQObject& value)
     }
 }
 
+// A float as an integer: truncated, saturated at the integer range, NaN as 0.
+inline SQInteger FloatToInteger(SQFloat value)
+{
+    if (!(value == value))
+        return 0;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<SQInteger>(value);
+}
+
 // The script name of a type, as typeof gives it.
 const char16_t* TypeName(SQObjectType type);
 

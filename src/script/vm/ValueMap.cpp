@@ -14,16 +14,6 @@ constexpr std::int32_t kEmpty = -1;
 constexpr std::int32_t kRemoved = -2;
 } // namespace
 
-bool ValueMap::StringsEqual(const SQObject& left, const SQObject& right)
-{
-    return static_cast<String*>(left._unVal.pObject)->Equals(static_cast<String*>(right._unVal.pObject));
-}
-
-std::uint32_t ValueMap::StringHash(const SQObject& key)
-{
-    return static_cast<String*>(key._unVal.pObject)->Hash();
-}
-
 std::uint32_t ValueMap::HashOther(const SQObject& key)
 {
     switch (key._type)

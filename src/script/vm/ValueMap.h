@@ -2,6 +2,7 @@
 // An insertion-ordered hash map from values to values: the storage of tables and class members.
 // Keys compare by type and payload, strings by their text.
 
+#include "script/vm/String.h"
 #include "script/vm/Value.h"
 
 #include <vector>
@@ -60,8 +61,11 @@ public:
     }
 
 private:
-    static bool StringsEqual(const SQObject& left, const SQObject& right);
-    static std::uint32_t StringHash(const SQObject& key);
+    static bool StringsEqual(const SQObject& left, const SQObject& right)
+    {
+        return static_cast<String*>(left._unVal.pObject)->Equals(static_cast<String*>(right._unVal.pObject));
+    }
+    static std::uint32_t StringHash(const SQObject& key) { return static_cast<String*>(key._unVal.pObject)->Hash(); }
     static std::uint32_t HashOther(const SQObject& key);
     int FindSlot(const SQObject& key, std::uint32_t hash) const
     {

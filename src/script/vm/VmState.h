@@ -152,6 +152,9 @@ public:
     bool m_stepLimited = false;
     std::int64_t m_stepBudget = 0;
 
+    // Objects whose last reference went, freed one after the other.
+    std::vector<Collectable*> m_pendingFrees;
+    bool m_freeing = false;
     // Every live collectable object, for the cycle collection.
     Collectable* m_objects = nullptr;
     std::size_t m_objectCount = 0;

@@ -100,13 +100,14 @@ TEST(ClosureStreams, RefuseForeignAndCorruptStreams)
     Bytes bytes = Compile(writer, kProgram);
     // Flipping any single byte either is refused or still gives a program that runs or fails
     // cleanly: the reader checks every index, jump and stack depth.
+    ScriptFixture target;
     for (std::size_t at = 0; at < bytes.data.size(); ++at)
     {
         Bytes changed = bytes;
         changed.data[at] ^= 0x5A;
-        ScriptFixture target;
         SetVmStepLimit(target.Vm(), 100000);
         RunRead(target, changed);
+        EXPECT_EQ(sq_gettop(target.Vm()), 0);
     }
 }
 

@@ -27,11 +27,13 @@ TEST(FuzzedText, FailsCleanly)
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };
-    const char* alphabet = "{}()[];,.:=+-*/%<>!&|^~?\"'@#0123456789 \nabcfilnorstuwxyz_";
+    const std::string alphabet = "{}()[];,.:=+-*/%<>!&|^~?\"'@#0123456789 \nabcfilnorstuwxyz_";
     for (const char* seed : {"classes.nut", "control.nut"})
     {
         std::string original = ReadSeed(seed);
         ASSERT_FALSE(original.empty()) << seed;
+        // One VM takes every damaged program: what one leaves behind must not harm the next.
+        ScriptFixture fixture;
         for (int round = 0; round < 300; ++round)
         {
             std::string text = original;
@@ -41,12 +43,11 @@ TEST(FuzzedText, FailsCleanly)
                 std::size_t at = next() % text.size();
                 switch (next() % 3)
                 {
-                case 0: text[at] = alphabet[next() % 60]; break;
+                case 0: text[at] = alphabet[next() % alphabet.size()]; break;
                 case 1: text.erase(at, 1 + next() % 8); break;
                 default: text.insert(at, text.substr(next() % text.size(), 1 + next() % 12)); break;
                 }
             }
-            ScriptFixture fixture;
             SetVmStepLimit(fixture.Vm(), 20000);
             fixture.Run(text);
             SQInteger top = sq_gettop(fixture.Vm());

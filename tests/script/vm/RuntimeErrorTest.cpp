@@ -34,6 +34,7 @@ const RuntimeErrorCase kRuntimeErrors[] = {
     {"local t = {}; t[null] <- 1;", "null cannot be used as index"},
     {"foreach (x in 5) print(x);", "cannot iterate integer"},
     {"assert(1 == 2);", "assertion failed"},
+    {"local a = {}; local b = {}; a.setdelegate(b); b.setdelegate(a);", "the delegate chain would be circular"},
     {"local s = \"abc\".slice(2, 1);", "slice out of range"},
     {"print(format(\"%d %d\", 1));", "not enough parameters for the given format string"},
 };
@@ -70,6 +71,17 @@ TEST(RuntimeErrorsInTry, AreCaughtAtEveryDepth)
         "for (local i = 0; i < 3; ++i) { try { if (i == 1) continue; print(\"|\" + i); } catch (e) {} }"))
         << fixture.LastError();
     EXPECT_EQ(fixture.Output(), "bottom|the index 'x' does not exist|stack overflow|0|2");
+}
+
+TEST(LongChains, AreFreedWithoutNestingDestructors)
+{
+    ScriptFixture fixture;
+    ASSERT_TRUE(fixture.Run("local t = null; for (local i = 0; i < 300000; i++) t = {next = t};"
+                            "local a = null; for (local i = 0; i < 300000; i++) a = [a];"
+                            "class C { n = null; } local c = null; for (local i = 0; i < 300000; i++) { local d = C(); d.n = c; c = d; }"
+                            "t = a = c = null; print(\"freed\");"))
+        << fixture.LastError();
+    EXPECT_EQ(fixture.Output(), "freed");
 }
 
 TEST(StepLimits, EndEndlessLoopsAndRecursion)

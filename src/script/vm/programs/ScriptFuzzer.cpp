@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > kMaxInput)
         return 0;
-    std::u16string text = DecodeUtf8(reinterpret_cast<const char*>(data), size, true);
+    std::u16string text;
+    try
+    {
+        text = DecodeUtf8(reinterpret_cast<const char*>(data), size, true);
+    }
+    catch (const std::exception&)
+    {
+        // Text that is not UTF-8 never reaches the engine.
+        return 0;
+    }
     HSQUIRRELVM vm = sq_open(1024);
     sq_pushroottable(vm);
     sqstd_register_mathlib(vm);
