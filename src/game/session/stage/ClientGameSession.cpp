@@ -23,6 +23,8 @@
 #include "game/session/models/ClientItemListModel.h"
 #include "game/session/models/ClientOnlinePlayerListModel.h"
 #include "game/session/models/ClientItemMoveModel.h"
+#include "game/session/models/ClientNpcDialogueModel.h"
+#include "game/session/models/ClientNpcShopModel.h"
 #include "game/session/models/ClientTradeModel.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
@@ -468,6 +470,12 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
         break;
     case 49:
         OnItemList(packet);
+        break;
+    case 78:
+        OnDialogue(packet);
+        break;
+    case 79:
+        OnShop(packet);
         break;
     default:
         if (!IsKnownChannel(packet.GetChannel()))
@@ -936,6 +944,22 @@ void ClientGameSession::OnItemList(ipacket& packet)
 {
     ModelEventArgs args(GC::New<ClientItemListModel>(*this, packet));
     RaiseSnoopingOpened(args);
+}
+
+void ClientGameSession::OnShop(ipacket& packet)
+{
+    auto* shop = GC::New<ClientNpcShopModel>(*this, GetService()->GetClient(), packet);
+    ModelEventArgs args(shop);
+    if (shop->GetFlag())
+        RaiseBuyMarketOpened(args);
+    else
+        RaiseSellMarketOpened(args);
+}
+
+void ClientGameSession::OnDialogue(ipacket& packet)
+{
+    ModelEventArgs args(GC::New<ClientNpcDialogueModel>(*this, GetService()->GetClient(), packet));
+    RaiseConversationOpened(args);
 }
 
 bool ClientGameSession::Receive(GameMessageArgs& args)

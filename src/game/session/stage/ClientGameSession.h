@@ -249,6 +249,8 @@ private:
     void OnContainer(ipacket& packet);
     void OnWhoList(ipacket& packet);
     void OnItemList(ipacket& packet);
+    void OnShop(ipacket& packet);
+    void OnDialogue(ipacket& packet);
 
     // The own player's events.
     void OnPlayerMoved();
