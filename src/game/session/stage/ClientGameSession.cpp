@@ -23,6 +23,7 @@
 #include "game/session/models/ClientItemListModel.h"
 #include "game/session/models/ClientOnlinePlayerListModel.h"
 #include "game/session/models/ClientItemMoveModel.h"
+#include "game/session/models/ClientMarketModel.h"
 #include "game/session/models/ClientNpcDialogueModel.h"
 #include "game/session/models/ClientNpcShopModel.h"
 #include "game/session/models/ClientTradeModel.h"
@@ -1310,9 +1311,9 @@ bool ClientGameSession::IsCurrentMap(std::int32_t map) const
     return GetCurrentMap(current) && current == map;
 }
 
-MarketQuery* ClientGameSession::CreateMarketQuery(std::string_view)
+MarketQuery* ClientGameSession::CreateMarketQuery(std::string_view category)
 {
-    return nullptr;
+    return ClientMarketModel::Start(this, category);
 }
 
 void ClientGameSession::Trace()
