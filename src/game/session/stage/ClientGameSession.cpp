@@ -23,6 +23,8 @@
 #include "game/session/models/ClientItemListModel.h"
 #include "game/session/models/ClientOnlinePlayerListModel.h"
 #include "game/session/models/ClientItemMoveModel.h"
+#include "game/session/models/ClientMailComposeModel.h"
+#include "game/session/models/ClientMailInboxModel.h"
 #include "game/session/models/ClientMarketModel.h"
 #include "game/session/models/ClientNpcDialogueModel.h"
 #include "game/session/models/ClientNpcShopModel.h"
@@ -877,9 +879,25 @@ void ClientGameSession::OnLocationSignal(ipacket& packet)
 
 void ClientGameSession::OnFeatureReply(ipacket& packet)
 {
-    if (packet.ReadByte() != 65)
+    const std::uint8_t subCode = packet.ReadByte();
+    if (subCode == 65)
+    {
+        m_chatNotifications->Confirm(packet.ReadShort());
         return;
-    m_chatNotifications->Confirm(packet.ReadShort());
+    }
+    if (subCode != 1)
+        return;
+    if (m_mailInbox != nullptr && !m_mailInbox->IsClosed())
+        m_mailInbox->Close();
+    m_mailInbox = GC::New<ClientMailInboxModel>(this, packet);
+    ModelEventArgs args(m_mailInbox);
+    RaiseMailboxOpened(args);
+}
+
+PostOfficeModel* ClientGameSession::OpenPostOffice()
+{
+    m_postOffice = GC::New<ClientMailComposeModel>(this);
+    return m_postOffice;
 }
 
 std::uint16_t ClientGameSession::GetChatNotificationMask() const
@@ -1330,6 +1348,8 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_chatNotifications);
     GC::AddRoot(m_trade);
     GC::AddRoot(m_container);
+    GC::AddRoot(m_mailInbox);
+    GC::AddRoot(m_postOffice);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }
