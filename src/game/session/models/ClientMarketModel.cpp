@@ -142,8 +142,8 @@ bool ClientMarketModel::HandlePacket(NetworkPacketEventArgs& args)
         Listing listing;
         listing.number = reply.ReadMedium(PacketForm::Compact);
         listing.price = static_cast<std::int32_t>(reply.ReadLong());
-        ipacket seller = reply.ReadSubpacket();
-        listing.seller = FromLatin1(seller.ReadStringView(seller.GetRemaining()));
+        // The subpacket's whole content, read in place.
+        listing.seller = FromLatin1(reply.ReadLengthStringView());
         listing.item = m_session->ReadItemRecord(reply);
         m_listings.push_back(std::move(listing));
     }
