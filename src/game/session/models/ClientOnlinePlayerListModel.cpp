@@ -15,8 +15,8 @@ ClientOnlinePlayerListModel::ClientOnlinePlayerListModel(ipacket& packet)
     {
         Entry entry;
         entry.flags = packet.ReadByte();
-        ipacket name = packet.ReadSubpacket();
-        entry.name = FromLatin1(name.ReadStringView(name.GetRemaining()));
+        // The subpacket's whole content, read in place.
+        entry.name = FromLatin1(packet.ReadLengthStringView());
         m_players.push_back(std::move(entry));
     }
     std::stable_sort(m_players.begin(), m_players.end(),

@@ -23,6 +23,11 @@
 #include "game/session/models/ClientItemListModel.h"
 #include "game/session/models/ClientOnlinePlayerListModel.h"
 #include "game/session/models/ClientItemMoveModel.h"
+#include "game/session/models/ClientMailComposeModel.h"
+#include "game/session/models/ClientMailInboxModel.h"
+#include "game/session/models/ClientMarketModel.h"
+#include "game/session/models/ClientNpcDialogueModel.h"
+#include "game/session/models/ClientNpcShopModel.h"
 #include "game/session/models/ClientTradeModel.h"
 #include "game/session/party/PartyModel.h"
 #include "game/session/stage/CrashRecord.h"
@@ -469,6 +474,12 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
     case 49:
         OnItemList(packet);
         break;
+    case 78:
+        OnDialogue(packet);
+        break;
+    case 79:
+        OnShop(packet);
+        break;
     default:
         if (!IsKnownChannel(packet.GetChannel()))
             std::fprintf(stderr, "Unrecognized packet: channel %d, length %u.\n", packet.GetChannel(),
@@ -868,9 +879,25 @@ void ClientGameSession::OnLocationSignal(ipacket& packet)
 
 void ClientGameSession::OnFeatureReply(ipacket& packet)
 {
-    if (packet.ReadByte() != 65)
+    const std::uint8_t subCode = packet.ReadByte();
+    if (subCode == 65)
+    {
+        m_chatNotifications->Confirm(packet.ReadShort());
         return;
-    m_chatNotifications->Confirm(packet.ReadShort());
+    }
+    if (subCode != 1)
+        return;
+    if (m_mailInbox != nullptr && !m_mailInbox->IsClosed())
+        m_mailInbox->Close();
+    m_mailInbox = GC::New<ClientMailInboxModel>(this, packet);
+    ModelEventArgs args(m_mailInbox);
+    RaiseMailboxOpened(args);
+}
+
+PostOfficeModel* ClientGameSession::OpenPostOffice()
+{
+    m_postOffice = GC::New<ClientMailComposeModel>(this);
+    return m_postOffice;
 }
 
 std::uint16_t ClientGameSession::GetChatNotificationMask() const
@@ -936,6 +963,22 @@ void ClientGameSession::OnItemList(ipacket& packet)
 {
     ModelEventArgs args(GC::New<ClientItemListModel>(*this, packet));
     RaiseSnoopingOpened(args);
+}
+
+void ClientGameSession::OnShop(ipacket& packet)
+{
+    auto* shop = GC::New<ClientNpcShopModel>(*this, GetService()->GetClient(), packet);
+    ModelEventArgs args(shop);
+    if (shop->GetFlag())
+        RaiseBuyMarketOpened(args);
+    else
+        RaiseSellMarketOpened(args);
+}
+
+void ClientGameSession::OnDialogue(ipacket& packet)
+{
+    ModelEventArgs args(GC::New<ClientNpcDialogueModel>(*this, GetService()->GetClient(), packet));
+    RaiseConversationOpened(args);
 }
 
 bool ClientGameSession::Receive(GameMessageArgs& args)
@@ -1286,9 +1329,9 @@ bool ClientGameSession::IsCurrentMap(std::int32_t map) const
     return GetCurrentMap(current) && current == map;
 }
 
-MarketQuery* ClientGameSession::CreateMarketQuery(std::string_view)
+MarketQuery* ClientGameSession::CreateMarketQuery(std::string_view category)
 {
-    return nullptr;
+    return ClientMarketModel::Start(this, category);
 }
 
 void ClientGameSession::Trace()
@@ -1305,6 +1348,8 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_chatNotifications);
     GC::AddRoot(m_trade);
     GC::AddRoot(m_container);
+    GC::AddRoot(m_mailInbox);
+    GC::AddRoot(m_postOffice);
     for (SkillUseListener* listener : m_pendingSkillUses)
         GC::AddRoot(listener);
 }

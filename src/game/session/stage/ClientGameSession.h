@@ -23,6 +23,8 @@ namespace Corvanth
 class ArtArchiveManager;
 class ClientChatNotificationModel;
 class ClientContainerModel;
+class ClientMailComposeModel;
+class ClientMailInboxModel;
 class ClientTradeModel;
 class GuildResultHandler;
 class Creature;
@@ -138,6 +140,8 @@ public:
     GuildResultHandler* GetGuildResults() const { return m_guildResults; }
     // The current container (channel 38); null before the first one.
     ClientContainerModel* GetContainer() const { return m_container; }
+    // The current letter list (channel 100, sub-code 1); null before the first one.
+    ClientMailInboxModel* GetMailInbox() const { return m_mailInbox; }
 
     // The item of the record at the packet's read position, through the session's item-name
     // cache; null for no item.
@@ -175,7 +179,7 @@ public:
 
     // GameSession's questions.
     bool IsMapPatchPending() const override;
-    PostOfficeModel* OpenPostOffice() override { return nullptr; }
+    PostOfficeModel* OpenPostOffice() override;
     void GetOnlinePlayers(std::vector<OnlinePlayer>& players) const override;
     bool IsPlayer(GCObject* object) const override;
     ChatNotificationModel* GetChatNotifications() override;
@@ -249,6 +253,8 @@ private:
     void OnContainer(ipacket& packet);
     void OnWhoList(ipacket& packet);
     void OnItemList(ipacket& packet);
+    void OnShop(ipacket& packet);
+    void OnDialogue(ipacket& packet);
 
     // The own player's events.
     void OnPlayerMoved();
@@ -281,6 +287,8 @@ private:
     bool m_tradeAnnounced = false;
     GuildResultHandler* m_guildResults = nullptr;
     ClientContainerModel* m_container = nullptr;
+    ClientMailInboxModel* m_mailInbox = nullptr;
+    ClientMailComposeModel* m_postOffice = nullptr;
 
     std::string m_musicPath;
     std::uint16_t m_ambientSounds[2] = {};
