@@ -5,6 +5,7 @@
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "support/CommandOutput.h"
+#include "support/TempDir.h"
 #include "tools/support/LegacyRecord.h"
 
 #include <filesystem>
@@ -20,10 +21,12 @@ using Testing::LegacyRecord;
 
 // The program without a display (SDL's dummy video driver) and with a private settings folder;
 // the output is what it wrote on standard error.
-Testing::CommandOutput RunConvert(const std::filesystem::path& dataFolder, const std::filesystem::path& config)
+Testing::CommandOutput RunConvert(const std::filesystem::path& dataFolder, const std::filesystem::path& config,
+                                  const std::string& environment = "")
 {
     return Testing::RunCommandLine("env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
-                                   "XDG_CONFIG_HOME='" + config.string() + "' '" + VELMOR_CLIENT_PROGRAM +
+                                   "XDG_CONFIG_HOME='" + config.string() + "' " + environment + "'" +
+                                   VELMOR_CLIENT_PROGRAM +
                                    "' -service corvanth -datadir '" + dataFolder.string() +
                                    "' -convert 2>&1 >/dev/null");
 }
@@ -129,10 +132,14 @@ TEST(ConvertModeTest, AFailedConverterEndsTheRunWithItsError)
     WriteOldFiles(data);
     std::filesystem::remove(data.Folder() / "magic.dat");
 
-    const Testing::CommandOutput result = RunConvert(data.Folder().Path(), config.Path());
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.output.find("File 'magic.dat' was not found."), std::string::npos) << result.output;
+    // The failure ends in the crash filter: its report names the error, and the relaunched report
+    // mode, told to send it to a web service that is not there, keeps the log.
+    const Testing::CommandOutput result =
+        RunConvert(data.Folder().Path(), config.Path(), "VELMOR_MESSAGE_BOX_ANSWER=yes VELMOR_WEB_TLS_PORT=1 ");
+    EXPECT_EQ(result.exitCode, 123) << result.output;
     EXPECT_EQ(result.output.find("Conversion complete."), std::string::npos) << result.output;
+    const std::string log = Testing::TempDir::ReadFile(config.Path() / "Corvanth Studios/Velmor/CRASHES.TXT");
+    EXPECT_NE(log.find("File 'magic.dat' was not found."), std::string::npos) << log;
     // Nothing was saved: the converters before it only changed the storage.
     EXPECT_FALSE(std::filesystem::exists(data.Folder() / "Data/Objects/0.xml"));
 }
