@@ -237,6 +237,7 @@ void GameControl2D::Trace()
     GC::AddRoot(m_tileArt);
     GC::AddRoot(m_lighting);
     GC::AddRoot(m_compositing);
+    m_statusBars.Trace();
     for (RenderOperation* blitter : m_colorBlitters)
         GC::AddRoot(blitter);
     for (const auto& [drawable, count] : m_overlays)
@@ -487,6 +488,13 @@ void GameControl2D::UnregisterOverlay(SpriteDrawable* drawable, bool force)
         return;
     if (force || --found->second <= 0)
         m_overlays.erase(found);
+}
+
+void GameControl2D::DrawStatusBar(std::int32_t kind, float fraction, const RectF& rectangle, bool small)
+{
+    Painter* painter = GetPainter();
+    if (painter)
+        m_statusBars.Draw(*GetGuiManager(), *painter, kind, fraction, rectangle, small);
 }
 
 RenderOperation* GameControl2D::GetColorBlitter(std::size_t index) const

@@ -4,6 +4,7 @@
 // renderer classes are made. Collectable; main thread.
 
 #include "DrawRowList.h"
+#include "StatusBarArt.h"
 #include "game/view/frame/GameControlBase.h"
 #include "world/map/CeilingComputer.h"
 #include "platform/math/PointF.h"
@@ -114,6 +115,12 @@ public:
     // A window-size target over the view, faded to the opacity.
     void DrawCapturedFrame(RenderTexture* target, float opacity);
     CompositingTargets* GetCompositingTargets() const { return &Compositing(); }
+
+    // ---- Status bars ----
+    // A vertical bar beside a creature: kind 1 health, 2 mana, 3 energy; fraction full from the
+    // bottom; rectangle x0, x1, y0, y1 in view pixels; small selects the narrow art.
+    void DrawStatusBar(std::int32_t kind, float fraction, const RectF& rectangle, bool small);
+    const StatusBarArt& GetStatusBarArt() const { return m_statusBars; }
 
     // ---- Ceilings ----
     // The computer forgets its map and hides nothing; the rows rebuild once.
@@ -278,6 +285,7 @@ private:
     std::uint8_t m_ceilingLevel = 255;
     std::uint8_t m_previousCeilingLevel = 255;
     float m_ceilingFade = 0.0f;
+    StatusBarArt m_statusBars;
 };
 
 } // namespace Corvanth
