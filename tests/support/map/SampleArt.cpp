@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 #include <unistd.h>
 
 namespace Corvanth::Testing
@@ -87,25 +88,47 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
     Replace(temporary, path);
 }
 
-// The eight variants side by side, all of the colour.
-void WritePicture(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder,
-                  const SampleArtEntry& entry)
+// A solid picture of the size in file pixels.
+void WriteSolidPicture(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder,
+                       const std::string& fileName, std::uint32_t width, std::uint32_t height, SampleArtColor color)
 {
-    const auto width = static_cast<std::uint32_t>(entry.width * P::kVariants);
-    const auto height = static_cast<std::uint32_t>(entry.height);
     RefPtr<BufferImage> image =
         BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
     {
-        const std::vector<std::uint32_t> row(width, entry.color.Rgba());
+        const std::vector<std::uint32_t> row(width, color.Rgba());
         ImageLock lock(*image, "sample art", 2);
         for (std::uint32_t y = 0; y < height; ++y)
             image->WritePixels(0, y, row.data(), width);
     }
-    const std::filesystem::path path = dataFolder / entry.fileName;
+    const std::filesystem::path path = dataFolder / fileName;
     const std::filesystem::path temporary = TemporaryBeside(path);
     const std::string relative = std::filesystem::relative(temporary, dataFolder).generic_string();
-    ImageCodec::ForExtension(entry.fileName)->SaveFile(MakeRef<Path>(fileSystem, relative), image);
+    ImageCodec::ForExtension(fileName)->SaveFile(MakeRef<Path>(fileSystem, relative), image);
     Replace(temporary, path);
+}
+
+// The eight variants side by side, all of the colour.
+void WritePicture(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder,
+                  const SampleArtEntry& entry)
+{
+    WriteSolidPicture(fileSystem, dataFolder, entry.fileName, static_cast<std::uint32_t>(entry.width * P::kVariants),
+                      static_cast<std::uint32_t>(entry.height), entry.color);
+}
+
+// The empty, health, mana and energy bars, wide and "(small)", at four times their size.
+void WriteStatusBars(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder)
+{
+    std::filesystem::create_directories(dataFolder / "Art/Status Bars");
+    const std::pair<const char*, SampleArtColor> bars[] = {
+        {"Empty", C::kBarEmpty}, {"Health", C::kBarHealth}, {"Mana", C::kBarMana}, {"Energy", C::kBarEnergy}};
+    constexpr auto scale = static_cast<std::uint32_t>(P::kBarArtScale);
+    for (const auto& [name, color] : bars)
+    {
+        const std::string stem = std::string("Art/Status Bars/") + name;
+        WriteSolidPicture(fileSystem, dataFolder, stem + "@4x.pngp", P::kBarWidth * scale, P::kBarHeight * scale, color);
+        WriteSolidPicture(fileSystem, dataFolder, stem + " (small)@4x.pngp", P::kSmallBarWidth * scale,
+                          P::kSmallBarHeight * scale, color);
+    }
 }
 
 std::string SolidChain(SampleArtColor color)
@@ -360,6 +383,7 @@ void WriteSampleArt(const std::filesystem::path& dataFolder)
     std::filesystem::create_directories(dataFolder / "Art/Sprites");
     for (const SpriteArchive& archive : SpriteArchives())
         WriteBytes(dataFolder / archive.fileName, archive.bytes);
+    WriteStatusBars(fileSystem, dataFolder);
     // Last, so that a database on disk always names pictures that are there.
     const std::filesystem::path database = dataFolder / "Data/Art.frc";
     const std::filesystem::path temporary = TemporaryBeside(database);

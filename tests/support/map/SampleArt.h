@@ -54,6 +54,13 @@ struct SampleArtPlaces
     // The player bodies the server names: 100001 + body code (0 to 15).
     static constexpr std::int32_t kFirstPlayerBody = 100001;
     static constexpr std::int32_t kPlayerBodies = 16;
+    // Status bar art, in logical pixels (the files are four times as large): the narrow bars of
+    // small frames and the wide ones.
+    static constexpr std::int32_t kSmallBarWidth = 6;
+    static constexpr std::int32_t kSmallBarHeight = 32;
+    static constexpr std::int32_t kBarWidth = 9;
+    static constexpr std::int32_t kBarHeight = 48;
+    static constexpr std::int32_t kBarArtScale = 4;
 };
 
 const std::vector<SampleArtEntry>& SampleArtEntries();

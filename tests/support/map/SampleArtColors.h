@@ -43,6 +43,11 @@ struct SampleArtColors
     static constexpr SampleArtColor kMonster{150, 30, 30};   // 2001
     static constexpr SampleArtColor kSword{220, 220, 235};   // 4001, the sword on the map
     static constexpr SampleArtColor kBlood{170, 0, 0};       // 30014 and 30015
+    // "Art/Status Bars/": solid, every pixel opaque.
+    static constexpr SampleArtColor kBarEmpty{50, 50, 50};
+    static constexpr SampleArtColor kBarHealth{240, 40, 40};
+    static constexpr SampleArtColor kBarMana{40, 80, 250};
+    static constexpr SampleArtColor kBarEnergy{240, 220, 40};
 
     // The light of every variant of 3004: a cone towards +x.
     static constexpr std::uint8_t kLampDirection = 0x12;

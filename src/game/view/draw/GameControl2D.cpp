@@ -60,11 +60,43 @@ GameControl2D::GameControl2D(GuiManager* manager, SpriteManager* spriteManager, 
         m_colorBlitters[index] = manager->CreateColorBlitter(c[0], c[1], c[2], c[3]);
     }
     ResetDirtyState();
+    m_hover.SetEnabled(true);
 }
 
 void GameControl2D::SetInputEnabled(bool enabled)
 {
-    m_inputEnabled = enabled;
+    m_hover.SetEnabled(enabled);
+}
+
+GCObject* GameControl2D::GetHoverTarget() const
+{
+    return m_hover.GetHoverDrawable();
+}
+
+void GameControl2D::OnMouseEnter(EventArgs& args)
+{
+    GameControlBase::OnMouseEnter(args);
+    m_hover.OnMouseEnter();
+}
+
+void GameControl2D::OnMouseLeave(EventArgs& args)
+{
+    GameControlBase::OnMouseLeave(args);
+    m_hover.OnMouseLeave();
+}
+
+void GameControl2D::OnMouseMove(MouseMotionEventArgs& args)
+{
+    GameControlBase::OnMouseMove(args);
+    UpdatePointerPosition();
+    args.MarkHandled();
+}
+
+void GameControl2D::UpdatePointerPosition()
+{
+    const PointF& mouse = GetGuiManager()->GetMousePosition();
+    const PointI client = ScreenToClient(PointI{RoundHalfAway(mouse.x), RoundHalfAway(mouse.y)});
+    m_hover.SetMousePosition(client.x, client.y);
 }
 
 void GameControl2D::SetView(SpriteSpace* space, const Vector3f& position)
@@ -125,6 +157,7 @@ void GameControl2D::OnResize(EventArgs& args)
 {
     GameControlBase::OnResize(args);
     m_rows.RequestResync();
+    UpdatePointerPosition();
 }
 
 void GameControl2D::Refresh(float timeStep)
@@ -155,6 +188,8 @@ void GameControl2D::Refresh(float timeStep)
     if (m_compositing)
         m_compositing->Refresh(timeStep);
     m_ceilingFade = std::max(0.0f, m_ceilingFade - timeStep);
+    // A world moving under a still pointer changes what it is over.
+    m_hover.Refresh();
 }
 
 void GameControl2D::ShowOnlyLevel(std::int32_t z)
@@ -237,6 +272,8 @@ void GameControl2D::Trace()
     GC::AddRoot(m_tileArt);
     GC::AddRoot(m_lighting);
     GC::AddRoot(m_compositing);
+    m_statusBars.Trace();
+    m_hover.Trace();
     for (RenderOperation* blitter : m_colorBlitters)
         GC::AddRoot(blitter);
     for (const auto& [drawable, count] : m_overlays)
@@ -489,6 +526,13 @@ void GameControl2D::UnregisterOverlay(SpriteDrawable* drawable, bool force)
         m_overlays.erase(found);
 }
 
+void GameControl2D::DrawStatusBar(std::int32_t kind, float fraction, const RectF& rectangle, bool small)
+{
+    Painter* painter = GetPainter();
+    if (painter)
+        m_statusBars.Draw(*GetGuiManager(), *painter, kind, fraction, rectangle, small);
+}
+
 RenderOperation* GameControl2D::GetColorBlitter(std::size_t index) const
 {
     if (index >= kColorBlitterCount)
@@ -499,8 +543,14 @@ RenderOperation* GameControl2D::GetColorBlitter(std::size_t index) const
 bool GameControl2D::PickAt(const PointI& point, TilePosition& cell, TilePosition& floorCell,
                            SpriteDrawable*& drawable) const
 {
+    return PickIn(RectI{point.x, point.x + 1, point.y, point.y + 1}, cell, floorCell, drawable);
+}
+
+bool GameControl2D::PickIn(const RectI& rectangle, TilePosition& cell, TilePosition& floorCell,
+                           SpriteDrawable*& drawable) const
+{
     DrawHit hit;
-    m_rows.HitTest(RectI{point.x, point.x + 1, point.y, point.y + 1}, hit);
+    m_rows.HitTest(rectangle, hit);
     if (!hit.found)
         return false;
     cell = hit.cell;

@@ -4,6 +4,8 @@
 // renderer classes are made. Collectable; main thread.
 
 #include "DrawRowList.h"
+#include "GameControl2DInputMixin.h"
+#include "StatusBarArt.h"
 #include "game/view/frame/GameControlBase.h"
 #include "world/map/CeilingComputer.h"
 #include "platform/math/PointF.h"
@@ -72,9 +74,18 @@ public:
     // scene (rows, second pass, light map, ceiling cross-fade) or the captured frame over it,
     // then the dead player's fill and the overlays, all moved by the draw offset.
     void Draw() override;
-    bool IsInputEnabled() const override { return m_inputEnabled; }
+    bool IsInputEnabled() const override { return m_hover.IsEnabled(); }
+    // Switching input off clears the hover.
     void SetInputEnabled(bool enabled) override;
-    GCObject* GetHoverTarget() const override { return nullptr; }
+    // The drawable under the pointer.
+    GCObject* GetHoverTarget() const override;
+    // The pointer's client position picks what lies under it.
+    void OnMouseEnter(EventArgs& args) override;
+    void OnMouseLeave(EventArgs& args) override;
+    void OnMouseMove(MouseMotionEventArgs& args) override;
+    // The hover: the drawable and tile under the pointer and the action target made of them.
+    GameControl2DInputMixin& GetInput() { return m_hover; }
+    const GameControl2DInputMixin& GetInput() const { return m_hover; }
     RectF GetViewRectangle() const override { return m_viewRectangle; }
     // Nothing happens for the same space and position on the same level.
     void SetView(SpriteSpace* space, const Vector3f& position) override;
@@ -114,6 +125,12 @@ public:
     // A window-size target over the view, faded to the opacity.
     void DrawCapturedFrame(RenderTexture* target, float opacity);
     CompositingTargets* GetCompositingTargets() const { return &Compositing(); }
+
+    // ---- Status bars ----
+    // A vertical bar beside a creature: kind 1 health, 2 mana, 3 energy; fraction full from the
+    // bottom; rectangle x0, x1, y0, y1 in view pixels; small selects the narrow art.
+    void DrawStatusBar(std::int32_t kind, float fraction, const RectF& rectangle, bool small);
+    const StatusBarArt& GetStatusBarArt() const { return m_statusBars; }
 
     // ---- Ceilings ----
     // The computer forgets its map and hides nothing; the rows rebuild once.
@@ -174,6 +191,7 @@ public:
     // The row list's hit test at a client point; on a hit the cell, the floor cell (the hit cell
     // when no floor was found) and the drawable (null for a tile).
     bool PickAt(const PointI& point, TilePosition& cell, TilePosition& floorCell, SpriteDrawable*& drawable) const;
+    bool PickIn(const RectI& rectangle, TilePosition& cell, TilePosition& floorCell, SpriteDrawable*& drawable) const;
     // Takes the entry of a drawable that stayed after its sprite left and has now finished.
     void RemoveDrawable(SpriteDrawable* drawable);
 
@@ -231,6 +249,27 @@ protected:
                      const Vector3f& newOffset) override;
 
 private:
+    // Picks through the rows of the view; a changed hover raises the view's notification.
+    class HoverPicker final : public GameControl2DInputMixin
+    {
+    public:
+        explicit HoverPicker(GameControl2D& view) : m_view(view) {}
+
+    protected:
+        SpriteSpace* GetPickSpace() const override { return m_view.m_space; }
+        bool Pick(const RectI& rectangle, TilePosition& tile, TilePosition& targetTile,
+                  SpriteDrawable*& drawable) const override
+        {
+            return m_view.PickIn(rectangle, tile, targetTile, drawable);
+        }
+        void OnHoverChanged() override { m_view.RaiseNotification(); }
+
+    private:
+        GameControl2D& m_view;
+    };
+
+    // The GUI manager's pointer, rounded, in client coordinates.
+    void UpdatePointerPosition();
     void OnTilesChanged(SpaceEventArgs& args);
     void UpdateCeilingComputer();
     void UpdateCeilingVisStates();
@@ -244,7 +283,6 @@ private:
     void DrawDeadFill(Painter* painter);
     void DrawOverlays();
 
-    bool m_inputEnabled = true;
     bool m_ceilingUpdateRequested = false;
     Vector3f m_centre;
     TilePosition m_centreCell;
@@ -278,6 +316,8 @@ private:
     std::uint8_t m_ceilingLevel = 255;
     std::uint8_t m_previousCeilingLevel = 255;
     float m_ceilingFade = 0.0f;
+    StatusBarArt m_statusBars;
+    HoverPicker m_hover{*this};
 };
 
 } // namespace Corvanth

@@ -30,7 +30,13 @@ void SpriteDrawable::Draw(const PointF&, std::int32_t) {}
 
 void SpriteDrawable::DrawLight(const PointF&) {}
 
-void SpriteDrawable::DrawOverlay(const PointF&) {}
+void SpriteDrawable::DrawOverlay(const PointF& position)
+{
+    if (!IsHovered())
+        return;
+    for (const StatusBarPlacement& bar : GetStatusBars(position))
+        m_view->DrawStatusBar(bar.kind, bar.fraction, bar.rectangle, bar.small);
+}
 
 bool SpriteDrawable::HitTest(const RectI& rect) const
 {

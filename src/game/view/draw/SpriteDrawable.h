@@ -42,6 +42,11 @@ public:
     virtual void Draw(const PointF& position, std::int32_t key);
     // Into the view's light map.
     virtual void DrawLight(const PointF& position);
+    // The pointer came over or left this drawable: while it is over it, the overlay pass draws
+    // its status bars and highlight.
+    virtual void OnPointerEnter() { RegisterOverlay(); }
+    virtual void OnPointerLeave() { UnregisterOverlay(); }
+    // The status bars while the view hovers this drawable and it shows vitals.
     virtual void DrawOverlay(const PointF& position);
     // rect is relative to the screen position; true when the sprite is bound to its manager and
     // the bounds meet rect.
