@@ -37,17 +37,17 @@ private:
     std::size_t m_length = 0;
 };
 
-struct Spec
+struct FieldFormat
 {
     bool zeroPad = false;
     bool leftAlign = false;
     std::size_t width = 0;
 };
 
-void PutField(Output& out, const Spec& spec, const char* text, std::size_t length, bool numeric)
+void PutField(Output& out, const FieldFormat& field, const char* text, std::size_t length, bool numeric)
 {
-    const std::size_t padding = spec.width > length ? spec.width - length : 0;
-    if (spec.leftAlign)
+    const std::size_t padding = field.width > length ? field.width - length : 0;
+    if (field.leftAlign)
     {
         for (std::size_t i = 0; i < length; ++i)
             out.Put(text[i]);
@@ -56,12 +56,12 @@ void PutField(Output& out, const Spec& spec, const char* text, std::size_t lengt
     }
     // A zero-padded negative number keeps its sign in front of the zeros.
     std::size_t start = 0;
-    if (numeric && spec.zeroPad && length > 0 && text[0] == '-')
+    if (numeric && field.zeroPad && length > 0 && text[0] == '-')
     {
         out.Put('-');
         start = 1;
     }
-    out.Pad(padding, numeric && spec.zeroPad ? '0' : ' ');
+    out.Pad(padding, numeric && field.zeroPad ? '0' : ' ');
     for (std::size_t i = start; i < length; ++i)
         out.Put(text[i]);
 }
@@ -92,18 +92,18 @@ std::size_t FormatSignalSafeV(char* buffer, std::size_t size, const char* format
             continue;
         }
         const char* start = p++;
-        Spec spec;
+        FieldFormat field;
         for (;; ++p)
         {
             if (*p == '0')
-                spec.zeroPad = true;
+                field.zeroPad = true;
             else if (*p == '-')
-                spec.leftAlign = true;
+                field.leftAlign = true;
             else
                 break;
         }
         while (*p >= '0' && *p <= '9')
-            spec.width = spec.width * 10 + static_cast<std::size_t>(*p++ - '0');
+            field.width = field.width * 10 + static_cast<std::size_t>(*p++ - '0');
         int longs = 0;
         if (p[0] == 'I' && p[1] == '6' && p[2] == '4')
         {
@@ -131,7 +131,7 @@ std::size_t FormatSignalSafeV(char* buffer, std::size_t size, const char* format
             char* first = Digits(magnitude, 10, false, end);
             if (value < 0)
                 *--first = '-';
-            PutField(out, spec, first, static_cast<std::size_t>(end - first), true);
+            PutField(out, field, first, static_cast<std::size_t>(end - first), true);
             break;
         }
         case 'u':
@@ -142,7 +142,7 @@ std::size_t FormatSignalSafeV(char* buffer, std::size_t size, const char* format
                                         : longs == 1 ? va_arg(arguments, unsigned long)
                                                      : va_arg(arguments, unsigned int);
             char* first = Digits(value, *p == 'u' ? 10 : 16, *p == 'X', end);
-            PutField(out, spec, first, static_cast<std::size_t>(end - first), true);
+            PutField(out, field, first, static_cast<std::size_t>(end - first), true);
             break;
         }
         case 's':
@@ -153,13 +153,13 @@ std::size_t FormatSignalSafeV(char* buffer, std::size_t size, const char* format
             std::size_t length = 0;
             while (text[length] != '\0')
                 ++length;
-            PutField(out, spec, text, length, false);
+            PutField(out, field, text, length, false);
             break;
         }
         case 'c':
         {
             const char c = static_cast<char>(va_arg(arguments, int));
-            PutField(out, spec, &c, 1, false);
+            PutField(out, field, &c, 1, false);
             break;
         }
         case '%':

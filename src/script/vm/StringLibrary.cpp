@@ -46,27 +46,27 @@ SQInteger Format(VmState* vm)
             ++i;
             continue;
         }
-        // Flags, width and precision go into a narrow specification for snprintf.
-        std::string spec = "%";
+        // Flags, width and precision go into a narrow printf directive.
+        std::string directive = "%";
         std::size_t j = i + 1;
         while (j < format.size() && std::u16string_view(u"-+ #0").find(format[j]) != std::u16string_view::npos)
-            spec += static_cast<char>(format[j++]);
+            directive += static_cast<char>(format[j++]);
         int width = 0;
         while (j < format.size() && format[j] >= u'0' && format[j] <= u'9')
         {
             width = width * 10 + (format[j] - u'0');
-            spec += static_cast<char>(format[j++]);
+            directive += static_cast<char>(format[j++]);
         }
         int precision = -1;
         if (j < format.size() && format[j] == u'.')
         {
-            spec += '.';
+            directive += '.';
             ++j;
             precision = 0;
             while (j < format.size() && format[j] >= u'0' && format[j] <= u'9')
             {
                 precision = precision * 10 + (format[j] - u'0');
-                spec += static_cast<char>(format[j++]);
+                directive += static_cast<char>(format[j++]);
             }
         }
         if (width > kMaxFieldWidth || precision > kMaxFieldWidth)
@@ -93,14 +93,14 @@ SQInteger Format(VmState* vm)
             if (conversion == u'c')
             {
                 std::u16string field(1, static_cast<char16_t>(value));
-                bool left = spec.find('-') != std::string::npos;
+                bool left = directive.find('-') != std::string::npos;
                 while (static_cast<int>(field.size()) < width)
                     field = left ? field + u' ' : u' ' + field;
                 out += field;
                 break;
             }
-            spec += static_cast<char>(conversion);
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            directive += static_cast<char>(conversion);
+            std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
             AppendAscii(out, buffer);
             break;
         }
@@ -111,8 +111,8 @@ SQInteger Format(VmState* vm)
             if (argument._type != OT_INTEGER && argument._type != OT_FLOAT)
                 return ThrowText(vm, u"float expected for the format");
             double value = argument._type == OT_INTEGER ? argument.AsInteger() : argument.AsFloat();
-            spec += static_cast<char>(conversion);
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            directive += static_cast<char>(conversion);
+            std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
             AppendAscii(out, buffer);
             break;
         }
@@ -123,7 +123,7 @@ SQInteger Format(VmState* vm)
                 return SQ_ERROR;
             if (precision >= 0 && text.size() > static_cast<std::size_t>(precision))
                 text.resize(static_cast<std::size_t>(precision));
-            bool left = spec.find('-') != std::string::npos;
+            bool left = directive.find('-') != std::string::npos;
             while (static_cast<int>(text.size()) < width)
                 text = left ? text + u' ' : u' ' + text;
             out += text;
