@@ -169,15 +169,18 @@ TEST_F(SoundOutputTest, UpdateQueuesTheTimeStepPlusALittleAndNoMore)
 
 TEST_F(SoundOutputTest, StreamThatRanDryPlaysAgainWhenDataComes)
 {
-    ToneStream* stream = GC::New<ToneStream>(4, 4096, 0.1);
+    // The largest buffers: the refill queues about twelve seconds, so a loaded machine cannot
+    // play them out between the refill and the check.
+    ToneStream* stream = GC::New<ToneStream>(32, 32766, 0.1);
     stream->Update(0.2f);
     Testing::PollUntil([&] { return stream->IsStopped(); }, [] {});
     ASSERT_TRUE(stream->IsStopped());
     stream->Update(0.0f);
     EXPECT_TRUE(stream->IsDrained());
-    stream->AddSeconds(0.1);
+    stream->AddSeconds(12.0);
     stream->Update(0.2f);
     EXPECT_TRUE(stream->IsPlaying());
+    EXPECT_FALSE(stream->IsDrained());
 }
 
 TEST_F(SoundOutputTest, RepeatOnceBufferPlaysTwiceAndStops)
