@@ -8,6 +8,7 @@
 #include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
 #include "game/model/creatures/Creature.h"
+#include "game/view/draw/HighlightLabel.h"
 #include "game/view/draw/SpriteDrawable.h"
 #include "game/view/draw/TransitionList.h"
 #include "game/view/draw/TutorialOverlay.h"
@@ -253,6 +254,16 @@ TEST_F(HoverDisplayTest, TheHoveredMonstersBarsPanelAndATutorialShowOverTheScene
                                 std::abs(Channel(pixel, 2) - 128) <= 3;
         }
     EXPECT_GT(reputationPixels, 10u);
+
+    // The view's highlight text leads its panel, a blank line before the rows.
+    view->SetHighlightText(u"Beside the well");
+    view->Refresh(0.05f);
+    HighlightLabel* label = view->GetHighlight().GetCurrentLabel();
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->GetLines().size(), drawable->GetRowCount() + 2);
+    EXPECT_EQ(label->GetLines()[0].text, u"Beside the well");
+    EXPECT_EQ(label->GetLines()[1].text, u"");
+    EXPECT_EQ(label->GetLines()[2].text, drawable->GetRowText(0));
 }
 
 } // namespace
