@@ -40,7 +40,8 @@ struct Scene : Testing::SampleWindowScene
         window->SetFrameDelay(0.0f);
         sprites->SetArtArchiveManager(archives);
         std::uint32_t seed = 12345;
-        const auto next = [&seed](std::int32_t range) {
+        const auto next = [&seed](std::int32_t range)
+        {
             seed = seed * 1103515245u + 12345u;
             return static_cast<std::int32_t>((seed >> 16) % static_cast<std::uint32_t>(range));
         };
@@ -167,8 +168,8 @@ void BM_HoverUpdateAtRandomPositions(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["per pick"] =
-        benchmark::Counter(static_cast<double>(kPositions), benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(kPositions),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hovered"] = static_cast<double>(hovered) / static_cast<double>(state.iterations());
     state.counters["drawables"] = static_cast<double>(scene.placed.size());
 }
@@ -186,8 +187,8 @@ void BM_BareBoundsWalkAtRandomPositions(benchmark::State& state)
         benchmark::DoNotOptimize(hovered);
     }
     state.counters["per pick"] =
-        benchmark::Counter(static_cast<double>(kPositions), benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(kPositions),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hovered"] = static_cast<double>(hovered) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareBoundsWalkAtRandomPositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);

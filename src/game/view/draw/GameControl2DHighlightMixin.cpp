@@ -110,7 +110,8 @@ void GameControl2DHighlightMixin::Refresh(float timeStep)
     m_transitions->Advance(timeStep);
 }
 
-HighlightLabel* GameControl2DHighlightMixin::BuildLabel(std::vector<HighlightLine> lines, StorageObject& settings)
+HighlightLabel* GameControl2DHighlightMixin::BuildLabel(std::vector<HighlightLine> lines,
+                                                        StorageObject& settings)
 {
     GuiManager& manager = Manager();
     const bool linear = GLContext::IsUsingSrgb();
@@ -123,7 +124,8 @@ HighlightLabel* GameControl2DHighlightMixin::BuildLabel(std::vector<HighlightLin
     {
         line.blendColor = {ToBlend(line.color[0], linear), ToBlend(line.color[1], linear),
                            ToBlend(line.color[2], linear)};
-        line.colorBlitter = manager.GetBlitter(Diagonal(line.blendColor[0], line.blendColor[1], line.blendColor[2], 1.0f));
+        line.colorBlitter =
+            manager.GetBlitter(Diagonal(line.blendColor[0], line.blendColor[1], line.blendColor[2], 1.0f));
         line.textArea = GC::New<Painter::TextArea>();
         line.textArea->SetFont(font);
         line.textArea->SetFormatter(FixedWidthTextBounds::Create(width));
@@ -172,8 +174,9 @@ void GameControl2DHighlightMixin::Draw()
             RenderOperation* shadowBlitter = manager.GetShadowBlitter();
             if (opacity != 1.0f)
             {
-                textBlitter = manager.GetBlitter(Diagonal(line.blendColor[0] * opacity, line.blendColor[1] * opacity,
-                                                          line.blendColor[2] * opacity, opacity));
+                textBlitter =
+                    manager.GetBlitter(Diagonal(line.blendColor[0] * opacity, line.blendColor[1] * opacity,
+                                                line.blendColor[2] * opacity, opacity));
                 shadowBlitter = manager.GetAlphaBlitter(opacity);
             }
             if (!line.textArea->GetFont() || line.textArea->GetText().empty())

@@ -13,8 +13,8 @@ void TransitionList::SetCurrent(GCObject* item)
     m_current = item;
     if (!item)
         return;
-    const auto found =
-        std::find_if(m_entries.begin(), m_entries.end(), [item](const Entry& entry) { return entry.item == item; });
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [item](const Entry& entry) { return entry.item == item; });
     if (found != m_entries.end())
     {
         std::rotate(found, found + 1, m_entries.end());

@@ -125,7 +125,8 @@ void TutorialOverlay::Draw(GuiManager& manager, Painter& painter, const RectF& c
         const float h = std::max(0.0f, bounds.bottom - bounds.top);
         const std::int32_t left = RoundHalfAway(cx - w / 2.0f - margin);
         const std::int32_t top = RoundHalfAway(cy - h / 2.0f - margin + offset);
-        const RectI box{left, left + RoundHalfAway(2.0f * margin + w), top, top + RoundHalfAway(2.0f * margin + h)};
+        const RectI box{left, left + RoundHalfAway(2.0f * margin + w), top,
+                        top + RoundHalfAway(2.0f * margin + h)};
         const auto k = static_cast<std::uint8_t>(255.0f * std::clamp(1.0f - 0.3f * alpha, 0.0f, 1.0f));
         // The multiply blend: the scene behind the box darkens by up to 30 %.
         painter.FillRectangle(box, manager.GetDefaultBlitter(), Color::FromArgb(255, k, k, k));

@@ -3,8 +3,6 @@
 // tutorial texts, their timer and the input that hides them, their wrap width, the darkened
 // box; and a negative "Transition.Delay" in either settings file.
 
-#include "game/view/support/FrameTestSupport.h"
-#include "game/view/support/ViewFrameTestSupport.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "game/view/draw/GameControl2DHighlightMixin.h"
@@ -13,6 +11,8 @@
 #include "game/view/draw/TransitionList.h"
 #include "game/view/draw/TutorialOverlay.h"
 #include "game/view/frame/GameControl2DIsometric.h"
+#include "game/view/support/FrameTestSupport.h"
+#include "game/view/support/ViewFrameTestSupport.h"
 #include "gui/Control.h"
 #include "platform/input/InputEventArgs.h"
 #include "platform/text/TextBounds.h"
@@ -94,8 +94,8 @@ protected:
     void SetUp() override
     {
         ViewFrameTest::SetUp();
-        view = GC::New<GameControl2DIsometric>(desktop, sprites,
-                                               manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
+        view = GC::New<GameControl2DIsometric>(
+            desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
         FillWindow(view);
         view->SetView(space, Vector3f{103, 103, 0});
         manager->UpdateLayout();
@@ -157,8 +157,10 @@ TEST_F(HighlightAndTutorialsTest, APanelIsTheExtraTextInWhiteABlankLineThenTheRo
     ASSERT_NE(label, nullptr);
     const std::vector<HighlightLine>& lines = label->GetLines();
     ASSERT_EQ(lines.size(), 4u);
-    const std::pair<std::u16string, Color4> expected[] = {
-        {u"Look", {1.0f, 1.0f, 1.0f, 1.0f}}, {u"", {0.0f, 0.0f, 0.0f, 1.0f}}, {u"Goblin", red}, {u"50/100\r", green}};
+    const std::pair<std::u16string, Color4> expected[] = {{u"Look", {1.0f, 1.0f, 1.0f, 1.0f}},
+                                                          {u"", {0.0f, 0.0f, 0.0f, 1.0f}},
+                                                          {u"Goblin", red},
+                                                          {u"50/100\r", green}};
     for (std::size_t index = 0; index < lines.size(); ++index)
     {
         SCOPED_TRACE(index);
@@ -306,7 +308,8 @@ TEST_F(HighlightAndTutorialsTest, TutorialsWrapAtHalfTheViewLessTheMarginsAndAtL
         const std::u16string text = u"Text for " + std::u16string(1, char16_t(u'0' + int(c.width) % 10)) +
                                     std::u16string(std::size_t(c.width) / 10, u'.') + u"\r";
         view->ShowTutorial(text);
-        Painter::TextArea* area = dynamic_cast<TutorialEntry*>(Tutorials().GetList()->GetCurrent())->GetTextArea();
+        Painter::TextArea* area =
+            dynamic_cast<TutorialEntry*>(Tutorials().GetList()->GetCurrent())->GetTextArea();
         EXPECT_FLOAT_EQ(area->GetFormatter()->Width(0), c.wrap);
         EXPECT_EQ(area->GetText().find(u'\r'), std::u16string::npos);
     }
@@ -359,7 +362,8 @@ TEST_F(HighlightAndTutorialsTest, ANegativeTransitionDelayIsReportedOnceAndSwitc
         "Gui/Interfaces/Tutorials.xml: Transition.Delay -1: delay: Must be non-negative. 0 is used.\n";
     const std::string panelLine =
         "Gui/Interfaces/Highlight.xml: Transition.Delay -1: delay: Must be non-negative. 0 is used.\n";
-    const auto count = [&](const std::string& line) {
+    const auto count = [&](const std::string& line)
+    {
         std::size_t n = 0;
         for (std::size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
             ++n;

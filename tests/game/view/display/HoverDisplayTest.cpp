@@ -231,9 +231,11 @@ TEST_F(HoverDisplayTest, TheHoveredMonstersBarsPanelAndATutorialShowOverTheScene
     ASSERT_EQ(tutorials.GetList()->GetProgress(0), 1.0f);
     const RectF text = dynamic_cast<TutorialEntry*>(tutorials.GetList()->GetCurrent())->GetTextArea()->GetBounds();
     const float margin = static_cast<float>(tutorials.GetMargin());
-    const std::int32_t boxLeft = static_cast<std::int32_t>(std::round(kWidth / 2.0f - (text.right - text.left) / 2.0f - margin));
-    const std::int32_t boxTop = static_cast<std::int32_t>(
-        std::round(kHeight / 2.0f - (text.bottom - text.top) / 2.0f - margin + static_cast<float>(tutorials.GetOffset())));
+    const float offset = static_cast<float>(tutorials.GetOffset());
+    const auto boxLeft =
+        static_cast<std::int32_t>(std::round(kWidth / 2.0f - (text.right - text.left) / 2.0f - margin));
+    const auto boxTop =
+        static_cast<std::int32_t>(std::round(kHeight / 2.0f - (text.bottom - text.top) / 2.0f - margin + offset));
     for (const PointI& point : {PointI{boxLeft + 2, boxTop + 2}, PointI{boxLeft + 3, boxTop + 20}})
     {
         const std::size_t at = std::size_t(point.y) * kWidth + std::size_t(point.x);

@@ -151,7 +151,8 @@ TEST_F(TransitionListTest, ADelayOfZeroSwitchesAtOnce)
 
 TEST_F(TransitionListTest, ArgumentChecks)
 {
-    Testing::ExpectThrowText<std::out_of_range>([&] { list->SetDelay(-0.1f); }, "delay: Must be non-negative.");
+    Testing::ExpectThrowText<std::out_of_range>([&] { list->SetDelay(-0.1f); },
+                                                "delay: Must be non-negative.");
     EXPECT_EQ(list->GetDelay(), 0.0f) << "the old delay stays";
     list->SetCurrent(a);
     Testing::ExpectThrowText<std::exception>([&] { list->GetItem(1); }, "index: Value out of range.");
