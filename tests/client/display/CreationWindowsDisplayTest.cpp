@@ -12,6 +12,7 @@
 #include "gui/GuiManager.h"
 #include "gui/controls/RadioBox.h"
 #include "gui/controls/TextBox.h"
+#include "net/stages/ClientNetService.h"
 #include "net/stages/ConnectionStage.h"
 #include "net/stages/NetService.h"
 
@@ -156,6 +157,39 @@ TEST(CreationWindowsDisplayTest, AccountCreationChecksInOrderAndANewAccountLogsI
             ASSERT_NE(ann, nullptr);
             EXPECT_EQ(ann->password, "Abc");
         });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(CreationWindowsDisplayTest, AnAccountThatMustConfirmItsAddressOpensAnEmptyLoginThatSaysSo)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    // A service that sends a confirmation mail before the account may log in.
+    harness.Call([](GuiManager* manager)
+                 { dynamic_cast<ClientNetService&>(*GetNetService(manager)).SetRequiresEmailVerification(true); });
+    harness.Click("New Account");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<TextBox>(manager, "E-mail") != nullptr; }));
+    Fill(harness, "Name", "Ann");
+    Fill(harness, "Password 1", "Abc");
+    Fill(harness, "Password 2", "Abc");
+    Fill(harness, "E-mail", "ann@example.org");
+    harness.Click("Create");
+    ASSERT_TRUE(WaitForText(harness, u"Follow the link in the e-mail we sent you"));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Find<TextBox>(manager, "E-mail"), nullptr) << "the creation window is gone";
+            ASSERT_NE(Find<TextBox>(manager, "Password"), nullptr);
+            EXPECT_TRUE(Find<TextBox>(manager, "Name")->GetText().empty());
+            EXPECT_TRUE(Find<TextBox>(manager, "Password")->GetText().empty());
+            EXPECT_EQ(CloseMessageBoxes(manager), 1);
+        });
+    // Nothing logged in: the account exists, and the login waits for the player.
+    harness.RunPasses(10);
+    EXPECT_TRUE(harness.Call([](GuiManager* manager) { return AccountLoginShown(manager); }));
+    EXPECT_EQ(harness.Call([](GuiManager* manager) { return Find<ListBox>(manager, "Character List"); }), nullptr);
+    harness.CallServer([](TestGameServer& server) { EXPECT_NE(server.FindAccount("Ann"), nullptr); });
     EXPECT_EQ(harness.Stop(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "client/ParentalControlSettings.h"
 #include "client/ResolutionList.h"
 #include "client/WebServiceSettings.h"
+#include "client/forms/ChatLogForm.h"
 #include "client/forms/menus/LoginMenuForm.h"
 #include "client/forms/menus/ParentalControlsForm.h"
 #include "client/forms/menus/SettingsMenuForm.h"
@@ -164,9 +165,11 @@ TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
                 const std::string name = button;
                 EXPECT_EQ(GetMenuSettingsMonitor(manager)->IsOpen(), name == "Settings");
                 EXPECT_EQ(GetParentalControlsMonitor(manager)->IsOpen(), name == "Parental Controls");
+                EXPECT_EQ(GetChatLogMonitor(manager)->IsOpen(), name == "Chat Log");
                 EXPECT_EQ(CloseHelpWindows(manager), name == "Help" ? 1 : 0) << name;
                 GetMenuSettingsMonitor(manager)->Close();
                 GetParentalControlsMonitor(manager)->Close();
+                GetChatLogMonitor(manager)->Close();
             });
     }
     // A window that is open already stays the one window.

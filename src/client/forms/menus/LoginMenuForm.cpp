@@ -4,6 +4,7 @@
 #include "ParentalControlsForm.h"
 #include "SettingsMenuForm.h"
 #include "client/ClientHooks.h"
+#include "client/forms/ChatLogForm.h"
 #include "client/forms/FetchControl.h"
 #include "core/GC.h"
 #include "gui/controls/Button.h"
@@ -50,8 +51,7 @@ void LoginMenuForm::OnSettings()
 
 void LoginMenuForm::OnChatLog()
 {
-    if (const auto& open = ClientHooks::Process().openChatLog)
-        open(GetManager());
+    GetChatLogMonitor(GetManager())->Open();
     CloseMenu();
 }
 
