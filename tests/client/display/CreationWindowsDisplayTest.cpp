@@ -16,6 +16,7 @@
 #include "net/stages/ConnectionStage.h"
 #include "net/stages/NetService.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -168,8 +169,15 @@ TEST(CreationWindowsDisplayTest, AnAccountThatMustConfirmItsAddressOpensAnEmptyL
     // A service that sends a confirmation mail before the account may log in.
     harness.Call([](GuiManager* manager)
                  { dynamic_cast<ClientNetService&>(*GetNetService(manager)).SetRequiresEmailVerification(true); });
+    // Escape, typed into a box of the window, is Cancel: back to an empty account login.
+    const auto creationShown = [](GuiManager* manager) { return Find<TextBox>(manager, "E-mail") != nullptr; };
     harness.Click("New Account");
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<TextBox>(manager, "E-mail") != nullptr; }));
+    ASSERT_TRUE(harness.RunUntil(creationShown));
+    harness.Click("Name");
+    harness.Press(SDLK_ESCAPE);
+    ASSERT_TRUE(harness.RunUntil([&](GuiManager* manager) { return !creationShown(manager) && AccountLoginShown(manager); }));
+    harness.Click("New Account");
+    ASSERT_TRUE(harness.RunUntil(creationShown));
     Fill(harness, "Name", "Ann");
     Fill(harness, "Password 1", "Abc");
     Fill(harness, "Password 2", "Abc");
@@ -308,14 +316,8 @@ TEST(CreationWindowsDisplayTest, LostPasswordChecksTheNameAndGoesBackWhenAccepte
     // Escape is Cancel.
     harness.Click("Get Lost Password");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<Button>(manager, "Send E-mail") != nullptr; }));
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* form = Find<Control>(manager, "Form");
-            HandledEventArgs escape;
-            form->Cancel().Raise(form, escape);
-            EXPECT_TRUE(escape.IsHandled());
-        });
+    harness.Click("Name");
+    harness.Press(SDLK_ESCAPE);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return Find<Button>(manager, "Send E-mail") == nullptr && AccountLoginShown(manager); }));
     harness.Click("Get Lost Password");
@@ -357,8 +359,6 @@ TEST(CreationWindowsDisplayTest, LostPasswordChecksTheNameAndGoesBackWhenAccepte
     EXPECT_TRUE(FocusedBox(harness, "Name"));
     EXPECT_EQ(Received(harness, kMailChannel).size(), 2u);
     harness.Call([](GuiManager* manager) { CloseMessageBoxes(manager); });
-
-    // Escape is Cancel.
     EXPECT_EQ(harness.Stop(), 0);
 }
 
