@@ -208,10 +208,19 @@ TEST(ChatLogDisplayTest, TheWindowListsEarlierSessionsNewestFirstAndSearchesAcro
             EXPECT_EQ(Find<ListBox>(manager, "Log")->GetSelectedIndex(), -1);
         });
 
-    // Escape closes it; the monitor forgets the window, and the next open reads again.
+    // Escape closes it; the monitor forgets the window, and the next open reads again. A start
+    // time the C library cannot write (before 1970) leaves the item's second line empty.
     harness.Click("Search");
     harness.Press(SDLK_ESCAPE);
     EXPECT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetChatLogMonitor(manager)->IsOpen(); }));
+    ASSERT_EQ(Sqlite(RegistryKey::DefaultRoot() / ChatLogDatabase::kFileName,
+                     "INSERT INTO sessions (id, ts, name, args) VALUES (0, -100, 'Eve', '{}')"),
+              "");
+    harness.Call([](GuiManager* manager) { GetChatLogMonitor(manager)->Open(); });
+    shown = WhatTheWindowShows(harness);
+    ASSERT_EQ(shown.sessions.size(), 4u);
+    EXPECT_EQ(shown.sessions[3], u"Eve\n");
+    EXPECT_EQ(shown.session, 0);
     EXPECT_EQ(harness.Stop(), 0);
 }
 
