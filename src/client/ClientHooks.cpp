@@ -1,6 +1,6 @@
 #include "ClientHooks.h"
 
-#include "client/forms/ChatLogForm.h"
+#include "client/forms/menus/ChatLogForm.h"
 
 namespace Corvanth
 {

@@ -5,7 +5,7 @@
 #include "LoginTestSupport.h"
 #include "client/ChatLogDatabase.h"
 #include "client/RelativeDateTime.h"
-#include "client/forms/ChatLogForm.h"
+#include "client/forms/menus/ChatLogForm.h"
 #include "client/forms/menus/LoginMenuForm.h"
 #include "core/Text.h"
 #include "core/system/RegistryKey.h"

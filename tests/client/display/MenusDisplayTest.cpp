@@ -8,7 +8,7 @@
 #include "client/ParentalControlSettings.h"
 #include "client/ResolutionList.h"
 #include "client/WebServiceSettings.h"
-#include "client/forms/ChatLogForm.h"
+#include "client/forms/menus/ChatLogForm.h"
 #include "client/forms/menus/LoginMenuForm.h"
 #include "client/forms/menus/ParentalControlsForm.h"
 #include "client/forms/menus/SettingsMenuForm.h"

@@ -1,10 +1,10 @@
 #include "LoginMenuForm.h"
 
+#include "ChatLogForm.h"
 #include "HelpForm.h"
 #include "ParentalControlsForm.h"
 #include "SettingsMenuForm.h"
 #include "client/ClientHooks.h"
-#include "client/forms/ChatLogForm.h"
 #include "client/forms/FetchControl.h"
 #include "core/GC.h"
 #include "gui/controls/Button.h"
