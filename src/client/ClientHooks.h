@@ -26,9 +26,9 @@ struct ClientHooks
     // "-convert": the legacy-data importers; their result.
     std::function<bool(ObjectStorage*, VirtualFileSystem*)> runLegacyImporters;
 
-    // Windows the menus open that are built elsewhere: the chat log, the account upgrade (under
-    // the menu's parent) and the news page (for the menu's form). Without one, the menu button
-    // only closes the menu.
+    // Windows the menus open: the chat log (filled from the start), the account upgrade (under
+    // the menu's parent) and the news page (for the menu's form), built elsewhere. Without one,
+    // the menu button only closes the menu.
     std::function<void(GuiManager*)> openChatLog;
     std::function<void(Element* parent)> openUpgradeAccount;
     std::function<void(Element* form)> openNewsPage;

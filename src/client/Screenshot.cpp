@@ -23,11 +23,29 @@
 #include "platform/window/VideoWindow.h"
 #include "world/messages/MessageSink.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace Corvanth
 {
+namespace
+{
+
+// The file layer reports a file it could not open for writing as not found; when the folder is
+// what refuses it, the player is told that and which folder.
+std::string SaveFailureText(const std::string& path, const char* failure)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
+        return std::string(std::strerror(errno)) + " (" + folder.string() + ")";
+    return failure;
+}
+
+} // namespace
 
 RefPtr<BufferImage> Screenshot::Capture(VideoWindow* window)
 {
@@ -81,7 +99,7 @@ void ScreenshotSaveTask::Run()
     }
     catch (const std::exception& error)
     {
-        message = u"Failed to save screenshot: " + FromUtf8Lenient(error.what(), true);
+        message = u"Failed to save screenshot: " + FromUtf8Lenient(SaveFailureText(m_path, error.what()), true);
     }
     m_image = nullptr;
     m_fileSystem = nullptr;

@@ -19,6 +19,7 @@ namespace
 constexpr const char* kPasswordsDontMatch = "@lang:AccountCreation.PasswordsDontMatch";
 constexpr const char* kInvalidEmailAddress = "@lang:AccountCreation.InvalidEmailAddress";
 constexpr const char* kSucceeded = "@lang:AccountCreation.Succeeded";
+constexpr const char* kSucceededAfterEmailVerify = "@lang:AccountCreation.SucceededAfterEmailVerify";
 
 } // namespace
 
@@ -94,8 +95,12 @@ void AccountCreationForm::OnCreate()
 
 void AccountCreationForm::OnCreateSucceeded(ConnectionStage*, SuccessEventArgs&)
 {
-    // The service asks for no e-mail verification, so the new account logs in at once.
-    FinishCreation(Trim(m_name->GetText()), Trim(m_password1->GetText()), kSucceeded);
+    // An account that must confirm its address first cannot log in yet: the login opens empty
+    // and says why.
+    if (GetService()->RequiresEmailVerification())
+        FinishCreation({}, {}, kSucceededAfterEmailVerify);
+    else
+        FinishCreation(Trim(m_name->GetText()), Trim(m_password1->GetText()), kSucceeded);
 }
 
 void AccountCreationForm::FinishCreation(const std::u16string& name, const std::u16string& password,

@@ -26,6 +26,10 @@ public:
     ParentalControls& GetParentalControls() const { return *m_parentalControls; }
 
     bool AllowsUnicode() const override { return false; }
+    // The client's own accounts log in at once; a test stands in for a service that sends a
+    // confirmation mail first.
+    bool RequiresEmailVerification() const override { return m_requiresEmailVerification; }
+    void SetRequiresEmailVerification(bool required) { m_requiresEmailVerification = required; }
     std::size_t GetMaxAccountNameLength() const override { return 15; }
     std::size_t GetMaxCharacterNameLength() const override { return 12; }
     std::size_t GetMaxEmailLength() const override { return 30; }
@@ -58,6 +62,7 @@ protected:
 private:
     ClientStageFactory* m_stageFactory;
     ParentalControls* m_parentalControls;
+    bool m_requiresEmailVerification = false;
 };
 
 } // namespace Corvanth

@@ -100,6 +100,8 @@ public:
     const std::u16string& GetCharacterName() const { return m_characterName; }
 
     virtual bool AllowsUnicode() const = 0;
+    // Whether a new account must confirm its e-mail address before it can log in.
+    virtual bool RequiresEmailVerification() const = 0;
     virtual std::size_t GetMaxAccountNameLength() const = 0;
     virtual std::size_t GetMaxCharacterNameLength() const = 0;
     virtual std::size_t GetMaxEmailLength() const = 0;

@@ -12,9 +12,11 @@
 #include "gui/GuiManager.h"
 #include "gui/controls/RadioBox.h"
 #include "gui/controls/TextBox.h"
+#include "net/stages/ClientNetService.h"
 #include "net/stages/ConnectionStage.h"
 #include "net/stages/NetService.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -159,6 +161,46 @@ TEST(CreationWindowsDisplayTest, AccountCreationChecksInOrderAndANewAccountLogsI
     EXPECT_EQ(harness.Stop(), 0);
 }
 
+TEST(CreationWindowsDisplayTest, AnAccountThatMustConfirmItsAddressOpensAnEmptyLoginThatSaysSo)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    // A service that sends a confirmation mail before the account may log in.
+    harness.Call([](GuiManager* manager)
+                 { dynamic_cast<ClientNetService&>(*GetNetService(manager)).SetRequiresEmailVerification(true); });
+    // Escape, typed into a box of the window, is Cancel: back to an empty account login.
+    const auto creationShown = [](GuiManager* manager) { return Find<TextBox>(manager, "E-mail") != nullptr; };
+    harness.Click("New Account");
+    ASSERT_TRUE(harness.RunUntil(creationShown));
+    harness.Click("Name");
+    harness.Press(SDLK_ESCAPE);
+    ASSERT_TRUE(harness.RunUntil([&](GuiManager* manager) { return !creationShown(manager) && AccountLoginShown(manager); }));
+    harness.Click("New Account");
+    ASSERT_TRUE(harness.RunUntil(creationShown));
+    Fill(harness, "Name", "Ann");
+    Fill(harness, "Password 1", "Abc");
+    Fill(harness, "Password 2", "Abc");
+    Fill(harness, "E-mail", "ann@example.org");
+    harness.Click("Create");
+    ASSERT_TRUE(WaitForText(harness, u"Follow the link in the e-mail we sent you"));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Find<TextBox>(manager, "E-mail"), nullptr) << "the creation window is gone";
+            ASSERT_NE(Find<TextBox>(manager, "Password"), nullptr);
+            EXPECT_TRUE(Find<TextBox>(manager, "Name")->GetText().empty());
+            EXPECT_TRUE(Find<TextBox>(manager, "Password")->GetText().empty());
+            EXPECT_EQ(CloseMessageBoxes(manager), 1);
+        });
+    // Nothing logged in: the account exists, and the login waits for the player.
+    harness.RunPasses(10);
+    EXPECT_TRUE(harness.Call([](GuiManager* manager) { return AccountLoginShown(manager); }));
+    EXPECT_EQ(harness.Call([](GuiManager* manager) { return Find<ListBox>(manager, "Character List"); }), nullptr);
+    harness.CallServer([](TestGameServer& server) { EXPECT_NE(server.FindAccount("Ann"), nullptr); });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
 TEST(CreationWindowsDisplayTest, CharacterCreationSendsItsFieldsAndANewCharacterLogsInByItself)
 {
     ClientHarness harness;
@@ -274,14 +316,8 @@ TEST(CreationWindowsDisplayTest, LostPasswordChecksTheNameAndGoesBackWhenAccepte
     // Escape is Cancel.
     harness.Click("Get Lost Password");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<Button>(manager, "Send E-mail") != nullptr; }));
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* form = Find<Control>(manager, "Form");
-            HandledEventArgs escape;
-            form->Cancel().Raise(form, escape);
-            EXPECT_TRUE(escape.IsHandled());
-        });
+    harness.Click("Name");
+    harness.Press(SDLK_ESCAPE);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return Find<Button>(manager, "Send E-mail") == nullptr && AccountLoginShown(manager); }));
     harness.Click("Get Lost Password");
@@ -323,8 +359,6 @@ TEST(CreationWindowsDisplayTest, LostPasswordChecksTheNameAndGoesBackWhenAccepte
     EXPECT_TRUE(FocusedBox(harness, "Name"));
     EXPECT_EQ(Received(harness, kMailChannel).size(), 2u);
     harness.Call([](GuiManager* manager) { CloseMessageBoxes(manager); });
-
-    // Escape is Cancel.
     EXPECT_EQ(harness.Stop(), 0);
 }
 

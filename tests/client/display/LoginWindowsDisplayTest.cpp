@@ -5,6 +5,7 @@
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowAnchor.h"
+#include "client/forms/menus/LoginMenuForm.h"
 #include "client/login/AccountLoginForm.h"
 #include "client/login/CharacterLoginForm.h"
 #include "core/Text.h"
@@ -103,6 +104,34 @@ TEST(LoginWindowsDisplayTest, TheStoredDefaultsPreselectWithoutLoggingIn)
             EXPECT_TRUE(Find<TextBox>(manager, "Password")->GetText().empty());
             EXPECT_NE(Find<ListBox>(manager, "Character List"), nullptr);
         });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(LoginWindowsDisplayTest, EscapeOpensTheMenuOverTheAccountLoginAndLeavesTheCharacterLogin)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown));
+    // Pressed while a box of the window has the focus, as the player does.
+    harness.Click("Name");
+    harness.Press(SDLK_ESCAPE);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_TRUE(AccountLoginShown(manager)) << "the window stays";
+            GetLoginMenuMonitor(manager)->Close();
+        });
+    harness.Click("Name");
+    harness.Type("guest");
+    harness.Click("Password");
+    harness.Type("guest");
+    harness.Click("Login");
+    ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)));
+    harness.Press(SDLK_ESCAPE);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return AccountLoginShown(manager) && Find<ListBox>(manager, "Character List") == nullptr; }));
+    EXPECT_FALSE(harness.Call([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
     EXPECT_EQ(harness.Stop(), 0);
 }
 

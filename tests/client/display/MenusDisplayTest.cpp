@@ -8,23 +8,32 @@
 #include "client/ParentalControlSettings.h"
 #include "client/ResolutionList.h"
 #include "client/WebServiceSettings.h"
+#include "client/forms/menus/ChatLogForm.h"
 #include "client/forms/menus/LoginMenuForm.h"
 #include "client/forms/menus/ParentalControlsForm.h"
 #include "client/forms/menus/SettingsMenuForm.h"
 #include "core/Text.h"
 #include "core/system/ExternalProcess.h"
 #include "core/system/RegistryKey.h"
+#include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/NativeFileSystem.h"
+#include "data/vfs/VirtualFileSystem.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/CheckBox.h"
 #include "gui/controls/Form.h"
 #include "gui/controls/HScrollBar.h"
 #include "gui/controls/RadioBox.h"
+#include "media/sound/Sound.h"
 #include "media/sound/SoundManager.h"
+#include "media/sound/SoundSystem.h"
 #include "platform/window/SdlDriver.h"
 #include "support/RecordingLauncher.h"
+#include "support/TempDir.h"
 
+#include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -123,6 +132,56 @@ int CloseHelpWindows(GuiManager* manager)
     return closed;
 }
 
+// Answers one name from a folder and leaves every other to the file systems mounted before.
+class OneFile final : public FileSystem
+{
+public:
+    OneFile(std::string name, const std::string& folder)
+        : m_name(std::move(name)), m_folder(MakeRef<NativeFileSystem>(folder))
+    {
+    }
+    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem& fileSystem) override
+    {
+        return path == m_name ? m_folder->Open(path, access, fileSystem) : nullptr;
+    }
+    void List(const std::string&, std::vector<std::string>&) override {}
+
+private:
+    std::string m_name;
+    RefPtr<NativeFileSystem> m_folder;
+};
+
+// A mono 8-bit WAVE file of silence, that long.
+void WriteSilentWave(const std::filesystem::path& path, int seconds)
+{
+    constexpr std::uint32_t kRate = 8000;
+    const std::uint32_t bytes = kRate * static_cast<std::uint32_t>(seconds);
+    std::ofstream file(path, std::ios::binary);
+    const auto put32 = [&file](std::uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            file.put(static_cast<char>(value >> shift));
+    };
+    const auto put16 = [&file](std::uint16_t value)
+    {
+        file.put(static_cast<char>(value));
+        file.put(static_cast<char>(value >> 8));
+    };
+    file << "RIFF";
+    put32(36 + bytes);
+    file << "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(kRate);
+    put32(kRate);
+    put16(1);
+    put16(8);
+    file << "data";
+    put32(bytes);
+    file << std::string(bytes, static_cast<char>(0x80));
+}
+
 const std::vector<DisplayMode> kFullHdModes{{800, 600}, {1024, 768}, {1280, 720}, {1600, 900}, {1920, 1080}};
 
 TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
@@ -164,9 +223,11 @@ TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
                 const std::string name = button;
                 EXPECT_EQ(GetMenuSettingsMonitor(manager)->IsOpen(), name == "Settings");
                 EXPECT_EQ(GetParentalControlsMonitor(manager)->IsOpen(), name == "Parental Controls");
+                EXPECT_EQ(GetChatLogMonitor(manager)->IsOpen(), name == "Chat Log");
                 EXPECT_EQ(CloseHelpWindows(manager), name == "Help" ? 1 : 0) << name;
                 GetMenuSettingsMonitor(manager)->Close();
                 GetParentalControlsMonitor(manager)->Close();
+                GetChatLogMonitor(manager)->Close();
             });
     }
     // A window that is open already stays the one window.
@@ -230,19 +291,34 @@ TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
             EXPECT_EQ(manager->OpenUserSettings()->GetIntegerOr("Audio.SoundVolume", -1), 100);
         });
 
-    // "Sound Off" on a bar at 0 still takes 0, applies it and clicks.
+    // "Sound Off" on a bar at 0 still takes 0, applies it and clicks. The click is the default
+    // click sound, here a long silent one of the test's own, so that it is still playing when
+    // the test looks: one sound more, at the volume just applied.
+    const TempDir sounds;
+    WriteSilentWave(sounds / "Long Click.wav", 30);
     OpenFromLoginMenu("Settings");
-    harness.Call(
-        [](GuiManager* manager)
+    const std::size_t playing = harness.Call(
+        [&sounds](GuiManager* manager)
         {
+            EXPECT_TRUE(SoundSystem::HasContext());
+            manager->GetFileSystem()->Mount(MakeRef<OneFile>("Long Click.wav", sounds.Path().string() + "/"));
+            manager->GetObjectStorage()->Find("Gui/Controls/Button.xml")->SetString("Click.Sound.Default", "Long Click.wav");
             Find<HScrollBar>(manager, "Sound Volume")->SetValueInt(0);
             manager->GetSoundManager()->SetSoundVolume(0.7f);
+            return manager->GetSoundManager()->GetSounds().size();
         });
     harness.Click("Sound Off");
     harness.Call(
-        [](GuiManager* manager)
+        [playing](GuiManager* manager)
         {
-            EXPECT_FLOAT_EQ(manager->GetSoundManager()->GetSoundVolume(), 0.0f);
+            SoundManager* soundManager = manager->GetSoundManager();
+            EXPECT_FLOAT_EQ(soundManager->GetSoundVolume(), 0.0f);
+            ASSERT_EQ(soundManager->GetSounds().size(), playing + 1);
+            Sound* click = soundManager->GetSounds().back();
+            EXPECT_TRUE(click->IsPlaying());
+            EXPECT_FLOAT_EQ(click->GetGain(), 0.0f) << "played after the volume was applied";
+            click->Stop();
+            manager->GetObjectStorage()->Find("Gui/Controls/Button.xml")->SetString("Click.Sound.Default", "Sounds/Click.wav");
         });
     // Power saving off and on again: 30. The volume and the limit need no restart.
     harness.Click("Power Saving Mode");

@@ -16,7 +16,12 @@
 #include "platform/image/ImageLock.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -60,6 +65,54 @@ std::u16string Wide(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
+// Logs in and waits until the game view stands; false when it did not come.
+bool EnterTheGame(ClientHarness& harness)
+{
+    if (!LogInAsNewcomer(harness))
+        return false;
+    if (!harness.RunUntil(
+            [](GuiManager* manager)
+            {
+                const auto& objects = manager->GetNamedObjects();
+                const auto sprites = objects.find(kSpritesObjectName);
+                return sprites != objects.end() && sprites->second != nullptr && !manager->IsWaiting();
+            }))
+        return false;
+    harness.RunPasses(5);
+    return true;
+}
+
+// File permissions as an ordinary user sees them, for the threads started while it lives: root
+// would write into a read-only folder anyway, so it gives up the capabilities that override
+// file modes (threads take their creator's capabilities when they start).
+class FileModesApply
+{
+public:
+    FileModesApply()
+    {
+        if (::geteuid() != 0)
+            return;
+        m_dropped = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_dropped)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FileModesApply()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FileModesApply(const FileModesApply&) = delete;
+    FileModesApply& operator=(const FileModesApply&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
 TEST(ScreenshotDisplayTest, ScreenshotsAreNumberedSavedAndReported)
 {
     const HomeFolder home;
@@ -69,15 +122,7 @@ TEST(ScreenshotDisplayTest, ScreenshotsAreNumberedSavedAndReported)
     // Without a game session a message has nowhere to go.
     harness.Call([](GuiManager*) { ShowGameMessage(u"nobody reads this"); });
     EXPECT_TRUE(harness.GetGameMessages().empty());
-    ASSERT_TRUE(LogInAsNewcomer(harness));
-    ASSERT_TRUE(harness.RunUntil(
-        [](GuiManager* manager)
-        {
-            const auto& objects = manager->GetNamedObjects();
-            const auto sprites = objects.find(kSpritesObjectName);
-            return sprites != objects.end() && sprites->second != nullptr && !manager->IsWaiting();
-        }));
-    harness.RunPasses(5);
+    ASSERT_TRUE(EnterTheGame(harness));
 
     // No stored number: the first screenshot, and the number becomes 1.
     const std::filesystem::path first = home.Pictures() / "Velmor" / "Screenshot 1.png";
@@ -139,6 +184,32 @@ TEST(ScreenshotDisplayTest, ScreenshotsAreNumberedSavedAndReported)
     EXPECT_NE(failed.find(Wide((home.Pictures() / "Velmor").string())), std::u16string::npos) << ToUtf8(failed);
     EXPECT_EQ(SettingsRegistryKey().ReadInt(kScreenshotNumberValue, 0), 44);
     EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST(ScreenshotDisplayTest, AReadOnlyFolderIsReportedAndTheNumberStillMovesOn)
+{
+    const HomeFolder home;
+    const std::filesystem::path folder = home.Pictures() / "Velmor";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::u16string message;
+    {
+        const FileModesApply modes;
+        ClientHarness harness;
+        harness.Start();
+        ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+        ASSERT_TRUE(EnterTheGame(harness));
+        message = TakeScreenshot(harness);
+        EXPECT_EQ(harness.Stop(), 0);
+    }
+    // The player reads why, the folder's file is not there, and the next one takes a new number.
+    EXPECT_EQ(ToUtf8(message), "Failed to save screenshot: " + std::string(std::strerror(EACCES)) + " (" +
+                                   folder.string() + ")");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Screenshot 1.png"));
+    EXPECT_EQ(SettingsRegistryKey().ReadInt(kScreenshotNumberValue, 0), 1);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LoginMenuForm.h"
 
+#include "ChatLogForm.h"
 #include "HelpForm.h"
 #include "ParentalControlsForm.h"
 #include "SettingsMenuForm.h"
@@ -50,8 +51,7 @@ void LoginMenuForm::OnSettings()
 
 void LoginMenuForm::OnChatLog()
 {
-    if (const auto& open = ClientHooks::Process().openChatLog)
-        open(GetManager());
+    GetChatLogMonitor(GetManager())->Open();
     CloseMenu();
 }
 

@@ -92,6 +92,24 @@ void GameControl2D::OnMouseMove(MouseMotionEventArgs& args)
     args.MarkHandled();
 }
 
+void GameControl2D::OnKeyDown(KeyPressEventArgs& args)
+{
+    m_tutorials.OnInput();
+    GameControlBase::OnKeyDown(args);
+}
+
+void GameControl2D::OnTextInput(TextInputEventArgs& args)
+{
+    m_tutorials.OnInput();
+    GameControlBase::OnTextInput(args);
+}
+
+void GameControl2D::OnMouseDown(MouseButtonEventArgs& args)
+{
+    m_tutorials.OnInput();
+    GameControlBase::OnMouseDown(args);
+}
+
 void GameControl2D::UpdatePointerPosition()
 {
     const PointF& mouse = GetGuiManager()->GetMousePosition();
@@ -188,8 +206,10 @@ void GameControl2D::Refresh(float timeStep)
     if (m_compositing)
         m_compositing->Refresh(timeStep);
     m_ceilingFade = std::max(0.0f, m_ceilingFade - timeStep);
+    m_highlight.Refresh(timeStep);
     // A world moving under a still pointer changes what it is over.
     m_hover.Refresh();
+    m_tutorials.Refresh(timeStep);
 }
 
 void GameControl2D::ShowOnlyLevel(std::int32_t z)
@@ -274,6 +294,8 @@ void GameControl2D::Trace()
     GC::AddRoot(m_compositing);
     m_statusBars.Trace();
     m_hover.Trace();
+    m_highlight.Trace();
+    m_tutorials.Trace();
     for (RenderOperation* blitter : m_colorBlitters)
         GC::AddRoot(blitter);
     for (const auto& [drawable, count] : m_overlays)
@@ -327,6 +349,20 @@ void GameControl2D::Draw()
         DrawOverlays();
     }
     painter->Pop();
+    m_highlight.Draw();
+    DrawTutorials();
+}
+
+void GameControl2D::ShowTutorial(const std::u16string& text)
+{
+    m_tutorials.Show(*GetGuiManager(), text, GetClientWidth());
+}
+
+void GameControl2D::DrawTutorials()
+{
+    Painter* painter = GetPainter();
+    if (painter)
+        m_tutorials.Draw(*GetGuiManager(), *painter, GetClientRectangle());
 }
 
 void GameControl2D::DrawScene()

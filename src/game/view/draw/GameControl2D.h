@@ -4,8 +4,10 @@
 // renderer classes are made. Collectable; main thread.
 
 #include "DrawRowList.h"
+#include "GameControl2DHighlightMixin.h"
 #include "GameControl2DInputMixin.h"
 #include "StatusBarArt.h"
+#include "TutorialOverlay.h"
 #include "game/view/frame/GameControlBase.h"
 #include "world/map/CeilingComputer.h"
 #include "platform/math/PointF.h"
@@ -83,6 +85,10 @@ public:
     void OnMouseEnter(EventArgs& args) override;
     void OnMouseLeave(EventArgs& args) override;
     void OnMouseMove(MouseMotionEventArgs& args) override;
+    // Key and button presses first hide a tutorial text shown for more than two seconds.
+    void OnKeyDown(KeyPressEventArgs& args) override;
+    void OnTextInput(TextInputEventArgs& args) override;
+    void OnMouseDown(MouseButtonEventArgs& args) override;
     // The hover: the drawable and tile under the pointer and the action target made of them.
     GameControl2DInputMixin& GetInput() { return m_hover; }
     const GameControl2DInputMixin& GetInput() const { return m_hover; }
@@ -131,6 +137,14 @@ public:
     // bottom; rectangle x0, x1, y0, y1 in view pixels; small selects the narrow art.
     void DrawStatusBar(std::int32_t kind, float fraction, const RectF& rectangle, bool small);
     const StatusBarArt& GetStatusBarArt() const { return m_statusBars; }
+
+    // ---- Tutorials and the hover panel ----
+    // A centred text over the view for 60 seconds; an empty text hides it.
+    void ShowTutorial(const std::u16string& text);
+    void DrawTutorials();
+    TutorialOverlay& GetTutorials() { return m_tutorials; }
+    // The panel of the hovered drawable's title rows, after the highlight text.
+    GameControl2DHighlightMixin& GetHighlight() { return m_highlight; }
 
     // ---- Ceilings ----
     // The computer forgets its map and hides nothing; the rows rebuild once.
@@ -268,6 +282,27 @@ private:
         GameControl2D& m_view;
     };
 
+    // Shows the hovered drawable's rows under the highlight text.
+    class HighlightPanel final : public GameControl2DHighlightMixin
+    {
+    public:
+        explicit HighlightPanel(GameControl2D& view) : m_view(view) {}
+
+    protected:
+        Element* GetOwnerElement() const override { return &m_view; }
+        Control* GetOwnerControl() const override { return &m_view; }
+        Painter* GetPainter() const override { return m_view.GetPainter(); }
+        SpriteDrawable* GetHighlightSource() const override { return m_view.m_hover.GetHoverDrawable(); }
+        bool GetHighlightText(std::u16string& text) const override
+        {
+            text = m_view.m_highlightText;
+            return !text.empty();
+        }
+
+    private:
+        GameControl2D& m_view;
+    };
+
     // The GUI manager's pointer, rounded, in client coordinates.
     void UpdatePointerPosition();
     void OnTilesChanged(SpaceEventArgs& args);
@@ -318,6 +353,8 @@ private:
     float m_ceilingFade = 0.0f;
     StatusBarArt m_statusBars;
     HoverPicker m_hover{*this};
+    HighlightPanel m_highlight{*this};
+    TutorialOverlay m_tutorials;
 };
 
 } // namespace Corvanth

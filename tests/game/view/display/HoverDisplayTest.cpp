@@ -1,13 +1,17 @@
 // Hover picking over the sample map with a real monster: the 1-pixel pick on its body, the
 // 9 x 9 one beside it, the 23 x 23 one that holds a hovered monster, the bare tile further off,
-// leaving the view; and the hovered monster's status bars drawn over the scene, saved as a frame.
+// leaving the view; and the hovered monster's status bars, its hover panel and a tutorial drawn
+// over the scene, saved as a frame.
 
 #include "game/view/support/FrameTestSupport.h"
 #include "game/view/support/ViewFrameTestSupport.h"
 #include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
 #include "game/model/creatures/Creature.h"
+#include "game/view/draw/HighlightLabel.h"
 #include "game/view/draw/SpriteDrawable.h"
+#include "game/view/draw/TransitionList.h"
+#include "game/view/draw/TutorialOverlay.h"
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/frame/GameControlInputController.h"
 #include "support/Patience.h"
@@ -15,6 +19,7 @@
 #include "world/spaces/ActionTarget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -174,14 +179,18 @@ TEST_F(HoverDisplayTest, AScrollUnderAStillPointerIsPickedAgainInRefresh)
     EXPECT_EQ(Hovered(), nullptr);
 }
 
-TEST_F(HoverDisplayTest, TheHoveredMonstersBarsShowItsHealthAndManaOverTheScene)
+TEST_F(HoverDisplayTest, TheHoveredMonstersBarsPanelAndATutorialShowOverTheScene)
 {
+    // The reputation colour of the panel's rows: (1, 0.5, 0.5).
+    monster->SetIntProperty("Reputation", -625);
     PaintFrame();
     const std::vector<std::uint32_t> without = frame;
+    view->ShowTutorial(u"Walk with the arrow keys.");
     PointAt(anchor.x, anchor.y - 10);
     SpriteDrawable* drawable = Hovered();
     ASSERT_NE(drawable, nullptr);
-    for (int step = 0; step < 3; ++step)
+    // Long enough for the panel's and the tutorial's fades (0.25 s and 0.5 s).
+    for (int step = 0; step < 12; ++step)
     {
         view->Refresh(0.05f);
         PaintFrame();
@@ -215,6 +224,48 @@ TEST_F(HoverDisplayTest, TheHoveredMonstersBarsShowItsHealthAndManaOverTheScene)
             ASSERT_TRUE(isBlend(x, y, y >= split ? arts[index] : SampleArtColors::kBarEmpty))
                 << "bar " << index << " row " << y - top;
     }
+
+    // The tutorial box multiplies the scene by 178 / 255: a pixel in its padding, beside the text.
+    TutorialOverlay& tutorials = view->GetTutorials();
+    ASSERT_EQ(tutorials.GetList()->GetCount(), 1u);
+    ASSERT_EQ(tutorials.GetList()->GetProgress(0), 1.0f);
+    const RectF text = dynamic_cast<TutorialEntry*>(tutorials.GetList()->GetCurrent())->GetTextArea()->GetBounds();
+    const float margin = static_cast<float>(tutorials.GetMargin());
+    const float offset = static_cast<float>(tutorials.GetOffset());
+    const auto boxLeft =
+        static_cast<std::int32_t>(std::round(kWidth / 2.0f - (text.right - text.left) / 2.0f - margin));
+    const auto boxTop =
+        static_cast<std::int32_t>(std::round(kHeight / 2.0f - (text.bottom - text.top) / 2.0f - margin + offset));
+    for (const PointI& point : {PointI{boxLeft + 2, boxTop + 2}, PointI{boxLeft + 3, boxTop + 20}})
+    {
+        const std::size_t at = std::size_t(point.y) * kWidth + std::size_t(point.x);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(Channel(frame[at], channel), Channel(without[at], channel) * 178 / 255, 2)
+                << "(" << point.x << ", " << point.y << ") channel " << channel;
+    }
+    const std::size_t outside = std::size_t(boxTop - 3) * kWidth + std::size_t(boxLeft - 3);
+    EXPECT_EQ(frame[outside], without[outside]) << "outside the box";
+
+    // The panel's first row, at the view's top left, is drawn in the reputation colour.
+    std::size_t reputationPixels = 0;
+    for (std::int32_t y = 0; y < 30; ++y)
+        for (std::int32_t x = 0; x < 300; ++x)
+        {
+            const std::uint32_t pixel = At(x, y);
+            reputationPixels += std::abs(Channel(pixel, 0) - 255) <= 3 && std::abs(Channel(pixel, 1) - 128) <= 3 &&
+                                std::abs(Channel(pixel, 2) - 128) <= 3;
+        }
+    EXPECT_GT(reputationPixels, 10u);
+
+    // The view's highlight text leads its panel, a blank line before the rows.
+    view->SetHighlightText(u"Beside the well");
+    view->Refresh(0.05f);
+    HighlightLabel* label = view->GetHighlight().GetCurrentLabel();
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->GetLines().size(), drawable->GetRowCount() + 2);
+    EXPECT_EQ(label->GetLines()[0].text, u"Beside the well");
+    EXPECT_EQ(label->GetLines()[1].text, u"");
+    EXPECT_EQ(label->GetLines()[2].text, drawable->GetRowText(0));
 }
 
 } // namespace
