@@ -13,53 +13,91 @@
 namespace Corvanth::Script
 {
 
-ScriptValue::ScriptValue(const ScriptValue& other) : Traceable(other)
+ScriptValue::ScriptValue(const ScriptValue& other)
+    : Traceable(other), m_holder(Copy(other.m_holder.get())), m_type(other.m_type)
 {
-    if (other.m_holder)
-        m_holder = other.m_holder->Clone();
 }
 
 ScriptValue& ScriptValue::operator=(const ScriptValue& other)
 {
     if (this != &other)
-        m_holder = other.m_holder ? other.m_holder->Clone() : RefPtr<ScriptValueHolder>();
+        Hold(Copy(other.m_holder.get()), other.m_type);
     return *this;
+}
+
+ScriptValue::ScriptValue(ScriptValue&& other) noexcept
+    : Traceable(other), m_holder(std::move(other.m_holder)), m_type(std::exchange(other.m_type, ScriptValueType::Empty))
+{
+}
+
+ScriptValue& ScriptValue::operator=(ScriptValue&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_holder = std::move(other.m_holder);
+        m_type = std::exchange(other.m_type, ScriptValueType::Empty);
+    }
+    return *this;
+}
+
+std::unique_ptr<ScriptValueHolder> ScriptValue::Copy(const ScriptValueHolder* holder)
+{
+    if (holder == nullptr)
+        return nullptr;
+    switch (holder->GetType())
+    {
+    case ScriptValueType::Bool:
+        return std::make_unique<ScriptBoolHolder>(static_cast<const ScriptBoolHolder*>(holder)->GetContent());
+    case ScriptValueType::Integer:
+        return std::make_unique<ScriptIntegerHolder>(static_cast<const ScriptIntegerHolder*>(holder)->GetContent());
+    case ScriptValueType::Float:
+        return std::make_unique<ScriptFloatHolder>(static_cast<const ScriptFloatHolder*>(holder)->GetContent());
+    case ScriptValueType::String:
+        return std::make_unique<ScriptStringHolder>(static_cast<const ScriptStringHolder*>(holder)->GetContent());
+    case ScriptValueType::Object:
+        return std::make_unique<ScriptObjectHolder>(static_cast<const ScriptObjectHolder*>(holder)->GetContent());
+    case ScriptValueType::ScriptObject:
+        return std::make_unique<ScriptObjectReferenceHolder>(
+            static_cast<const ScriptObjectReferenceHolder*>(holder)->GetContent());
+    case ScriptValueType::Empty: break;
+    }
+    return nullptr;
 }
 
 void ScriptValue::SetBool(SQBool value)
 {
-    m_holder = MakeRef<ScriptBoolHolder>(value);
+    Hold(std::make_unique<ScriptBoolHolder>(value), ScriptValueType::Bool);
 }
 
 void ScriptValue::SetInteger(std::int32_t value)
 {
-    m_holder = MakeRef<ScriptIntegerHolder>(value);
+    Hold(std::make_unique<ScriptIntegerHolder>(value), ScriptValueType::Integer);
 }
 
 void ScriptValue::SetFloat(float value)
 {
-    m_holder = MakeRef<ScriptFloatHolder>(value);
+    Hold(std::make_unique<ScriptFloatHolder>(value), ScriptValueType::Float);
 }
 
 void ScriptValue::SetString(std::u16string_view value)
 {
-    m_holder = MakeRef<ScriptStringHolder>(std::u16string(value));
+    Hold(std::make_unique<ScriptStringHolder>(std::u16string(value)), ScriptValueType::String);
 }
 
 void ScriptValue::SetObject(GCObject* object)
 {
     if (object == nullptr)
-        m_holder.Reset();
+        Clear();
     else
-        m_holder = MakeRef<ScriptObjectHolder>(object);
+        Hold(std::make_unique<ScriptObjectHolder>(object), ScriptValueType::Object);
 }
 
 void ScriptValue::SetScriptObject(squirrelobject* object)
 {
     if (object == nullptr)
-        m_holder.Reset();
+        Clear();
     else
-        m_holder = MakeRef<ScriptObjectReferenceHolder>(object);
+        Hold(std::make_unique<ScriptObjectReferenceHolder>(object), ScriptValueType::ScriptObject);
 }
 
 template <typename Holder>
@@ -67,7 +105,7 @@ const Holder& ScriptValue::Content(ScriptValueType kind) const
 {
     if (GetType() != kind)
         throw std::runtime_error("Squirrel parameter is not that type.");
-    return dynamic_cast<const Holder&>(*m_holder);
+    return static_cast<const Holder&>(*m_holder);
 }
 
 SQBool ScriptValue::GetBool() const
@@ -108,9 +146,13 @@ void ScriptValue::Push(HSQUIRRELVM vm) const
         ThrowNullPointerException("##variable");
     switch (GetType())
     {
-    case ScriptValueType::Bool: sq_pushbool(vm, GetBool() != 0 ? SQTrue : SQFalse); return;
-    case ScriptValueType::Float: sq_pushfloat(vm, GetFloat()); return;
-    case ScriptValueType::Integer: sq_pushinteger(vm, GetInteger()); return;
+    case ScriptValueType::Bool:
+        sq_pushbool(vm, static_cast<const ScriptBoolHolder&>(*m_holder).GetContent() != 0 ? SQTrue : SQFalse);
+        return;
+    case ScriptValueType::Float: sq_pushfloat(vm, static_cast<const ScriptFloatHolder&>(*m_holder).GetContent()); return;
+    case ScriptValueType::Integer:
+        sq_pushinteger(vm, static_cast<const ScriptIntegerHolder&>(*m_holder).GetContent());
+        return;
     case ScriptValueType::String:
     {
         const std::u16string& text = GetString();
@@ -198,7 +240,7 @@ void ScriptValue::Pull(HSQUIRRELVM vm, SQInteger index, bool strict)
             throw NotSupportedException("Type being pulled is not supported.");
         break;
     }
-    m_holder = std::move(pulled.m_holder);
+    *this = std::move(pulled);
 }
 
 void ScriptValue::Trace()
@@ -226,21 +268,21 @@ void ScriptArguments::PushObject(GCObject* object)
 {
     ScriptValue value;
     value.SetObject(object);
-    m_values.push_back(std::move(value));
+    Values().push_back(std::move(value));
 }
 
 void ScriptArguments::PushInteger(std::int32_t value)
 {
     ScriptValue made;
     made.SetInteger(value);
-    m_values.push_back(std::move(made));
+    Values().push_back(std::move(made));
 }
 
 void ScriptArguments::PushFloat(float value)
 {
     ScriptValue made;
     made.SetFloat(value);
-    m_values.push_back(std::move(made));
+    Values().push_back(std::move(made));
 }
 
 void ScriptArguments::PushFromStack(HSQUIRRELVM vm, SQInteger first, SQInteger count, bool strict)
@@ -255,7 +297,7 @@ void ScriptArguments::PushFromStack(HSQUIRRELVM vm, SQInteger first, SQInteger c
     {
         ScriptValue value;
         value.Pull(vm, first + i, strict);
-        m_values.push_back(std::move(value));
+        Values().push_back(std::move(value));
     }
 }
 

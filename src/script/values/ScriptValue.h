@@ -7,7 +7,11 @@
 #include "core/RefCounted.h"
 #include "script/vm/Squirrel.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,57 @@ public:
     virtual ScriptValueType GetType() const = 0;
 };
 
+// A per-thread list of freed blocks of one size, kept short.
+template <std::size_t BlockSize>
+class ScriptHolderBlocks
+{
+public:
+    static void* Take(std::size_t size)
+    {
+        List& list = GetList();
+        if (size != BlockSize || list.first == nullptr)
+            return ::operator new(size);
+        Block* block = list.first;
+        list.first = block->next;
+        --list.count;
+        return block;
+    }
+    static void Give(void* pointer) noexcept
+    {
+        List& list = GetList();
+        if (pointer == nullptr)
+            return;
+        if (list.count >= kMaxKept)
+            return ::operator delete(pointer);
+        auto* block = static_cast<Block*>(pointer);
+        block->next = list.first;
+        list.first = block;
+        ++list.count;
+    }
+
+private:
+    static constexpr std::size_t kMaxKept = 64;
+    struct Block
+    {
+        Block* next;
+    };
+    struct List
+    {
+        Block* first = nullptr;
+        std::size_t count = 0;
+        ~List()
+        {
+            while (first)
+                ::operator delete(std::exchange(first, first->next));
+        }
+    };
+    static List& GetList()
+    {
+        static thread_local List list;
+        return list;
+    }
+};
+
 template <typename T, ScriptValueType Kind>
 class ScriptValueHolderOf final : public ScriptValueHolder
 {
@@ -44,6 +99,11 @@ public:
     RefPtr<ScriptValueHolder> Clone() const override { return MakeRef<ScriptValueHolderOf>(m_content); }
     ScriptValueType GetType() const override { return Kind; }
     const T& GetContent() const { return m_content; }
+
+    // Holders are made and dropped for every value passed to and from a script call: freed
+    // blocks are kept per thread for the next holder of the same kind.
+    static void* operator new(std::size_t size) { return ScriptHolderBlocks<sizeof(ScriptValueHolderOf)>::Take(size); }
+    static void operator delete(void* block) noexcept { ScriptHolderBlocks<sizeof(ScriptValueHolderOf)>::Give(block); }
 
 private:
     T m_content;
@@ -62,11 +122,11 @@ public:
     ScriptValue() = default;
     ScriptValue(const ScriptValue& other);
     ScriptValue& operator=(const ScriptValue& other);
-    ScriptValue(ScriptValue&& other) noexcept = default;
-    ScriptValue& operator=(ScriptValue&& other) noexcept = default;
+    ScriptValue(ScriptValue&& other) noexcept;
+    ScriptValue& operator=(ScriptValue&& other) noexcept;
     virtual ~ScriptValue() = default;
 
-    void Clear() { m_holder.Reset(); }
+    void Clear() { Hold(nullptr, ScriptValueType::Empty); }
     void SetBool(SQBool value);
     void SetInteger(std::int32_t value);
     void SetFloat(float value);
@@ -75,7 +135,7 @@ public:
     void SetObject(GCObject* object);
     void SetScriptObject(squirrelobject* object);
 
-    ScriptValueType GetType() const { return m_holder ? m_holder->GetType() : ScriptValueType::Empty; }
+    ScriptValueType GetType() const { return m_type; }
     bool IsEmpty() const { return GetType() == ScriptValueType::Empty; }
     bool IsBool() const { return GetType() == ScriptValueType::Bool; }
     bool IsInteger() const { return GetType() == ScriptValueType::Integer; }
@@ -104,8 +164,17 @@ public:
 private:
     template <typename Holder>
     const Holder& Content(ScriptValueType kind) const;
+    static std::unique_ptr<ScriptValueHolder> Copy(const ScriptValueHolder* holder);
+    void Hold(std::unique_ptr<ScriptValueHolder> holder, ScriptValueType type)
+    {
+        m_holder = std::move(holder);
+        m_type = m_holder ? type : ScriptValueType::Empty;
+    }
 
-    RefPtr<ScriptValueHolder> m_holder;
+    // The value's own holder: never shared (copies copy it), so no count is taken on it.
+    std::unique_ptr<ScriptValueHolder> m_holder;
+    // The holder's kind, kept beside it so that tests and getters need no virtual call.
+    ScriptValueType m_type = ScriptValueType::Empty;
 };
 
 // Pulls the top slot, then pops it.
@@ -121,7 +190,7 @@ public:
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_values.size()); }
     const ScriptValue& At(std::int32_t index) const;
-    void Append(const ScriptValue& value) { m_values.push_back(value); }
+    void Append(const ScriptValue& value) { Values().push_back(value); }
     // A null object appends an empty value.
     void PushObject(GCObject* object);
     void PushInteger(std::int32_t value);
@@ -133,6 +202,14 @@ public:
     void Trace() override;
 
 private:
+    // Calls mostly take a few arguments: one allocation for them.
+    std::vector<ScriptValue>& Values()
+    {
+        if (m_values.capacity() == 0)
+            m_values.reserve(4);
+        return m_values;
+    }
+
     std::vector<ScriptValue> m_values;
 };
 
