@@ -257,6 +257,37 @@ void PopScriptValue(HSQUIRRELVM vm, bool strict, ScriptValue& value)
     sq_pop(vm, 1);
 }
 
+namespace
+{
+
+constexpr std::size_t kSpareArgumentCapacity = 4;
+
+std::vector<ScriptValue>& SpareArgumentStorage()
+{
+    static thread_local std::vector<ScriptValue> spare;
+    return spare;
+}
+
+} // namespace
+
+ScriptArguments::~ScriptArguments()
+{
+    m_values.clear();
+    std::vector<ScriptValue>& spare = SpareArgumentStorage();
+    if (spare.capacity() == 0 && m_values.capacity() >= kSpareArgumentCapacity &&
+        m_values.capacity() <= 4 * kSpareArgumentCapacity)
+        spare.swap(m_values);
+}
+
+void ScriptArguments::TakeSpareStorage()
+{
+    std::vector<ScriptValue>& spare = SpareArgumentStorage();
+    if (spare.capacity() != 0)
+        m_values.swap(spare);
+    else
+        m_values.reserve(kSpareArgumentCapacity);
+}
+
 const ScriptValue& ScriptArguments::At(std::int32_t index) const
 {
     if (static_cast<std::uint32_t>(index) >= m_values.size())

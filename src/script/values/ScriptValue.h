@@ -186,7 +186,7 @@ public:
     ScriptArguments() = default;
     ScriptArguments(const ScriptArguments&) = default;
     ScriptArguments& operator=(const ScriptArguments&) = default;
-    virtual ~ScriptArguments() = default;
+    virtual ~ScriptArguments();
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_values.size()); }
     const ScriptValue& At(std::int32_t index) const;
@@ -202,13 +202,15 @@ public:
     void Trace() override;
 
 private:
-    // Calls mostly take a few arguments: one allocation for them.
+    // Calls mostly take a few arguments, and a list lives for one call: the storage of a list
+    // that ends is kept per thread for the next one.
     std::vector<ScriptValue>& Values()
     {
         if (m_values.capacity() == 0)
-            m_values.reserve(4);
+            TakeSpareStorage();
         return m_values;
     }
+    void TakeSpareStorage();
 
     std::vector<ScriptValue> m_values;
 };
