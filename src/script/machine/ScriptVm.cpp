@@ -101,9 +101,16 @@ VmCollectionState& ScriptVm::GetGcState()
 
 void ScriptVm::Trace()
 {
+    BeginCollection();
+    GC::TraceMember(CompileError);
+}
+
+void ScriptVm::BeginCollection()
+{
+    if (m_gcStateValid || !GC::IsMarking())
+        return;
     m_gcStateValid = true;
     BeginVmCollection(m_vm, m_gcState);
-    GC::TraceMember(CompileError);
 }
 
 void ScriptVm::OnForeignCollect(void* context)

@@ -54,6 +54,9 @@ public:
     SQRESULT CompileStream(const std::u16string& sourceName, std::istream& stream);
 
     VmCollectionState& GetGcState();
+    // Begins the VM's part of the running engine collection unless it has begun: a holder may be
+    // traced after the VM was queued for tracing but before its trace ran.
+    void BeginCollection();
 
     void Trace() override;
     static void OnForeignCollect(void* context);

@@ -116,8 +116,10 @@ void squirrelobject::Trace()
 {
     if (m_vm == nullptr)
         return;
-    // The VM's collection must have begun before a value can be marked into it.
+    // The VM's collection must have begun before a value can be marked into it. A VM that is
+    // marked but still waits for its trace has not begun it yet.
     GC::AddRootImmediately(m_vm);
+    m_vm->BeginCollection();
     MarkVmObject(m_vm->GetHandle(), m_vm->GetGcState(), m_object);
 }
 

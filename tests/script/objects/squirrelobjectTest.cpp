@@ -123,6 +123,23 @@ TEST_F(CollectorBridgeTest, HeldScriptValuesLiveAsLongAsTheirHolder)
     EXPECT_EQ(CountVmObjects(m_vm), before - 1);
 }
 
+TEST_F(CollectorBridgeTest, HandleTracedWhileItsVmWaitsToBeTracedStillMarksItsValue)
+{
+    // The manager queues its VM and then its named objects, so the handle is traced while the
+    // VM is marked but not yet traced.
+    sq_newtable(m_vm);
+    auto* handle = GC::New<squirrelobject>(m_manager->GetVm(), -1);
+    sq_settop(m_vm, 0);
+    m_manager->SetNamedObject("handle", handle);
+    const int before = CountVmObjects(m_vm);
+    CollectWithRoots(m_manager);
+    CollectWithRoots(m_manager);
+    EXPECT_EQ(CountVmObjects(m_vm), before);
+    handle->Push();
+    EXPECT_EQ(sq_gettype(m_vm, -1), OT_TABLE);
+    sq_settop(m_vm, 0);
+}
+
 TEST_F(CollectorBridgeTest, ManagerReachedOnlyFromItsVmGoesWithTheVm)
 {
     WeakReference* manager = GC::GetWeakReference(m_manager);
