@@ -10,6 +10,7 @@ namespace Corvanth
 {
 
 class Element;
+class GCObject;
 class GuiManager;
 class ObjectStorage;
 class VirtualFileSystem;
@@ -23,6 +24,8 @@ struct ClientHooks
     std::function<void(GuiManager*)> openScriptEditor;
     // "~test": the script binding's test; false when nothing ran.
     std::function<bool(GuiManager*, const std::u16string& arguments)> runScriptTest;
+    // The script host the GUI manager keeps for "~test", over the client's file system.
+    std::function<GCObject*(VirtualFileSystem*)> createScriptHost;
     // "-convert": the legacy-data importers; their result.
     std::function<bool(ObjectStorage*, VirtualFileSystem*)> runLegacyImporters;
 

@@ -300,6 +300,8 @@ void ClientRunner::OpenWindowAndManagers()
     m_gui = GC::New<GuiManager>(m_fileSystem, m_window, static_cast<float>(scale), m_storage, m_archives,
                                 m_sound, cursiveFonts);
     g_currentGuiManager = m_gui;
+    if (const auto& createScriptHost = ClientHooks::Process().createScriptHost)
+        m_gui->SetCommandTable(createScriptHost(m_fileSystem.Get()));
     InstallArtHooks();
     ClientViewHooks::SetStatusTextHandler(&ShowGameMessage);
     m_chatLog = ChatLogDatabase::Open();

@@ -3,7 +3,10 @@
 
 #include "client/ClientHooks.h"
 #include "client/ClientRun.h"
+#include "client/Screenshot.h"
 #include "data/vfs/DataDirectory.h"
+#include "script/client/ClientScripting.h"
+#include "script/host/ScriptHost.h"
 #include "tools/legacy/LegacyDataImporters.h"
 
 int main(int argc, char** argv)
@@ -15,6 +18,13 @@ int main(int argc, char** argv)
         Corvanth::Tools::CreateLegacyOutputFolders(Corvanth::GetDataDirectory());
         Corvanth::Tools::LegacyDataImporters importers;
         return Corvanth::Model::RunLegacyImporters(importers, storage, source);
+    };
+    hooks.createScriptHost = [](Corvanth::VirtualFileSystem* fileSystem) -> Corvanth::GCObject*
+    { return Corvanth::Script::CreateClientScriptHost(fileSystem); };
+    hooks.runScriptTest = [](Corvanth::GuiManager* manager, const std::u16string&)
+    {
+        return Corvanth::Script::RunScriptTest(manager, Corvanth::Script::FindScriptTestCreature(manager),
+                                               &Corvanth::ShowGameMessage);
     };
     return Corvanth::ClientProgramMain(argc, argv);
 }
