@@ -4,7 +4,8 @@
 // walls 64 x 64 per variant, the eight variants side by side; the door a ".pc3" archive with the
 // states "open" and "shut"), and ".pc3" archives under "Art/Sprites/" for the creatures (a
 // humanoid body with a "shadow" point and its armour layer, a monster that plays "destroy"), the
-// sword on the map and the two blood effects. Ground code 1 has no art. Made at build time,
+// sword on the map and the two blood effects; flat item pictures (inventory and portrait) under
+// "Art/Items/" and the particle images under "Art/Particles/". Ground code 1 has no art. Made at build time,
 // never committed.
 
 #include "support/map/SampleArtColors.h"
@@ -51,6 +52,22 @@ struct SampleArtPlaces
     static constexpr std::int32_t kHumanoidArt = 2002;
     static constexpr std::int32_t kArmorArt = 2100;
     static constexpr std::int32_t kSwordArt = 4001;
+    // Item pictures (inventory and portrait), apart from the tile art's ids.
+    static constexpr std::int32_t kSwordPicture = 5001;
+    static constexpr std::int32_t kBowPicture = 5002;
+    static constexpr std::int32_t kShieldPicture = 5003;
+    static constexpr std::int32_t kCoinsPicture = 5004;
+    static constexpr std::int32_t kScrollPicture = 5005;
+    static constexpr std::int32_t kBreastplatePicture = 5007;
+    static constexpr std::int32_t kHairPortrait = 5106;
+    static constexpr std::int32_t kHairPortraitFemale = 5107;
+    static constexpr std::int32_t kBreastplatePortrait = 5108;
+    // One inventory cell of a picture, in its pixels.
+    static constexpr std::int32_t kItemCell = 32;
+    static constexpr std::int32_t kPortraitWidth = 64;
+    static constexpr std::int32_t kPortraitHeight = 96;
+    // The particle images of the particle systems.
+    static constexpr std::int32_t kParticleSize = 32;
     // The player bodies the server names: 100001 + body code (0 to 15).
     static constexpr std::int32_t kFirstPlayerBody = 100001;
     static constexpr std::int32_t kPlayerBodies = 16;
@@ -64,6 +81,8 @@ struct SampleArtPlaces
 };
 
 const std::vector<SampleArtEntry>& SampleArtEntries();
+// The single pictures: the item pictures (solid) and the particle images (a dot).
+const std::vector<SampleArtEntry>& SamplePictureEntries();
 // A ".pc3" archive of 64 x 64 frames, eight directions: the states "shut" and "open", each
 // looping a one-frame animation of one colour, with an interruptible transition each way; it
 // starts shut.
