@@ -103,7 +103,8 @@ void ParticleSystemDrawable::DrawSecondPass()
                                                    GetView()->GetManager()->GetDpiScale().GetScale());
     if (m_points.empty())
         return;
-    GLContext::Require().DrawPointSprites(m_points.data(), texture, m_points.size() / 3, m_pointSize, m_colors.data());
+    GLContext::Require().DrawPointSprites(m_points.data(), texture, m_points.size() / 3, m_pointSize,
+                                          m_colors.data());
 }
 
 void ParticleSystemDrawable::Trace()

@@ -2,14 +2,13 @@
 // as point sprites of its particle image, each just above the sprites of its cell and sized by
 // the system's scale factor, while the view counts itself as the system's viewer.
 
-#include "game/view/support/FrameTestSupport.h"
-#include "game/view/support/ViewFrameTestSupport.h"
-
 #include "data/storage/ObjectStorage.h"
 #include "game/view/draw/ParticleSystemDrawable.h"
 #include "game/view/draw/SecondPassSet.h"
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/frame/GameControl2DTopDown.h"
+#include "game/view/support/FrameTestSupport.h"
+#include "game/view/support/ViewFrameTestSupport.h"
 #include "support/map/SampleArt.h"
 #include "support/map/SampleArtColors.h"
 #include "world/particles/LegacyParticleSystem.h"
@@ -33,8 +32,8 @@ class ParticleDisplayTest : public Testing::ViewFrameTest
 protected:
     GameControl2D* MakeView(bool isometric)
     {
-        StorageObject* entry =
-            manager->GetObjectStorage()->Get(isometric ? "Gui/Renderers/Isometric.xml" : "Gui/Renderers/Top Down.xml");
+        StorageObject* entry = manager->GetObjectStorage()->Get(isometric ? "Gui/Renderers/Isometric.xml"
+                                                                          : "Gui/Renderers/Top Down.xml");
         GameControl2D* view = nullptr;
         if (isometric)
             view = GC::New<GameControl2DIsometric>(desktop, sprites, entry);
@@ -103,8 +102,10 @@ TEST_F(ParticleDisplayTest, AFountainsParticlesAreDrawnAsLitDotsAboveTheGroundOf
                 continue;
             const PointF projected = view->WorldToScreen(positions.x[i], positions.y[i], positions.z[i]);
             EXPECT_FLOAT_EQ(screen.x[i], projected.x - range.left) << i;
-            EXPECT_FLOAT_EQ(screen.y[i], projected.y - range.top - SampleArtPlaces::kParticleSize / 2.0f) << i;
-            EXPECT_FLOAT_EQ(screen.z[i], SecondPassSet::ParticleDepth(positions.x[i], positions.y[i], positions.z[i]));
+            EXPECT_FLOAT_EQ(screen.y[i], projected.y - range.top - SampleArtPlaces::kParticleSize / 2.0f)
+                << i;
+            EXPECT_FLOAT_EQ(screen.z[i],
+                            SecondPassSet::ParticleDepth(positions.x[i], positions.y[i], positions.z[i]));
             ++checked;
         }
         EXPECT_EQ(checked, points.size() / 3) << "every visible particle, and only those, is drawn";
@@ -121,7 +122,8 @@ TEST_F(ParticleDisplayTest, AFountainsParticlesAreDrawnAsLitDotsAboveTheGroundOf
             if (Channel(pixel, 2) > SampleArtColors::kGrass.blue + 40)
                 ++lit;
         }
-        EXPECT_GT(lit, std::int32_t(points.size() / 3 / 2)) << "most particle centres show blue over the ground";
+        EXPECT_GT(lit, std::int32_t(points.size() / 3 / 2))
+            << "most particle centres show blue over the ground";
         view->SetView(nullptr, Vector3f{});
         PaintFrame();
         EXPECT_TRUE(view->GetSecondPass()->IsEmpty()) << "the drawable left with its entry";
