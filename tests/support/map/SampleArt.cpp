@@ -88,17 +88,25 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
     Replace(temporary, path);
 }
 
-// A solid picture of the size in file pixels.
+// A picture of the size in file pixels, of the colour inside the box (the whole picture for an
+// empty box) and transparent around it.
 void WriteSolidPicture(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder,
-                       const std::string& fileName, std::uint32_t width, std::uint32_t height, SampleArtColor color)
+                       const std::string& fileName, std::uint32_t width, std::uint32_t height, SampleArtColor color,
+                       const SampleArtBox& box = {})
 {
     RefPtr<BufferImage> image =
         BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
     {
-        const std::vector<std::uint32_t> row(width, color.Rgba());
+        const bool whole = box.right == 0;
         ImageLock lock(*image, "sample art", 2);
         for (std::uint32_t y = 0; y < height; ++y)
+        {
+            std::vector<std::uint32_t> row(width, whole ? color.Rgba() : 0u);
+            if (!whole && std::int32_t(y) >= box.top && std::int32_t(y) < box.bottom)
+                for (std::int32_t x = box.left; x < box.right; ++x)
+                    row[static_cast<std::size_t>(x)] = color.Rgba();
             image->WritePixels(0, y, row.data(), width);
+        }
     }
     const std::filesystem::path path = dataFolder / fileName;
     const std::filesystem::path temporary = TemporaryBeside(path);
@@ -391,9 +399,10 @@ namespace
 {
 
 SampleArtEntry Picture(std::int32_t id, const char* folder, std::int32_t width, std::int32_t height,
-                       SampleArtColor color)
+                       SampleArtColor color, SampleArtBox opaque = {})
 {
-    return {id, std::string("Art/") + folder + "/" + std::to_string(id) + ".png", width, height, color, {}, {}};
+    return {id, std::string("Art/") + folder + "/" + std::to_string(id) + ".png", width, height, color, {}, {},
+            opaque};
 }
 
 bool IsParticleImage(const SampleArtEntry& entry)
@@ -413,9 +422,11 @@ const std::vector<SampleArtEntry>& SamplePictureEntries()
         Picture(P::kCoinsPicture, "Items", cell, cell, C::kCoinsPicture),
         Picture(P::kScrollPicture, "Items", cell, cell, C::kScrollPicture),
         Picture(P::kBreastplatePicture, "Items", 2 * cell, 2 * cell, C::kBreastplatePicture),
-        Picture(P::kHairPortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kHairPortrait),
-        Picture(P::kHairPortraitFemale, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kHairPortraitFemale),
-        Picture(P::kBreastplatePortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kBreastplatePortrait),
+        Picture(P::kHairPortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kHairPortrait, P::kHairBox),
+        Picture(P::kHairPortraitFemale, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kHairPortraitFemale,
+                P::kHairBox),
+        Picture(P::kBreastplatePortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kBreastplatePortrait,
+                P::kChestBox),
         Picture(31201, "Particles", P::kParticleSize, P::kParticleSize, C::kParticle),
         Picture(31202, "Particles", P::kParticleSize / 2, P::kParticleSize / 2, C::kParticle),
         Picture(31203, "Particles", P::kParticleSize, P::kParticleSize, C::kParticle),
@@ -473,7 +484,7 @@ void WriteSampleArt(const std::filesystem::path& dataFolder)
                             entry.color);
         else
             WriteSolidPicture(fileSystem, dataFolder, entry.fileName, static_cast<std::uint32_t>(entry.width),
-                              static_cast<std::uint32_t>(entry.height), entry.color);
+                              static_cast<std::uint32_t>(entry.height), entry.color, entry.opaque);
     }
     std::filesystem::create_directories(dataFolder / "Art/Sprites");
     for (const SpriteArchive& archive : SpriteArchives())

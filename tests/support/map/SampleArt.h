@@ -18,6 +18,15 @@
 namespace Corvanth::Testing
 {
 
+// The opaque part of a picture; empty for the whole picture.
+struct SampleArtBox
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
 struct SampleArtEntry
 {
     std::int32_t artId = 0;
@@ -28,6 +37,7 @@ struct SampleArtEntry
     // A special behaviour ("wall-stair", ...) and its properties as JSON; empty for none.
     std::string behavior;
     std::string properties;
+    SampleArtBox opaque = {};
 };
 
 struct SampleArtPlaces
@@ -64,8 +74,12 @@ struct SampleArtPlaces
     static constexpr std::int32_t kBreastplatePortrait = 5108;
     // One inventory cell of a picture, in its pixels.
     static constexpr std::int32_t kItemCell = 32;
-    static constexpr std::int32_t kPortraitWidth = 64;
-    static constexpr std::int32_t kPortraitHeight = 96;
+    // Portrait pictures are seen from the portrait layers' offset (-135, -116): the hair over the
+    // paperdoll's head, the breastplate over its chest.
+    static constexpr std::int32_t kPortraitWidth = 304;
+    static constexpr std::int32_t kPortraitHeight = 348;
+    static constexpr SampleArtBox kHairBox{194, 116, 244, 140};
+    static constexpr SampleArtBox kChestBox{194, 161, 244, 241};
     // The particle images of the particle systems.
     static constexpr std::int32_t kParticleSize = 32;
     // The player bodies the server names: 100001 + body code (0 to 15).

@@ -1,10 +1,10 @@
 #include "AnimatedFrame.h"
 
-#include "gui/Painter.h"
 #include "media/animation/AnimationPlayer.h"
 #include "media/animation/KeyframeTrack.h"
 #include "media/art/ArtArchive.h"
 #include "media/art/ImageChain.h"
+#include "gui/Painter.h"
 #include "platform/gl/RenderOperation.h"
 #include "platform/image/Image.h"
 
@@ -95,8 +95,7 @@ void DrawFrameImage(Painter& painter, Image* image, RenderOperation* operation, 
     const float base = drawing.shearBottom != 0.0f ? std::round(drawnHeight * drawing.shearBottom) : 0.0f;
     const Quad quad{PointF{at.x + top, at.y}, PointF{right + top, at.y}, PointF{at.x + base, bottom},
                     PointF{right + base, bottom}};
-    painter.DrawImageCore(image, operation, quad, RectF{0.0f, width, 0.0f, height},
-                          static_cast<std::uint32_t>(key));
+    painter.DrawImageCore(image, operation, quad, RectF{0.0f, width, 0.0f, height}, static_cast<std::uint32_t>(key));
 }
 
 } // namespace
@@ -119,8 +118,7 @@ void DrawFrame(Painter& painter, const PointF& scale, const PointF& position, st
         Image* image = LayerImage(layer, track, drawing.direction);
         RenderOperation* operation = drawing.blitter;
         if (!operation && drawing.layerBlitters)
-            if (const auto own = drawing.layerBlitters->find(layer.value);
-                own != drawing.layerBlitters->end())
+            if (const auto own = drawing.layerBlitters->find(layer.value); own != drawing.layerBlitters->end())
                 operation = own->second;
         if (!operation)
             operation = track.GetRenderOperation();
@@ -131,8 +129,7 @@ void DrawFrame(Painter& painter, const PointF& scale, const PointF& position, st
 }
 
 void DrawFrameShadow(RenderOperation* alphaBlitter, float pulse, Painter& painter, const PointF& scale,
-                     const PointF& position, std::int32_t key, const KeyframeTrack& track,
-                     const PointF& offset)
+                     const PointF& position, std::int32_t key, const KeyframeTrack& track, const PointF& offset)
 {
     const RectI frame = GetFrameRect(track);
     const AnimationPlayer* player = track.GetPlayer();
@@ -147,22 +144,20 @@ void DrawFrameShadow(RenderOperation* alphaBlitter, float pulse, Painter& painte
     {
         const RectI& own = track.GetFrameSizeRectangle();
         const std::int32_t span = std::max(0, own.bottom - own.top);
-        const float t =
-            span > 0 ? static_cast<float>(own.bottom - frame.bottom) / static_cast<float>(span) : 0.0f;
+        const float t = span > 0 ? static_cast<float>(own.bottom - frame.bottom) / static_cast<float>(span) : 0.0f;
         drawing.shearTop = pulse * (1.0f - t);
         drawing.shearBottom = -pulse * t;
     }
     else if (!archive->GetAnimationOffset("flatshadow", px, py))
         return;
     const std::int32_t width = frame.right - frame.left;
-    const PointF at{
-        position.x + offset.x + std::round(scale.x * static_cast<float>(px - width / 2 - frame.left)),
-        position.y + offset.y + std::round(scale.y * static_cast<float>(2 * (py - frame.bottom) / 3))};
+    const PointF at{position.x + offset.x + std::round(scale.x * static_cast<float>(px - width / 2 - frame.left)),
+                    position.y + offset.y + std::round(scale.y * static_cast<float>(2 * (py - frame.bottom) / 3))};
     DrawFrame(painter, scale, at, key, track, PointF{0.0f, 0.0f}, drawing);
 }
 
-bool GetFrameLight(const PointF& anchor, const KeyframeTrack& track, const PointF& scale,
-                   const PointF& position, LightEntry& light, PointF& point)
+bool GetFrameLight(const PointF& anchor, const KeyframeTrack& track, const PointF& scale, const PointF& position,
+                   LightEntry& light, PointF& point)
 {
     if (IsFrameHidden(track))
         return false;

@@ -63,15 +63,14 @@ void DrawFrame(Painter& painter, const PointF& scale, const PointF& position, st
 // pulse along the art's "shadow" point, or flat at its "flatshadow" point; nothing for art with
 // neither or an empty frame.
 void DrawFrameShadow(RenderOperation* alphaBlitter, float pulse, Painter& painter, const PointF& scale,
-                     const PointF& position, std::int32_t key, const KeyframeTrack& track,
-                     const PointF& offset);
+                     const PointF& position, std::int32_t key, const KeyframeTrack& track, const PointF& offset);
 
 // The light the current frame carries: the frame's extra integers are its point, the first three
 // extra values its colour and the fourth its radius. False for a hidden track and for a frame
 // without a radius above 0 or without colour; otherwise the light and where it stands, position
 // + anchor + the point at the scale.
-bool GetFrameLight(const PointF& anchor, const KeyframeTrack& track, const PointF& scale,
-                   const PointF& position, LightEntry& light, PointF& point);
+bool GetFrameLight(const PointF& anchor, const KeyframeTrack& track, const PointF& scale, const PointF& position,
+                   LightEntry& light, PointF& point);
 
 // Whether rect meets a drawn pixel of a layer of the track's current frame, each layer's image
 // drawn from offset at the scale, all in one space of the caller's. A layer without a render

@@ -217,8 +217,7 @@ bool CreatureDrawable::GetNoDeathAnimations()
 
 std::function<float()>& CreatureDrawable::UniformSource()
 {
-    static std::function<float()> source = []
-    {
+    static std::function<float()> source = [] {
         static std::mt19937 engine;
         return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine);
     };
@@ -247,8 +246,7 @@ std::vector<std::u16string> CreatureDrawable::BuildRows() const
         if (at != std::u16string::npos)
         {
             const std::u16string titles = m_creature->BuildTitles(localizer);
-            rows.push_back(titles.empty() ? std::u16string()
-                                          : format.replace(at, placeholder.size(), titles));
+            rows.push_back(titles.empty() ? std::u16string() : format.replace(at, placeholder.size(), titles));
         }
         if (Model::Creature* player = GetView()->GetControlledCreature())
             rows.push_back(m_creature->FormatTitle(player, localizer));
@@ -582,8 +580,7 @@ void CreatureDrawable::DescribeLayers(KeyframeEntries& entries, const std::strin
         if (archive.empty())
             continue;
         const auto value = static_cast<std::int32_t>(position);
-        entries[value] =
-            KeyframeEntry{value, archive, CreatureLooks::AdaptAnimationName(imageChainName, code, bow)};
+        entries[value] = KeyframeEntry{value, archive, CreatureLooks::AdaptAnimationName(imageChainName, code, bow)};
     }
 }
 

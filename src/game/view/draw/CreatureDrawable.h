@@ -68,8 +68,7 @@ public:
 
     void EvaluateColor(Matrix4& matrix) const override;
     bool IsColorActive() const override;
-    void DescribeLayers(KeyframeEntries& entries, const std::string& imageChainName,
-                        std::int32_t direction) override;
+    void DescribeLayers(KeyframeEntries& entries, const std::string& imageChainName, std::int32_t direction) override;
 
     void Trace() override;
     std::string_view GetTypeName() const override { return "Corvanth.CreatureDrawable"; }
