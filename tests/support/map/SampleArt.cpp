@@ -88,17 +88,53 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
     Replace(temporary, path);
 }
 
-// A solid picture of the size in file pixels.
+// A picture of the size in file pixels, of the colour inside the box (the whole picture for an
+// empty box) and transparent around it.
 void WriteSolidPicture(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder,
-                       const std::string& fileName, std::uint32_t width, std::uint32_t height, SampleArtColor color)
+                       const std::string& fileName, std::uint32_t width, std::uint32_t height, SampleArtColor color,
+                       const SampleArtBox& box = {})
 {
     RefPtr<BufferImage> image =
         BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
     {
-        const std::vector<std::uint32_t> row(width, color.Rgba());
+        const bool whole = box.right == 0;
         ImageLock lock(*image, "sample art", 2);
         for (std::uint32_t y = 0; y < height; ++y)
+        {
+            std::vector<std::uint32_t> row(width, whole ? color.Rgba() : 0u);
+            if (!whole && std::int32_t(y) >= box.top && std::int32_t(y) < box.bottom)
+                for (std::int32_t x = box.left; x < box.right; ++x)
+                    row[static_cast<std::size_t>(x)] = color.Rgba();
             image->WritePixels(0, y, row.data(), width);
+        }
+    }
+    const std::filesystem::path path = dataFolder / fileName;
+    const std::filesystem::path temporary = TemporaryBeside(path);
+    const std::string relative = std::filesystem::relative(temporary, dataFolder).generic_string();
+    ImageCodec::ForExtension(fileName)->SaveFile(MakeRef<Path>(fileSystem, relative), image);
+    Replace(temporary, path);
+}
+
+// A dot of the colour filling the square picture, transparent around it.
+void WriteDotPicture(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder,
+                     const std::string& fileName, std::uint32_t size, SampleArtColor color)
+{
+    RefPtr<BufferImage> image =
+        BufferImage::Create(MemoryImageBuffer::Create(size, size, 32), PixelFormat::FromName("rgba32"));
+    {
+        ImageLock lock(*image, "sample art", 2);
+        std::vector<std::uint32_t> row(size);
+        const double radius = size / 2.0;
+        for (std::uint32_t y = 0; y < size; ++y)
+        {
+            for (std::uint32_t x = 0; x < size; ++x)
+            {
+                const double dx = (x + 0.5 - radius) / radius;
+                const double dy = (y + 0.5 - radius) / radius;
+                row[x] = dx * dx + dy * dy <= 1.0 ? color.Rgba() : 0u;
+            }
+            image->WritePixels(0, y, row.data(), size);
+        }
     }
     const std::filesystem::path path = dataFolder / fileName;
     const std::filesystem::path temporary = TemporaryBeside(path);
@@ -208,6 +244,14 @@ Pixels SwordPicture()
     return pixels;
 }
 
+// A small box of the colour lying in the bottom middle of a sword-sized frame: an item on the map.
+Pixels ItemOnMap(SampleArtColor color)
+{
+    Pixels pixels = Blank(P::kSwordSize, P::kSwordSize);
+    FillBox(pixels, P::kSwordSize, 8, 16, 24, 28, color);
+    return pixels;
+}
+
 std::string FrameChain(std::int32_t width, std::int32_t height, const Pixels& pixels)
 {
     return WriteFrame(EncodeFrame(0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 1,
@@ -251,6 +295,16 @@ const std::vector<SpriteArchive>& SpriteArchives()
          MakeCreatureArchive(P::kMonsterWidth, P::kMonsterHeight, MonsterBody(), true, true)},
         {"Art/Sprites/Sword.pc3", {P::kSwordArt}, P::kSwordSize, P::kSwordSize,
          MakeCreatureArchive(P::kSwordSize, P::kSwordSize, SwordPicture(), false, false)},
+        {"Art/Sprites/Bow.pc3", {P::kSwordArt + 1}, P::kSwordSize, P::kSwordSize,
+         MakeCreatureArchive(P::kSwordSize, P::kSwordSize, ItemOnMap(C::kBowPicture), false, false)},
+        {"Art/Sprites/Shield.pc3", {P::kSwordArt + 2}, P::kSwordSize, P::kSwordSize,
+         MakeCreatureArchive(P::kSwordSize, P::kSwordSize, ItemOnMap(C::kShieldPicture), false, false)},
+        {"Art/Sprites/Coins.pc3", {P::kSwordArt + 3}, P::kSwordSize, P::kSwordSize,
+         MakeCreatureArchive(P::kSwordSize, P::kSwordSize, ItemOnMap(C::kCoinsPicture), false, false)},
+        {"Art/Sprites/Scroll.pc3", {P::kSwordArt + 4}, P::kSwordSize, P::kSwordSize,
+         MakeCreatureArchive(P::kSwordSize, P::kSwordSize, ItemOnMap(C::kScrollPicture), false, false)},
+        {"Art/Sprites/Hair.pc3", {P::kSwordArt + 5}, P::kSwordSize, P::kSwordSize,
+         MakeCreatureArchive(P::kSwordSize, P::kSwordSize, ItemOnMap(C::kHairPortrait), false, false)},
         {"Art/Sprites/Blood.pc3", {30014, 30015}, P::kBloodSize, P::kBloodSize, MakeEffectArchive(C::kBlood)},
     };
     return archives;
@@ -341,11 +395,52 @@ const std::vector<SampleArtEntry>& SampleArtEntries()
     return entries;
 }
 
+namespace
+{
+
+SampleArtEntry Picture(std::int32_t id, const char* folder, std::int32_t width, std::int32_t height,
+                       SampleArtColor color, SampleArtBox opaque = {})
+{
+    return {id, std::string("Art/") + folder + "/" + std::to_string(id) + ".png", width, height, color, {}, {},
+            opaque};
+}
+
+bool IsParticleImage(const SampleArtEntry& entry)
+{
+    return entry.fileName.starts_with("Art/Particles/");
+}
+
+} // namespace
+
+const std::vector<SampleArtEntry>& SamplePictureEntries()
+{
+    constexpr std::int32_t cell = P::kItemCell;
+    static const std::vector<SampleArtEntry> entries = {
+        Picture(P::kSwordPicture, "Items", cell, 2 * cell, C::kSwordPicture),
+        Picture(P::kBowPicture, "Items", cell, 2 * cell, C::kBowPicture),
+        Picture(P::kShieldPicture, "Items", 2 * cell, 2 * cell, C::kShieldPicture),
+        Picture(P::kCoinsPicture, "Items", cell, cell, C::kCoinsPicture),
+        Picture(P::kScrollPicture, "Items", cell, cell, C::kScrollPicture),
+        Picture(P::kBreastplatePicture, "Items", 2 * cell, 2 * cell, C::kBreastplatePicture),
+        Picture(P::kHairPortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kHairPortrait, P::kHairBox),
+        Picture(P::kHairPortraitFemale, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kHairPortraitFemale,
+                P::kHairBox),
+        Picture(P::kBreastplatePortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kBreastplatePortrait,
+                P::kChestBox),
+        Picture(31201, "Particles", P::kParticleSize, P::kParticleSize, C::kParticle),
+        Picture(31202, "Particles", P::kParticleSize / 2, P::kParticleSize / 2, C::kParticle),
+        Picture(31203, "Particles", P::kParticleSize, P::kParticleSize, C::kParticle),
+    };
+    return entries;
+}
+
 std::string SampleArtRows()
 {
     std::string rows;
     std::int32_t row = 0;
-    for (const SampleArtEntry& entry : SampleArtEntries())
+    std::vector<SampleArtEntry> all = SampleArtEntries();
+    all.insert(all.end(), SamplePictureEntries().begin(), SamplePictureEntries().end());
+    for (const SampleArtEntry& entry : all)
     {
         const std::string id = std::to_string(++row);
         rows += "INSERT INTO entries VALUES (" + id + ", " + std::to_string(entry.artId) + ", " +
@@ -379,6 +474,17 @@ void WriteSampleArt(const std::filesystem::path& dataFolder)
             WriteBytes(dataFolder / entry.fileName, MakeDoorArchive(C::kDoorShut, C::kDoorOpen));
         else
             WritePicture(fileSystem, dataFolder, entry);
+    }
+    std::filesystem::create_directories(dataFolder / "Art/Items");
+    std::filesystem::create_directories(dataFolder / "Art/Particles");
+    for (const SampleArtEntry& entry : SamplePictureEntries())
+    {
+        if (IsParticleImage(entry))
+            WriteDotPicture(fileSystem, dataFolder, entry.fileName, static_cast<std::uint32_t>(entry.width),
+                            entry.color);
+        else
+            WriteSolidPicture(fileSystem, dataFolder, entry.fileName, static_cast<std::uint32_t>(entry.width),
+                              static_cast<std::uint32_t>(entry.height), entry.color, entry.opaque);
     }
     std::filesystem::create_directories(dataFolder / "Art/Sprites");
     for (const SpriteArchive& archive : SpriteArchives())

@@ -4,7 +4,8 @@
 // walls 64 x 64 per variant, the eight variants side by side; the door a ".pc3" archive with the
 // states "open" and "shut"), and ".pc3" archives under "Art/Sprites/" for the creatures (a
 // humanoid body with a "shadow" point and its armour layer, a monster that plays "destroy"), the
-// sword on the map and the two blood effects. Ground code 1 has no art. Made at build time,
+// sword on the map and the two blood effects; flat item pictures (inventory and portrait) under
+// "Art/Items/" and the particle images under "Art/Particles/". Ground code 1 has no art. Made at build time,
 // never committed.
 
 #include "support/map/SampleArtColors.h"
@@ -17,6 +18,15 @@
 namespace Corvanth::Testing
 {
 
+// The opaque part of a picture; empty for the whole picture.
+struct SampleArtBox
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
 struct SampleArtEntry
 {
     std::int32_t artId = 0;
@@ -27,6 +37,7 @@ struct SampleArtEntry
     // A special behaviour ("wall-stair", ...) and its properties as JSON; empty for none.
     std::string behavior;
     std::string properties;
+    SampleArtBox opaque = {};
 };
 
 struct SampleArtPlaces
@@ -51,6 +62,26 @@ struct SampleArtPlaces
     static constexpr std::int32_t kHumanoidArt = 2002;
     static constexpr std::int32_t kArmorArt = 2100;
     static constexpr std::int32_t kSwordArt = 4001;
+    // Item pictures (inventory and portrait), apart from the tile art's ids.
+    static constexpr std::int32_t kSwordPicture = 5001;
+    static constexpr std::int32_t kBowPicture = 5002;
+    static constexpr std::int32_t kShieldPicture = 5003;
+    static constexpr std::int32_t kCoinsPicture = 5004;
+    static constexpr std::int32_t kScrollPicture = 5005;
+    static constexpr std::int32_t kBreastplatePicture = 5007;
+    static constexpr std::int32_t kHairPortrait = 5106;
+    static constexpr std::int32_t kHairPortraitFemale = 5107;
+    static constexpr std::int32_t kBreastplatePortrait = 5108;
+    // One inventory cell of a picture, in its pixels.
+    static constexpr std::int32_t kItemCell = 32;
+    // Portrait pictures are seen from the portrait layers' offset (-135, -116): the hair over the
+    // paperdoll's head, the breastplate over its chest.
+    static constexpr std::int32_t kPortraitWidth = 304;
+    static constexpr std::int32_t kPortraitHeight = 348;
+    static constexpr SampleArtBox kHairBox{194, 116, 244, 140};
+    static constexpr SampleArtBox kChestBox{194, 161, 244, 241};
+    // The particle images of the particle systems.
+    static constexpr std::int32_t kParticleSize = 32;
     // The player bodies the server names: 100001 + body code (0 to 15).
     static constexpr std::int32_t kFirstPlayerBody = 100001;
     static constexpr std::int32_t kPlayerBodies = 16;
@@ -64,6 +95,8 @@ struct SampleArtPlaces
 };
 
 const std::vector<SampleArtEntry>& SampleArtEntries();
+// The single pictures: the item pictures (solid) and the particle images (a dot).
+const std::vector<SampleArtEntry>& SamplePictureEntries();
 // A ".pc3" archive of 64 x 64 frames, eight directions: the states "shut" and "open", each
 // looping a one-frame animation of one colour, with an interruptible transition each way; it
 // starts shut.

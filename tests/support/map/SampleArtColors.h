@@ -43,6 +43,21 @@ struct SampleArtColors
     static constexpr SampleArtColor kMonster{150, 30, 30};   // 2001
     static constexpr SampleArtColor kSword{220, 220, 235};   // 4001, the sword on the map
     static constexpr SampleArtColor kBlood{170, 0, 0};       // 30014 and 30015
+
+    // Item pictures under "Art/Items/": the inventory pictures, solid.
+    static constexpr SampleArtColor kSwordPicture{200, 200, 215};      // 5001
+    static constexpr SampleArtColor kBowPicture{140, 90, 40};          // 5002
+    static constexpr SampleArtColor kShieldPicture{90, 120, 150};      // 5003
+    static constexpr SampleArtColor kCoinsPicture{240, 200, 40};       // 5004
+    static constexpr SampleArtColor kScrollPicture{235, 225, 190};     // 5005
+    static constexpr SampleArtColor kBreastplatePicture{60, 110, 200}; // 5007
+    // Portrait pictures, solid in their boxes: the hairstyle for either sex and the breastplate.
+    static constexpr SampleArtColor kHairPortrait{90, 60, 30};          // 5106
+    static constexpr SampleArtColor kHairPortraitFemale{150, 80, 40};   // 5107
+    static constexpr SampleArtColor kBreastplatePortrait{50, 100, 190}; // 5108
+    // The particle images 31201 to 31203: white dots, transparent around them.
+    static constexpr SampleArtColor kParticle{255, 255, 255};
+
     // "Art/Status Bars/": solid, every pixel opaque.
     static constexpr SampleArtColor kBarEmpty{50, 50, 50};
     static constexpr SampleArtColor kBarHealth{240, 40, 40};

@@ -116,7 +116,12 @@ void DrawFrame(Painter& painter, const PointF& scale, const PointF& position, st
     for (const auto& [order, layer] : track.GetLayers())
     {
         Image* image = LayerImage(layer, track, drawing.direction);
-        RenderOperation* operation = drawing.blitter ? drawing.blitter : track.GetRenderOperation();
+        RenderOperation* operation = drawing.blitter;
+        if (!operation && drawing.layerBlitters)
+            if (const auto own = drawing.layerBlitters->find(layer.value); own != drawing.layerBlitters->end())
+                operation = own->second;
+        if (!operation)
+            operation = track.GetRenderOperation();
         if (!image || !operation)
             continue;
         DrawFrameImage(painter, image, operation, scale, at, key + layer.value, drawing);

@@ -9,6 +9,7 @@
 #include "world/particles/FreeStandingLight.h"
 
 #include <cstdint>
+#include <map>
 
 namespace Corvanth
 {
@@ -18,13 +19,18 @@ class KeyframeTrack;
 class Painter;
 class RenderOperation;
 
+// Blitters of single layers, by layer value.
+using LayerBlitters = std::map<std::int32_t, RenderOperation*>;
+
 // What a frame drawing is given beyond the track: the image row to draw (-1: the track's own),
-// a blitter for every layer (null: the track's), shears of the top and bottom edges as fractions
-// of the drawn height, and an image drawn instead of the layers.
+// a blitter for every layer (null: the layer's own, else the track's), the layers' own blitters,
+// shears of the top and bottom edges as fractions of the drawn height, and an image drawn
+// instead of the layers.
 struct FrameDrawing
 {
     std::int32_t direction = -1;
     RenderOperation* blitter = nullptr;
+    const LayerBlitters* layerBlitters = nullptr;
     float shearTop = 0.0f;
     float shearBottom = 0.0f;
     Image* imageOverride = nullptr;

@@ -137,6 +137,7 @@ void AnimatedSpriteDrawable::Draw(const PointF& position, std::int32_t key)
     FrameDrawing drawing;
     drawing.imageOverride = GetImageOverride();
     drawing.blitterOverride = GetBlitterOverride();
+    drawing.layerBlitters = GetLayerBlitters();
     DrawFrame(*painter, GetSpriteScale(), position, key, *m_track, GetAnchorOffset(), drawing);
 }
 

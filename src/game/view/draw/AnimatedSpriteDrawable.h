@@ -5,6 +5,7 @@
 // animation ran out, and hangs the status bars and the hover highlight on the frame. The base of
 // the effect hosts, plants, portals, objects and creatures. Collectable; main thread.
 
+#include "AnimatedFrame.h"
 #include "SpriteDrawable.h"
 #include "media/animation/KeyframeTrack.h"
 #include "platform/math/Matrix4.h"
@@ -91,6 +92,8 @@ public:
     virtual RenderOperation* GetHighlightBlitter() const;
     virtual Image* GetImageOverride() const { return nullptr; }
     virtual RenderOperation* GetBlitterOverride() const { return nullptr; }
+    // The blitters some layers are drawn with instead of the track's; null for none.
+    virtual const LayerBlitters* GetLayerBlitters() const { return nullptr; }
 
     // The track's hooks; the keyframes' own unless a drawable adds to them.
     virtual void EvaluateColor(Matrix4& matrix) const { m_track->EvaluateKeyframes(matrix); }

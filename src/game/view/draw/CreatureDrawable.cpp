@@ -8,14 +8,22 @@
 #include "data/storage/KeyMap.h"
 #include "data/storage/Localizer.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/NestedFileSystem.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/items/ItemData.h"
 #include "gui/GuiManager.h"
+#include "gui/Painter.h"
 #include "media/art/ArtDatabase.h"
 #include "platform/color/ColorEffect.h"
 #include "platform/color/ColorMatrix.h"
+#include "platform/gl/BlitManager.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/RenderTexture.h"
+#include "platform/image/Image.h"
+#include "platform/window/DpiScale.h"
 #include "world/sprites/Object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -80,6 +88,112 @@ std::string ArchiveOf(std::int32_t art)
 {
     return art != 0 ? ArtDatabase::GetEntry(art).filename : std::string();
 }
+
+constexpr float kTwoPi = 6.2831853f;
+// The frame is drawn into the compositing target with this key; the target has no depth.
+constexpr std::int32_t kCompositeKey = 500000;
+// A creature sunk below its level shows nothing under its foot line.
+constexpr float kClipHalfWidth = 2048.0f;
+constexpr float kClipHeight = 4096.0f;
+
+// x from 0 to width and y from 0 to height onto -1 to +1: the frame's top row lands on the
+// texture's first row, which is the top of the picture the target shows.
+Matrix4 TargetProjection(float width, float height)
+{
+    Matrix4 projection{};
+    projection[0] = 2.0f / width;
+    projection[5] = 2.0f / height;
+    projection[10] = -1.0f;
+    projection[12] = -1.0f;
+    projection[13] = -1.0f;
+    projection[15] = 1.0f;
+    return projection;
+}
+
+// Draws into a compositing target while alive: its projection, viewport and framebuffer, the
+// painter's origin at the target's corner, depth off; everything as it was afterwards, also when
+// drawing throws.
+class CompositePass
+{
+public:
+    CompositePass(GLContext& context, Painter& painter, RenderTexture* target, std::int32_t width,
+                  std::int32_t height)
+        : m_context(context), m_painter(painter)
+    {
+        m_context.GetDepthState(m_depthTest, m_depthWrite, m_alphaTest);
+        m_context.PushMatrix(GLContext::kProjection,
+                             TargetProjection(static_cast<float>(width), static_cast<float>(height)));
+        m_context.ApplyMatrix(GLContext::kProjection);
+        m_projection = true;
+        m_context.PushViewport(RectI{0, width, 0, height}, width, height);
+        m_viewport = true;
+        m_context.ApplyViewport();
+        m_context.PushFramebuffer(target);
+        m_framebuffer = true;
+        m_context.ApplyFramebuffer();
+        m_painter.PushClip(RectF{0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height)});
+        m_painted = true;
+        m_context.SetDepthState(false, false, false);
+    }
+    CompositePass(const CompositePass&) = delete;
+    CompositePass& operator=(const CompositePass&) = delete;
+    ~CompositePass()
+    {
+        if (m_painted)
+            m_painter.Pop();
+        if (m_framebuffer)
+        {
+            m_context.PopFramebuffer();
+            m_context.ApplyFramebuffer();
+        }
+        if (m_viewport)
+        {
+            m_context.PopViewport();
+            m_context.ApplyViewport();
+        }
+        if (m_projection)
+        {
+            m_context.PopMatrix(GLContext::kProjection);
+            m_context.ApplyMatrix(GLContext::kProjection);
+        }
+        m_context.SetDepthState(m_depthTest, m_depthWrite, m_alphaTest);
+    }
+
+private:
+    GLContext& m_context;
+    Painter& m_painter;
+    bool m_depthTest = false;
+    bool m_depthWrite = false;
+    bool m_alphaTest = false;
+    bool m_projection = false;
+    bool m_viewport = false;
+    bool m_framebuffer = false;
+    bool m_painted = false;
+};
+
+// Pops the clip of a sunk creature, also when drawing throws.
+class FootLineClip
+{
+public:
+    FootLineClip(Painter& painter, const PointF& position, bool active)
+        : m_painter(active ? &painter : nullptr)
+    {
+        if (m_painter)
+            m_painter->PushClippedOffset(PointF{0.0f, 0.0f},
+                                         RectF{position.x - kClipHalfWidth, position.x + kClipHalfWidth,
+                                               position.y - kClipHeight, position.y});
+    }
+    FootLineClip(const FootLineClip&) = delete;
+    FootLineClip& operator=(const FootLineClip&) = delete;
+    ~FootLineClip()
+    {
+        if (m_painter)
+            m_painter->Pop();
+    }
+
+private:
+    Painter* m_painter;
+};
 
 } // namespace
 
@@ -170,17 +284,150 @@ std::array<float, 4> CreatureDrawable::GetRowColor(std::size_t row) const
 
 void CreatureDrawable::Draw(const PointF& position, std::int32_t key)
 {
-    if (GetOpacity() <= 0.0f)
+    m_composite = nullptr;
+    const float opacity = GetOpacity();
+    if (opacity <= 0.0f)
         return;
     Painter* painter = GetView()->GetPainter();
-    if (painter)
+    if (!painter)
     {
-        const PointF scale = GetSpriteScale();
-        const PointF half{scale.x, scale.y * 0.5f};
-        DrawFrameShadow(GetView()->GetManager()->GetAlphaBlitter(GetOpacity()), GetView()->GetPulse(), *painter,
-                        half, position, key, *GetTrack(), GetAnchorOffsetOf(half, *GetTrack()));
+        EffectHostDrawable::Draw(position, key);
+        return;
     }
-    EffectHostDrawable::Draw(position, key);
+    if (UsesCompositing())
+        Composite(*painter);
+    {
+        const bool sunk = m_creature->GetTerrainDepth() * static_cast<float>(GetView()->GetZOffset()) < 0.0f;
+        FootLineClip clip(*painter, position, sunk);
+        DrawShadow(*painter, position, key, opacity);
+        EffectHostDrawable::Draw(position, key);
+    }
+    // The hovered one keeps its picture for the highlight over the scene.
+    if (!IsHovered())
+        m_composite = nullptr;
+}
+
+void CreatureDrawable::DrawShadow(Painter& painter, const PointF& position, std::int32_t key, float opacity)
+{
+    const PointF scale = GetSpriteScale();
+    if (IsHovering())
+    {
+        // The shadow of a flying creature is its frame on the ground beneath it.
+        const PointF bobbing = GetAnchorOffset();
+        PointF ground = EffectHostDrawable::GetAnchorOffset();
+        float x = 0.0f;
+        float y = -m_creature->GetTerrainDepth() * static_cast<float>(GetView()->GetZOffset());
+        GetView()->GetManager()->GetDpiScale().SnapPoint(x, y);
+        ground.y += y;
+        if (ground.x == bobbing.x && ground.y == bobbing.y)
+            return;
+        FrameDrawing drawing;
+        drawing.blitter = GetView()->GetManager()->GetAlphaBlitter(opacity);
+        DrawFrame(painter, scale, position, key, *GetTrack(), ground, drawing);
+        return;
+    }
+    const PointF half{scale.x, scale.y * 0.5f};
+    DrawFrameShadow(GetView()->GetManager()->GetAlphaBlitter(opacity), GetView()->GetPulse(), painter, half,
+                    position, key, *GetTrack(), GetAnchorOffsetOf(half, *GetTrack()));
+}
+
+void CreatureDrawable::Composite(Painter& painter)
+{
+    const RectI frame = GetFrameRect(*GetTrack());
+    const std::int32_t width = frame.right - frame.left;
+    const std::int32_t height = frame.bottom - frame.top;
+    if (width <= 0 || height <= 0 || IsFrameHidden(*GetTrack()))
+        return;
+    RenderTexture* target = GetView()->GetCompositingTarget(IsHovered(), width, height);
+    {
+        CompositePass pass(GLContext::Require(), painter, target, width, height);
+        GLContext::Require().ClearTransparent();
+        FrameDrawing drawing;
+        drawing.layerBlitters = GetLayerBlitters();
+        DrawFrame(painter, PointF{1.0f, 1.0f},
+                  PointF{static_cast<float>(-frame.left), static_cast<float>(-frame.top)}, kCompositeKey,
+                  *GetTrack(), PointF{0.0f, 0.0f}, drawing);
+    }
+    m_composite = target->GetImage();
+    m_compositeFrame = frame;
+}
+
+void CreatureDrawable::DrawSelf(const PointF& position, std::int32_t key)
+{
+    if (!m_composite)
+    {
+        EffectHostDrawable::DrawSelf(position, key);
+        return;
+    }
+    Painter* painter = GetView()->GetPainter();
+    if (!painter)
+        return;
+    const PointF scale = GetSpriteScale();
+    const PointF anchor = GetAnchorOffset();
+    const PointF offset{anchor.x + ScaleFrameValue(static_cast<float>(m_compositeFrame.left), scale.x),
+                        anchor.y + ScaleFrameValue(static_cast<float>(m_compositeFrame.top), scale.y)};
+    FrameDrawing drawing;
+    drawing.imageOverride = m_composite;
+    drawing.blitterOverride = GetBlitterOverride();
+    DrawFrame(*painter, scale, position, key, *GetTrack(), offset, drawing);
+}
+
+bool CreatureDrawable::UsesCompositing() const
+{
+    return m_creature->IsHumanoid() && GetView()->IsCompositingSupported();
+}
+
+RenderOperation* CreatureDrawable::GetBlitterOverride() const
+{
+    if (!m_composite)
+        return nullptr;
+    // The standard operation when opaque: the manager's modulating default would multiply the
+    // scene by the picture's transparent texels.
+    return GetView()->GetManager()->GetBlitter(ColorMatrix::UniformScale(std::min(GetOpacity(), 1.0f)));
+}
+
+const LayerBlitters* CreatureDrawable::GetLayerBlitters() const
+{
+    if (m_layerColorizations.empty())
+        return nullptr;
+    const bool frozen = m_creature->IsFrozen();
+    if (!m_layerBlittersValid || frozen != m_layerBlittersFrozen)
+    {
+        GuiManager* manager = GetView()->GetManager();
+        RefPtr<NestedFileSystem> files;
+        if (manager->GetFileSystem())
+            files = MakeRef<NestedFileSystem>(manager->GetFileSystem());
+        const Matrix4 matrix = frozen ? Greyed() : Matrix4::Identity();
+        m_layerBlitters.clear();
+        for (const auto& [value, text] : m_layerColorizations)
+            m_layerBlitters[value] = BlitManager::Instance().GetStyleOperation(files.Get(), matrix, text);
+        m_layerBlittersFrozen = frozen;
+        m_layerBlittersValid = true;
+    }
+    return &m_layerBlitters;
+}
+
+bool CreatureDrawable::IsHovering() const
+{
+    return m_creature->GetStorageObject()->GetBoolean("Flying");
+}
+
+float CreatureDrawable::GetVerticalOffset() const
+{
+    const auto zOffset = static_cast<float>(GetView()->GetZOffset());
+    float bob = 0.0f;
+    if (IsHovering())
+        bob = (std::sin(m_bobAngle) * 0.156f + 0.479f) * (1.0f - m_deathFade * m_deathFade) * zOffset;
+    float x = 0.0f;
+    float y = -(bob + m_creature->GetTerrainDepth() * zOffset);
+    GetView()->GetManager()->GetDpiScale().SnapPoint(x, y);
+    return y;
+}
+
+PointF CreatureDrawable::GetAnchorOffset() const
+{
+    const PointF anchor = EffectHostDrawable::GetAnchorOffset();
+    return PointF{anchor.x, anchor.y + GetVerticalOffset()};
 }
 
 bool CreatureDrawable::HitTest(const RectI& rect) const
@@ -205,6 +452,13 @@ void CreatureDrawable::Refresh(float timeStep)
     Bleed(timeStep);
     m_phase = Wrap(m_phase + 0.25f * timeStep);
     m_slowPhase = Wrap(m_slowPhase + timeStep / 30.0f);
+    if (IsHovering())
+    {
+        const float fade = m_deathFade + (m_creature->IsDead() ? 1.6f : -1.6f) * timeStep;
+        m_deathFade = std::clamp(fade, 0.0f, 1.0f);
+        m_bobAngle += 2.2f * timeStep;
+        m_bobAngle -= kTwoPi * std::floor(m_bobAngle / kTwoPi);
+    }
 }
 
 void CreatureDrawable::Bleed(float timeStep)
@@ -221,8 +475,8 @@ void CreatureDrawable::Bleed(float timeStep)
 float CreatureDrawable::GetOpacity() const
 {
     const float opacity = EffectHostDrawable::GetOpacity();
-    // No compositing target is drawn into yet: a humanoid's layers would show through each other.
-    if (m_creature->IsHumanoid())
+    // Without a compositing target a humanoid's faded layers would show through each other.
+    if (m_creature->IsHumanoid() && !GetView()->IsCompositingSupported())
         return opacity < 0.5f ? 0.0f : 1.0f;
     return opacity;
 }
@@ -270,13 +524,15 @@ void CreatureDrawable::EvaluateColor(Matrix4& matrix) const
         MultiplyInto(matrix, Greyed());
     const float opacity = GetOpacity();
     m_evaluatedOpacity = opacity;
-    if (opacity < 1.0f)
+    // A composited humanoid fades as one picture instead.
+    if (opacity < 1.0f && !UsesCompositing())
         MultiplyInto(matrix, ColorMatrix::UniformScale(opacity));
 }
 
 bool CreatureDrawable::IsColorActive() const
 {
-    return m_creature->GetStorageObject()->GetBoolean("Trippy Color Cycling") || GetOpacity() < 1.0f;
+    return m_creature->GetStorageObject()->GetBoolean("Trippy Color Cycling") ||
+           (GetOpacity() < 1.0f && !UsesCompositing());
 }
 
 void CreatureDrawable::DescribeLayers(KeyframeEntries& entries, const std::string& imageChainName,
@@ -297,6 +553,8 @@ void CreatureDrawable::DescribeLayers(KeyframeEntries& entries, const std::strin
     const bool bow = m_creature->GetWeaponClassCode() == "BO";
     const auto order = CreatureLooks::LayerOrder(direction, robe);
     const auto& slots = CreatureLooks::LayerSlots();
+    m_layerColorizations.clear();
+    m_layerBlittersValid = false;
     for (std::size_t position = 0; position < order.size(); ++position)
     {
         const std::int32_t code = order[position];
@@ -309,8 +567,12 @@ void CreatureDrawable::DescribeLayers(KeyframeEntries& entries, const std::strin
             StorageObject* data = item ? item->GetStorageObject() : nullptr;
             std::int32_t art = 0;
             if (data)
+            {
                 art = data->GetBoolean("Differentiate Art by Sex") ? IntegerKeyMap(data, {"Art"}).Get(sex)
-                                                                    : data->GetInteger("Art");
+                                                                   : data->GetInteger("Art");
+                if (const std::string_view tint = data->GetString("Colorization"); !tint.empty())
+                    m_layerColorizations[static_cast<std::int32_t>(position)] = std::string(tint);
+            }
             else if (code == CreatureLooks::kCapeLayer && armorData)
                 art = armorData->GetInteger("Cape Art");
             archive = ArchiveOf(art);
@@ -326,6 +588,9 @@ void CreatureDrawable::Trace()
 {
     EffectHostDrawable::Trace();
     GC::AddRoot(m_creature);
+    GC::AddRoot(m_composite);
+    for (const auto& [value, blitter] : m_layerBlitters)
+        GC::AddRoot(blitter);
 }
 
 } // namespace Corvanth

@@ -1,12 +1,16 @@
 #pragma once
 // The drawable of a creature or player: its title rows (name, titles, health numbers) in the
 // colour of its reputation, its highlight in the tint of its relation, a humanoid built from its
-// equipment layers in the order of its facing, its shadow, its fade, and the blood it sheds while
-// badly wounded. Collectable; main thread.
+// equipment layers in the order of its facing (each tinted by its item's colorization) and, where
+// the driver allows, composited into one picture that fades as a whole; its shadow, its fade, the
+// bobbing of a flying creature, the clipping of one sunk below its level, and the blood it sheds
+// while badly wounded. Collectable; main thread.
 
 #include "EffectHostDrawable.h"
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace Corvanth
 {
@@ -41,6 +45,23 @@ public:
     void Refresh(float timeStep) override;
     // Without compositing a humanoid is either shown or not: its opacity snaps at 0.5.
     float GetOpacity() const override;
+    // Moved by the vertical offset.
+    PointF GetAnchorOffset() const override;
+    PointF GetEffectOffset() const override { return PointF{0.0f, GetVerticalOffset()}; }
+    // The humanoid's layers composited for this draw; null between draws unless hovered.
+    Image* GetImageOverride() const override { return m_composite; }
+    // The composite at the opacity: the standard operation when opaque.
+    RenderOperation* GetBlitterOverride() const override;
+    const LayerBlitters* GetLayerBlitters() const override;
+    // The composite is drawn where its frame rectangle lies in the layers' pictures.
+    void DrawSelf(const PointF& position, std::int32_t key) override;
+
+    // A flying creature bobs over the ground and sinks down as it dies.
+    bool IsHovering() const;
+    // Up by the bob and the creature's visual height (down when sunk), snapped to device pixels.
+    float GetVerticalOffset() const;
+    float GetDeathFade() const { return m_deathFade; }
+    float GetBobAngle() const { return m_bobAngle; }
     void OnDetach() override;
     PointI GetMinimumHitSize() const override;
     RenderOperation* GetHighlightBlitter() const override;
@@ -60,12 +81,27 @@ private:
     std::vector<std::u16string> BuildRows() const;
     void Bleed(float timeStep);
     void OnArtChanged();
+    bool UsesCompositing() const;
+    // Draws the frame's layers into the view's compositing target; the target's picture becomes
+    // the composite.
+    void Composite(Painter& painter);
+    void DrawShadow(Painter& painter, const PointF& position, std::int32_t key, float opacity);
 
     Model::Creature* m_creature;
     float m_phase = 0.0f;
     float m_slowPhase = 0.0f;
     // The opacity the track's colour was last evaluated with.
     mutable float m_evaluatedOpacity = -1.0f;
+    float m_deathFade = 0.0f;
+    float m_bobAngle = 0.0f;
+    Image* m_composite = nullptr;
+    RectI m_compositeFrame;
+    // The colorization texts of the layers (by layer value) and their blitters, made for the
+    // frozen state they were made in.
+    std::map<std::int32_t, std::string> m_layerColorizations;
+    mutable LayerBlitters m_layerBlitters;
+    mutable bool m_layerBlittersFrozen = false;
+    mutable bool m_layerBlittersValid = false;
 };
 
 } // namespace Corvanth

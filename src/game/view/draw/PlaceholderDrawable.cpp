@@ -6,6 +6,7 @@
 #include "GameControl2D.h"
 #include "LightDrawables.h"
 #include "ObjectDrawable.h"
+#include "ParticleSystemDrawable.h"
 #include "PlantDrawable.h"
 #include "core/GC.h"
 #include "game/model/creatures/Creature.h"
@@ -102,7 +103,7 @@ namespace
 {
 
 // The drawable of the kind; a placeholder where none applies: a creature that only the world
-// knows, and the particle systems, which the second pass draws.
+// knows.
 SpriteDrawable* MakeDrawable(GameControl2D* view, Sprite* sprite, DrawableKind kind)
 {
     switch (kind)
@@ -119,6 +120,8 @@ SpriteDrawable* MakeDrawable(GameControl2D* view, Sprite* sprite, DrawableKind k
         return GC::New<FixedLightLevelDrawable>(sprite, view);
     case DrawableKind::Object:
         return GC::New<ObjectDrawable>(sprite, view);
+    case DrawableKind::ParticleSystem:
+        return GC::New<ParticleSystemDrawable>(sprite, view);
     case DrawableKind::Plant:
         return GC::New<PlantDrawable>(sprite, view);
     case DrawableKind::Portal:

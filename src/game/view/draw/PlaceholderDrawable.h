@@ -1,8 +1,7 @@
 #pragma once
 // The drawable that the view makes for a sprite of a kind no drawable here shows (a creature
-// only the world knows, lights and particle systems until the lighting pass draws them): it
-// knows its kind and draw order, has bounds of one tile standing on its position (so it can be
-// picked) and draws nothing. CreateSpriteDrawable chooses the kind. Collectable; main thread.
+// only the world knows): it knows its kind and draw order, has bounds of one tile standing on
+// its position (so it can be picked) and draws nothing. CreateSpriteDrawable chooses the kind. Collectable; main thread.
 
 #include "SpriteDrawable.h"
 

@@ -29,17 +29,21 @@ private:
 
 } // namespace
 
-void SecondPassSet::Add(SecondPassDrawable* drawable)
+bool SecondPassSet::Add(SecondPassDrawable* drawable)
 {
-    if (drawable && std::find(m_drawables.begin(), m_drawables.end(), drawable) == m_drawables.end())
-        m_drawables.push_back(drawable);
+    if (!drawable || std::find(m_drawables.begin(), m_drawables.end(), drawable) != m_drawables.end())
+        return false;
+    m_drawables.push_back(drawable);
+    return true;
 }
 
-void SecondPassSet::Remove(SecondPassDrawable* drawable)
+bool SecondPassSet::Remove(SecondPassDrawable* drawable)
 {
     const auto found = std::find(m_drawables.begin(), m_drawables.end(), drawable);
-    if (found != m_drawables.end())
-        m_drawables.erase(found);
+    if (found == m_drawables.end())
+        return false;
+    m_drawables.erase(found);
+    return true;
 }
 
 void SecondPassSet::Draw()

@@ -29,9 +29,9 @@ class SecondPassSet : public virtual GCObject
 public:
     SecondPassSet() = default;
 
-    // A drawable joins once; adding it again keeps its place.
-    void Add(SecondPassDrawable* drawable);
-    void Remove(SecondPassDrawable* drawable);
+    // A drawable joins once; adding it again keeps its place. Both say whether the set changed.
+    bool Add(SecondPassDrawable* drawable);
+    bool Remove(SecondPassDrawable* drawable);
     bool IsEmpty() const { return m_drawables.empty(); }
     const std::vector<SecondPassDrawable*>& GetDrawables() const { return m_drawables; }
 

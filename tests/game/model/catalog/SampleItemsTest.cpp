@@ -52,7 +52,7 @@ TEST_F(SampleItemsTest, SampleItemsDescribeThemselves)
     EXPECT_EQ(ItemData::CreateFromLegacy(m_storage, 5, 2, 1, 0)->DescribeTitle(m_localizer),
               u"Level 2 Scroll of Heal");
     EXPECT_EQ(ItemData::CreateFromLegacy(m_storage, 6)->GetPicture(ItemPictureKind::Portrait, "Female"),
-              1007);
+              5107);
     EXPECT_TRUE(
         ItemData::CreateFromLegacy(m_storage, 2)->GetStorageObject()->GetBoolean("Fires Projectiles"));
     EXPECT_EQ(m_storage->Get("Data/Spells/1.xml")->GetString("Class"), "Spell");

@@ -13,7 +13,9 @@
 #include "support/Patience.h"
 #include "game/view/draw/CompositingTargets.h"
 #include "game/view/draw/LightMap.h"
+#include "game/view/draw/AnimatedSpriteDrawable.h"
 #include "game/view/draw/SpriteDrawable.h"
+#include "media/animation/KeyframeTrack.h"
 #include "game/view/frame/SaysAndEmotesOverlay.h"
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/frame/GameControl2DTopDown.h"
@@ -27,6 +29,7 @@
 #include "world/particles/FreeStandingLight.h"
 #include "world/map/TileMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -110,6 +113,23 @@ protected:
         return area;
     }
 
+    // The drawable the rows hold for the sprite, or null.
+    static AnimatedSpriteDrawable* DrawableOf(const GameControl2D* view, const Sprite* sprite)
+    {
+        for (const DrawRow& row : view->GetRows().GetRows())
+            for (const DrawRowLevel& level : row.GetLevels())
+                for (const SpriteEntry& entry : level.GetSprites().GetEntries())
+                    if (entry.drawable->GetSprite() == sprite)
+                        return dynamic_cast<AnimatedSpriteDrawable*>(entry.drawable);
+        return nullptr;
+    }
+    // Whether the sprite's drawable has the art of its current frame.
+    static bool ShowsFrame(const GameControl2D* view, const Sprite* sprite)
+    {
+        const AnimatedSpriteDrawable* drawable = DrawableOf(view, sprite);
+        return drawable && drawable->GetTrack()->GetAnimation() && !drawable->GetTrack()->GetLayers().empty();
+    }
+
     void Place(Sprite* sprite, std::int32_t x, std::int32_t y)
     {
         sprite->Initialize(sprites);
@@ -158,16 +178,20 @@ TEST_F(LitFrameTest, TheHouseHidesItsUpperFloorAndTheLightBrightensItsGrassUnder
         view->SetView(space, Vector3f{102, 103, 0});
         testing::internal::CaptureStderr();
         // The creatures' art arrives through the main-thread queue and they fade in as they
-        // appear: the frame is taken once both stand at their opacity and have a frame.
+        // appear; a drawable is made when the rows first reach its cell and loads its frame's
+        // layers from its first refresh on. The frame is taken once both stand at their opacity
+        // and their drawables have their frames.
         ASSERT_TRUE(Testing::PollUntil(
             [&] {
                 return player->GetOpacity() == player->GetTargetOpacity() &&
-                       monster->GetOpacity() == monster->GetTargetOpacity() && player->HasAnimation() && monster->HasAnimation();
+                       monster->GetOpacity() == monster->GetTargetOpacity() && ShowsFrame(view, player) &&
+                       ShowsFrame(view, monster);
             },
             [&] {
                 TaskQueue::GetMainThreadQueue()->RunPending();
                 sprites->Refresh(0.05f);
                 view->Refresh(0.05f);
+                PaintFrame();
             }));
         PaintFrame();
         const std::string errors = testing::internal::GetCapturedStderr();
@@ -192,6 +216,22 @@ TEST_F(LitFrameTest, TheHouseHidesItsUpperFloorAndTheLightBrightensItsGrassUnder
                 if (y >= 0 && IsScaled(At(x, y), SampleArtColors::kBody, kAmbientByte))
                     ++bodyPixels;
         EXPECT_GT(bodyPixels, 100) << "the player's body";
+
+        // The monster, at the frame's right edge top-down; the light's glow reaches it, so it is
+        // told by its hue: red far above green and blue, as nothing else on the map is.
+        const PointF monsterAnchor = view->WorldToScreen(110, 103, 0);
+        const std::int32_t monsterX = std::int32_t(monsterAnchor.x - range.left);
+        const std::int32_t monsterY = std::int32_t(monsterAnchor.y - range.top);
+        std::int32_t monsterPixels = 0;
+        for (std::int32_t y = std::max(0, monsterY - 64); y < std::min(kHeight, monsterY + 16); ++y)
+            for (std::int32_t x = std::max(0, monsterX - 48); x < std::min(kWidth, monsterX + 48); ++x)
+            {
+                const std::uint32_t pixel = At(x, y);
+                if (Channel(pixel, 0) > 60 && Channel(pixel, 0) > 3 * Channel(pixel, 1) &&
+                    Channel(pixel, 0) > 3 * Channel(pixel, 2))
+                    ++monsterPixels;
+            }
+        EXPECT_GT(monsterPixels, 100) << "the monster";
 
         const PointI floor = TileMiddle(view, isometric, 103, 101, 0);
         ExpectScaled(At(floor.x, floor.y), SampleArtColors::kHouseFloor, kAmbientByte, "a free house floor");

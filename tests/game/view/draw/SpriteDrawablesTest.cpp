@@ -12,6 +12,7 @@
 #include "game/model/creatures/Creature.h"
 #include "world/sprites/Object.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace Corvanth
@@ -112,6 +113,37 @@ TEST_F(SpriteDrawablesTest, OnlyALivingCreatureThatBleedsDrawsForBloodAndNotUnde
     creature->Die(true);
     drawable->Refresh(0.1f);
     EXPECT_EQ(draws, 1) << "the dead do not bleed";
+}
+
+TEST_F(SpriteDrawablesTest, AFlyingCreatureBobsOverTheGroundAndSinksAsItDies)
+{
+    Model::Creature* walker = NewCreature();
+    CreatureDrawable* still = Draw(walker);
+    still->Refresh(0.5f);
+    EXPECT_FALSE(still->IsHovering());
+    EXPECT_EQ(still->GetVerticalOffset(), 0.0f) << "on the ground of its level";
+    EXPECT_EQ(still->GetBobAngle(), 0.0f);
+
+    Model::Creature* bat = NewCreature();
+    bat->GetStorageObject()->SetBoolean("Flying", true);
+    CreatureDrawable* flying = Draw(bat);
+    const float zOffset = static_cast<float>(view->GetZOffset());
+    EXPECT_EQ(flying->GetVerticalOffset(), -std::round(0.479f * zOffset)) << "at angle 0, snapped to pixels";
+    flying->Refresh(0.5f);
+    EXPECT_FLOAT_EQ(flying->GetBobAngle(), 1.1f);
+    EXPECT_EQ(flying->GetVerticalOffset(), -std::round((std::sin(1.1f) * 0.156f + 0.479f) * zOffset));
+    EXPECT_EQ(flying->GetEffectOffset().y, flying->GetVerticalOffset()) << "its effects bob with it";
+    for (int step = 0; step < 6; ++step)
+        flying->Refresh(0.5f);
+    EXPECT_GE(flying->GetBobAngle(), 0.0f);
+    EXPECT_LT(flying->GetBobAngle(), 6.2831853f) << "wrapped";
+
+    bat->Die(true);
+    flying->Refresh(0.25f);
+    EXPECT_FLOAT_EQ(flying->GetDeathFade(), 0.4f);
+    flying->Refresh(1.0f);
+    EXPECT_EQ(flying->GetDeathFade(), 1.0f);
+    EXPECT_EQ(flying->GetVerticalOffset(), 0.0f) << "a dead flyer lies on the ground";
 }
 
 TEST_F(SpriteDrawablesTest, TheViewGivesTheSessionTheAlignmentTagsOfACreature)
