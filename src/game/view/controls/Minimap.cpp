@@ -84,7 +84,8 @@ Image* LoadImageOrNull(GuiManager* manager, const std::string& path)
 
 } // namespace
 
-Minimap::Minimap(GameSession* session, PlayerSpriteSource* source, Control* clickArea, ContainerControl* parent)
+Minimap::Minimap(GameSession* session, PlayerSpriteSource* source, Control* clickArea,
+                 ContainerControl* parent)
     : SpaceObserver(SpritesOf(source, clickArea, parent)), m_session(session), m_source(source),
       m_clickArea(clickArea)
 {
@@ -141,7 +142,8 @@ RectF Minimap::GetViewRectangle() const
     const DpiScale& scale = const_cast<Minimap*>(this)->Control::GetManager()->GetDpiScale();
     PointF centre = Project(GetCurrentCentre());
     scale.SnapPoint(centre.x, centre.y);
-    RectF view{centre.x - width / 2.0f, centre.x + width / 2.0f, centre.y - height / 2.0f, centre.y + height / 2.0f};
+    RectF view{centre.x - width / 2.0f, centre.x + width / 2.0f, centre.y - height / 2.0f,
+               centre.y + height / 2.0f};
     if (!m_mapPicture)
         return view;
     const float pictureWidth = static_cast<float>(m_mapPicture->GetWidth());
@@ -188,8 +190,9 @@ void Minimap::Paint(Painter* painter)
         const float width = static_cast<float>(m_mapPicture->GetWidth());
         const float height = static_cast<float>(m_mapPicture->GetHeight());
         // The standard operation: the modulating default takes whatever colour was set last.
-        painter->DrawImage(m_mapPicture, manager->GetStandardOperation(),
-                           RectF{-width / 2.0f + offset.x, width / 2.0f + offset.x, offset.y, height + offset.y});
+        painter->DrawImage(
+            m_mapPicture, manager->GetStandardOperation(),
+            RectF{-width / 2.0f + offset.x, width / 2.0f + offset.x, offset.y, height + offset.y});
     }
     const auto placeMarker = [&](Image* image, const Vector3f& point)
     {
@@ -204,7 +207,8 @@ void Minimap::Paint(Painter* painter)
     if (m_markerImage)
         for (const auto& [sprite, tint] : m_markers)
             if (tint)
-                painter->DrawImage(m_markerImage, tint, placeMarker(m_markerImage, sprite->GetWorldPosition()));
+                painter->DrawImage(m_markerImage, tint,
+                                   placeMarker(m_markerImage, sprite->GetWorldPosition()));
     if (m_pingBlitter && m_pingImage)
         painter->DrawImage(m_pingImage, m_pingBlitter, placeMarker(m_pingImage, m_pingTarget));
 }

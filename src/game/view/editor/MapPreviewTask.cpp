@@ -51,7 +51,10 @@ public:
         return IsSameClass(other) && static_cast<const PreviewStepDelegate*>(other)->m_task == m_task;
     }
     std::size_t GetSize() const override { return sizeof(PreviewStepDelegate); }
-    DelegateBase* CopyTo(void* destination) const override { return new (destination) PreviewStepDelegate(*this); }
+    DelegateBase* CopyTo(void* destination) const override
+    {
+        return new (destination) PreviewStepDelegate(*this);
+    }
     void Trace() override { GC::AddRoot(m_task); }
 
 private:
@@ -115,7 +118,8 @@ MapPreviewTask::MapPreviewTask(GuiManager* manager, SpriteSpace* space) : m_mana
     m_pixelMaxY = RoundUpToTile(static_cast<std::int32_t>(maxY));
     const auto width = static_cast<std::uint32_t>(std::max(1, (m_pixelMaxX - m_pixelMinX) / kShrink));
     const auto height = static_cast<std::uint32_t>(std::max(1, (m_pixelMaxY - m_pixelMinY) / kShrink));
-    m_output = BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
+    m_output =
+        BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
 }
 
 bool MapPreviewTask::Step()
@@ -126,8 +130,9 @@ bool MapPreviewTask::Step()
         return Start();
     case kWaiting:
     case kStillWaiting:
-        m_step = TaskQueue::GetWorker()->IsEmpty() && TaskQueue::GetMainThreadQueue()->IsEmpty() ? kReadBack
-                                                                                                 : kStillWaiting;
+        m_step = TaskQueue::GetWorker()->IsEmpty() && TaskQueue::GetMainThreadQueue()->IsEmpty()
+                     ? kReadBack
+                     : kStillWaiting;
         return true;
     case kReadBack:
         return ReadBack();
@@ -159,8 +164,8 @@ bool MapPreviewTask::NextColumn()
         return Finish();
     std::u16string text = u"{0}% done...";
     ReplacePlaceholderFloat(text, u"0",
-                            static_cast<float>(m_tileX - m_pixelMinX) / static_cast<float>(m_pixelMaxX - m_pixelMinX) *
-                                100.0f);
+                            static_cast<float>(m_tileX - m_pixelMinX) /
+                                static_cast<float>(m_pixelMaxX - m_pixelMinX) * 100.0f);
     ClientViewHooks::ShowGameMessage(text);
     m_tileY = m_pixelMinY;
     return NextTile();

@@ -13,8 +13,8 @@
 #include "gui/DragEventArgs.h"
 #include "gui/TimerEventArgs.h"
 #include "gui/controls/Container.h"
-#include "support/map/SampleArt.h"
 #include "platform/image/Image.h"
+#include "support/map/SampleArt.h"
 #include "world/map/TileMap.h"
 
 #include <algorithm>
@@ -34,7 +34,10 @@ class TestPlayerSource final : public PlayerSpriteSource
 {
 public:
     std::vector<Sprite*> GetControlledSprites() const override { return controlled; }
-    Sprite* GetControlledCreature() const override { return controlled.empty() ? nullptr : controlled.front(); }
+    Sprite* GetControlledCreature() const override
+    {
+        return controlled.empty() ? nullptr : controlled.front();
+    }
     bool IsOwnSprite(Sprite* sprite) const override { return std::ranges::count(own, sprite) != 0; }
     bool IsFollower(Sprite* sprite) const override { return std::ranges::count(followers, sprite) != 0; }
 
@@ -161,7 +164,8 @@ TEST_F(MinimapDisplayTest, TheViewStaysInsideThePictureOrCentresOnASmallOne)
 
     // A picture narrower and lower than the view: centred on it.
     std::vector<std::uint32_t> pixels(64 * 32, 0xFF00FF00u);
-    GC::New<ImageLoader>(fileSystem)->SaveImage("Art/Maps/nm7.png", Testing::MakeImage("rgba32", 64, 32, pixels));
+    GC::New<ImageLoader>(fileSystem)
+        ->SaveImage("Art/Maps/nm7.png", Testing::MakeImage("rgba32", 64, 32, pixels));
     GridSpace* other = NewSpaceOfMap7();
     source->controlled.front()->MoveTo(TilePosition{40, 2, 0}, other);
     Frame(0.0f);
@@ -185,7 +189,8 @@ TEST_F(MinimapDisplayTest, MarkersOverThePictureInTheirTints)
     // The picture's pixel at the view's corner, and elsewhere away from the markers.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{199, 99}, std::pair{30, 70}})
     {
-        const std::uint32_t expected = Testing::MinimapPicturePixel(x + std::int32_t(view.left), y + std::int32_t(view.top));
+        const std::uint32_t expected =
+            Testing::MinimapPicturePixel(x + std::int32_t(view.left), y + std::int32_t(view.top));
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(Channel(At(x, y), channel), Channel(expected, channel), 1) << x << "," << y;
     }
@@ -213,10 +218,9 @@ TEST_F(MinimapDisplayTest, TintsFollowTheCreaturesAndTheirRelations)
     dead->Die(true);
     Frame(0.0f);
     using T = Minimap::Tint;
-    const std::pair<Model::Creature*, T> cases[] = {{player, T::Controlled}, {own, T::Own},
-                                                    {follower, T::Follower}, {hidden, T::Hidden},
-                                                    {dead, T::Dead},         {humanoid, T::Humanoid},
-                                                    {neutral, T::Neutral}};
+    const std::pair<Model::Creature*, T> cases[] = {
+        {player, T::Controlled}, {own, T::Own},           {follower, T::Follower}, {hidden, T::Hidden},
+        {dead, T::Dead},         {humanoid, T::Humanoid}, {neutral, T::Neutral}};
     for (const auto& [creature, tint] : cases)
         EXPECT_EQ(minimap->GetMarkerTint(creature), minimap->GetTint(tint)) << int(tint);
 

@@ -132,10 +132,11 @@ protected:
             if (task->GetStep() == MapPreviewTask::kReadBack && expected)
             {
                 const std::vector<std::uint32_t> block = ExpectedBlock(task);
-                const std::int32_t width = task->GetOutput()->GetWidth();
+                const auto width = static_cast<std::int32_t>(task->GetOutput()->GetWidth());
+                const auto height = static_cast<std::int32_t>(task->GetOutput()->GetHeight());
                 const std::int32_t top = (task->GetTileY() - task->GetPixelMinY()) / 4;
                 const std::int32_t left = (task->GetTileX() - task->GetPixelMinX()) / 4;
-                for (int m = 0; m < 128 && top + m < task->GetOutput()->GetHeight(); ++m)
+                for (int m = 0; m < 128 && top + m < height; ++m)
                     for (int i = 0; i < 128 && left + i < width; ++i)
                         (*expected)[std::size_t(top + m) * width + left + i] = block[m * 128 + i];
             }
@@ -186,8 +187,9 @@ TEST_F(MapPreviewDisplayTest, AMapOfTwoTilesReportsProgressAndSavesAQuarterSized
     EXPECT_EQ(RunToEnd(task), 2);
     const std::string path = g_pictures + "Velmor Map 7 Preview.png";
     EXPECT_EQ(task->GetSavedPath(), path);
-    EXPECT_EQ(g_messages, (std::vector<std::u16string>{u"0% done...", u"50% done...", u"Map preview generated!",
-                                                       u"Preview saved as " + FromUtf8Lenient(path, true) + u"."}));
+    EXPECT_EQ(g_messages,
+              (std::vector<std::u16string>{u"0% done...", u"50% done...", u"Map preview generated!",
+                                           u"Preview saved as " + FromUtf8Lenient(path, true) + u"."}));
     EXPECT_TRUE(std::filesystem::exists(path));
     // The task let go of the frame event and closed its form.
     EXPECT_FALSE(form->IsAttached());
