@@ -27,8 +27,13 @@
 #include "world/sprites/SpriteManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Corvanth
 {
@@ -207,32 +212,8 @@ bool MapPreviewTask::ReadBack()
     // to the output instead of being written past it.
     const std::int32_t rows = std::clamp(outputHeight - rowBase, 0, cells);
     const std::int32_t columns = std::clamp(outputWidth - columnBase, 0, cells);
-    for (std::int32_t m = 0; m < rows; ++m)
-    {
-        const auto y0 = static_cast<std::int32_t>(static_cast<float>(m) * height / cells);
-        const auto y1 = static_cast<std::int32_t>(static_cast<float>(m + 1) * height / cells);
-        std::uint8_t* target = m_outputPixels + (rowBase + m) * m_outputPitch + columnBase * 4;
-        for (std::int32_t i = 0; i < columns; ++i)
-        {
-            const auto x0 = static_cast<std::int32_t>(static_cast<float>(i) * width / cells);
-            const auto x1 = static_cast<std::int32_t>(static_cast<float>(i + 1) * width / cells);
-            std::uint32_t sums[4] = {0, 0, 0, 0};
-            for (std::int32_t y = y0; y < y1; ++y)
-            {
-                const std::uint8_t* pixel = source + y * pitch + x0 * 4;
-                for (std::int32_t x = x0; x < x1; ++x, pixel += 4)
-                {
-                    sums[0] += pixel[0];
-                    sums[1] += pixel[1];
-                    sums[2] += pixel[2];
-                    sums[3] += pixel[3];
-                }
-            }
-            const auto count = static_cast<std::uint32_t>(std::max(1, (y1 - y0) * (x1 - x0)));
-            for (int c = 0; c < 4; ++c)
-                target[i * 4 + c] = static_cast<std::uint8_t>(sums[c] / count);
-        }
-    }
+    ShrinkTile(source, pitch, width, height, m_outputPixels + rowBase * m_outputPitch + columnBase * 4,
+               m_outputPitch, rows, columns);
     input->Unlock();
     m_tileY += kTileSize;
     return NextTile();
@@ -313,6 +294,87 @@ void MapPreviewTask::Trace()
     GC::AddRoot(m_view);
     GC::AddRoot(m_space);
     GC::AddRoot(m_tiles);
+}
+
+namespace
+{
+
+// Exact 4 x 4 boxes, the tile of 512 x 512 pixels: four source rows of four pixels at a time,
+// summed per byte in 16-bit lanes (16 x 255 fits).
+void ShrinkFourByFour(const std::uint8_t* source, std::ptrdiff_t sourcePitch, std::uint8_t* target,
+                      std::ptrdiff_t targetPitch, std::int32_t rows, std::int32_t columns)
+{
+    for (std::int32_t m = 0; m < rows; ++m)
+    {
+        const std::uint8_t* row = source + 4 * m * sourcePitch;
+        std::uint8_t* out = target + m * targetPitch;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (std::int32_t i = 0; i < columns; ++i)
+        {
+            __m128i low = zero;
+            __m128i high = zero;
+            for (int r = 0; r < 4; ++r)
+            {
+                const __m128i pixels =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * sourcePitch + 16 * i));
+                low = _mm_add_epi16(low, _mm_unpacklo_epi8(pixels, zero));
+                high = _mm_add_epi16(high, _mm_unpackhi_epi8(pixels, zero));
+            }
+            __m128i sums = _mm_add_epi16(low, high);
+            sums = _mm_add_epi16(sums, _mm_srli_si128(sums, 8));
+            const __m128i means = _mm_packus_epi16(_mm_srli_epi16(sums, 4), zero);
+            const auto pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(means));
+            std::memcpy(out + 4 * i, &pixel, 4);
+        }
+#else
+        for (std::int32_t i = 0; i < columns; ++i)
+            for (int c = 0; c < 4; ++c)
+            {
+                std::uint32_t sum = 0;
+                for (int r = 0; r < 4; ++r)
+                    for (int x = 0; x < 4; ++x)
+                        sum += row[r * sourcePitch + 16 * i + 4 * x + c];
+                out[4 * i + c] = static_cast<std::uint8_t>(sum / 16);
+            }
+#endif
+    }
+}
+
+} // namespace
+
+void ShrinkTile(const std::uint8_t* source, std::ptrdiff_t sourcePitch, std::int32_t width,
+                std::int32_t height, std::uint8_t* target, std::ptrdiff_t targetPitch, std::int32_t rows,
+                std::int32_t columns)
+{
+    constexpr std::int32_t cells = MapPreviewTask::kTileSize / MapPreviewTask::kShrink;
+    if (width == 4 * cells && height == 4 * cells)
+    {
+        ShrinkFourByFour(source, sourcePitch, target, targetPitch, rows, columns);
+        return;
+    }
+    for (std::int32_t m = 0; m < rows; ++m)
+    {
+        const auto y0 = static_cast<std::int32_t>(static_cast<float>(m) * height / cells);
+        const auto y1 = static_cast<std::int32_t>(static_cast<float>(m + 1) * height / cells);
+        std::uint8_t* out = target + m * targetPitch;
+        for (std::int32_t i = 0; i < columns; ++i)
+        {
+            const auto x0 = static_cast<std::int32_t>(static_cast<float>(i) * width / cells);
+            const auto x1 = static_cast<std::int32_t>(static_cast<float>(i + 1) * width / cells);
+            std::uint32_t sums[4] = {0, 0, 0, 0};
+            for (std::int32_t y = y0; y < y1; ++y)
+            {
+                const std::uint8_t* pixel = source + y * sourcePitch + x0 * 4;
+                for (std::int32_t x = x0; x < x1; ++x, pixel += 4)
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += pixel[c];
+            }
+            const auto count = static_cast<std::uint32_t>(std::max(1, (y1 - y0) * (x1 - x0)));
+            for (int c = 0; c < 4; ++c)
+                out[4 * i + c] = static_cast<std::uint8_t>(sums[c] / count);
+        }
+    }
 }
 
 bool GenerateMapPreview(MapPreviewTask* task)

@@ -113,6 +113,13 @@ private:
     std::string m_savedPath;
 };
 
+// The read-back's shrink: each byte of output pixel (m, i) is the truncated mean of that byte
+// over the source box of rows m * height / 128 to (m + 1) * height / 128 and the columns alike
+// (ends excluded); only the first rows x columns output pixels are written. Four bytes a pixel.
+void ShrinkTile(const std::uint8_t* source, std::ptrdiff_t sourcePitch, std::int32_t width,
+                std::int32_t height, std::uint8_t* target, std::ptrdiff_t targetPitch, std::int32_t rows,
+                std::int32_t columns);
+
 // One step of the task: true to run again in a later frame.
 bool GenerateMapPreview(MapPreviewTask* task);
 
