@@ -242,6 +242,12 @@ std::int32_t MapView::GroupKey(const TileCodeRef& codes)
     return key;
 }
 
+Painter::TextArea* MapView::FindLabelArea(const std::u16string& text) const
+{
+    const auto found = m_labelTexts.find(text);
+    return found == m_labelTexts.end() ? nullptr : found->second.area;
+}
+
 std::int32_t MapView::FindGroupKey(const TileCodeRef& codes) const
 {
     const auto found = m_groupKeys.find(codes.Get());

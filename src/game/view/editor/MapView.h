@@ -116,6 +116,8 @@ public:
     // The labels of the last paint, as drawn.
     const std::vector<MapViewLabel>& GetLastLabels() const { return m_lastLabels; }
     std::size_t GetLabelTextCount() const { return m_labelTexts.size(); }
+    // The laid-out text kept for a label text, or null.
+    Painter::TextArea* FindLabelArea(const std::u16string& text) const;
     // The colour key the view gave the code list; -1 before it drew the list.
     std::int32_t FindGroupKey(const TileCodeRef& codes) const;
 

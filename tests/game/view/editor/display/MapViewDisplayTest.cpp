@@ -215,6 +215,8 @@ TEST_F(MapViewDisplayTest, GroupsLayersLabelsAndMarkers)
     Put(grid, 5, 9, 0, three);
     const TileCodeRef upper = Codes({House(2)});
     Put(grid, 9, 5, 1, upper);
+    const TileCodeRef returns = Codes({TileCode(std::string_view("sA\rB", 4))});
+    Put(grid, 14, 2, 0, returns);
     view->Focus(&grid, Vector3f{6.0f, 6.0f, 0.0f}, 0);
     view->SetShowTileCodes(true);
     std::vector<MapViewCell> selection;
@@ -261,6 +263,26 @@ TEST_F(MapViewDisplayTest, GroupsLayersLabelsAndMarkers)
     for (int dx = -20; dx <= 20; ++dx)
         glyphs += AtPoint(PointF{labelCentre.x + dx, labelCentre.y}) != Over(color, 0.25f) ? 1 : 0;
     EXPECT_GT(glyphs, 3);
+
+    // A carriage return is kept out of the laid-out label.
+    const std::u16string withReturn = DescribeTileCodes(returns);
+    ASSERT_NE(withReturn.find(u'\r'), std::u16string::npos);
+    ASSERT_NE(view->FindLabelArea(withReturn), nullptr);
+    EXPECT_EQ(view->FindLabelArea(withReturn)->GetText().find(u'\r'), std::u16string::npos);
+    // Another layer's label at an eighth (white glyphs add 32 over the square), the current
+    // layer's at full strength.
+    const auto brightest = [&](const PointF& centre)
+    {
+        int most = 0;
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -20; dx <= 20; ++dx)
+                most = std::max(most, Channel(AtPoint(PointF{centre.x + dx, centre.y + dy}), 1));
+        return most;
+    };
+    const int other = brightest(view->ProjectToScreen(9.5f, 5.5f, 1, 1));
+    EXPECT_GT(other, 20);
+    EXPECT_LT(other, 64);
+    EXPECT_GT(brightest(labelCentre), 200);
 
     // Another layer's square at 0.0625.
     float upperColor[3];
