@@ -514,6 +514,28 @@ void GLContext::DrawPointSprites(const float* points, SdlGLBuffer* texture, std:
     texture->UnbindTexture();
 }
 
+void GLContext::SetScissor(const RectI& rectangle, std::int32_t windowHeight)
+{
+    CheckThread();
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(rectangle.left, windowHeight - rectangle.bottom, std::max(0, rectangle.right - rectangle.left),
+                std::max(0, rectangle.bottom - rectangle.top));
+}
+
+void GLContext::DisableScissor()
+{
+    CheckThread();
+    gl::Disable(GL_SCISSOR_TEST);
+}
+
+void GLContext::DrawArrays(GLPrimitive primitive, std::int32_t first, std::int32_t count)
+{
+    CheckThread();
+    if (count <= 0)
+        return;
+    gl::DrawArrays(primitive == GLPrimitive::Lines ? GL_LINES : GL_TRIANGLES, first, count);
+}
+
 RefPtr<FragmentProgram> GLContext::GetFragmentProgram(const std::string& text)
 {
     CheckThread();

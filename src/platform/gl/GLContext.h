@@ -37,6 +37,13 @@ struct GLViewport
     bool operator==(const GLViewport&) const = default;
 };
 
+// What DrawArrays draws from the bound vertex arrays.
+enum class GLPrimitive : int
+{
+    Lines = 0,
+    Triangles = 1,
+};
+
 // Test-only: what the next context pretends the driver lacks, so that the fallbacks for older
 // drivers run on a modern one.
 struct GLCapabilityMask
@@ -115,6 +122,13 @@ public:
     void SetDepthState(bool depthTest, bool depthWrite, bool alphaTest);
     void GetDepthState(bool& depthTest, bool& depthWrite, bool& alphaTest) const;
     void ResetDepthState();
+
+    // The scissor test on a rectangle (left, right, top, bottom) of device pixels of a window of
+    // that height; off again with DisableScissor.
+    void SetScissor(const RectI& rectangle, std::int32_t windowHeight);
+    void DisableScissor();
+    // count vertices from first of the enabled vertex arrays.
+    void DrawArrays(GLPrimitive primitive, std::int32_t first, std::int32_t count);
 
     // Colours are packed A, R, G, B from the low byte up; no gamma conversion.
     void Clear(std::uint32_t color);

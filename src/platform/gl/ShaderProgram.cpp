@@ -182,4 +182,23 @@ void ShaderProgram::SetVertexAttribute(std::uint32_t index, std::int32_t stride,
     gl::VertexAttribPointer(index, 3, GL_FLOAT, GL_FALSE, stride, pointer);
 }
 
+void ShaderProgram::SetVertexAttribute(std::uint32_t index, std::int32_t components, std::int32_t stride,
+                                       std::size_t offset)
+{
+    GLContext::Require();
+    gl::VertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+}
+
+void ShaderProgram::EnableVertexAttribute(std::uint32_t index)
+{
+    GLContext::Require();
+    gl::EnableVertexAttribArray(index);
+}
+
+void ShaderProgram::DisableVertexAttribute(std::uint32_t index)
+{
+    GLContext::Require();
+    gl::DisableVertexAttribArray(index);
+}
+
 } // namespace Corvanth

@@ -7,6 +7,7 @@
 #include "platform/math/Matrix4.h"
 #include "platform/math/PointF.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Corvanth
@@ -47,6 +48,10 @@ public:
     void SetSamplerUnit0(std::int32_t location);
     // Three floats per vertex.
     void SetVertexAttribute(std::uint32_t index, std::int32_t stride, const void* pointer);
+    // components floats per vertex, from the byte offset into the bound array buffer.
+    void SetVertexAttribute(std::uint32_t index, std::int32_t components, std::int32_t stride, std::size_t offset);
+    static void EnableVertexAttribute(std::uint32_t index);
+    static void DisableVertexAttribute(std::uint32_t index);
 
     std::uint32_t GetProgram() const { return m_program; }
 

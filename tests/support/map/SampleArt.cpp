@@ -167,6 +167,40 @@ void WriteStatusBars(const RefPtr<VirtualFileSystem>& fileSystem, const std::fil
     }
 }
 
+// The minimap art: the sample map's picture "Art/Maps/nm1.png", whose top-centre pixel is tile
+// (0, 0), each pixel of the map's diamond coloured by its tile (red grows with x, green with y),
+// transparent outside; the white marker and the ping's white spot.
+void WriteMinimapArt(const RefPtr<VirtualFileSystem>& fileSystem, const std::filesystem::path& dataFolder)
+{
+    std::filesystem::create_directories(dataFolder / "Art/Maps");
+    std::filesystem::create_directories(dataFolder / "Art/Minimap");
+    constexpr std::int32_t mapSize = P::kMinimapMapSize;
+    constexpr std::int32_t width = 2 * mapSize;
+    constexpr std::int32_t height = mapSize;
+    RefPtr<BufferImage> picture =
+        BufferImage::Create(MemoryImageBuffer::Create(width, height, 32), PixelFormat::FromName("rgba32"));
+    {
+        std::vector<std::uint32_t> row(width);
+        ImageLock lock(*picture, "sample art", 2);
+        for (std::int32_t py = 0; py < height; ++py)
+        {
+            for (std::int32_t px = 0; px < width; ++px)
+                row[px] = MinimapPicturePixel(px - width / 2, py);
+            picture->WritePixels(0, py, row.data(), width);
+        }
+    }
+    const std::filesystem::path path = dataFolder / "Art/Maps/nm1.png";
+    const std::filesystem::path temporary = TemporaryBeside(path);
+    ImageCodec::ForExtension("nm1.png")
+        ->SaveFile(MakeRef<Path>(fileSystem, std::filesystem::relative(temporary, dataFolder).generic_string()),
+                   picture);
+    Replace(temporary, path);
+    WriteSolidPicture(fileSystem, dataFolder, "Art/Minimap/Marker.bmp", P::kMarkerSize, P::kMarkerSize,
+                      SampleArtColor{255, 255, 255});
+    WriteSolidPicture(fileSystem, dataFolder, "Art/Minimap/Ping.bmp", P::kPingSize, P::kPingSize,
+                      SampleArtColor{255, 255, 255});
+}
+
 std::string SolidChain(SampleArtColor color)
 {
     const std::vector<std::uint32_t> pixels(std::size_t{P::kWallWidth} * P::kWallHeight, color.Rgba());
@@ -490,6 +524,7 @@ void WriteSampleArt(const std::filesystem::path& dataFolder)
     for (const SpriteArchive& archive : SpriteArchives())
         WriteBytes(dataFolder / archive.fileName, archive.bytes);
     WriteStatusBars(fileSystem, dataFolder);
+    WriteMinimapArt(fileSystem, dataFolder);
     // Last, so that a database on disk always names pictures that are there.
     const std::filesystem::path database = dataFolder / "Data/Art.frc";
     const std::filesystem::path temporary = TemporaryBeside(database);

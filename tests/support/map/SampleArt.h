@@ -92,7 +92,25 @@ struct SampleArtPlaces
     static constexpr std::int32_t kBarWidth = 9;
     static constexpr std::int32_t kBarHeight = 48;
     static constexpr std::int32_t kBarArtScale = 4;
+    // Minimap art: the sample map's side in tiles (its picture is twice as wide as high), the
+    // white marker's and the ping spot's sides.
+    static constexpr std::int32_t kMinimapMapSize = 512;
+    static constexpr std::int32_t kMarkerSize = 5;
+    static constexpr std::int32_t kPingSize = 9;
 };
+
+// The sample minimap picture's pixel at minimap pixel (x, y) (x counted from the picture's
+// centre column, y from its top row): inside the map's diamond red = tile x / 2, green = tile y / 2,
+// blue 96, opaque; outside transparent black.
+constexpr std::uint32_t MinimapPicturePixel(std::int32_t x, std::int32_t y)
+{
+    const std::int32_t tileX = (x + 2 * y) / 2;
+    const std::int32_t tileY = (2 * y - x) / 2;
+    constexpr std::int32_t size = SampleArtPlaces::kMinimapMapSize;
+    if (x + 2 * y < 0 || 2 * y - x < 0 || tileX >= size || tileY >= size)
+        return 0;
+    return SampleArtColor{static_cast<std::uint8_t>(tileX / 2), static_cast<std::uint8_t>(tileY / 2), 96}.Rgba();
+}
 
 const std::vector<SampleArtEntry>& SampleArtEntries();
 // The single pictures: the item pictures (solid) and the particle images (a dot).

@@ -2,6 +2,7 @@
 
 #include "core/GC.h"
 #include "core/Text.h"
+#include "core/system/UserFolders.h"
 #include "game/view/controls/AppearanceCreature.h"
 #include "game/view/draw/AlignmentTagSource.h"
 
@@ -13,6 +14,7 @@ namespace
 {
 
 void (*g_statusTextHandler)(const std::u16string& text) = nullptr;
+std::string (*g_picturesDirectoryHandler)() = nullptr;
 
 } // namespace
 
@@ -25,6 +27,22 @@ void ClientViewHooks::ShowStatusText(const std::u16string& text)
 void ClientViewHooks::SetStatusTextHandler(void (*handler)(const std::u16string& text))
 {
     g_statusTextHandler = handler;
+}
+
+void ClientViewHooks::ShowGameMessage(const std::u16string& text)
+{
+    if (g_statusTextHandler != nullptr)
+        g_statusTextHandler(text);
+}
+
+void ClientViewHooks::SetPicturesDirectoryHandler(std::string (*handler)())
+{
+    g_picturesDirectoryHandler = handler;
+}
+
+std::string ClientViewHooks::GetPicturesDirectory()
+{
+    return g_picturesDirectoryHandler != nullptr ? g_picturesDirectoryHandler() : ::Corvanth::GetPicturesDirectory();
 }
 
 void ClientViewHooks::SetNoticeText(const std::u16string& text)

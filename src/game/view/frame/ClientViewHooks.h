@@ -33,6 +33,12 @@ public:
 
     // The client's ShowGameMessage; null drops status texts.
     static void SetStatusTextHandler(void (*handler)(const std::u16string& text));
+    // Posts the text through the client's ShowGameMessage; nothing without one.
+    static void ShowGameMessage(const std::u16string& text);
+    // Where the view writes pictures (the map preview); without a handler the user's pictures
+    // folder of the system layer. Null restores that.
+    static void SetPicturesDirectoryHandler(std::string (*handler)());
+    static std::string GetPicturesDirectory();
 
 private:
     std::u16string m_prompt;
