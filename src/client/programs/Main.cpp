@@ -4,6 +4,9 @@
 #include "client/ClientHooks.h"
 #include "client/ClientRun.h"
 #include "data/vfs/DataDirectory.h"
+#include "gui/Desktop.h"
+#include "gui/GuiManager.h"
+#include "tools/editors/ScriptEditorForm.h"
 #include "tools/legacy/LegacyDataImporters.h"
 
 int main(int argc, char** argv)
@@ -16,5 +19,7 @@ int main(int argc, char** argv)
         Corvanth::Tools::LegacyDataImporters importers;
         return Corvanth::Model::RunLegacyImporters(importers, storage, source);
     };
+    hooks.openScriptEditor = [](Corvanth::GuiManager* manager)
+    { Corvanth::ScriptEditorForm::Open(manager->GetDesktop()); };
     return Corvanth::ClientProgramMain(argc, argv);
 }

@@ -581,6 +581,8 @@ const TestNpcScript* TestGameServer::FindNpcScript(const std::string& name) cons
 
 void TestGameServer::HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length)
 {
+    if (!ApplyOverride(slot, TestRequest::NpcScriptSave))
+        return;
     ipacket request(kNpcScriptSaveChannel, payload, static_cast<std::uint32_t>(length));
     TestNpcScript script;
     const std::string name = request.ReadString(kNpcNameWidth);
@@ -619,6 +621,8 @@ void TestGameServer::HandleNpcScriptSave(int slot, const std::uint8_t* payload, 
 
 void TestGameServer::HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length)
 {
+    if (!ApplyOverride(slot, TestRequest::NpcScriptLoad))
+        return;
     const TestNpcScript* script = FindNpcScript(FieldText(payload, length, 0, kNpcNameWidth, ' '));
     if (script == nullptr)
     {

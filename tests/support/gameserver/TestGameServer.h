@@ -50,7 +50,10 @@ enum class TestRequest
     CharacterLogin,
     AccountCreation,
     CharacterCreation,
-    LostPassword
+    LostPassword,
+    // The NPC script load (channel 54) and save (channel 53).
+    NpcScriptLoad,
+    NpcScriptSave
 };
 
 // How the server answers one kind of request.
