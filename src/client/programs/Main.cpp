@@ -7,6 +7,7 @@
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "tools/editors/ScriptEditorForm.h"
+#include "tools/editors/SpawnEditorForm.h"
 #include "tools/legacy/LegacyDataImporters.h"
 
 int main(int argc, char** argv)
@@ -21,5 +22,6 @@ int main(int argc, char** argv)
     };
     hooks.openScriptEditor = [](Corvanth::GuiManager* manager)
     { Corvanth::ScriptEditorForm::Open(manager->GetDesktop()); };
+    hooks.openSpawnEditor = [](Corvanth::GuiManager* manager) { Corvanth::GetSpawnEditorMonitor(manager); };
     return Corvanth::ClientProgramMain(argc, argv);
 }
