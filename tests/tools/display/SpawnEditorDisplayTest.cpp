@@ -151,8 +151,9 @@ TEST_F(SpawnEditorDisplayTest, OpeningAsksForAHundredSlotsAndOneMorePerAnswer)
             auto* script = dynamic_cast<ScriptEditorForm*>(GetFormController(TopWindow(manager)));
             dynamic_cast<TextBox*>(script->FindControl("Contents"))->Clear();
             script->Load();
-            m_editor->GetForm()->SetLocation(PointF{0.0f, 40.0f});
-            script->GetForm()->SetLocation(PointF{560.0f, 80.0f});
+            // Side by side: the list on the left, the script editor over the slot details.
+            m_editor->GetForm()->SetStartPosition(1, 1, -260.0f, 0.0f);
+            script->GetForm()->SetStartPosition(1, 1, 280.0f, 20.0f);
             Spawns()->ScrollToItem(0);
         });
     ASSERT_TRUE(m_harness.RunUntil(
