@@ -71,10 +71,18 @@ TypeKind ReadTypeKind(ObjectStorage* storage, std::int32_t type, std::u16string&
 {
     if (type == 0)
         return TypeKind::None;
-    const std::string path = Model::CreatureDataPath(type);
-    if (storage == nullptr || !storage->Exists(path))
+    if (storage == nullptr)
         return TypeKind::Missing;
-    StorageObject* creature = storage->Get(path);
+    // One lookup: a missing file is the storage's not-found error.
+    StorageObject* creature = nullptr;
+    try
+    {
+        creature = storage->Find(Model::CreatureDataPath(type));
+    }
+    catch (const FileNotFoundException&)
+    {
+        return TypeKind::Missing;
+    }
     if (creature->HasString("Name"))
     {
         name = creature->GetText("Name");

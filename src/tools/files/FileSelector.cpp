@@ -96,17 +96,18 @@ bool FileSelector::ListDirectory(const std::string& directory)
     fs::directory_iterator entry(directory, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error))
     {
+        // The types the directory read gave are used where it gave them, so most entries need
+        // no file-system call of their own.
         std::error_code typeError;
-        const fs::file_status status = entry->status(typeError);
         const fs::path& path = entry->path();
-        if (fs::is_regular_file(status))
+        if (entry->is_regular_file(typeError))
         {
-            if (EqualsIgnoreAsciiCase(path.extension().string(), m_extension))
-                files.push_back(path.filename().string());
+            if (EqualsIgnoreAsciiCase(path.extension().native(), m_extension))
+                files.push_back(path.filename().native());
         }
-        else if (fs::is_directory(status))
+        else if (entry->is_directory(typeError))
         {
-            directories.push_back(path.filename().string());
+            directories.push_back(path.filename().native());
         }
     }
     if (error)
