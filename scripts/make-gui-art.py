@@ -304,7 +304,7 @@ def icon_border(decorative):
 
 
 def icon(name):
-    size = 32 if name == "stat-damage" else 16
+    size = 32 if name.startswith("stat-") or name == "mail-compose" else 16
     c = Canvas(size, size)
     if name.startswith("arrow-"):
         arrow(c, name[len("arrow-"):], BLUE, inset=2.0)
@@ -324,6 +324,19 @@ def icon(name):
         c.fill(6 * SCALE, 1 * SCALE, 10 * SCALE, 3 * SCALE, STONE_DARK)
     elif name == "close-no-2":
         cross(c, RED, inset=3.0, width=1.2)
+    elif name in ("mail-compose", "mail-open"):
+        c.fill(2 * SCALE, 4 * SCALE, (c.w // SCALE - 2) * SCALE, (c.h // SCALE - 4) * SCALE, STONE_DARK)
+        c.fill(3 * SCALE, 5 * SCALE, (c.w // SCALE - 3) * SCALE, (c.h // SCALE - 5) * SCALE, WHITE)
+        c.shape(lambda u, v: abs(v - 5 - u * 0.45) <= 0.9 or abs(v - 5 - (c.w / SCALE - u) * 0.45) <= 0.9, STONE_DARK)
+        if name == "mail-compose":
+            c.shape(lambda u, v: abs((u + v) - 40) <= 1.4 and 16 <= u <= 28, GOLD)
+    elif name == "mail-package":
+        c.fill(2 * SCALE, 3 * SCALE, 14 * SCALE, 14 * SCALE, GOLD_DARK)
+        c.fill(3 * SCALE, 4 * SCALE, 13 * SCALE, 13 * SCALE, GOLD)
+        c.fill(7 * SCALE, 3 * SCALE, 9 * SCALE, 14 * SCALE, RED)
+    elif name == "stat-attack-speed":
+        c.shape(lambda u, v: abs(u - v) <= 1.6 and 4 <= u <= 22, STONE_LIGHT)
+        c.shape(lambda u, v: (abs(v - 24) <= 1.0 or abs(v - 18) <= 1.0) and 22 <= u <= 30, GOLD)
     elif name == "stat-damage":
         c.shape(lambda u, v: abs(u - v) <= 1.6 and 4 <= u <= 26, STONE_LIGHT)
         c.shape(lambda u, v: abs((u + v) - 44) <= 1.5 and 18 <= u <= 26, GOLD)
@@ -483,8 +496,10 @@ def art():
         add(SKIN + "MiniButtons/Close" + suffix + "@4x.png", mini_button(pressed, glow))
 
     # Icons ("icons:" and "minicons:").
-    add("Gui/Art/Icons/Small/stat-damage@4x.png", icon("stat-damage"))
-    for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "cut", "copy", "paste", "close-no-2"):
+    for name in ("mail-compose", "stat-attack-speed", "stat-damage"):
+        add("Gui/Art/Icons/Small/" + name + "@4x.png", icon(name))
+    for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "close-no-2", "copy", "cut", "mail-open",
+                 "mail-package", "paste"):
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name))
 
     # Cursors named by "Gui/Cursors.xml".

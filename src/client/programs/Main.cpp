@@ -5,8 +5,12 @@
 #include "client/ClientRun.h"
 #include "client/Screenshot.h"
 #include "data/vfs/DataDirectory.h"
+#include "gui/Desktop.h"
+#include "gui/GuiManager.h"
 #include "script/client/ClientScripting.h"
 #include "script/host/ScriptHost.h"
+#include "tools/editors/ScriptEditorForm.h"
+#include "tools/editors/SpawnEditorForm.h"
 #include "tools/legacy/LegacyDataImporters.h"
 
 int main(int argc, char** argv)
@@ -26,5 +30,8 @@ int main(int argc, char** argv)
         return Corvanth::Script::RunScriptTest(manager, Corvanth::Script::FindScriptTestCreature(manager),
                                                &Corvanth::ShowGameMessage);
     };
+    hooks.openScriptEditor = [](Corvanth::GuiManager* manager)
+    { Corvanth::ScriptEditorForm::Open(manager->GetDesktop()); };
+    hooks.openSpawnEditor = [](Corvanth::GuiManager* manager) { Corvanth::GetSpawnEditorMonitor(manager); };
     return Corvanth::ClientProgramMain(argc, argv);
 }

@@ -36,6 +36,9 @@ constexpr int kNpcScriptLoadChannel = 54;
 constexpr int kNpcScriptLoadReplyChannel = 76;
 constexpr int kNpcScriptSaveReplyChannel = 89;
 constexpr int kNpcNameWidth = 16;
+constexpr int kSpawnRequestChannel = 28;
+constexpr int kSpawnSaveChannel = 29;
+constexpr int kSpawnRecordChannel = 45;
 constexpr std::uint32_t kMediumLimit = 8'000'000;
 
 std::vector<std::uint8_t> BytesOf(const opacket& packet)
@@ -407,6 +410,12 @@ void TestGameServer::HandlePacket(int slot, int channel, const std::uint8_t* pay
     case kNpcScriptLoadChannel:
         HandleNpcScriptLoad(slot, payload, length);
         break;
+    case kSpawnRequestChannel:
+        HandleSpawnRequest(slot, payload, length);
+        break;
+    case kSpawnSaveChannel:
+        HandleSpawnSave(payload, length);
+        break;
     default:
         break;
     }
@@ -581,6 +590,8 @@ const TestNpcScript* TestGameServer::FindNpcScript(const std::string& name) cons
 
 void TestGameServer::HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length)
 {
+    if (!ApplyOverride(slot, TestRequest::NpcScriptSave))
+        return;
     ipacket request(kNpcScriptSaveChannel, payload, static_cast<std::uint32_t>(length));
     TestNpcScript script;
     const std::string name = request.ReadString(kNpcNameWidth);
@@ -619,6 +630,8 @@ void TestGameServer::HandleNpcScriptSave(int slot, const std::uint8_t* payload, 
 
 void TestGameServer::HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length)
 {
+    if (!ApplyOverride(slot, TestRequest::NpcScriptLoad))
+        return;
     const TestNpcScript* script = FindNpcScript(FieldText(payload, length, 0, kNpcNameWidth, ' '));
     if (script == nullptr)
     {
@@ -646,6 +659,81 @@ void TestGameServer::HandleNpcScriptLoad(int slot, const std::uint8_t* payload, 
     reply.WriteShort(static_cast<std::uint16_t>(script->script.size()));
     reply.WriteBytes(script->script.data(), static_cast<std::uint32_t>(script->script.size()));
     Send(slot, kNpcScriptLoadReplyChannel, BytesOf(reply));
+}
+
+void TestGameServer::SetSpawn(const TestSpawn& spawn)
+{
+    m_spawns[{spawn.map, spawn.number}] = spawn;
+}
+
+const TestSpawn* TestGameServer::FindSpawn(int map, int number) const
+{
+    const auto found = m_spawns.find({map, number});
+    return found != m_spawns.end() ? &found->second : nullptr;
+}
+
+void TestGameServer::HandleSpawnRequest(int slot, const std::uint8_t* payload, int length)
+{
+    if (length < 3)
+        return;
+    ipacket request(kSpawnRequestChannel, payload, static_cast<std::uint32_t>(length));
+    TestSpawn spawn;
+    spawn.map = request.ReadByte();
+    spawn.number = request.ReadShort();
+    if (spawn.number >= kSpawnSlots)
+        return;
+    if (const TestSpawn* stored = FindSpawn(spawn.map, spawn.number))
+        spawn = *stored;
+    opacket record(static_cast<std::uint8_t>(kSpawnRecordChannel));
+    record.WriteByte(spawn.map);
+    record.WriteShort(spawn.number);
+    record.WriteByte(spawn.monsterType);
+    record.WriteByte(spawn.respawnTime);
+    for (std::uint16_t value : {spawn.x1, spawn.x2, spawn.y1, spawn.y2, spawn.x, spawn.y})
+        record.WriteShort(value);
+    record.WriteString(spawn.script, kNpcNameWidth, ' ');
+    record.WriteByte(spawn.flags);
+    record.WriteByte(spawn.z);
+    record.WriteBytes(spawn.description.data(), static_cast<std::uint32_t>(spawn.description.size()));
+    switch (m_spawnAnswers)
+    {
+    case TestSpawnAnswers::Immediate:
+        Send(slot, kSpawnRecordChannel, BytesOf(record));
+        break;
+    case TestSpawnAnswers::Held:
+        m_heldSpawnAnswers.emplace_back(slot, BytesOf(record));
+        break;
+    case TestSpawnAnswers::Dropped:
+        break;
+    }
+}
+
+std::size_t TestGameServer::ReleaseSpawnAnswers(std::size_t count)
+{
+    const std::size_t sent = std::min(count, m_heldSpawnAnswers.size());
+    for (std::size_t i = 0; i < sent; ++i)
+        Send(m_heldSpawnAnswers[i].first, kSpawnRecordChannel, m_heldSpawnAnswers[i].second);
+    m_heldSpawnAnswers.erase(m_heldSpawnAnswers.begin(), m_heldSpawnAnswers.begin() + static_cast<std::ptrdiff_t>(sent));
+    return sent;
+}
+
+void TestGameServer::HandleSpawnSave(const std::uint8_t* payload, int length)
+{
+    ipacket save(kSpawnSaveChannel, payload, static_cast<std::uint32_t>(length));
+    TestSpawn spawn;
+    spawn.map = save.ReadByte();
+    spawn.number = save.ReadShort();
+    if (spawn.number >= kSpawnSlots)
+        return;
+    spawn.monsterType = save.ReadByte();
+    spawn.respawnTime = static_cast<std::uint8_t>(std::min<std::uint16_t>(save.ReadShort(), 255));
+    for (std::uint16_t* value : {&spawn.x1, &spawn.x2, &spawn.y1, &spawn.y2, &spawn.x, &spawn.y})
+        *value = save.ReadShort();
+    spawn.script = FieldText(payload, length, 18, kNpcNameWidth, ' ');
+    save.ReadString(kNpcNameWidth);
+    spawn.flags = save.ReadByte();
+    spawn.z = save.ReadByte();
+    SetSpawn(spawn);
 }
 
 bool TestGameServer::ApplyOverride(int slot, TestRequest request)

@@ -50,7 +50,10 @@ enum class TestRequest
     CharacterLogin,
     AccountCreation,
     CharacterCreation,
-    LostPassword
+    LostPassword,
+    // The NPC script load (channel 54) and save (channel 53).
+    NpcScriptLoad,
+    NpcScriptSave
 };
 
 // How the server answers one kind of request.
@@ -91,6 +94,32 @@ struct TestNpcScript
     std::uint16_t saturation = 0;
     std::uint16_t value = 0;
     std::vector<std::uint8_t> script;
+};
+
+// One spawn slot as the server keeps it.
+struct TestSpawn
+{
+    std::uint8_t map = 0;
+    std::uint16_t number = 0;
+    std::uint8_t monsterType = 0;
+    std::uint8_t respawnTime = 0;
+    std::uint16_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    std::uint16_t x = 0, y = 0;
+    std::string script;
+    std::uint8_t flags = 0;
+    std::uint8_t z = 0;
+    std::string description;
+};
+
+// How the server answers spawn requests (channel 28).
+enum class TestSpawnAnswers
+{
+    // At once.
+    Immediate,
+    // Kept until ReleaseSpawnAnswers.
+    Held,
+    // Never.
+    Dropped
 };
 
 // What the server runs for the connections in the game beside the game script (the sample world).
@@ -174,6 +203,15 @@ public:
     // The NPC script saved under the name (without its pad bytes), or null.
     const TestNpcScript* FindNpcScript(const std::string& name) const;
 
+    // Every map has 1024 spawn slots, empty until set here or saved on channel 29.
+    static constexpr int kSpawnSlots = 1024;
+    void SetSpawn(const TestSpawn& spawn);
+    const TestSpawn* FindSpawn(int map, int number) const;
+    void SetSpawnAnswers(TestSpawnAnswers answers) { m_spawnAnswers = answers; }
+    // Sends up to count held answers, oldest first; how many went.
+    std::size_t ReleaseSpawnAnswers(std::size_t count);
+    std::size_t GetHeldSpawnAnswerCount() const { return m_heldSpawnAnswers.size(); }
+
     const std::vector<TestReceivedPacket>& GetReceived() const { return m_received; }
     // The payloads received on one channel, oldest first.
     std::vector<std::vector<std::uint8_t>> GetReceivedOn(int channel) const;
@@ -220,6 +258,8 @@ private:
     void HandleNpcScriptSave(int slot, const std::uint8_t* payload, int length);
     void HandleNpcScriptLoad(int slot, const std::uint8_t* payload, int length);
     void HandleGamePacket(int slot, int channel, const std::uint8_t* payload, int length);
+    void HandleSpawnRequest(int slot, const std::uint8_t* payload, int length);
+    void HandleSpawnSave(const std::uint8_t* payload, int length);
     void StartGame(int slot, const std::string& character);
     int Listen();
     void RunGameScript(int slot);
@@ -237,6 +277,9 @@ private:
     std::vector<TestReceivedPacket> m_received;
     std::vector<std::string> m_passwordsSent;
     std::map<std::string, TestNpcScript> m_npcScripts;
+    std::map<std::pair<int, int>, TestSpawn> m_spawns;
+    TestSpawnAnswers m_spawnAnswers = TestSpawnAnswers::Immediate;
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> m_heldSpawnAnswers;
     GameScript m_gameScript;
     std::unique_ptr<TestGameWorld> m_world;
     std::uint32_t m_code1 = 123'456;
