@@ -4,6 +4,9 @@
 #include "core/Text.h"
 #include "game/view/controls/AppearanceCreature.h"
 #include "game/view/draw/AlignmentTagSource.h"
+#include "game/view/input/ActionTargeting.h"
+#include "game/view/input/PlayerInputController.h"
+#include "game/model/creatures/Creature.h"
 
 #include <iostream>
 
@@ -25,6 +28,28 @@ void ClientViewHooks::ShowStatusText(const std::u16string& text)
 void ClientViewHooks::SetStatusTextHandler(void (*handler)(const std::u16string& text))
 {
     g_statusTextHandler = handler;
+}
+
+bool ClientViewHooks::HasController() const
+{
+    return PlayerInputController::GetAttached() != nullptr;
+}
+
+bool ClientViewHooks::IsControllerBusy() const
+{
+    PlayerInputController* controller = PlayerInputController::GetAttached();
+    Model::Creature* creature = controller != nullptr ? controller->GetControlledCreature() : nullptr;
+    return creature != nullptr && creature->IsMoving();
+}
+
+void ClientViewHooks::ResolveActionTarget(Model::Creature* player, Model::SelectedActionEventArgs& args)
+{
+    ::Corvanth::ResolveActionTarget(FindClientSession(player), args, player);
+}
+
+void ClientViewHooks::PerformAction(Model::Creature* player, SpellEventArgs& args)
+{
+    ::Corvanth::PerformAction(player, args, FindClientSession(player));
 }
 
 void ClientViewHooks::SetNoticeText(const std::u16string& text)
