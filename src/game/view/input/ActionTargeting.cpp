@@ -4,7 +4,13 @@
 #include "core/system/HexText.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/actions/SelectedActionEventArgs.h"
+#include "core/Exceptions.h"
+#include "data/storage/ObjectStorage.h"
 #include "game/model/creatures/Creature.h"
+#include "game/session/models/ClientScriberyModel.h"
+#include "game/session/models/ClientSkillCreationModel.h"
+#include "game/view/input/CreationEntryList.h"
+#include "net/stages/NetService.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/wire/opacket.h"
@@ -166,6 +172,37 @@ bool AppendTargetData(opacket& packet, const std::string& targeting, const std::
     }
     message = u"Unusable.";
     return false;
+}
+
+// The session's sprite manager keeps the open creation window's model under this name; a new one
+// closes it first, so at most one is open.
+constexpr const char* kOpenCreationModelName = "Open Creation Model";
+
+void OpenCreationModel(StorageObject* actionTemplate, ClientGameSession* session)
+{
+    const std::string_view type = actionTemplate->GetString("Creation GUI Type");
+    NetworkClient* client = session->GetService()->GetClient();
+    CreationRequest* model = nullptr;
+    if (type == "Standard")
+    {
+        StorageObject* data = actionTemplate->GetStorage()->Get(actionTemplate->GetString("Data"));
+        if (data == nullptr)
+            ThrowNullPointerException("data");
+        // The entries are read by the window through the model's creation data.
+        CreateCreationEntryList(data);
+        model = GC::New<ClientSkillCreationModel>(session, client, data);
+    }
+    else if (type == "Scribery")
+        model = GC::New<ClientScriberyModel>(session, client);
+    if (model == nullptr)
+        return;
+    SessionSprites* sprites = session->GetSprites();
+    if (auto* open = dynamic_cast<CreationRequest*>(sprites->GetNamedObject(kOpenCreationModelName));
+        open != nullptr && !open->IsCompleted())
+        open->Complete();
+    sprites->SetNamedObject(kOpenCreationModelName, model);
+    ModelEventArgs args(model);
+    session->RaiseSkillCreationRequested(args);
 }
 
 } // namespace
@@ -342,6 +379,8 @@ void PerformAction(Model::Creature* creature, SpellEventArgs& args, ClientGameSe
         args.SetRefused(1);
         return;
     }
+    if (kind == "Bring Up Creation GUI")
+        OpenCreationModel(actionTemplate, session);
     args.SetRefused(1);
 }
 

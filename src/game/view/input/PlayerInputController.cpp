@@ -3,7 +3,6 @@
 #include "ActionSources.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
-#include "core/WeakReference.h"
 #include "game/model/actions/ActionQueue.h"
 #include "game/model/creatures/Creature.h"
 #include "game/view/draw/GameControl2D.h"
@@ -63,8 +62,8 @@ constexpr std::array<const char*, 5> kButtonBindings{
     "Primary Action (Mouse)", "Menu Action (Mouse)", "Alternate Action (Mouse)", "Menu Action (Mouse)",
     "Menu Action (Mouse)"};
 
-// The player controller attached last, weakly: a collected controller is no longer attached.
-WeakReference* g_attached = nullptr;
+// The player controller attached last; cleared when it detaches or is destroyed.
+PlayerInputController* g_attached = nullptr;
 
 } // namespace
 
@@ -85,8 +84,7 @@ std::string_view PlayerInputController::GetButtonAction(std::int32_t button)
 
 PlayerInputController* PlayerInputController::GetAttached()
 {
-    auto* controller = g_attached != nullptr ? dynamic_cast<PlayerInputController*>(g_attached->Get()) : nullptr;
-    return controller != nullptr && controller->GetView() != nullptr ? controller : nullptr;
+    return g_attached != nullptr && g_attached->GetView() != nullptr ? g_attached : nullptr;
 }
 
 PlayerInputController::PlayerInputController(ObservableList* controllables) : m_controllables(controllables)
@@ -99,7 +97,11 @@ PlayerInputController::PlayerInputController(ObservableList* controllables) : m_
     m_actions->ReleaseAll();
 }
 
-PlayerInputController::~PlayerInputController() = default;
+PlayerInputController::~PlayerInputController()
+{
+    if (g_attached == this)
+        g_attached = nullptr;
+}
 
 Model::Creature* PlayerInputController::GetControlledCreature() const
 {
@@ -135,7 +137,7 @@ ActionTarget* PlayerInputController::GetHoverActionTarget() const
 void PlayerInputController::Attach()
 {
     SpriteFollowController::Attach();
-    g_attached = GC::GetWeakReference(this);
+    g_attached = this;
 }
 
 void PlayerInputController::Detach()
@@ -143,7 +145,7 @@ void PlayerInputController::Detach()
     m_actions->ReleaseAll();
     RebuildSources();
     SpriteFollowController::Detach();
-    if (g_attached != nullptr && g_attached->Get() == this)
+    if (g_attached == this)
         g_attached = nullptr;
 }
 

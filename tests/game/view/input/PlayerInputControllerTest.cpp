@@ -221,5 +221,12 @@ TEST_F(PlayerInputControllerTest, ControlledSpritesChangesAreRaised)
     EXPECT_EQ(view->GetControlledSprite(), nullptr);
 }
 
+TEST_F(PlayerInputControllerTest, TheViewsLayersReachTheirView)
+{
+    const GameControl2DMixin& layer = view->GetInput();
+    EXPECT_EQ(layer.GetOwnerElement(), static_cast<Element*>(view));
+    EXPECT_EQ(layer.GetOwnerControl(), static_cast<Control*>(view));
+}
+
 } // namespace
 } // namespace Corvanth::Testing

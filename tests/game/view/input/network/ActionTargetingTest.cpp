@@ -4,6 +4,8 @@
 
 #include "game/session/support/SessionTestSupport.h"
 #include "game/model/actions/SelectedActionEventArgs.h"
+#include "game/session/models/ClientScriberyModel.h"
+#include "game/session/models/ClientSkillCreationModel.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/creatures/Player.h"
 #include "game/view/input/ActionTargeting.h"
@@ -325,6 +327,44 @@ TEST_F(ActionTargetingTest, ASelfTargetedPressAimsAtTheCasterUnlessItAimsAtCoord
     target = pointer;
     EXPECT_FALSE(Resolve(target, false, false, bolt));
     EXPECT_EQ(target, pointer);
+}
+
+// Keeps the models the session raised for the creation windows.
+class ModelLog : public virtual GCObject
+{
+public:
+    void OnModel(ModelEventArgs& args) { models.push_back(args.GetModel()); }
+    std::vector<GCObject*> models;
+    void Trace() override
+    {
+        for (GCObject* model : models)
+            GC::AddRoot(model);
+    }
+};
+
+TEST_F(ActionTargetingTest, TheCreationRoadOpensOneModelAtATimeAndSendsNothing)
+{
+    folder.WriteFile("Data/Recipes/Ink.xml",
+                     "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object/>\n");
+    const std::string standard = Action("Brew", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Standard"},
+                                                 {"Data", "Data/Recipes/Ink.xml"}});
+    const std::string scribery = Action("Scribe", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Scribery"}});
+    const std::string other = Action("Paint", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Easel"}});
+    auto* log = GC::New<ModelLog>();
+    session->SkillCreationRequested().Subscribe<&ModelLog::OnModel>(log);
+    EXPECT_FALSE(Perform(standard, GC::New<ActionTarget>(player))) << "cancelled in every case";
+    ASSERT_EQ(log->models.size(), 1u);
+    auto* first = dynamic_cast<ClientSkillCreationModel*>(log->models[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->IsCompleted());
+    EXPECT_FALSE(Perform(scribery, GC::New<ActionTarget>(player)));
+    ASSERT_EQ(log->models.size(), 2u);
+    EXPECT_NE(dynamic_cast<ClientScriberyModel*>(log->models[1]), nullptr);
+    EXPECT_TRUE(first->IsCompleted()) << "the open one was asked to close";
+    EXPECT_FALSE(Perform(other, GC::New<ActionTarget>(player)));
+    EXPECT_EQ(log->models.size(), 2u) << "no model for an unknown type";
+    EXPECT_TRUE(SentOn(15).empty());
+    EXPECT_TRUE(SentOn(16).empty());
 }
 
 } // namespace
