@@ -83,6 +83,10 @@ public:
     virtual ActionTarget* GetTarget() const = 0;
     virtual bool Handles(const std::string& name) const = 0;
 
+    // The menu action and the target of the last accepted press or retarget.
+    Model::MenuAction* GetMenuAction() const { return m_menuAction; }
+    ActionTarget* GetChosenTarget() const { return m_target; }
+
     void Trace() override;
 
 protected:

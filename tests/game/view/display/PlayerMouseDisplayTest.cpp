@@ -164,6 +164,39 @@ TEST_F(PlayerMouseDisplayTest, AHeldButtonOnAMonsterRepeatsTheAttackAndItsReleas
     EXPECT_TRUE(g_menus.empty());
 }
 
+TEST_F(PlayerMouseDisplayTest, MovingTheHeldButtonToAnotherMonsterRetargetsAndOntoGroundChangesNothing)
+{
+    Model::Creature* second = NewCreature("Data/Creatures/1.xml", {100, 103, 0});
+    ASSERT_TRUE(Testing::PollUntil([&] { return second->HasAnimation(); }, [&] { Frame(); }));
+    PointAtTile(103.5f, 100.5f, 20.0f);
+    ASSERT_EQ(view->GetInput().GetActionTarget()->GetSprite(), monster);
+    Button(0, true);
+    Frame();
+    auto* source = dynamic_cast<MouseMenuActionSource*>(controller->GetSources().front());
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->GetChosenTarget()->GetSprite(), monster);
+    Model::Action* running = player->GetActionQueue()->GetCurrent();
+    ASSERT_NE(running, nullptr);
+
+    PointAtTile(100.5f, 103.5f, 20.0f);
+    ASSERT_EQ(view->GetInput().GetActionTarget()->GetSprite(), second);
+    EXPECT_EQ(source->GetChosenTarget()->GetSprite(), second);
+    EXPECT_TRUE(source->ShouldInterrupt());
+    EXPECT_TRUE(Testing::PollUntil(
+        [&]
+        {
+            auto* attack = dynamic_cast<Model::AttackAction*>(player->GetActionQueue()->GetCurrent());
+            return attack != nullptr && attack != running && attack->GetTarget() == second;
+        },
+        [&] { Frame(); }))
+        << "the running attack ends and the next one goes at the new monster";
+
+    PointAtTile(101.5f, 101.5f);
+    ASSERT_EQ(view->GetInput().GetActionTarget()->GetSprite(), nullptr);
+    EXPECT_EQ(source->GetChosenTarget()->GetSprite(), second) << "the attack cannot take a bare tile";
+    Button(0, false);
+}
+
 TEST_F(PlayerMouseDisplayTest, AMiddleClickOnGroundDoesNothingAndBackquoteWithRightOpensTheMenuOnly)
 {
     PointAtTile(100.5f, 102.5f);

@@ -7,6 +7,7 @@
 #include "game/model/actions/CreatureTargetAction.h"
 #include "game/model/actions/MoveToAction.h"
 #include "support/ExpectThrowText.h"
+#include "world/sprites/Portal.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -132,16 +133,37 @@ TEST_F(PlayerInputControllerTest, AltOrABlockedTileOnlyTurns)
     }
 }
 
-TEST_F(PlayerInputControllerTest, ReturnPrefersTheObjectOnTheTile)
+TEST_F(PlayerInputControllerTest, ReturnPrefersTheObjectToThePortalOnTheTile)
 {
     Model::Creature* creature = Controllable({10, 10, 0});
     controller->SetTarget(creature);
-    ObjectOnGrid({10, 10, 0}, 7);
+    auto* portal = GC::New<Portal>();
+    portal->Initialize(m_manager);
+    portal->MoveTo({10, 10, 0}, m_grid);
+    Object* object = ObjectOnGrid({10, 10, 0}, 7);
     KeyDown(13);
-    ASSERT_FALSE(controller->GetSources().empty());
-    EXPECT_NE(dynamic_cast<GroundObjectMenuActionSource*>(controller->GetSources().front()), nullptr)
-        << "the ground-object source took the press";
+    auto* source = dynamic_cast<GroundObjectMenuActionSource*>(controller->GetSources().front());
+    ASSERT_NE(source, nullptr) << "the ground-object source took the press";
+    EXPECT_EQ(source->GetChosenTarget()->GetSprite(), object);
     KeyUp(13);
+}
+
+TEST_F(PlayerInputControllerTest, AutomaticRepeatsOfAHeldKeyLeaveNothingHeld)
+{
+    Model::Creature* creature = Controllable({10, 10, 0});
+    controller->SetTarget(creature);
+    ASSERT_TRUE(view->Focus());
+    m_gui->UpdateChains();
+    ASSERT_EQ(m_gui->GetFocusedElement(), view);
+    for (int press = 0; press < 3; ++press)
+    {
+        KeyEventArgs down(kUp, 0, 0);
+        m_gui->OnInputKeyDown(down);
+    }
+    EXPECT_TRUE(controller->IsHeld("U"));
+    KeyEventArgs up(kUp, 0, 0);
+    m_gui->OnInputKeyUp(up);
+    EXPECT_FALSE(controller->IsHeld("U")) << "one release ends the one press the repeats came from";
 }
 
 TEST_F(PlayerInputControllerTest, NextControlledSpriteAndRemovalPassControlOn)
