@@ -6,7 +6,6 @@
 #include "game/view/draw/AlignmentTagSource.h"
 #include "game/view/input/ActionTargeting.h"
 #include "game/view/input/PlayerInputController.h"
-#include "game/model/creatures/Creature.h"
 
 #include <iostream>
 
@@ -37,9 +36,9 @@ bool ClientViewHooks::HasController() const
 
 bool ClientViewHooks::IsControllerBusy() const
 {
-    PlayerInputController* controller = PlayerInputController::GetAttached();
-    Model::Creature* creature = controller != nullptr ? controller->GetControlledCreature() : nullptr;
-    return creature != nullptr && creature->IsMoving();
+    // The controller starts the next step the moment the last one ends, so a held key would keep
+    // a "busy while walking" controller busy for the whole deferral: map changes never wait.
+    return false;
 }
 
 void ClientViewHooks::ResolveActionTarget(Model::Creature* player, Model::SelectedActionEventArgs& args)

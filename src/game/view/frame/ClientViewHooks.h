@@ -1,9 +1,8 @@
 #pragma once
 // The hooks the client hands its game sessions: the controller part is the player controller
 // that a game view attached (none until one did, and the session then skips the controller
-// calls); a map change that may wait waits while the controlled creature is between two tiles;
-// the notice and prompt texts go to standard error; the selected-action road is answered by the
-// targeting and perform handlers. Main thread only.
+// calls); map changes never wait; the notice and prompt texts go to standard error; the
+// selected-action road is answered by the targeting and perform handlers. Main thread only.
 
 #include "game/session/stage/GameViewHooks.h"
 
