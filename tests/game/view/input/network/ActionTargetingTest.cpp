@@ -295,6 +295,19 @@ TEST_F(ActionTargetingTest, AMonsterRequestIsAnsweredWithTheMonsterInReach)
     EXPECT_FALSE(session->GetPrompt().active) << "the request ended";
 }
 
+TEST_F(ActionTargetingTest, AnUnreachableTargetKeepsTheRequest)
+{
+    Request(9, 0x00);
+    // A place in another space: no route leads there.
+    auto* elsewhere = GC::New<GridSpace>(GC::New<BlankTileMap>(TileRectangle{0, 0, 16, 16}));
+    elsewhere->Initialize(session->GetSprites());
+    ActionTarget* target = GC::New<ActionTarget>(TilePosition{12, 10, 0}, elsewhere);
+    EXPECT_TRUE(Resolve(target));
+    EXPECT_EQ(speech->texts, (std::vector<std::u16string>{u"Unreachable target."}));
+    EXPECT_TRUE(session->GetPrompt().active);
+    EXPECT_TRUE(SentOn(141).empty());
+}
+
 TEST_F(ActionTargetingTest, ALocationRequestTakesAnyReachablePointAndOtherMapsEndItSilently)
 {
     Request(9, 0x00);
