@@ -136,7 +136,8 @@ Model::Action* KeyboardMoveSource::TryStart()
     const auto [worldX, worldY] = view->TransformDirection(m_stepX, m_stepY);
     const TilePosition tile = creature->GetCurrentTile();
     TilePosition destination;
-    const bool walkable = !controller->IsHeld("Halt Motion") && tileMap->CanEnter(tile, worldX, worldY, destination);
+    const bool walkable =
+        !controller->IsHeld("Halt Motion") && tileMap->CanEnter(tile, worldX, worldY, destination);
     if (walkable && !space->IsBlocked(creature, destination, false))
         return Model::CreateMoveToAction(destination, space, true, true, false);
     return GC::New<Model::CreatureTargetAction>(

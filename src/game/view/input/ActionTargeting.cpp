@@ -1,18 +1,18 @@
 #include "ActionTargeting.h"
 
+#include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/system/HexText.h"
+#include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/actions/SelectedActionEventArgs.h"
-#include "core/Exceptions.h"
-#include "data/storage/ObjectStorage.h"
 #include "game/model/creatures/Creature.h"
 #include "game/session/models/ClientScriberyModel.h"
 #include "game/session/models/ClientSkillCreationModel.h"
-#include "game/view/input/CreationEntryList.h"
-#include "net/stages/NetService.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/view/input/CreationEntryList.h"
+#include "net/stages/NetService.h"
 #include "net/wire/opacket.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/sprites/ObservableList.h"
@@ -79,7 +79,8 @@ bool IsHexText(std::string_view text)
     if (text.size() % 2 != 0)
         return false;
     for (const char digit : text)
-        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f') || (digit >= 'A' && digit <= 'F')))
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f') ||
+              (digit >= 'A' && digit <= 'F')))
             return false;
     return true;
 }
@@ -143,8 +144,8 @@ bool AppendTargetData(opacket& packet, const std::string& targeting, const std::
         if (legacy == "Firewall")
         {
             const TilePosition& from = caster->GetCurrentTile();
-            const float angle = static_cast<float>(std::atan2(static_cast<double>(tile.y - from.y),
-                                                              static_cast<double>(tile.x - from.x)));
+            const float angle = static_cast<float>(
+                std::atan2(static_cast<double>(tile.y - from.y), static_cast<double>(tile.x - from.x)));
             constexpr double kQuarter = std::numbers::pi / 4.0;
             const bool vertical = (angle >= kQuarter && angle < 3.0 * kQuarter) ||
                                   (angle >= -3.0 * kQuarter && angle < -kQuarter);
@@ -215,9 +216,10 @@ ClientGameSession* FindClientSession(Model::Creature* creature)
 
 void GetTargeting(StorageObject* actionTemplate, std::string& targeting, std::string& legacyTargeting)
 {
-    targeting = actionTemplate != nullptr ? std::string(actionTemplate->GetString("Targeting")) : std::string();
-    legacyTargeting =
-        actionTemplate != nullptr ? std::string(actionTemplate->GetString("Targeting (legacy)")) : std::string();
+    targeting =
+        actionTemplate != nullptr ? std::string(actionTemplate->GetString("Targeting")) : std::string();
+    legacyTargeting = actionTemplate != nullptr ? std::string(actionTemplate->GetString("Targeting (legacy)"))
+                                                : std::string();
 }
 
 std::string GetActionKind(StorageObject* actionTemplate)
@@ -225,7 +227,8 @@ std::string GetActionKind(StorageObject* actionTemplate)
     return actionTemplate != nullptr ? std::string(actionTemplate->GetString("Action")) : std::string();
 }
 
-void ResolveActionTarget(ClientGameSession* session, Model::SelectedActionEventArgs& args, Model::Creature* creature)
+void ResolveActionTarget(ClientGameSession* session, Model::SelectedActionEventArgs& args,
+                         Model::Creature* creature)
 {
     if (!IsControlled(session, creature))
         return;
@@ -370,7 +373,8 @@ void PerformAction(Model::Creature* creature, SpellEventArgs& args, ClientGameSe
         }
         Sprite* other = target->GetSprite();
         // The trade request carries the number in one byte.
-        if (other != nullptr && other->GetId() >= 0 && other->GetId() <= 255 && session->ArePlayers(creature, other))
+        if (other != nullptr && other->GetId() >= 0 && other->GetId() <= 255 &&
+            session->ArePlayers(creature, other))
         {
             session->RequestTrade(other);
             return;

@@ -24,7 +24,8 @@ class SelectedActionEventArgs;
 // The session of the creature's world, or null.
 ClientGameSession* FindClientSession(Model::Creature* creature);
 
-void ResolveActionTarget(ClientGameSession* session, Model::SelectedActionEventArgs& args, Model::Creature* creature);
+void ResolveActionTarget(ClientGameSession* session, Model::SelectedActionEventArgs& args,
+                         Model::Creature* creature);
 void PerformAction(Model::Creature* creature, SpellEventArgs& args, ClientGameSession* session);
 
 // The "Targeting" and "Targeting (legacy)" texts of an action's template.

@@ -58,9 +58,9 @@ constexpr KeyBinding kKeyBindings[] = {
     {96, "Get Details"},
 };
 
-constexpr std::array<const char*, 5> kButtonBindings{
-    "Primary Action (Mouse)", "Menu Action (Mouse)", "Alternate Action (Mouse)", "Menu Action (Mouse)",
-    "Menu Action (Mouse)"};
+constexpr std::array<const char*, 5> kButtonBindings{"Primary Action (Mouse)", "Menu Action (Mouse)",
+                                                     "Alternate Action (Mouse)", "Menu Action (Mouse)",
+                                                     "Menu Action (Mouse)"};
 
 // The player controller attached last; cleared when it detaches or is destroyed.
 PlayerInputController* g_attached = nullptr;
@@ -155,7 +155,8 @@ void PlayerInputController::Refresh(float timeStep)
         SetTarget(m_controllables->GetNext(nullptr));
     OfferPending(true);
     if (m_pressWindow > 0.0f)
-        m_pressWindow = static_cast<float>(static_cast<double>(m_pressWindow) - static_cast<double>(timeStep));
+        m_pressWindow =
+            static_cast<float>(static_cast<double>(m_pressWindow) - static_cast<double>(timeStep));
     Dispatch();
 }
 
@@ -391,7 +392,8 @@ void PlayerInputController::OnTargetChanged(Sprite* oldTarget, Sprite* newTarget
     std::vector<Sprite*> after;
     if (newTarget != nullptr)
         after.push_back(newTarget);
-    ControlledSpritesChanged().Raise(this, ControlledSpritesChangedEventArgs(std::move(before), std::move(after)));
+    ControlledSpritesChanged().Raise(this,
+                                     ControlledSpritesChangedEventArgs(std::move(before), std::move(after)));
 }
 
 void PlayerInputController::ClearTarget()

@@ -3,7 +3,6 @@
 // starts no other, a middle click on the ground does nothing, and a right click with the
 // backquote key held opens the sprite menu only.
 
-#include "game/view/support/ViewFrameTestSupport.h"
 #include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
 #include "game/model/actions/ActionQueue.h"
@@ -12,6 +11,7 @@
 #include "game/view/frame/GameControl2DIsometric.h"
 #include "game/view/input/ActionSources.h"
 #include "game/view/input/PlayerInputController.h"
+#include "game/view/support/ViewFrameTestSupport.h"
 #include "platform/input/InputEventArgs.h"
 #include "support/Patience.h"
 #include "world/spaces/ActionTarget.h"
@@ -56,8 +56,8 @@ protected:
         player = NewCreature("Data/Creatures/2.xml", {100, 100, 0});
         monster = NewCreature("Data/Creatures/1.xml", {103, 100, 0});
         sprites->GetObservableList()->AddSprite(player);
-        view = GC::New<GameControl2DIsometric>(desktop, sprites,
-                                               manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
+        view = GC::New<GameControl2DIsometric>(
+            desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
         FillWindow(view);
         view->SetAmbientLight(1.0f);
         view->SetInputEnabled(true);

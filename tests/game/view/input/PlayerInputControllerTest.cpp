@@ -1,16 +1,15 @@
 // The player input controller: key bindings, keyboard walking and turning, the press buffer,
 // the controlled creature's choice and the run flag.
 
-#include "game/view/input/support/InputTestSupport.h"
-
 #include "core/Exceptions.h"
 #include "game/model/actions/CreatureTargetAction.h"
 #include "game/model/actions/MoveToAction.h"
+#include "game/view/input/support/InputTestSupport.h"
 #include "support/ExpectThrowText.h"
 #include "world/sprites/Portal.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace Corvanth::Testing
 {

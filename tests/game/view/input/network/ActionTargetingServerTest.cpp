@@ -33,11 +33,13 @@ TEST_F(GameServerSessionTest, TheActionPacketsAndTheTargetingAnswerReachTheServe
                              strings + "</Strings></Object>\n");
         return "Data/Actions/" + name + ".xml";
     };
-    const std::string spell = action("Spark", "<String Key=\"Class\" Value=\"Spell\"/><String Key=\"Action\" "
-                                              "Value=\"Target\"/><String Key=\"Code\" Value=\"0A1B\"/><String "
-                                              "Key=\"Targeting\" Value=\"Automatic\"/>");
-    const std::string skill = action("Dig", "<String Key=\"Action\" Value=\"Target\"/><String Key=\"Code\" "
-                                            "Value=\"33\"/><String Key=\"Targeting\" Value=\"Coordinates\"/>");
+    const std::string spell =
+        action("Spark", "<String Key=\"Class\" Value=\"Spell\"/><String Key=\"Action\" "
+                        "Value=\"Target\"/><String Key=\"Code\" Value=\"0A1B\"/><String "
+                        "Key=\"Targeting\" Value=\"Automatic\"/>");
+    const std::string skill =
+        action("Dig", "<String Key=\"Action\" Value=\"Target\"/><String Key=\"Code\" "
+                      "Value=\"33\"/><String Key=\"Targeting\" Value=\"Coordinates\"/>");
     LogIn(Step("expect", 100, {68}) + Step("expect", 4) +
           Step("send-scrambled", 75, Short(1) + Short(30) + Short(40) + Byte(0) + Byte(1)) +
           Step("expect", 4, Byte(8) + CompactShort(30) + CompactShort(40)) +

@@ -2,13 +2,14 @@
 // recording server host on 127.0.0.1: the mana check and the action packets of channels 15 and
 // 16, the trade request, the targeting answer of channel 141 and the self-targeted press.
 
-#include "game/session/support/SessionTestSupport.h"
+#include "game/view/input/ActionTargeting.h"
+
 #include "game/model/actions/SelectedActionEventArgs.h"
-#include "game/session/models/ClientScriberyModel.h"
-#include "game/session/models/ClientSkillCreationModel.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/creatures/Player.h"
-#include "game/view/input/ActionTargeting.h"
+#include "game/session/models/ClientScriberyModel.h"
+#include "game/session/models/ClientSkillCreationModel.h"
+#include "game/session/support/SessionTestSupport.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
@@ -55,7 +56,8 @@ protected:
     std::string Action(const std::string& name, const std::map<std::string, std::string>& strings,
                        const std::map<std::string, int>& integers = {})
     {
-        std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>\n<Integers>\n";
+        std::string body =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>\n<Integers>\n";
         for (const auto& [key, value] : integers)
             body += "<Integer Key=\"" + key + "\" Value=\"" + std::to_string(value) + "\" />\n";
         body += "</Integers>\n<Strings>\n";
@@ -68,7 +70,8 @@ protected:
     }
     Model::Creature* Monster(std::int32_t id, const TilePosition& tile)
     {
-        Model::Creature* monster = Model::Creature::CreateCreature(storage->Get("Data/Creatures/Monster.xml"));
+        Model::Creature* monster =
+            Model::Creature::CreateCreature(storage->Get("Data/Creatures/Monster.xml"));
         monster->Initialize(session->GetSprites());
         monster->SetId(id);
         monster->PlaceAt(space, tile);
@@ -76,7 +79,8 @@ protected:
     }
     Model::Player* OtherPlayer(std::int32_t id, const TilePosition& tile)
     {
-        Model::Player* other = Model::Player::CreatePlayer(storage->Get(GameSessionResources::kDefaultPlayerTemplate));
+        Model::Player* other =
+            Model::Player::CreatePlayer(storage->Get(GameSessionResources::kDefaultPlayerTemplate));
         other->Initialize(session->GetSprites());
         other->SetId(id);
         other->PlaceAt(space, tile);
@@ -91,7 +95,8 @@ protected:
         return args.GetRefused() == 0;
     }
     // Prepares the selected action at the target; whether a handler cancelled it, and its target.
-    bool Resolve(ActionTarget*& target, bool self = false, bool repeated = false, const std::string& action = "")
+    bool Resolve(ActionTarget*& target, bool self = false, bool repeated = false,
+                 const std::string& action = "")
     {
         Model::SelectedActionEventArgs args(player, action, target, repeated, self);
         ResolveActionTarget(session, args, player);
@@ -101,7 +106,8 @@ protected:
     // The targeting request of channel 183: request number, flag byte and, with bit 0, the map.
     void Request(std::uint16_t number, std::uint8_t flags, int map = -1)
     {
-        Bytes payload{0, static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>(number >> 8), flags};
+        Bytes payload{0, static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>(number >> 8),
+                      flags};
         if (map >= 0)
             payload.push_back(static_cast<std::uint8_t>(map));
         Deliver(183, payload);
@@ -115,8 +121,11 @@ protected:
 
 TEST_F(ActionTargetingTest, AMonsterSpellSendsItsCodeAndTheMonstersNumber)
 {
-    const std::string spell = Action("Bolt", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "0A1B"},
-                                              {"Targeting", "Creature"}, {"Targeting (legacy)", "Monster"}});
+    const std::string spell = Action("Bolt", {{"Class", "Spell"},
+                                              {"Action", "Target"},
+                                              {"Code", "0A1B"},
+                                              {"Targeting", "Creature"},
+                                              {"Targeting (legacy)", "Monster"}});
     Model::Creature* monster = Monster(300, {12, 10, 0});
     EXPECT_TRUE(Perform(spell, GC::New<ActionTarget>(monster)));
     EXPECT_EQ(SentOn(15), (std::vector<Bytes>{{0x0A, 0x1B, 0x2C, 0x01}}));
@@ -125,9 +134,9 @@ TEST_F(ActionTargetingTest, AMonsterSpellSendsItsCodeAndTheMonstersNumber)
 
 TEST_F(ActionTargetingTest, TheManaOfTheSpellsLevelIsNeeded)
 {
-    const std::string spell = Action("Heal", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "05"},
-                                              {"Targeting", "Automatic"}},
-                                     {{"Mana Usage", 10}, {"Mana Usage Increment", 4}});
+    const std::string spell =
+        Action("Heal", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "05"}, {"Targeting", "Automatic"}},
+               {{"Mana Usage", 10}, {"Mana Usage Increment", 4}});
     struct Case
     {
         const char* what;
@@ -136,7 +145,7 @@ TEST_F(ActionTargetingTest, TheManaOfTheSpellsLevelIsNeeded)
         bool sent;
     };
     // A spell missing from the table counts as level 0: "Mana Usage" - "Mana Usage Increment".
-    const Case cases[] = {{"level 1, equal", 1, 10, true}, {"level 1, one less", 1, 9, false},
+    const Case cases[] = {{"level 1, equal", 1, 10, true},  {"level 1, one less", 1, 9, false},
                           {"level 3", 3, 18, true},         {"level 3, one less", 3, 17, false},
                           {"not in the table", 0, 6, true}, {"not in the table, one less", 0, 5, false}};
     for (const Case& c : cases)
@@ -149,7 +158,8 @@ TEST_F(ActionTargetingTest, TheManaOfTheSpellsLevelIsNeeded)
         speech->texts.clear();
         EXPECT_EQ(Perform(spell, GC::New<ActionTarget>(player)), c.sent) << c.what;
         EXPECT_EQ(SentOn(15).size(), c.sent ? 1u : 0u) << c.what;
-        EXPECT_EQ(speech->texts, c.sent ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"Not enough mana!"})
+        EXPECT_EQ(speech->texts,
+                  c.sent ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"Not enough mana!"})
             << c.what;
         ClearSent();
     }
@@ -168,7 +178,9 @@ TEST_F(ActionTargetingTest, TargetDataFollowsTheTargeting)
     object->Initialize(session->GetSprites());
     object->SetId(700);
     object->MoveTo({8, 8, 0}, space);
-    const auto at = [&](std::int32_t x, std::int32_t y) { return GC::New<ActionTarget>(TilePosition{x, y, 0}, space); };
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return GC::New<ActionTarget>(TilePosition{x, y, 0}, space);
+    };
     struct Case
     {
         const char* targeting;
@@ -199,9 +211,12 @@ TEST_F(ActionTargetingTest, TargetDataFollowsTheTargeting)
     int index = 0;
     for (const Case& c : cases)
     {
-        const std::string action = Action("Skill" + std::to_string(++index),
-                                          {{"Class", "Skill"}, {"Action", "Target"}, {"Code", "7F"},
-                                           {"Targeting", c.targeting}, {"Targeting (legacy)", c.legacy}});
+        const std::string action =
+            Action("Skill" + std::to_string(++index), {{"Class", "Skill"},
+                                                       {"Action", "Target"},
+                                                       {"Code", "7F"},
+                                                       {"Targeting", c.targeting},
+                                                       {"Targeting (legacy)", c.legacy}});
         speech->texts.clear();
         const bool sent = c.message == nullptr;
         EXPECT_EQ(Perform(action, c.target), sent) << c.targeting << " " << c.legacy << " #" << index;
@@ -209,7 +224,8 @@ TEST_F(ActionTargetingTest, TargetDataFollowsTheTargeting)
         expected.insert(expected.end(), c.data.begin(), c.data.end());
         EXPECT_EQ(SentOn(16), sent ? std::vector<Bytes>{expected} : std::vector<Bytes>{})
             << c.targeting << " " << c.legacy << " #" << index;
-        EXPECT_EQ(speech->texts, sent ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.message})
+        EXPECT_EQ(speech->texts,
+                  sent ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.message})
             << c.targeting << " #" << index;
         ClearSent();
     }
@@ -232,10 +248,12 @@ TEST_F(ActionTargetingTest, AMalformedCodeIsUnusableAndOtherKindsSendNothing)
     for (const Case& c : cases)
     {
         speech->texts.clear();
-        EXPECT_FALSE(Perform(Action("Odd" + std::to_string(++index), c.strings), GC::New<ActionTarget>(player)))
+        EXPECT_FALSE(
+            Perform(Action("Odd" + std::to_string(++index), c.strings), GC::New<ActionTarget>(player)))
             << c.what;
         EXPECT_TRUE(SentOn(16).empty()) << c.what;
-        EXPECT_EQ(speech->texts, c.message ? std::vector<std::u16string>{c.message} : std::vector<std::u16string>{})
+        EXPECT_EQ(speech->texts,
+                  c.message ? std::vector<std::u16string>{c.message} : std::vector<std::u16string>{})
             << c.what;
     }
 }
@@ -260,8 +278,8 @@ TEST_F(ActionTargetingTest, TradeGoesToAnotherPlayerOnly)
 
 TEST_F(ActionTargetingTest, CreaturesThePlayerDoesNotControlAreIgnored)
 {
-    const std::string spell = Action("Bolt", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "0A"},
-                                              {"Targeting", "Automatic"}});
+    const std::string spell = Action(
+        "Bolt", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "0A"}, {"Targeting", "Automatic"}});
     Model::Creature* monster = Monster(300, {12, 10, 0});
     EXPECT_TRUE(Perform(spell, GC::New<ActionTarget>(player), monster)) << "not refused either";
     Request(7, 0x04);
@@ -291,7 +309,8 @@ TEST_F(ActionTargetingTest, AMonsterRequestIsAnsweredWithTheMonsterInReach)
     Model::Creature* monster = Monster(1234, {10, 20, 1});
     target = GC::New<ActionTarget>(monster);
     EXPECT_TRUE(Resolve(target));
-    EXPECT_EQ(SentOn(141), (std::vector<Bytes>{{0x02, 0xD2, 0x04, 0x0A, 0x00, 0x14, 0x00, 0x01, 0x07, 0x00}}));
+    EXPECT_EQ(SentOn(141),
+              (std::vector<Bytes>{{0x02, 0xD2, 0x04, 0x0A, 0x00, 0x14, 0x00, 0x01, 0x07, 0x00}}));
     EXPECT_FALSE(session->GetPrompt().active) << "the request ended";
 }
 
@@ -313,7 +332,8 @@ TEST_F(ActionTargetingTest, ALocationRequestTakesAnyReachablePointAndOtherMapsEn
     Request(9, 0x00);
     ActionTarget* target = GC::New<ActionTarget>(TilePosition{14, 12, 0}, space);
     EXPECT_TRUE(Resolve(target));
-    EXPECT_EQ(SentOn(141), (std::vector<Bytes>{{0xFF, 0x00, 0x00, 0x0E, 0x00, 0x0C, 0x00, 0x00, 0x09, 0x00}}));
+    EXPECT_EQ(SentOn(141),
+              (std::vector<Bytes>{{0xFF, 0x00, 0x00, 0x0E, 0x00, 0x0C, 0x00, 0x00, 0x09, 0x00}}));
     EXPECT_FALSE(session->GetPrompt().active);
     ClearSent();
 
@@ -359,10 +379,13 @@ TEST_F(ActionTargetingTest, TheCreationRoadOpensOneModelAtATimeAndSendsNothing)
 {
     folder.WriteFile("Data/Recipes/Ink.xml",
                      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object/>\n");
-    const std::string standard = Action("Brew", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Standard"},
+    const std::string standard = Action("Brew", {{"Action", "Bring Up Creation GUI"},
+                                                 {"Creation GUI Type", "Standard"},
                                                  {"Data", "Data/Recipes/Ink.xml"}});
-    const std::string scribery = Action("Scribe", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Scribery"}});
-    const std::string other = Action("Paint", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Easel"}});
+    const std::string scribery =
+        Action("Scribe", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Scribery"}});
+    const std::string other =
+        Action("Paint", {{"Action", "Bring Up Creation GUI"}, {"Creation GUI Type", "Easel"}});
     auto* log = GC::New<ModelLog>();
     session->SkillCreationRequested().Subscribe<&ModelLog::OnModel>(log);
     EXPECT_FALSE(Perform(standard, GC::New<ActionTarget>(player))) << "cancelled in every case";

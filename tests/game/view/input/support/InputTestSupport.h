@@ -42,7 +42,8 @@ protected:
         m_gui->AttachDesktop(m_desktop);
         Write("Gui/Renderers/Top.xml",
               "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object>\n  <Integers>\n"
-              "    <Integer Key=\"Tile Width\" Value=\"32\" />\n    <Integer Key=\"Tile Height\" Value=\"32\" />\n"
+              "    <Integer Key=\"Tile Width\" Value=\"32\" />\n    <Integer Key=\"Tile Height\" "
+              "Value=\"32\" />\n"
               "  </Integers>\n  <Strings>\n    <String Key=\"Art Class\" Value=\"2D\" />\n"
               "    <String Key=\"Renderer Class\" Value=\"Top Down 2D\" />\n  </Strings>\n</Object>\n");
         StorageObject* entry = GC::New<ObjectStorage>(m_fileSystem)->Get("Gui/Renderers/Top.xml");
