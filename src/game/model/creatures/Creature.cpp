@@ -401,13 +401,18 @@ bool Creature::InvokeDefaultMenuEntry(ActionTarget* target)
 
 Action* Creature::CreateSelectedAction(ActionTarget* target, bool& failed)
 {
+    return CreateSelectedAction(target, false, false, failed);
+}
+
+Action* Creature::CreateSelectedAction(ActionTarget* target, bool repeated, bool targetsSelf, bool& failed)
+{
     const std::string name = ToUtf8(GetStringProperty("Selected Action"));
-    SelectedActionEventArgs args(this, name, target);
+    SelectedActionEventArgs args(this, name, target, repeated, targetsSelf);
     OnSelectedActionRequested(args);
     failed = args.IsFailed();
     if (failed || name.empty())
         return nullptr;
-    return GC::New<SpellCastPlan>(target, name);
+    return GC::New<SpellCastPlan>(args.GetTarget(), name);
 }
 
 void Creature::OnInitializeParts()

@@ -190,6 +190,9 @@ public:
     // is raised first, and a handler that sets its failed flag takes the order over (none, failed
     // set). An empty name gives none.
     Action* CreateSelectedAction(ActionTarget* target, bool& failed);
+    // The same for a press that may be repeated or aimed at the actor; the order goes to the
+    // target the handlers left in the arguments.
+    Action* CreateSelectedAction(ActionTarget* target, bool repeated, bool targetsSelf, bool& failed);
 
     // Steps. Setting the next tile while moving throws InvalidOperationException "Cannot set the
     // next tile.", the current one while standing "Cannot make the next tile the current tile.".

@@ -223,6 +223,8 @@ Model::Player* ClientGameSession::GetPlayer()
     player->UpdateArt();
     m_player = player;
     m_sprites->AddControlledSprite(player);
+    // The game view's player controller chooses among the creatures of this list.
+    m_sprites->GetObservableList()->AddSprite(player);
     return player;
 }
 

@@ -269,6 +269,9 @@ private:
     public:
         explicit HoverPicker(GameControl2D& view) : m_view(view) {}
 
+        Element* GetOwnerElement() const override { return &m_view; }
+        Control* GetOwnerControl() const override { return &m_view; }
+
     protected:
         SpriteSpace* GetPickSpace() const override { return m_view.m_space; }
         bool Pick(const RectI& rectangle, TilePosition& tile, TilePosition& targetTile,

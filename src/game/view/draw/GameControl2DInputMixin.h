@@ -5,6 +5,7 @@
 // world moving under a still pointer is followed. Embedded in the view, which traces it; main
 // thread.
 
+#include "GameControl2DMixin.h"
 #include "platform/math/PointI.h"
 #include "platform/math/RectI.h"
 #include "world/spaces/TilePosition.h"
@@ -16,11 +17,11 @@ class ActionTarget;
 class SpriteDrawable;
 class SpriteSpace;
 
-class GameControl2DInputMixin
+class GameControl2DInputMixin : public GameControl2DMixin
 {
 public:
     GameControl2DInputMixin();
-    virtual ~GameControl2DInputMixin() = default;
+    ~GameControl2DInputMixin() override = default;
     GameControl2DInputMixin(const GameControl2DInputMixin&) = delete;
     GameControl2DInputMixin& operator=(const GameControl2DInputMixin&) = delete;
 

@@ -5,6 +5,8 @@
 #include "core/system/UserFolders.h"
 #include "game/view/controls/AppearanceCreature.h"
 #include "game/view/draw/AlignmentTagSource.h"
+#include "game/view/input/ActionTargeting.h"
+#include "game/view/input/PlayerInputController.h"
 
 #include <iostream>
 
@@ -43,6 +45,28 @@ void ClientViewHooks::SetPicturesDirectoryHandler(std::string (*handler)())
 std::string ClientViewHooks::GetPicturesDirectory()
 {
     return g_picturesDirectoryHandler != nullptr ? g_picturesDirectoryHandler() : ::Corvanth::GetPicturesDirectory();
+}
+
+bool ClientViewHooks::HasController() const
+{
+    return PlayerInputController::GetAttached() != nullptr;
+}
+
+bool ClientViewHooks::IsControllerBusy() const
+{
+    // The controller starts the next step the moment the last one ends, so a held key would keep
+    // a "busy while walking" controller busy for the whole deferral: map changes never wait.
+    return false;
+}
+
+void ClientViewHooks::ResolveActionTarget(Model::Creature* player, Model::SelectedActionEventArgs& args)
+{
+    ::Corvanth::ResolveActionTarget(FindClientSession(player), args, player);
+}
+
+void ClientViewHooks::PerformAction(Model::Creature* player, SpellEventArgs& args)
+{
+    ::Corvanth::PerformAction(player, args, FindClientSession(player));
 }
 
 void ClientViewHooks::SetNoticeText(const std::u16string& text)

@@ -1,7 +1,8 @@
 #pragma once
-// The hooks the client hands its game sessions until the game view drives a controller of its
-// own: no controller, so the session skips every controller call; map changes never wait; the
-// notice and prompt texts go to standard error. Main thread only.
+// The hooks the client hands its game sessions: the controller part is the player controller
+// that a game view attached (none until one did, and the session then skips the controller
+// calls); map changes never wait; the notice and prompt texts go to standard error; the
+// selected-action road is answered by the targeting and perform handlers. Main thread only.
 
 #include "game/session/stage/GameViewHooks.h"
 
@@ -13,15 +14,15 @@ namespace Corvanth
 class ClientViewHooks final : public GameViewHooks
 {
 public:
-    bool HasController() const override { return false; }
-    bool IsControllerBusy() const override { return false; }
+    bool HasController() const override;
+    bool IsControllerBusy() const override;
     void OnMapChangeDone() override {}
     void SetNoticeText(const std::u16string& text) override;
     // Called every frame: only a changed, non-empty prompt is written.
     void SetPromptText(const std::u16string& text) override;
 
-    void ResolveActionTarget(Model::Creature*, Model::SelectedActionEventArgs&) override {}
-    void PerformAction(Model::Creature*, SpellEventArgs&) override {}
+    void ResolveActionTarget(Model::Creature* player, Model::SelectedActionEventArgs& args) override;
+    void PerformAction(Model::Creature* player, SpellEventArgs& args) override;
 
     // The tags of the creatures' alignment bytes.
     Model::RelationTagSource* CreateRelationTagSource() override;

@@ -9,6 +9,7 @@
 #include "core/WeakReference.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
+#include "game/view/input/PlayerInputController.h"
 #include "gui/GuiManager.h"
 #include "media/sound/SoundManager.h"
 #include "world/spaces/ActionTarget.h"
@@ -295,6 +296,7 @@ void GameControlBase::Trace()
     GC::AddRoot(m_guiManager);
     GC::AddRoot(m_rendererSettings);
     GC::AddRoot(m_followedSpace);
+    GC::AddRoot(m_playerController);
     for (const SoundRequest& request : m_soundQueue)
         GC::AddRoot(request.object);
 }
@@ -321,7 +323,24 @@ void GameControlBase::OnFrame(TimerEventArgs& args)
 {
     SyncViewList();
     if (IsAttached())
+    {
+        BindPlayerInput();
         Refresh(args.GetSecondsActual());
+    }
+}
+
+void GameControlBase::BindPlayerInput()
+{
+    if (!m_takesPlayerInput || m_playerController != nullptr || !IsInputEnabled())
+        return;
+    ObservableList* controllables = GetList();
+    if (controllables == nullptr || dynamic_cast<Model::Creature*>(controllables->GetNext(nullptr)) == nullptr)
+        return;
+    auto* controller = GC::New<PlayerInputController>(controllables);
+    controller->SetAutoSelect(true);
+    m_playerController = controller;
+    AddController(controller);
+    Focus();
 }
 
 void GameControlBase::SyncViewList()

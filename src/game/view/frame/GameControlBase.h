@@ -121,6 +121,12 @@ public:
     bool IsStatic() const { return m_static; }
     // Set by the map preview on its own view; nothing clears it.
     void SetStatic() { m_static = true; }
+    // A view that takes the player's input makes its own player controller once its world
+    // lists a creature the player may control, pushes it and takes the keyboard focus.
+    void SetTakesPlayerInput(bool takes) { m_takesPlayerInput = takes; }
+    bool TakesPlayerInput() const { return m_takesPlayerInput; }
+    // Null until it was made.
+    GameControlController* GetPlayerController() const { return m_playerController; }
 
     // ---- GameView ----
     ControlledSpritesSource* GetActiveSpritesSource() const override;
@@ -148,6 +154,7 @@ protected:
 
 private:
     void OnFrame(TimerEventArgs& args);
+    void BindPlayerInput();
     // Listed in the view list exactly while attached to the desktop.
     void SyncViewList();
     void OnSourceSpritesChanged(ControlledSpritesChangedEventArgs& args);
@@ -170,6 +177,8 @@ private:
     SpriteSpace* m_followedSpace = nullptr;
     std::uint16_t m_viewValue = 0;
     bool m_static = false;
+    bool m_takesPlayerInput = false;
+    GameControlController* m_playerController = nullptr;
 };
 
 } // namespace Corvanth

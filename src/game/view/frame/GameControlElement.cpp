@@ -50,7 +50,10 @@ Element* CreateGameControlFromXml(ElementXmlContext& context)
     context.ReadBool("NoInput", noInput);
     try
     {
-        return CreateGameControl(container, sprites, !noInput);
+        GameControlBase* view = CreateGameControl(container, sprites, !noInput);
+        // A layout's view with input is the one the player steers the own creature in.
+        view->SetTakesPlayerInput(!noInput);
+        return view;
     }
     catch (const RuntimeException& error)
     {
