@@ -246,6 +246,23 @@ TEST_F(ToolbarDisplayTest, ChatLineSendsAndShowsTheEcho)
             EXPECT_EQ(StatusLine(toolbar), u"a notice");
         });
 
+    // The history keeps the newest 1,000 lines.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            for (int index = 0; index < 1200; ++index)
+            {
+                MessageEventArgs line(MessageText::FromPlainText(u"line " + IntToWString(index)), "White", false);
+                SessionOf(manager)->RaiseMessageReceived(line);
+            }
+            const std::vector<std::u16string> texts = HistoryTexts(toolbar);
+            EXPECT_GE(texts.size(), 1000u);
+            EXPECT_LE(texts.size(), 1100u);
+            EXPECT_EQ(texts.back(), u"line 1199");
+            EXPECT_EQ(texts[texts.size() - 1000], u"line 200");
+        });
+
     // A 241st character is refused.
     harness.Type(std::string(245, 'x'));
     harness.Call([](GuiManager* manager)

@@ -352,8 +352,9 @@ void LowerGameToolbar::OnChatLine(EventArgs& args)
         return;
     }
     m_chatHistory->AddTextItemStyled(text, nullptr, spans.GetSpans());
-    while (m_chatHistory->GetItemCount() > kHistoryLimit)
-        m_chatHistory->RemoveItemAt(0);
+    // Trimmed in batches: each trim walks the whole list.
+    if (m_chatHistory->GetItemCount() > kHistoryLimit + kHistoryTrimBatch)
+        m_chatHistory->RemoveFirstItems(m_chatHistory->GetItemCount() - kHistoryLimit);
     if (ChatLogDatabase* log = GetChatLogDatabase(manager))
         log->LogChat(text, spans);
 }

@@ -55,8 +55,10 @@ public:
     static constexpr const char* kLayoutPath = "Gui/Forms/Lower Game Toolbar/Layout.xml";
     static constexpr const char* kObjectName = "Toolbar";
     static constexpr std::uint32_t kChatLineLimit = 240;
-    // Mended: the history keeps its newest lines only; the chat log keeps them all.
+    // Mended: the history keeps its newest 1,000 lines (trimmed back to them once it holds 100
+    // more); the chat log keeps them all.
     static constexpr std::size_t kHistoryLimit = 1000;
+    static constexpr std::size_t kHistoryTrimBatch = 100;
 
     // The vitals in bar order, and the experience bar after them.
     enum Bar : std::size_t
