@@ -208,6 +208,27 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
     for (const std::u16string& message : harness.GetGameMessages())
         shots += message.starts_with(u"Screenshot saved as ") ? 1 : 0;
     EXPECT_EQ(shots, 1u);
+
+    // F5 and Shift+F4 ask for the market list; F6 and F10 for their windows.
+    int markets = 0;
+    int parties = 0;
+    int logoffs = 0;
+    GameWindowSlots::Process().openMarketList = [&markets](GuiManager*) { ++markets; };
+    GameWindowSlots::Process().openPartyOrJoin = [&parties](Element*, GameSession*) { ++parties; };
+    GameWindowSlots::Process().openLogoff = [&logoffs](Element*) { ++logoffs; };
+    harness.Press(SDLK_F5);
+    harness.Press(SDLK_F6);
+    harness.Press(SDLK_F10);
+    EXPECT_EQ(markets, 1);
+    EXPECT_EQ(parties, 1);
+    EXPECT_EQ(logoffs, 1);
+
+    // F9: log off; the login screen comes back in the same window with the list fetched again.
+    const std::size_t lists = harness.GetListRequestCount();
+    harness.Press(SDLK_F9);
+    EXPECT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    EXPECT_GT(harness.GetListRequestCount(), lists);
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(LowerGameToolbar::Find(manager), nullptr); });
 }
 
 TEST_F(ToolbarDisplayTest, ChatLineSendsAndShowsTheEcho)
@@ -427,6 +448,36 @@ TEST_F(ToolbarDisplayTest, BarsFollowTheCreature)
             toolbar->UpdateBars(0.2f);
             EXPECT_NEAR(toolbar->GetBarFractions(LowerGameToolbar::Experience).GetPrimary(), 0.125f, 1e-3f);
         });
+}
+
+TEST_F(ToolbarDisplayTest, WithoutACreatureTheToolbarShowsNothingAndIgnoresClicks)
+{
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            GameControlBase* control = toolbar->GetGameControl();
+            control->RemoveController(control->GetActiveController());
+            ASSERT_EQ(toolbar->GetPlayerCreature(), nullptr);
+            toolbar->UpdateBars(0.2f);
+            for (auto bar : {LowerGameToolbar::Health, LowerGameToolbar::Mana, LowerGameToolbar::Energy,
+                             LowerGameToolbar::Experience})
+            {
+                EXPECT_FALSE(toolbar->GetBarFractions(bar).HasPrimary());
+                EXPECT_FALSE(toolbar->GetBarFractions(bar).HasSecondary());
+            }
+            toolbar->OnRunModeClick();
+            toolbar->OnAuraModeClick();
+            toolbar->RefreshToggles();
+            EXPECT_FALSE(toolbar->GetRunModeButton()->HasTag("Enabled"));
+            EXPECT_FALSE(toolbar->GetAuraModeButton()->HasTag("Enabled"));
+        });
+    for (const char* line : {"~at", "~ptest5", "~pfxfx3"})
+    {
+        Enter(harness, line);
+        harness.Call([line](GuiManager* manager)
+                     { EXPECT_EQ(StatusLine(LowerGameToolbar::Find(manager)), u"No sprite!") << line; });
+    }
 }
 
 TEST_F(ToolbarDisplayTest, LocalCommands)
