@@ -128,6 +128,19 @@ void PressTwiceInOneFrame(ClientHarness& harness, int key)
     harness.RunPasses(3);
 }
 
+// The keys that reach the game view, kept alive as a named object of the GUI manager.
+class KeyRecorder final : public virtual GCObject
+{
+public:
+    void OnKey(KeyPressEventArgs& args) { keys.push_back(args.GetKey()); }
+    std::size_t GetSize() const override { return sizeof(KeyRecorder); }
+
+    std::vector<std::int32_t> keys;
+
+protected:
+    ~KeyRecorder() override = default;
+};
+
 class ToolbarDisplayTest : public ::testing::Test
 {
 protected:
@@ -222,6 +235,20 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
     EXPECT_EQ(markets, 1);
     EXPECT_EQ(parties, 1);
     EXPECT_EQ(logoffs, 1);
+
+    // F8 and F11 reach the game view; F12 and the handled keys do not.
+    auto* recorder = harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* made = GC::New<KeyRecorder>();
+            (*manager)["Test Key Recorder"] = made;
+            LowerGameToolbar::Find(manager)->GetGameControl()->KeyDown().Subscribe<&KeyRecorder::OnKey>(made);
+            return made;
+        });
+    for (int key : {SDLK_F8, SDLK_F11, SDLK_F12, SDLK_F3})
+        harness.Press(key);
+    harness.Call([recorder](GuiManager*)
+                 { EXPECT_EQ(recorder->keys, (std::vector<std::int32_t>{SDLK_F8, SDLK_F11})); });
 
     // F9: log off; the login screen comes back in the same window with the list fetched again.
     const std::size_t lists = harness.GetListRequestCount();
