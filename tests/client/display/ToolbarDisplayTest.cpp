@@ -7,6 +7,7 @@
 #include "client/ClientConstants.h"
 #include "client/ClientHooks.h"
 #include "client/GuiNamedObjects.h"
+#include "client/forms/MailMessageItem.h"
 #include "client/forms/game/GameWindowEvents.h"
 #include "client/forms/game/GameWindowForm.h"
 #include "client/forms/game/GameWindowSlots.h"
@@ -20,6 +21,7 @@
 #include "game/view/controls/ObjectQuickAccessItem.h"
 #include "game/view/controls/StatusMessageArea.h"
 #include "game/view/frame/GameControlBase.h"
+#include "gui/controls/Container.h"
 #include "gui/controls/ItemDragObject.h"
 #include "gui/controls/Picture.h"
 #include "net/session/GameSession.h"
@@ -390,6 +392,30 @@ TEST_F(ToolbarDisplayTest, SessionMessagesAndWindowRequests)
         });
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0], (ItemCell{11, 3, 0}));
+
+    // A message list's entries carry their messages; the entry of one identifier takes the focus.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* list = GC::New<Container>(manager->GetDesktop());
+            auto* plain = GC::New<Container>(list);
+            auto* first = GC::New<Container>(list);
+            auto* second = GC::New<Container>(list);
+            auto* firstMessage = GC::New<IntTagValue>(7);
+            auto* secondMessage = GC::New<IntTagValue>(9);
+            for (Element* entry : {static_cast<Element*>(plain), static_cast<Element*>(first),
+                                   static_cast<Element*>(second)})
+                entry->SetFlag(Element::AcceptsFocus, true);
+            SetMailMessage(first, firstMessage);
+            SetMailMessage(second, secondMessage);
+            EXPECT_EQ(GetMailMessage(plain), nullptr);
+            const MailMessageMatcher matches = [](GCObject* message, std::int64_t id)
+            { return dynamic_cast<IntTagValue*>(message)->GetValue() == id; };
+            EXPECT_TRUE(FocusMailMessageItem(list, matches, 9));
+            EXPECT_EQ(Element::GetActiveIndex(list), 2u);
+            EXPECT_FALSE(FocusMailMessageItem(list, matches, 8));
+            Element::RemoveChild(manager->GetDesktop(), list);
+        });
 
 }
 
