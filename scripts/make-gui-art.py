@@ -490,6 +490,14 @@ def art():
         for piece, width in (("-L", 8), ("-R", 8), ("-M", 16), ("", 8)):
             add(SKIN + "ExpBars/" + name + piece + "@4x.png", exp_bar(width, 32, filled, piece.lstrip("-")))
 
+    # Toolbar bars: flat tiles that the lower toolbar stretches by tiling; each vital has a paler
+    # regeneration tile, and the track lies behind them.
+    for name, color in (("Track", TRACK), ("Health", RED), ("Mana", BLUE), ("Energy", GOLD),
+                        ("Experience", GREEN)):
+        add(SKIN + "Bars/" + name + "@4x.png", Canvas(4, 4, color))
+        if name in ("Health", "Mana", "Energy"):
+            add(SKIN + "Bars/" + name + " Regen@4x.png", Canvas(4, 4, lighter(color, 70)))
+
     # Mini buttons: 24 units, one sample type.
     for suffix, pressed, glow in (("", False, False), ("-Pressed", True, False), ("-Glow", False, True),
                                   ("-Pressed-Glow", True, True)):

@@ -1,5 +1,7 @@
 #include "Screenshot.h"
 
+#include "client/forms/game/LowerGameToolbar.h"
+
 #include "ClientRun.h"
 #include "GuiNamedObjects.h"
 #include "core/Console.h"
@@ -163,10 +165,12 @@ void ShowGameMessage(const std::u16string& text)
         return;
     if (const ClientRunHooks* hooks = GetClientRunHooks(); hooks != nullptr && hooks->onGameMessage)
         hooks->onGameMessage(text);
-    if (auto* sink = dynamic_cast<MessageSink*>(session->GetSpriteManager()))
+    if (LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager))
+        toolbar->OnStatusText(text);
+    else if (auto* sink = dynamic_cast<MessageSink*>(session->GetSpriteManager()))
         SpriteOverheadText::Post(sink, text);
     else
-        // Until the toolbar's status line takes the session's messages, the player's log shows them.
+        // Before the toolbar exists, the player's log shows them.
         Console::WriteLine(text);
 }
 

@@ -389,6 +389,27 @@ void ListBox::RemoveItemAt(std::size_t index)
     InvalidateArea();
 }
 
+void ListBox::RemoveFirstItems(std::size_t count)
+{
+    count = std::min(count, m_items.size());
+    if (count == 0)
+        return;
+    const SelectionSnapshot snapshot = SaveSelection();
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        Element* item = m_items[index].element;
+        Unsubscribe(item);
+        if (item->GetParentElement() == m_area)
+            RemoveChild(m_area, item);
+        m_indexMap.erase(item);
+    }
+    m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(count));
+    for (auto& [element, position] : m_indexMap)
+        position -= count;
+    NotifySelectionChanged(snapshot);
+    InvalidateArea();
+}
+
 void ListBox::RemoveItem(Element* element)
 {
     if (element == nullptr)

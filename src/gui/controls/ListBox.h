@@ -119,6 +119,8 @@ public:
     Grid* AddRow(const std::vector<ListColumn>& columns, void* data = nullptr);
     // ArgumentOutOfRangeException "index: List index out of range." past the end.
     void RemoveItemAt(std::size_t index);
+    // The oldest items at once (all when there are fewer), in one pass over the list.
+    void RemoveFirstItems(std::size_t count);
     // Null throws NullPointerException; InvalidOperationException "item: Item not found.".
     void RemoveItem(Element* element);
     void Clear();

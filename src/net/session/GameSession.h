@@ -137,6 +137,9 @@ public:
     virtual std::int32_t GetTimeOfDay() const = 0;
     virtual void SetCalendarDay(std::int32_t day) = 0;
     virtual void SetWeatherCode(std::uint16_t code) = 0;
+    // The season override of the local "~season" command: a position in the year of 65536 steps.
+    void SetSeason(std::uint16_t season) { m_season = season; }
+    std::uint16_t GetSeason() const { return m_season; }
 
     // The party invitation (channel 21: 74, the player's id), sent only when the object is a
     // player and the trimmed name is in the online table (A-Z compared without case); true
@@ -303,6 +306,7 @@ private:
     // The client the disconnect watch was given to; compared, never followed.
     const NetworkClient* m_watchedClient = nullptr;
     bool m_disconnectPending = false;
+    std::uint16_t m_season = 0;
 };
 
 } // namespace Corvanth

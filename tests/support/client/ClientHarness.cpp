@@ -1,6 +1,8 @@
 #include "support/client/ClientHarness.h"
 
 #include "client/ClientRun.h"
+#include "client/forms/game/LowerGameToolbar.h"
+#include "gui/controls/TextBox.h"
 #include "client/forms/WindowAnchor.h"
 #include "core/GC.h"
 #include "data/vfs/NativeFileSystem.h"
@@ -257,6 +259,47 @@ void ClientHarness::Start(const std::vector<std::string>& arguments)
             std::lock_guard<std::mutex> guard(m_lock);
             m_tasks.clear();
         });
+}
+
+bool ClientHarness::EnterWorld()
+{
+    if (!m_started)
+        Start();
+    const bool loginShown = RunUntil(
+        [](GuiManager* manager)
+        {
+            return dynamic_cast<TextBox*>(FindControl(manager, "Name")) != nullptr &&
+                   dynamic_cast<ListBox*>(FindControl(manager, "World")) != nullptr && !manager->IsWaiting() &&
+                   manager->GetFadeLevel() >= 1.0f;
+        });
+    if (!loginShown)
+        return false;
+    Click("Name");
+    Type("guest");
+    Click("Password");
+    Type("guest");
+    Click("Login");
+    const bool listShown = RunUntil(
+        [](GuiManager* manager)
+        {
+            auto* list = dynamic_cast<ListBox*>(FindControl(manager, "Character List"));
+            return list != nullptr && list->GetItemCount() == 1 && !manager->IsWaiting();
+        });
+    if (!listShown)
+        return false;
+    ClickListItem("Character List", 0);
+    Click("Login");
+    return RunUntil(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            return toolbar != nullptr && toolbar->GetPlayerCreature() != nullptr && !manager->IsWaiting();
+        });
+}
+
+LowerGameToolbar* ClientHarness::Toolbar()
+{
+    return Call([](GuiManager* manager) { return LowerGameToolbar::Find(manager); });
 }
 
 int ClientHarness::Stop()

@@ -24,6 +24,7 @@ namespace Corvanth
 {
 class Element;
 class GuiManager;
+class LowerGameToolbar;
 } // namespace Corvanth
 
 namespace Corvanth::Testing
@@ -49,6 +50,12 @@ public:
     std::string SampleServerList() const;
     // Runs the client's main with "-service corvanth -datadir <data>" and the arguments.
     void Start(const std::vector<std::string>& arguments = {});
+    // The whole road into the sample world, starting the run when it was not started: the account
+    // login as "guest", the character "Newcomer", and the wait until the lower toolbar shows and
+    // the game view steers the own character. False when a step did not come.
+    bool EnterWorld();
+    // The lower game toolbar of the game (null outside it); for use on the client's thread.
+    LowerGameToolbar* Toolbar();
     // Waits for the run to end (closing the window if it still runs); the exit code.
     int Stop();
 

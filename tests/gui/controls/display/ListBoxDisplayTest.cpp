@@ -129,6 +129,22 @@ TEST_F(ListBoxDisplayTest, RemovingAnEarlierItemKeepsTheIndexAndChangesTheItem)
     EXPECT_EQ(TakeEvents(), (Lines{"SelectedItemChanged", "SelectedIndexChanged"}));
 }
 
+TEST_F(ListBoxDisplayTest, RemovingTheFirstItemsAtOnceKeepsTheRestInOrder)
+{
+    AddTexts({u"a", u"b", u"c", u"d", u"e"});
+    Element* fourth = list->GetItem(3);
+    list->RemoveFirstItems(2);
+    ASSERT_EQ(list->GetItemCount(), 3u);
+    EXPECT_EQ(list->GetItem(1), fourth);
+    EXPECT_EQ(Area()->GetChildCount(), 3u);
+    list->RemoveItem(fourth);
+    EXPECT_EQ(list->GetItemCount(), 2u);
+    // More than there are: the list is emptied.
+    list->RemoveFirstItems(10);
+    EXPECT_EQ(list->GetItemCount(), 0u);
+    EXPECT_EQ(Area()->GetChildCount(), 0u);
+}
+
 TEST_F(ListBoxDisplayTest, AccessPastTheEndAndUnknownItemsFail)
 {
     AddTexts({u"a", u"b"});
