@@ -190,7 +190,7 @@ void ScriptEditorForm::Load()
     const std::u16string name = m_boxes[Name]->GetText();
     if (name.empty())
         return;
-    ClientGameSession* session = GetGameSession(m_form->GetManager());
+    ClientGameSession* session = GetClientGameSession(m_form->GetManager());
     if (session == nullptr)
     {
         ShowText(FromUtf8(kNotInGameText), 0);
@@ -222,7 +222,7 @@ void ScriptEditorForm::Save()
     NpcScriptInfo record;
     if (!ReadRecord(record) || record.IsEmpty())
         return;
-    ClientGameSession* session = GetGameSession(m_form->GetManager());
+    ClientGameSession* session = GetClientGameSession(m_form->GetManager());
     if (session == nullptr)
     {
         ShowText(FromUtf8(kNotInGameText), 0);

@@ -174,7 +174,7 @@ SpawnEditorForm::SpawnEditorForm(const ElementKeyMap& keys, Form*& form)
 
 void SpawnEditorForm::FollowSession()
 {
-    ClientGameSession* session = GetGameSession(m_form->GetManager());
+    ClientGameSession* session = GetClientGameSession(m_form->GetManager());
     if (session == m_session)
         return;
     if (m_session != nullptr)

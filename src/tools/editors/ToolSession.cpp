@@ -1,6 +1,6 @@
 #include "ToolSession.h"
 
-#include "client/GuiNamedObjects.h"
+#include "game/view/editor/MapPreviewTask.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "net/stages/NetService.h"
@@ -9,16 +9,15 @@
 namespace Corvanth
 {
 
-ClientGameSession* GetGameSession(GuiManager* manager)
+ClientGameSession* GetClientGameSession(GuiManager* manager)
 {
-    NetService* service = manager != nullptr ? GetNetService(manager) : nullptr;
-    return service != nullptr ? dynamic_cast<ClientGameSession*>(service->FindGameSession()) : nullptr;
+    return dynamic_cast<ClientGameSession*>(GetGameSession(manager));
 }
 
 bool GetOwnPosition(GuiManager* manager, ToolPosition& position)
 {
     position = ToolPosition{};
-    ClientGameSession* session = GetGameSession(manager);
+    ClientGameSession* session = GetClientGameSession(manager);
     Model::Player* player = session != nullptr ? session->FindPlayer() : nullptr;
     std::int32_t map = -1;
     if (player == nullptr || !session->GetCurrentMap(map) || map < 0)

@@ -12,8 +12,8 @@ class GuiManager;
 
 inline constexpr const char* kNotInGameText = "You are not currently in the game.";
 
-// The current game session, or null.
-ClientGameSession* GetGameSession(GuiManager* manager);
+// The current game session (the game view's GetGameSession) as the client's, or null.
+ClientGameSession* GetClientGameSession(GuiManager* manager);
 
 struct ToolPosition
 {

@@ -133,7 +133,30 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
             // The own character, the trader and the two monsters.
             return creatures >= 4;
         }));
-    const std::vector<std::uint32_t> world = harness.SaveFrame("world");
+    // The sprites stand on it: the own character in its breastplate and the trader (their
+    // bodies), the two monsters and the sword on the ground, each in its art's colour.
+    using Colors = Testing::SampleArtColors;
+    const auto countIn = [](const std::vector<std::uint32_t>& world, const Testing::SampleArtColor& color)
+    {
+        std::size_t found = 0;
+        for (const std::uint32_t pixel : world)
+        {
+            const int r = static_cast<int>(pixel & 0xFF);
+            const int g = static_cast<int>((pixel >> 8) & 0xFF);
+            const int b = static_cast<int>((pixel >> 16) & 0xFF);
+            found += std::abs(r - color.red) <= 3 && std::abs(g - color.green) <= 3 && std::abs(b - color.blue) <= 3;
+        }
+        return found;
+    };
+    // Sprite art loads in the background after a sprite first comes into view: take frames until
+    // the last of it, the sword on the ground, is drawn.
+    std::vector<std::uint32_t> world = harness.SaveFrame("world");
+    for (int attempt = 0; attempt < 100 && countIn(world, Colors::kSword) <= 50u; ++attempt)
+    {
+        harness.RunPasses(1);
+        world = harness.SaveFrame("world");
+    }
+    const auto count = [&world, &countIn](const Testing::SampleArtColor& color) { return countIn(world, color); };
     harness.Call(
         [](GuiManager* manager)
         {
@@ -147,21 +170,6 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     for (const std::uint32_t pixel : world)
         drawn += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
     EXPECT_GT(drawn, world.size() / 2);
-    // The sprites stand on it: the own character in its breastplate and the trader (their
-    // bodies), the two monsters and the sword on the ground, each in its art's colour.
-    using Colors = Testing::SampleArtColors;
-    const auto count = [&world](const Testing::SampleArtColor& color)
-    {
-        std::size_t found = 0;
-        for (const std::uint32_t pixel : world)
-        {
-            const int r = static_cast<int>(pixel & 0xFF);
-            const int g = static_cast<int>((pixel >> 8) & 0xFF);
-            const int b = static_cast<int>((pixel >> 16) & 0xFF);
-            found += std::abs(r - color.red) <= 3 && std::abs(g - color.green) <= 3 && std::abs(b - color.blue) <= 3;
-        }
-        return found;
-    };
     // A figure shows at least a few hundred pixels of its body; two of them stand in view.
     EXPECT_GT(count(Colors::kBody), 2u * 400u) << "the own character and the trader";
     EXPECT_GT(count(Colors::kMonster), 2u * 800u) << "both monsters";

@@ -71,7 +71,7 @@ TEST(PlayerInputDisplayTest, AnArrowKeyWalksTheOwnCharacterAndTheServerHearsOfIt
     ASSERT_TRUE(harness.RunUntil(CharacterListShown(1)));
     harness.ClickListItem("Character List", 0);
     harness.Click("Login");
-    // The view makes its player controller once the own character is listed, and takes the focus.
+    // The view makes its player controller once the own character is listed.
     ASSERT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -84,8 +84,8 @@ TEST(PlayerInputDisplayTest, AnArrowKeyWalksTheOwnCharacterAndTheServerHearsOfIt
     const TilePosition start = harness.Call(
         [](GuiManager* manager)
         {
-            Element* focused = manager->GetFocusedElement();
-            EXPECT_EQ(focused, FindGameView(manager->GetDesktop()));
+            // The game window hands the view its keys; the chat line keeps the focus.
+            EXPECT_NE(manager->GetFocusedElement(), FindGameView(manager->GetDesktop()));
             return FindPlayerController(manager)->GetControlledCreature()->GetCurrentTile();
         });
 

@@ -417,6 +417,7 @@ const std::vector<SampleArtEntry>& SampleArtEntries()
     static const std::vector<SampleArtEntry> entries = {
         Ground(2, C::kGrass),
         Ground(3, C::kDarkGrass),
+        Ground(4, C::kLightGrass),
         Ground(20, C::kUpperFloor),
         Ground(40, C::kHouseFloor),
         Ground(500, C::kRoad),

@@ -26,6 +26,7 @@ struct SampleArtColors
     // Ground art, 64 x 32 per variant.
     static constexpr SampleArtColor kGrass{70, 150, 60};        // 1002
     static constexpr SampleArtColor kDarkGrass{40, 105, 45};    // 1003
+    static constexpr SampleArtColor kLightGrass{105, 175, 80};  // 1004
     static constexpr SampleArtColor kUpperFloor{165, 115, 65};  // 1020
     static constexpr SampleArtColor kHouseFloor{180, 175, 160}; // 1040
     static constexpr SampleArtColor kRoad{125, 95, 70};         // 1500

@@ -24,8 +24,10 @@ ReferenceWindow MakeSampleMap()
         for (int y = 0; y < 512; ++y)
         {
             ReferenceLevel ground;
-            // Three grass tiles in patches, a road along y = 256 and a pond of tile 999.
-            ground.ground[0] = static_cast<std::uint16_t>(1 + (x / 8 + y / 8) % 3);
+            // Three grass tiles (2, 3 and 4: ground 1 is "no ground") in patches, a road along
+            // y = 256 and a pond of tile 999.
+            const int patch = (x / 8 + y / 8) % 3;
+            ground.ground[0] = static_cast<std::uint16_t>(patch == 0 ? 4 : 1 + patch);
             if (y == 256)
                 ground.ground[0] = 500 | (1 << 13);
             const int dx = x - 300;

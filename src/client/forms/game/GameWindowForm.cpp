@@ -3,7 +3,6 @@
 #include "GameWindowEvents.h"
 #include "GameWindowSlots.h"
 #include "LowerGameToolbar.h"
-#include "OwnCharacterController.h"
 #include "client/ClientConstants.h"
 #include "client/ClientHooks.h"
 #include "client/GuiNamedObjects.h"
@@ -11,7 +10,6 @@
 #include "client/forms/menus/HelpForm.h"
 #include "core/GC.h"
 #include "core/TagValue.h"
-#include "game/session/stage/ClientGameSession.h"
 #include "game/view/controls/SpriteSource.h"
 #include "game/view/draw/GameControl2D.h"
 #include "game/view/frame/GameControlBase.h"
@@ -106,8 +104,6 @@ GameWindowForm::GameWindowForm(const ElementKeyMap& keys, GameSession* session, 
     // Until the weather sets the sky brightness, the world is shown in full light.
     if (auto* view = dynamic_cast<GameControl2D*>(m_gameControl))
         view->SetAmbientLight(1.0f);
-    m_controller = GC::New<OwnCharacterController>(dynamic_cast<ClientGameSession*>(session));
-    m_gameControl->AddController(m_controller);
     m_events = GC::New<GameWindowEvents>();
     m_container->DragDrop().Subscribe<&GameWindowForm::OnDragDrop>(this);
     m_container->KeyDown().Subscribe<&GameWindowForm::OnKeyDown>(this);
@@ -231,7 +227,6 @@ void GameWindowForm::OnFrame(TimerEventArgs& args)
 {
     if (auto* sprites = dynamic_cast<SpriteManager*>(m_session->GetSpriteManager()))
         sprites->Refresh(args.GetSecondsActual());
-    m_controller->Step();
 }
 
 void GameWindowForm::Trace()
@@ -240,7 +235,6 @@ void GameWindowForm::Trace()
     GC::AddRoot(m_events);
     GC::AddRoot(m_container);
     GC::AddRoot(m_gameControl);
-    GC::AddRoot(m_controller);
 }
 
 } // namespace Corvanth

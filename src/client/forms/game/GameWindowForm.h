@@ -14,13 +14,11 @@
 namespace Corvanth
 {
 
-class ClientGameSession;
 class Control;
 class Element;
 class GameControlBase;
 class GameSession;
 class GameWindowEvents;
-class OwnCharacterController;
 
 class GameWindowForm final : public virtual GCObject
 {
@@ -65,7 +63,6 @@ private:
     GameWindowEvents* m_events = nullptr;
     Control* m_container;
     GameControlBase* m_gameControl = nullptr;
-    OwnCharacterController* m_controller = nullptr;
 };
 
 } // namespace Corvanth

@@ -1,5 +1,7 @@
 #include "GameWindowSlots.h"
 
+#include "game/view/editor/MapPreviewTask.h"
+
 #include <bitset>
 #include <cstdio>
 
@@ -8,7 +10,12 @@ namespace Corvanth
 
 GameWindowSlots& GameWindowSlots::Process()
 {
-    static GameWindowSlots slots;
+    static GameWindowSlots slots = []
+    {
+        GameWindowSlots filled;
+        filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
+        return filled;
+    }();
     return slots;
 }
 

@@ -45,7 +45,7 @@ struct GameWindowSlots
     std::function<void(LowerGameToolbar& toolbar, Sprite* oldCreature, Sprite* newCreature)> bindCreature;
     std::function<std::u16string(LowerGameToolbar& toolbar)> partyHeaderText;
     std::function<void(LowerGameToolbar& toolbar)> openPartyWindow;
-    // "~preview": the map preview of the player's surroundings.
+    // "~preview": the map preview of the player's surroundings (the game view's, unless replaced).
     std::function<void(GuiManager*, Sprite* creature)> previewCurrentMap;
 
     static GameWindowSlots& Process();

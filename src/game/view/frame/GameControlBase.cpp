@@ -340,7 +340,9 @@ void GameControlBase::BindPlayerInput()
     controller->SetAutoSelect(true);
     m_playerController = controller;
     AddController(controller);
-    Focus();
+    // A view hosted by a window that hands it its keys (the game window) never takes the focus.
+    if (HasFlag(AcceptsFocus))
+        Focus();
 }
 
 void GameControlBase::SyncViewList()
