@@ -24,10 +24,11 @@ ReferenceWindow MakeSampleMap()
         for (int y = 0; y < 512; ++y)
         {
             ReferenceLevel ground;
-            // Three grass tiles (2, 3 and 4: ground 1 is "no ground") in patches, a road along
-            // y = 256 and a pond of tile 999.
+            // Three grass tiles (2, 3 and 4) in patches, a road along y = 256 and a pond of tile
+            // 999. The corner patch is ground 1, which is no ground: nothing is drawn there.
             const int patch = (x / 8 + y / 8) % 3;
-            ground.ground[0] = static_cast<std::uint16_t>(patch == 0 ? 4 : 1 + patch);
+            const bool corner = x < 8 && y < 8;
+            ground.ground[0] = static_cast<std::uint16_t>(corner ? 1 : patch == 0 ? 4 : 1 + patch);
             if (y == 256)
                 ground.ground[0] = 500 | (1 << 13);
             const int dx = x - 300;

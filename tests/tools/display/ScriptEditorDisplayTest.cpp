@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace Corvanth
@@ -289,7 +290,11 @@ private:
 
 TEST_F(ScriptEditorDisplayTest, TheExternalEditorsChangesComeBackAndItsFileIsRemoved)
 {
-    FakeEditor editor("sleep 0.3; echo 'edited' >> \"$1\"");
+    // The editor holds its file until the test has seen the wait, then appends a line.
+    TempDir signals;
+    const std::string go = (signals.Path() / "go").string();
+    FakeEditor editor("i=0; while [ ! -e '" + go + "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done; rm -f '" +
+                      go + "'; echo 'edited' >> \"$1\"");
     m_harness.Start();
     ASSERT_TRUE(m_harness.RunUntil(AccountLoginShown)) << m_harness.GetStandardError();
     OpenEditor();
@@ -309,6 +314,7 @@ TEST_F(ScriptEditorDisplayTest, TheExternalEditorsChangesComeBackAndItsFileIsRem
         ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u) << "a private folder";
         EXPECT_TRUE(m_harness.Call([](GuiManager* manager) { return manager->IsWaiting(); }));
+        std::ofstream{go};
         ASSERT_TRUE(m_harness.RunUntil([this](GuiManager*) { return !m_editor->IsEditingExternally(); }));
         EXPECT_EQ(Get("Contents"), before + u"edited\n");
         EXPECT_FALSE(std::filesystem::exists(path));

@@ -122,7 +122,7 @@ TEST_F(GameControl2DDisplayTest, TheSampleMapIsDrawnRowByRowByBothRenderers)
         const FramePoint points[] = {
             // Patches of eight tiles: (x / 8 + y / 8) % 3 = 1 is code 2, 0 is code 1.
             {"code-2 grass", middle(96, 110, 0), Rgba(SampleArtColors::kGrass)},
-            {"code-1 ground has no art", middle(97, 97, 0), kClearColor},
+            {"code-4 grass", middle(97, 97, 0), Rgba(SampleArtColors::kLightGrass)},
             {"the upper floor over the house", middle(103, 103, 1), Rgba(SampleArtColors::kUpperFloor)},
             // A front wall (101, 105) rises 64 pixels from its tile's bottom; its upper part lies
             // above the upper floor drawn over its lower part.
