@@ -1,5 +1,6 @@
 #include "GameWindowSlots.h"
 
+#include "client/forms/character/CharacterWindowSlots.h"
 #include "game/view/editor/MapPreviewTask.h"
 
 #include <bitset>
@@ -13,6 +14,7 @@ GameWindowSlots& GameWindowSlots::Process()
     static GameWindowSlots slots = []
     {
         GameWindowSlots filled;
+        FillCharacterWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
         return filled;
     }();
