@@ -6,6 +6,7 @@
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/character/DeathScreen.h"
 #include "client/forms/character/DropQuantityForm.h"
+#include "client/forms/game/GameWindowEvents.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Exceptions.h"
@@ -15,7 +16,9 @@
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/items/ItemData.h"
+#include "game/model/creatures/InventorySpace.h"
 #include "game/session/models/ItemMover.h"
+#include "game/view/controls/ItemDropEventArgs.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Label.h"
 #include "gui/controls/Button.h"
@@ -23,9 +26,11 @@
 #include "gui/controls/SForm.h"
 #include "gui/controls/TextBox.h"
 #include "net/session/GameSession.h"
+#include "net/session/SessionSpriteManager.h"
 #include "world/spaces/TilePosition.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteListing.h"
+#include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -386,6 +391,36 @@ TEST_F(CharacterWindowsDisplayTest, SingleOrUnstackableOrRefusedItemsMoveAtOnce)
             EXPECT_EQ(Dialog(manager), nullptr);
             EXPECT_TRUE(mover->calls.empty());
         });
+}
+
+TEST_F(CharacterWindowsDisplayTest, ToolbarDropsGoThroughTheSessionsMover)
+{
+    // A map object dropped onto the player's inventory is picked up at once (channel 11, 122 and
+    // the object's id, low byte first) through the toolbar's drop slot.
+    std::int32_t id = -1;
+    harness.Call(
+        [&id](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            GameSession* session = toolbar->GetSession();
+            Object* found = nullptr;
+            for (Sprite* sprite : dynamic_cast<SpriteManager*>(session->GetSpriteManager())->GetSprites())
+                if (auto* object = dynamic_cast<Object*>(sprite); object != nullptr && found == nullptr &&
+                                                                  object->GetId() != -1)
+                    found = object;
+            ASSERT_NE(found, nullptr);
+            id = found->GetId();
+            ItemDropEventArgs drop(found, toolbar->GetPlayerCreature()->GetInventory(), ItemCell{});
+            toolbar->GetEvents()->RaiseDropRequest(drop);
+        });
+    ASSERT_NE(id, -1);
+    ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return ReceivedCount(harness, 11) > 0; }));
+    std::vector<std::vector<std::uint8_t>> packets;
+    harness.CallServer([&](TestGameServer& server) { packets = server.GetReceivedOn(11); });
+    ASSERT_EQ(packets.size(), 1u);
+    ASSERT_EQ(packets[0].size(), 3u);
+    EXPECT_EQ(packets[0][0], 122);
+    EXPECT_EQ(packets[0][1] | packets[0][2] << 8, id);
 }
 
 } // namespace
