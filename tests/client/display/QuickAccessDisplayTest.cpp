@@ -29,6 +29,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,48 @@ TEST_F(QuickAccessDisplayTest, ASlotMissingFromTheLayoutIsNeitherReadNorWrittenN
             EXPECT_EQ(settings.ReadString(seventh), kSkill);
             toolbar->GetQuickAccessSlot(7)->ClearItem();
             EXPECT_EQ(settings.ReadString(toolbar->QuickAccessValueName(7)), "");
+        });
+}
+
+TEST_F(QuickAccessDisplayTest, FrameOfASlotHoldingTheSword)
+{
+    GiveSwordAtTwoOne();
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            Model::Creature* creature = toolbar->GetPlayerCreature();
+            LearnSpells(creature, {kHeal});
+            Drop(toolbar->GetQuickAccessSlot(3), GC::New<ObjectQuickAccessItem>(manager, InventoryObjectAt(creature, 2, 1)));
+            creature->SetStringProperty("Selected Action", u"Data/Spells/1.xml");
+        });
+    harness.RunPasses(40);
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("quick-access");
+    harness.Call(
+        [&frame, this](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            EXPECT_NE(dynamic_cast<SpellQuickAccessItem*>(toolbar->GetSelectedActionPicture()->GetItem()), nullptr);
+            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            auto centreOf = [&](Element* element)
+            {
+                const RectF client = element->GetClientRectangle();
+                const PointF point =
+                    element->ClientToScreen(PointF{(client.left + client.right) / 2.0f, (client.top + client.bottom) / 2.0f});
+                return frame.at(static_cast<std::size_t>(point.y * scale) * static_cast<std::size_t>(harness.GetFrameWidth()) +
+                                static_cast<std::size_t>(point.x * scale));
+            };
+            // The sword's picture is a pale grey; the empty slot beside it shows the ground's green
+            // or brown through.
+            auto isPaleGrey = [](std::uint32_t pixel)
+            {
+                const int red = static_cast<int>(pixel & 0xFF);
+                const int green = static_cast<int>((pixel >> 8) & 0xFF);
+                const int blue = static_cast<int>((pixel >> 16) & 0xFF);
+                return red > 150 && std::abs(red - green) < 30 && std::abs(green - blue) < 30;
+            };
+            EXPECT_TRUE(isPaleGrey(centreOf(toolbar->GetQuickAccessSlot(3)))) << std::hex << centreOf(toolbar->GetQuickAccessSlot(3));
+            EXPECT_FALSE(isPaleGrey(centreOf(toolbar->GetQuickAccessSlot(4)))) << std::hex << centreOf(toolbar->GetQuickAccessSlot(4));
         });
 }
 
