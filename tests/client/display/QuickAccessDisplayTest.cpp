@@ -279,6 +279,17 @@ TEST_F(QuickAccessDisplayTest, NumberKeysSelectTheSlotsActions)
     EXPECT_EQ(selected(), kSkill);
     EXPECT_TRUE(press(SDLK_1));
     EXPECT_EQ(selected(), kHeal);
+    // Typed while the game view has the focus, the keys reach the hub through the game window.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            GameControlBase* view = LowerGameToolbar::Find(manager)->GetGameControl();
+            Element::FocusChild(view->GetParentElement(), view);
+        });
+    harness.Press(SDLK_0);
+    EXPECT_EQ(selected(), kSkill);
+    harness.Press(SDLK_1);
+    EXPECT_EQ(selected(), kHeal);
     harness.Call(
         [](GuiManager* manager)
         {
