@@ -19,4 +19,9 @@ PointI ParseIntPair(std::string_view text)
     return point;
 }
 
+std::string FormatIntPair(const PointI& pair)
+{
+    return std::to_string(pair.x) + ", " + std::to_string(pair.y);
+}
+
 } // namespace Corvanth

@@ -3,6 +3,7 @@
 
 #include "platform/math/PointI.h"
 
+#include <string>
 #include <string_view>
 
 namespace Corvanth
@@ -10,5 +11,7 @@ namespace Corvanth
 
 // Integers separated by ","; ";" ends the group. Missing or non-numeric parts read as 0.
 PointI ParseIntPair(std::string_view text);
+// "x, y" in decimal: the form ParseIntPair reads back.
+std::string FormatIntPair(const PointI& pair);
 
 } // namespace Corvanth

@@ -4,18 +4,24 @@
 #include "GameWindowSlots.h"
 #include "client/ChatLogDatabase.h"
 #include "client/GuiNamedObjects.h"
+#include "client/forms/CreateActionQuickAccessItem.h"
 #include "client/forms/FetchControl.h"
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowUtilities.h"
 #include "core/GC.h"
 #include "core/Text.h"
+#include "core/system/RegistryKey.h"
 #include "game/model/creatures/Creature.h"
+#include "game/model/creatures/InventorySpace.h"
 #include "game/session/handlers/GuildResultHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
+#include "game/view/controls/ActionQuickAccessItem.h"
+#include "game/view/controls/ObjectQuickAccessItem.h"
 #include "game/view/controls/StatusMessageArea.h"
 #include "game/view/frame/GameControlBase.h"
 #include "gui/ContainerControl.h"
 #include "gui/GuiManager.h"
+#include "gui/ParseIntPair.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Picture.h"
@@ -25,6 +31,7 @@
 #include "net/session/GameSession.h"
 #include "net/stages/NetService.h"
 #include "world/messages/GameMessage.h"
+#include "world/sprites/Object.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,7 +161,10 @@ LowerGameToolbar::LowerGameToolbar(const ElementKeyMap& keys, GameSession* sessi
     {
         const auto found = keys.find("Quick Access " + std::to_string(number));
         if (auto* slot = found != keys.end() ? dynamic_cast<QuickAccessTarget*>(found->second) : nullptr)
+        {
             m_quickAccessSlots[number - 1] = slot;
+            slot->ItemChanged.Subscribe<&LowerGameToolbar::SaveQuickAccessSlot>(this);
+        }
     }
     events->NumberKeyDown().Subscribe<&LowerGameToolbar::OnNumberKeyDown>(this);
     events->NumberKeyUp().Subscribe<&LowerGameToolbar::OnNumberKeyUp>(this);
@@ -422,18 +432,116 @@ void LowerGameToolbar::OnDropRequest(ItemDropEventArgs& args)
 
 void LowerGameToolbar::OnNumberKeyDown(KeyEventArgs& args)
 {
-    const std::int32_t key = args.GetKey();
-    if (key < '0' || key > '9')
-        return;
-    // The key is the toolbar's while a slot could take it; the slots' items come later.
-    args.MarkHandled();
+    if (QuickAccessTarget* slot = FindQuickAccessForKey(args))
+        ActivateQuickAccessItem(slot->GetItem());
 }
 
 void LowerGameToolbar::OnNumberKeyUp(KeyEventArgs& args)
 {
+    // Only claimed, so that the release reaches nothing else.
+    FindQuickAccessForKey(args);
+}
+
+QuickAccessTarget* LowerGameToolbar::FindQuickAccessForKey(KeyEventArgs& args)
+{
     const std::int32_t key = args.GetKey();
-    if (key >= '0' && key <= '9')
-        args.MarkHandled();
+    if (key < '0' || key > '9')
+        return nullptr;
+    args.MarkHandled();
+    // Digits typed into the chat line are text, not slots.
+    if (!m_chatLine->GetText().empty())
+        return nullptr;
+    return GetQuickAccessSlot(key == '0' ? 9 : static_cast<std::size_t>(key - '1'));
+}
+
+void LowerGameToolbar::ActivateQuickAccessItem(QuickAccessItem* item)
+{
+    if (item == nullptr)
+        return;
+    if (auto* action = dynamic_cast<ActionQuickAccessItem*>(item))
+    {
+        if (Model::Creature* creature = action->GetCreature())
+            creature->SetStringProperty("Selected Action", FromUtf8(action->GetName()));
+        return;
+    }
+    item->Use();
+}
+
+std::string LowerGameToolbar::QuickAccessValueName(std::size_t index) const
+{
+    NetService* service = GetNetService(m_form->GetManager());
+    const std::string prefix = service != nullptr ? service->GetCharacterKeyPrefix() : std::string();
+    return prefix + "Quick Access " + std::to_string(index + 1) + ".Action";
+}
+
+void LowerGameToolbar::LoadQuickAccess(Model::Creature* creature)
+{
+    if (creature == nullptr)
+        return;
+    GuiManager* manager = m_form->GetManager();
+    constexpr std::string_view kInventory = "inventory:";
+    for (const auto& [index, slot] : m_quickAccessSlots)
+    {
+        const std::string text = SettingsRegistryKey().ReadString(QuickAccessValueName(static_cast<std::size_t>(index)));
+        QuickAccessItem* item = nullptr;
+        if (text.starts_with(kInventory))
+        {
+            const PointI cell = ParseIntPair(std::string_view(text).substr(kInventory.size()));
+            if (Model::InventorySpace* inventory = creature->GetInventory())
+                for (Sprite* sprite : inventory->GetMapSprites()->GetAllSprites())
+                {
+                    auto* object = dynamic_cast<Object*>(sprite);
+                    if (object == nullptr)
+                        continue;
+                    const TilePosition& tile = object->GetTile();
+                    if (tile.x == cell.x && tile.y == cell.y)
+                    {
+                        item = GC::New<ObjectQuickAccessItem>(manager, object);
+                        break;
+                    }
+                }
+        }
+        else if (!text.empty())
+            item = CreateActionQuickAccessItem(creature, text, manager);
+        slot->SetItem(item, m_firstQuickAccessLoad);
+    }
+    m_firstQuickAccessLoad = false;
+}
+
+void LowerGameToolbar::SaveQuickAccessSlot(QuickAccessZone* sender)
+{
+    const auto found = std::find_if(m_quickAccessSlots.begin(), m_quickAccessSlots.end(),
+                                    [sender](const auto& entry) { return entry.second == sender; });
+    if (found == m_quickAccessSlots.end())
+        return;
+    QuickAccessItem* item = found->second->GetItem();
+    std::string value;
+    if (auto* action = dynamic_cast<ActionQuickAccessItem*>(item))
+        value = action->GetName();
+    else if (Object* object = AsObject(item))
+    {
+        Model::Creature* creature = GetPlayerCreature();
+        Model::InventorySpace* inventory = creature != nullptr ? creature->GetInventory() : nullptr;
+        if (object->GetItemData() != nullptr && inventory != nullptr &&
+            object->GetSpace() == static_cast<SpriteLocation*>(inventory))
+        {
+            const TilePosition& tile = object->GetTile();
+            value = "inventory:" + FormatIntPair(PointI{tile.x, tile.y});
+        }
+    }
+    SettingsRegistryKey().WriteString(value, QuickAccessValueName(static_cast<std::size_t>(found->first)));
+}
+
+void LowerGameToolbar::RefreshSelectedAction(Model::Creature* creature)
+{
+    const std::string name = creature != nullptr ? ToUtf8(creature->GetStringProperty("Selected Action")) : "";
+    m_selectedAction->SetItem(CreateActionQuickAccessItem(creature, name, m_form->GetManager()), false);
+}
+
+void LowerGameToolbar::OnCreaturePropertyChanged(Sprite* sender, PropertyChangedEventArgs& args)
+{
+    if (sender == m_boundCreature && args.GetName() == "Selected Action")
+        RefreshSelectedAction(dynamic_cast<Model::Creature*>(sender));
 }
 
 void LowerGameToolbar::OnControlledSpriteChanged(ControlledSpritesChangedEventArgs& args)
@@ -446,7 +554,14 @@ void LowerGameToolbar::OnControlledSpriteChanged(ControlledSpritesChangedEventAr
 
 void LowerGameToolbar::BindCreature(Sprite* oldCreature, Sprite* newCreature)
 {
+    if (oldCreature != nullptr)
+        oldCreature->PropertyChanged().Unsubscribe<&LowerGameToolbar::OnCreaturePropertyChanged>(this);
+    if (newCreature != nullptr)
+        newCreature->PropertyChanged().Subscribe<&LowerGameToolbar::OnCreaturePropertyChanged>(this);
     m_boundCreature = newCreature;
+    auto* creature = dynamic_cast<Model::Creature*>(newCreature);
+    LoadQuickAccess(creature);
+    RefreshSelectedAction(creature);
     if (const auto& slot = GameWindowSlots::Process().bindCreature)
         slot(*this, oldCreature, newCreature);
 }

@@ -38,8 +38,11 @@ class ItemDropEventArgs;
 class ListBox;
 class ModelEventArgs;
 class Picture;
+class PropertyChangedEventArgs;
+class QuickAccessItem;
 class QuickAccessSource;
 class QuickAccessTarget;
+class QuickAccessZone;
 class Sprite;
 class StatusMessageArea;
 class TextBox;
@@ -133,6 +136,24 @@ public:
     Button* GetRunModeButton() const { return m_runMode; }
     Button* GetAuraModeButton() const { return m_auraMode; }
     QuickAccessTarget* GetQuickAccessSlot(std::size_t index) const;
+    QuickAccessSource* GetSelectedActionPicture() const { return m_selectedAction; }
+
+    // The slots stored under the character's key prefix: filled from the settings on every
+    // change of the controlled creature (a null creature leaves them), written back whenever a
+    // slot's item changes (only a changed text is written). Stored as the action's name or
+    // "inventory:" and the item's cell.
+    void LoadQuickAccess(Model::Creature* creature);
+    void SaveQuickAccessSlot(QuickAccessZone* sender);
+    // "<characterKeyPrefix>Quick Access <index + 1>.Action".
+    std::string QuickAccessValueName(std::size_t index) const;
+    // For keys "0".."9": marks the key handled and gives the slot it names ("1" the first, "0"
+    // the tenth) while the chat line is empty; null otherwise or for a slot the layout lacks.
+    QuickAccessTarget* FindQuickAccessForKey(KeyEventArgs& args);
+    // The selected-action picture from the creature's "Selected Action".
+    void RefreshSelectedAction(Model::Creature* creature);
+    void OnCreaturePropertyChanged(Sprite* sender, PropertyChangedEventArgs& args);
+    // A key's use of a slot's item: an action item selects its action, any other item is used.
+    static void ActivateQuickAccessItem(QuickAccessItem* item);
 
     void Trace() override;
     std::string_view GetTypeName() const override { return "LowerGameToolbar"; }
@@ -173,6 +194,7 @@ private:
     double m_lastExperienceToNextLevel = 0.0;
     StatusMessageArea* m_statusArea = nullptr;
     Sprite* m_boundCreature = nullptr;
+    bool m_firstQuickAccessLoad = true;
 };
 
 } // namespace Corvanth
