@@ -238,7 +238,8 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
     EXPECT_EQ(parties, 1);
     EXPECT_EQ(logoffs, 1);
 
-    // F8 and F11 reach the game view; F12 and the handled keys do not.
+    // F8, F11 and the arrows reach the game view past the focused, empty chat line; F12 and the
+    // handled keys do not.
     auto* recorder = harness.Call(
         [](GuiManager* manager)
         {
@@ -247,10 +248,10 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
             LowerGameToolbar::Find(manager)->GetGameControl()->KeyDown().Subscribe<&KeyRecorder::OnKey>(made);
             return made;
         });
-    for (int key : {SDLK_F8, SDLK_F11, SDLK_F12, SDLK_F3})
+    for (int key : {SDLK_F8, SDLK_F11, SDLK_F12, SDLK_F3, SDLK_LEFT, SDLK_UP})
         harness.Press(key);
     harness.Call([recorder](GuiManager*)
-                 { EXPECT_EQ(recorder->keys, (std::vector<std::int32_t>{SDLK_F8, SDLK_F11})); });
+                 { EXPECT_EQ(recorder->keys, (std::vector<std::int32_t>{SDLK_F8, SDLK_F11, SDLK_LEFT, SDLK_UP})); });
 
     // F9: log off; the login screen comes back in the same window with the list fetched again.
     const std::size_t lists = harness.GetListRequestCount();
