@@ -4,6 +4,7 @@
 
 #include "LoginTestSupport.h"
 #include "client/GuiNamedObjects.h"
+#include "client/forms/WindowAnchor.h"
 #include "client/forms/social/TradingForm.h"
 #include "core/GC.h"
 #include "data/storage/StorageObject.h"
@@ -14,6 +15,7 @@
 #include "game/view/controls/ItemAreaBase.h"
 #include "game/view/controls/ItemQuickAccessItem.h"
 #include "game/view/controls/ObjectQuickAccessItem.h"
+#include "game/view/controls/PortraitView.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/ItemDragObject.h"
 #include "gui/controls/Label.h"
@@ -164,6 +166,12 @@ TEST_F(TradingDisplayTest, TradeWithAnnFollowsTheServer)
             ASSERT_NE(partnerItem, nullptr);
             EXPECT_NE(partnerItem->GetItem(), nullptr);
             EXPECT_EQ(Control<QuickAccessZone>(manager, "Remote Slot 2")->GetItem(), nullptr);
+            // The paperdoll is bound to Ann.
+            auto* window = dynamic_cast<TradingForm*>(GetFormController(TradeForm(manager)));
+            ASSERT_NE(window, nullptr);
+            const auto& parts = window->GetPortraitView()->GetParts();
+            EXPECT_TRUE(std::any_of(parts.begin(), parts.end(),
+                                    [](const auto& part) { return part.second->GetContainer() != nullptr; }));
 
             // The inventory item (row 1, column 2) may sit in two slots; the partner's item, no
             // inventory object, is refused.
@@ -181,6 +189,15 @@ TEST_F(TradingDisplayTest, TradeWithAnnFollowsTheServer)
     harness.Click("Agree");
     ASSERT_TRUE(WaitForRequests(3));
     EXPECT_EQ(Requests()[2], (ScriptBytes{0x2B, 0x02, kTrade} + Medium(0x0102)));
+    // A state request follows the agreement.
+    EXPECT_TRUE(harness.RunUntil(
+        [this](GuiManager*)
+        {
+            std::vector<ScriptBytes> all;
+            harness.CallServer([&](TestGameServer& server) { all = server.GetReceivedOn(kRequestChannel); });
+            const auto agreed = std::find(all.begin(), all.end(), ScriptBytes{0x2B, 0x02, kTrade} + Medium(0x0102));
+            return agreed != all.end() && agreed + 1 != all.end() && *(agreed + 1) == ScriptBytes{0x2B, 0x00, kTrade};
+        }));
     harness.Call([](GuiManager* manager)
                  { EXPECT_EQ(Text(manager, "Trade Message 5"), u"You do not agree yet."); });
     Send(kTradeChannel, State(2 | 4, 0x0103, Appearance("Ann", true), {kSword}));
@@ -252,6 +269,11 @@ TEST_F(TradingDisplayTest, WithoutPartnerTheTextsSayUnknown)
             EXPECT_EQ(Text(manager, "Trade Message 1"), u"You want to trade with Unknown.");
             EXPECT_EQ(Text(manager, "Trade Message 2"), u"You are offering him:");
             EXPECT_EQ(Text(manager, "Trade Message 4"), u"Unknown does not agree yet.");
+            auto* window = dynamic_cast<TradingForm*>(GetFormController(TradeForm(manager)));
+            ASSERT_NE(window, nullptr);
+            // The paperdoll shows nobody.
+            for (const auto& [name, part] : window->GetPortraitView()->GetParts())
+                EXPECT_EQ(part->GetContainer(), nullptr) << name;
             for (std::size_t slot = 1; slot <= 4; ++slot)
                 EXPECT_EQ(Control<QuickAccessZone>(manager, "Remote Slot " + std::to_string(slot))->GetItem(), nullptr);
         });
