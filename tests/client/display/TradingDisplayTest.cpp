@@ -277,6 +277,19 @@ TEST_F(TradingDisplayTest, WithoutPartnerTheTextsSayUnknown)
             for (std::size_t slot = 1; slot <= 4; ++slot)
                 EXPECT_EQ(Control<QuickAccessZone>(manager, "Remote Slot " + std::to_string(slot))->GetItem(), nullptr);
         });
+
+    // A window closed in another way ends the trade in the client only: no cancel goes out.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            TradeModel* trade = dynamic_cast<ClientGameSession*>(SessionOf(manager))->GetTrade();
+            ASSERT_NE(trade, nullptr);
+            TradeForm(manager)->Close();
+            EXPECT_TRUE(trade->IsClosed());
+            EXPECT_EQ(TradeForm(manager), nullptr);
+        });
+    harness.RunPasses(5);
+    EXPECT_TRUE(Requests().empty());
 }
 
 } // namespace
