@@ -334,6 +334,13 @@ def icon(name):
         c.fill(2 * SCALE, 3 * SCALE, 14 * SCALE, 14 * SCALE, GOLD_DARK)
         c.fill(3 * SCALE, 4 * SCALE, 13 * SCALE, 13 * SCALE, GOLD)
         c.fill(7 * SCALE, 3 * SCALE, 9 * SCALE, 14 * SCALE, RED)
+    elif name in ("thumbs-up", "thumbs-down"):
+        # A fist with its thumb pointing up (green) or down (red).
+        up = name == "thumbs-up"
+        c.fill(4 * SCALE, 7 * SCALE if up else 3 * SCALE, 12 * SCALE, 13 * SCALE if up else 9 * SCALE,
+               GREEN if up else RED)
+        c.fill(6 * SCALE, 2 * SCALE if up else 9 * SCALE, 9 * SCALE, 7 * SCALE if up else 14 * SCALE,
+               GREEN if up else RED)
     elif name == "stat-attack-speed":
         c.shape(lambda u, v: abs(u - v) <= 1.6 and 4 <= u <= 22, STONE_LIGHT)
         c.shape(lambda u, v: (abs(v - 24) <= 1.0 or abs(v - 18) <= 1.0) and 22 <= u <= 30, GOLD)
@@ -504,7 +511,7 @@ def art():
         add(SKIN + "MiniButtons/Close" + suffix + "@4x.png", mini_button(pressed, glow))
 
     # Icons ("icons:" and "minicons:").
-    for name in ("mail-compose", "stat-attack-speed", "stat-damage"):
+    for name in ("mail-compose", "stat-attack-speed", "stat-damage", "thumbs-down", "thumbs-up"):
         add("Gui/Art/Icons/Small/" + name + "@4x.png", icon(name))
     for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "close-no-2", "copy", "cut", "mail-open",
                  "mail-package", "paste"):

@@ -1,7 +1,9 @@
 #include "GameWindowSlots.h"
 
 #include "client/forms/character/CharacterWindowSlots.h"
+#include "client/forms/social/TradingForm.h"
 #include "game/view/editor/MapPreviewTask.h"
+#include "net/models/TradeModel.h"
 
 #include <bitset>
 #include <cstdio>
@@ -16,6 +18,9 @@ GameWindowSlots& GameWindowSlots::Process()
         GameWindowSlots filled;
         FillCharacterWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
+        // The session's TradeOpened.
+        filled.sessionEvents[16] = [](LowerGameToolbar&, Element* parent, GCObject* model)
+        { TradingForm::Open(parent, dynamic_cast<TradeModel*>(model)); };
         return filled;
     }();
     return slots;
