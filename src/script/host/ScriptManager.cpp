@@ -71,12 +71,12 @@ void ScriptManager::CompileScript(std::u16string_view name, const std::u16string
     m_compiled.insert(script);
 }
 
-void ScriptManager::ResolveClass(std::u16string_view specification, GCObject* object)
+void ScriptManager::ResolveClass(std::u16string_view classReference, GCObject* object)
 {
-    std::u16string className(specification);
+    std::u16string className(classReference);
     std::u16string before;
     std::u16string after;
-    if (SplitAtChar(specification, u'@', before, after))
+    if (SplitAtChar(classReference, u'@', before, after))
     {
         className = before;
         std::u16string script = Trim(after);

@@ -1,6 +1,6 @@
 #pragma once
 // One script VM with its loaded scripts: loads with "//i:" includes and cycle detection,
-// compiles each script once, and resolves "class@script" specifications to new instances.
+// compiles each script once, and resolves "class@script" references to new instances.
 // Main thread.
 
 #include "core/Event.h"
@@ -32,10 +32,11 @@ public:
     void LoadRootScript(std::u16string_view name);
     void CompileScript(std::u16string_view name, const std::u16string& text);
 
-    // Loads what the specification names and leaves a new instance of its class on top of the
-    // VM stack, bound to the engine object when one is given; no constructor runs.
-    void ResolveClass(std::u16string_view specification, GCObject* object);
-    void FindClass(std::u16string_view specification) { ResolveClass(specification, nullptr); }
+    // Takes "Class", "Class@" (the script named by the pattern) or "Class@Script": loads the script
+    // and leaves a new instance of the class on top of the VM stack, bound to the engine object
+    // when one is given; no constructor runs.
+    void ResolveClass(std::u16string_view classReference, GCObject* object);
+    void FindClass(std::u16string_view classReference) { ResolveClass(classReference, nullptr); }
 
     GCObject* GetNamedObject(const std::string& name) const;
     void SetNamedObject(const std::string& name, GCObject* object);

@@ -114,7 +114,7 @@ TEST_F(ScriptManagerTest, ClassSpecificationsLoadWhatTheyName)
     WriteScript("Other", "class Test2 { ran = false; }\n::loaded += \"O\";");
     const struct
     {
-        const char16_t* specification;
+        const char16_t* classReference;
         const char* loaded;
     } cases[] = {
         {u"Test2@", "T"},
@@ -123,8 +123,8 @@ TEST_F(ScriptManagerTest, ClassSpecificationsLoadWhatTheyName)
     };
     for (const auto& item : cases)
     {
-        m_manager->FindClass(item.specification);
-        EXPECT_EQ(RootString(m_vm, u"loaded"), item.loaded) << ToUtf8(item.specification);
+        m_manager->FindClass(item.classReference);
+        EXPECT_EQ(RootString(m_vm, u"loaded"), item.loaded) << ToUtf8(item.classReference);
         ASSERT_EQ(sq_gettop(m_vm), 1);
         EXPECT_EQ(sq_gettype(m_vm, -1), OT_INSTANCE);
         // No constructor ran.
