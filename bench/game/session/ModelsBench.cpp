@@ -32,15 +32,7 @@ constexpr int kGestures = 100'000;
 
 BenchSession& Session()
 {
-    static BenchSession* session = []
-    {
-        auto* made = new BenchSession();
-        made->folder.WriteFile("Data/Objects/5.xml",
-                               "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object><Strings>"
-                               "<String Key=\"Name (singular)\" Value=\"Sword\"/></Strings></Object>\n");
-        return made;
-    }();
-    return *session;
+    return Benchmarks::SessionWithSword();
 }
 
 ScriptBytes MakeInformationReply()

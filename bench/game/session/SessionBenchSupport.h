@@ -66,4 +66,19 @@ struct BenchSession
     ClientGameSession* session = nullptr;
 };
 
+// One session for a whole benchmark program, whose data holds object 5, a sword, for the
+// records that name it.
+inline BenchSession& SessionWithSword()
+{
+    static BenchSession* session = []
+    {
+        auto* made = new BenchSession();
+        made->folder.WriteFile("Data/Objects/5.xml",
+                               "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n<Object><Strings>"
+                               "<String Key=\"Name (singular)\" Value=\"Sword\"/></Strings></Object>\n");
+        return made;
+    }();
+    return *session;
+}
+
 } // namespace Corvanth::Benchmarks

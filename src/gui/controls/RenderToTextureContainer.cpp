@@ -8,8 +8,8 @@
 #include "platform/window/DpiScale.h"
 #include "platform/gl/GLContext.h"
 #include "platform/image/Image.h"
-#include "platform/math/Matrix4.h"
 #include "platform/gl/RenderTexture.h"
+#include "platform/gl/RenderTexturePass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,67 +19,6 @@ namespace Corvanth
 
 namespace
 {
-
-// x from 0 to width and y from 0 to height onto -1 to +1: the children's top row lands on the
-// texture's first row, which is the top of the image the texture shows.
-Matrix4 TextureProjection(float width, float height)
-{
-    Matrix4 projection{};
-    projection[0] = static_cast<float>(2.0 / width);
-    projection[5] = static_cast<float>(2.0 / height);
-    projection[10] = -1.0f;
-    projection[12] = -1.0f;
-    projection[13] = -1.0f;
-    projection[15] = 1.0f;
-    return projection;
-}
-
-// Undoes the pushes of one texture pass, also when a child's paint throws, so that the window's
-// frame goes on with its own framebuffer, viewport and projection.
-class TexturePass
-{
-public:
-    TexturePass(GLContext& context, RenderTexture* target, float width, float height, std::int32_t pixelWidth,
-                std::int32_t pixelHeight)
-        : m_context(context)
-    {
-        m_context.PushMatrix(GLContext::kProjection, TextureProjection(width, height));
-        m_context.ApplyMatrix(GLContext::kProjection);
-        m_projection = true;
-        m_context.PushViewport(RectI{0, pixelWidth, 0, pixelHeight}, pixelWidth, pixelHeight);
-        m_viewport = true;
-        m_context.ApplyViewport();
-        m_context.PushFramebuffer(target);
-        m_framebuffer = true;
-        m_context.ApplyFramebuffer();
-    }
-    TexturePass(const TexturePass&) = delete;
-    TexturePass& operator=(const TexturePass&) = delete;
-    ~TexturePass()
-    {
-        if (m_framebuffer)
-        {
-            m_context.PopFramebuffer();
-            m_context.ApplyFramebuffer();
-        }
-        if (m_viewport)
-        {
-            m_context.PopViewport();
-            m_context.ApplyViewport();
-        }
-        if (m_projection)
-        {
-            m_context.PopMatrix(GLContext::kProjection);
-            m_context.ApplyMatrix(GLContext::kProjection);
-        }
-    }
-
-private:
-    GLContext& m_context;
-    bool m_projection = false;
-    bool m_viewport = false;
-    bool m_framebuffer = false;
-};
 
 // The painter entry of the texture pass. However the pass ends, the paint and child-clip stacks
 // go back to where they were, also past what a failing child pushed and never popped.
@@ -148,7 +87,7 @@ void RenderToTextureContainer::PaintChildren(Painter* painter)
     const auto pixelHeight = static_cast<std::int32_t>(image->GetHeight());
     {
         PaintEntry entry(painter, client);
-        TexturePass pass(GLContext::Require(), m_renderTarget, w, h, pixelWidth, pixelHeight);
+        RenderTexturePass pass(GLContext::Require(), m_renderTarget, w, h, pixelWidth, pixelHeight);
         GLContext::Require().ClearTransparent();
         ContainerControl::PaintChildren(painter);
     }

@@ -1,9 +1,8 @@
 #include "ToolSession.h"
 
-#include "game/view/editor/MapPreviewTask.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "net/stages/NetService.h"
+#include "game/view/editor/MapPreviewTask.h"
 #include "world/spaces/TilePosition.h"
 
 namespace Corvanth

@@ -19,6 +19,7 @@
 #include "platform/gl/BlitManager.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/RenderTexture.h"
+#include "platform/gl/RenderTexturePass.h"
 #include "platform/image/Image.h"
 #include "platform/window/DpiScale.h"
 #include "world/sprites/Object.h"
@@ -96,20 +97,6 @@ constexpr std::int32_t kCompositeKey = 500000;
 constexpr float kClipHalfWidth = 2048.0f;
 constexpr float kClipHeight = 4096.0f;
 
-// x from 0 to width and y from 0 to height onto -1 to +1: the frame's top row lands on the
-// texture's first row, which is the top of the picture the target shows.
-Matrix4 TargetProjection(float width, float height)
-{
-    Matrix4 projection{};
-    projection[0] = 2.0f / width;
-    projection[5] = 2.0f / height;
-    projection[10] = -1.0f;
-    projection[12] = -1.0f;
-    projection[13] = -1.0f;
-    projection[15] = 1.0f;
-    return projection;
-}
-
 // Draws into a compositing target while alive: its projection, viewport and framebuffer, the
 // painter's origin at the target's corner, depth off; everything as it was afterwards, also when
 // drawing throws.
@@ -118,19 +105,9 @@ class CompositePass
 public:
     CompositePass(GLContext& context, Painter& painter, RenderTexture* target, std::int32_t width,
                   std::int32_t height)
-        : m_context(context), m_painter(painter)
+        : m_context(context), m_painter(painter), m_depth(StoredDepthState(context)),
+          m_target(context, target, static_cast<float>(width), static_cast<float>(height), width, height)
     {
-        m_context.GetDepthState(m_depthTest, m_depthWrite, m_alphaTest);
-        m_context.PushMatrix(GLContext::kProjection,
-                             TargetProjection(static_cast<float>(width), static_cast<float>(height)));
-        m_context.ApplyMatrix(GLContext::kProjection);
-        m_projection = true;
-        m_context.PushViewport(RectI{0, width, 0, height}, width, height);
-        m_viewport = true;
-        m_context.ApplyViewport();
-        m_context.PushFramebuffer(target);
-        m_framebuffer = true;
-        m_context.ApplyFramebuffer();
         m_painter.PushClip(RectF{0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height)});
         m_painted = true;
         m_context.SetDepthState(false, false, false);
@@ -141,33 +118,27 @@ public:
     {
         if (m_painted)
             m_painter.Pop();
-        if (m_framebuffer)
-        {
-            m_context.PopFramebuffer();
-            m_context.ApplyFramebuffer();
-        }
-        if (m_viewport)
-        {
-            m_context.PopViewport();
-            m_context.ApplyViewport();
-        }
-        if (m_projection)
-        {
-            m_context.PopMatrix(GLContext::kProjection);
-            m_context.ApplyMatrix(GLContext::kProjection);
-        }
-        m_context.SetDepthState(m_depthTest, m_depthWrite, m_alphaTest);
+        m_context.SetDepthState(m_depth.test, m_depth.write, m_depth.alphaTest);
     }
 
 private:
+    struct DepthState
+    {
+        bool test = false;
+        bool write = false;
+        bool alphaTest = false;
+    };
+    static DepthState StoredDepthState(GLContext& context)
+    {
+        DepthState state;
+        context.GetDepthState(state.test, state.write, state.alphaTest);
+        return state;
+    }
+
     GLContext& m_context;
     Painter& m_painter;
-    bool m_depthTest = false;
-    bool m_depthWrite = false;
-    bool m_alphaTest = false;
-    bool m_projection = false;
-    bool m_viewport = false;
-    bool m_framebuffer = false;
+    DepthState m_depth;
+    RenderTexturePass m_target;
     bool m_painted = false;
 };
 
