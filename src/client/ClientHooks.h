@@ -29,12 +29,10 @@ struct ClientHooks
     // "-convert": the legacy-data importers; their result.
     std::function<bool(ObjectStorage*, VirtualFileSystem*)> runLegacyImporters;
 
-    // Windows the menus open: the chat log (filled from the start), the account upgrade (under
-    // the menu's parent) and the news page (for the menu's form), built elsewhere. Without one,
-    // the menu button only closes the menu.
+    // Windows the menus open: the chat log (filled from the start) and the account upgrade (under
+    // the menu's parent), built elsewhere. Without one, the menu button only closes the menu.
     std::function<void(GuiManager*)> openChatLog;
     std::function<void(Element* parent)> openUpgradeAccount;
-    std::function<void(Element* form)> openNewsPage;
 
     // The process's table.
     static ClientHooks& Process();

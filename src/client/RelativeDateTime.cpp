@@ -21,15 +21,6 @@ std::tm ToLocal(std::int64_t seconds)
     return local;
 }
 
-// strftime in the "C" locale: English names whatever the player's locale.
-std::string FormatInC(const char* format, const std::tm& time)
-{
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    char text[128];
-    const std::size_t length = strftime_l(text, sizeof(text), format, &time, c);
-    return std::string(text, length);
-}
-
 // (ISO year, ISO week): the week of 31 December may belong to the next year and that of
 // 1 January to the last.
 std::string IsoWeek(const std::tm& time)
@@ -38,6 +29,14 @@ std::string IsoWeek(const std::tm& time)
 }
 
 } // namespace
+
+std::string FormatInC(const char* format, const std::tm& time)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char text[128];
+    const std::size_t length = strftime_l(text, sizeof(text), format, &time, c);
+    return std::string(text, length);
+}
 
 std::u16string FormatRelativeDateTime(std::int64_t moment, bool full, std::int64_t now)
 {

@@ -10,6 +10,9 @@
 namespace Corvanth
 {
 
+// strftime in the "C" locale: English names whatever the player's locale.
+std::string FormatInC(const char* format, const std::tm& time);
+
 // moment and now are Unix times. A moment before 1970 raises std::out_of_range "Cannot convert
 // dates prior to Jan 1, 1970"; a moment the C library cannot convert raises std::runtime_error
 // "could not convert calendar time to local time".

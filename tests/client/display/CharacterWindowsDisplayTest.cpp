@@ -46,18 +46,6 @@ namespace
 
 using namespace Testing;
 
-bool Received(ClientHarness& harness, int channel, const std::vector<std::uint8_t>& payload)
-{
-    bool found = false;
-    harness.CallServer(
-        [&](TestGameServer& server)
-        {
-            const auto packets = server.GetReceivedOn(channel);
-            found = std::find(packets.begin(), packets.end(), payload) != packets.end();
-        });
-    return found;
-}
-
 std::size_t ReceivedCount(ClientHarness& harness, int channel)
 {
     std::size_t count = 0;
@@ -205,7 +193,7 @@ TEST_F(CharacterWindowsDisplayTest, DeathScreenFollowsTheBoundCreature)
     ASSERT_EQ(ReceivedCount(harness, 71), 0u);
     harness.ClickElement(&RespawnButton);
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return ReceivedCount(harness, 71) > 0; }));
-    EXPECT_TRUE(Received(harness, 71, {0}));
+    EXPECT_TRUE(ServerReceived(harness, 71, {0}));
 
     // The server's revival closes it; binding a dead creature opens it at once, a living one
     // closes it again.

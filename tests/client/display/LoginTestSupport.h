@@ -1,6 +1,7 @@
 #pragma once
 // Small lookups the client's display tests share: controls of shown windows by name, texts
-// shown under an element, and the moment the account login takes input.
+// shown under an element, the moment the account login takes input, what the test game server
+// received, and a home folder of the test's own.
 
 #include "client/forms/WindowAnchor.h"
 #include "gui/Desktop.h"
@@ -12,6 +13,11 @@
 #include "gui/controls/TextBox.h"
 #include "support/client/ClientHarness.h"
 
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -138,5 +144,38 @@ inline bool LogInAsNewcomer(ClientHarness& harness)
     harness.Click("Login");
     return true;
 }
+
+// True once the test game server received the payload on the channel.
+inline bool ServerReceived(ClientHarness& harness, int channel, const std::vector<std::uint8_t>& payload)
+{
+    bool found = false;
+    harness.CallServer(
+        [&](TestGameServer& server)
+        {
+            const auto packets = server.GetReceivedOn(channel);
+            found = std::find(packets.begin(), packets.end(), payload) != packets.end();
+        });
+    return found;
+}
+
+// HOME points into a folder of the test's own while it lives (screenshots land in its Pictures).
+class HomeFolder
+{
+public:
+    HomeFolder()
+    {
+        if (const char* old = std::getenv("HOME"))
+            m_old = old;
+        setenv("HOME", m_folder.Path().c_str(), 1);
+    }
+    ~HomeFolder() { setenv("HOME", m_old.c_str(), 1); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+    std::filesystem::path Pictures() const { return m_folder / "Pictures"; }
+
+private:
+    TempDir m_folder;
+    std::string m_old;
+};
 
 } // namespace Corvanth::Testing

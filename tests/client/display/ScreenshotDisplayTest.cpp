@@ -33,23 +33,6 @@ namespace
 
 using namespace Testing;
 
-class HomeFolder
-{
-public:
-    HomeFolder()
-    {
-        if (const char* old = std::getenv("HOME"))
-            m_old = old;
-        setenv("HOME", m_folder.Path().c_str(), 1);
-    }
-    ~HomeFolder() { setenv("HOME", m_old.c_str(), 1); }
-    std::filesystem::path Pictures() const { return m_folder / "Pictures"; }
-
-private:
-    TempDir m_folder;
-    std::string m_old;
-};
-
 // Asks for a screenshot the way the main menu does and waits for the message it ends with.
 std::u16string TakeScreenshot(ClientHarness& harness)
 {

@@ -73,18 +73,6 @@ std::vector<std::u16string> HistoryTexts(LowerGameToolbar* toolbar)
     return texts;
 }
 
-bool Received(ClientHarness& harness, int channel, const std::vector<std::uint8_t>& payload)
-{
-    bool found = false;
-    harness.CallServer(
-        [&](TestGameServer& server)
-        {
-            const auto packets = server.GetReceivedOn(channel);
-            found = std::find(packets.begin(), packets.end(), payload) != packets.end();
-        });
-    return found;
-}
-
 std::vector<std::uint8_t> Bytes(const std::string& text)
 {
     return {text.begin(), text.end()};
@@ -196,9 +184,9 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
     harness.Press(SDLK_F3);
     harness.Press(SDLK_F4);
     harness.Press(SDLK_F7);
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 69, {0}); }));
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 100, {0}); }));
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 1, Bytes("who")); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 69, {0}); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 100, {0}); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 1, Bytes("who")); }));
 
     // F12 without the "GM" tag opens nothing.
     int gmMenus = 0;
@@ -264,7 +252,7 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
 TEST_F(ToolbarDisplayTest, ChatLineSendsAndShowsTheEcho)
 {
     Enter(harness, "  hello  ");
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 1, Bytes("hello")); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 1, Bytes("hello")); }));
     ASSERT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -423,7 +411,7 @@ TEST_F(ToolbarDisplayTest, SessionMessagesAndWindowRequests)
 TEST_F(ToolbarDisplayTest, TogglesChangeTheCreatureAndTheServerHearsIt)
 {
     ClickRunMode(harness);
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 30, {81}); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 30, {81}); }));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -439,10 +427,10 @@ TEST_F(ToolbarDisplayTest, TogglesChangeTheCreatureAndTheServerHearsIt)
     harness.Call([](GuiManager* manager)
                  { LowerGameToolbar::Find(manager)->GetPlayerCreature()->SetIntProperty("Run Desired", 0); });
     ClickRunMode(harness);
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 31, {81}); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 31, {81}); }));
 
     ClickAuraMode(harness);
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 186, {1}); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 186, {1}); }));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -451,7 +439,7 @@ TEST_F(ToolbarDisplayTest, TogglesChangeTheCreatureAndTheServerHearsIt)
             EXPECT_TRUE(toolbar->GetAuraModeButton()->HasTag("Enabled"));
         });
     ClickAuraMode(harness);
-    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return Received(harness, 186, {0}); }));
+    EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 186, {0}); }));
 }
 
 TEST_F(ToolbarDisplayTest, BarsFollowTheCreature)

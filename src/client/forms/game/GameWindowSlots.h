@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -37,11 +38,12 @@ struct GameWindowSlots
     using SessionEventOpener = std::function<void(LowerGameToolbar& toolbar, Element* parent, GCObject* model)>;
     std::array<SessionEventOpener, kSessionEventCount> sessionEvents;
 
-    // The toolbar's own windows: the drop quantity of a dropped item, the nine window buttons (by
-    // their layout name), the creature the death screen, party tracker and quick-access slots
-    // follow, and the party tracker's header text and party window.
+    // The toolbar's own windows: the drop quantity of a dropped item, the window buttons (by
+    // their layout name; a button without an entry does nothing), the creature the death screen,
+    // party tracker and quick-access slots follow, and the party tracker's header text and party
+    // window.
     std::function<void(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args)> openDropQuantity;
-    std::function<void(LowerGameToolbar& toolbar, std::string_view button)> windowButton;
+    std::map<std::string, std::function<void(LowerGameToolbar& toolbar)>, std::less<>> windowButtons;
     std::function<void(LowerGameToolbar& toolbar, Sprite* oldCreature, Sprite* newCreature)> bindCreature;
     std::function<std::u16string(LowerGameToolbar& toolbar)> partyHeaderText;
     std::function<void(LowerGameToolbar& toolbar)> openPartyWindow;

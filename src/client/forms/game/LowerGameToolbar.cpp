@@ -6,6 +6,7 @@
 #include "client/GuiNamedObjects.h"
 #include "client/forms/CreateActionQuickAccessItem.h"
 #include "client/forms/FetchControl.h"
+#include "client/forms/WindowAnchor.h"
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowUtilities.h"
 #include "core/GC.h"
@@ -87,6 +88,17 @@ const MessageText* MessageOf(EventArgs& args)
     return nullptr;
 }
 
+// The names of the toolbar's layout, kept by its form.
+class ToolbarNames final : public WindowController
+{
+public:
+    explicit ToolbarNames(const ElementKeyMap& keys) : WindowController(keys) {}
+    std::size_t GetSize() const override { return sizeof(ToolbarNames); }
+
+protected:
+    ~ToolbarNames() override = default;
+};
+
 } // namespace
 
 Element* LowerGameToolbar::Open(Element* parent, GameControlBase* gameControl, GameWindowEvents* events)
@@ -117,6 +129,8 @@ LowerGameToolbar::LowerGameToolbar(const ElementKeyMap& keys, GameSession* sessi
     if (session == nullptr || gameControl == nullptr || events == nullptr)
         ThrowNullPointerException("##variable");
     m_form = FetchControl<Control>(keys, kLayoutPath, "Form");
+    // The toolbar's controls are found by their layout names like any window's.
+    AnchorToForm(m_form, GC::New<ToolbarNames>(keys));
     GuiManager* manager = m_form->GetManager();
     (*manager)[kObjectName] = this;
 
@@ -568,8 +582,9 @@ void LowerGameToolbar::BindCreature(Sprite* oldCreature, Sprite* newCreature)
 
 void LowerGameToolbar::OnWindowButton(std::string_view button)
 {
-    if (const auto& slot = GameWindowSlots::Process().windowButton)
-        slot(*this, button);
+    const auto& buttons = GameWindowSlots::Process().windowButtons;
+    if (const auto found = buttons.find(button); found != buttons.end() && found->second)
+        found->second(*this);
 }
 
 template <std::size_t Index>

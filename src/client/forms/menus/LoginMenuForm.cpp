@@ -2,6 +2,7 @@
 
 #include "ChatLogForm.h"
 #include "HelpForm.h"
+#include "OpenNewsPage.h"
 #include "ParentalControlsForm.h"
 #include "SettingsMenuForm.h"
 #include "client/ClientHooks.h"
@@ -77,8 +78,7 @@ void LoginMenuForm::OnUpgradeAccount()
 
 void LoginMenuForm::OnNews()
 {
-    if (const auto& open = ClientHooks::Process().openNewsPage)
-        open(m_form);
+    OpenNewsPage(m_form);
     CloseMenu();
 }
 
