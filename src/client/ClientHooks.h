@@ -9,7 +9,6 @@
 namespace Corvanth
 {
 
-class Element;
 class GCObject;
 class GuiManager;
 class ObjectStorage;
@@ -29,10 +28,8 @@ struct ClientHooks
     // "-convert": the legacy-data importers; their result.
     std::function<bool(ObjectStorage*, VirtualFileSystem*)> runLegacyImporters;
 
-    // Windows the menus open: the chat log (filled from the start) and the account upgrade (under
-    // the menu's parent), built elsewhere. Without one, the menu button only closes the menu.
+    // The chat log window, for the menus (filled from the start).
     std::function<void(GuiManager*)> openChatLog;
-    std::function<void(Element* parent)> openUpgradeAccount;
 
     // The process's table.
     static ClientHooks& Process();

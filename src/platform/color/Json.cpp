@@ -119,6 +119,21 @@ bool ReadChatLogArgs(std::string_view json, std::string& utf8Text, ColorSpans& s
     return true;
 }
 
+std::string WriteStyledTextObject(const std::map<std::string, std::string>& members)
+{
+    Json::Value root(Json::objectValue);
+    for (const auto& [name, value] : members)
+        root[name] = value;
+    static const Json::StreamWriterBuilder builder = []
+    {
+        Json::StreamWriterBuilder made;
+        made["indentation"] = "   ";
+        made["commentStyle"] = "None";
+        return made;
+    }();
+    return Json::writeString(builder, root) + "\n";
+}
+
 JsonObject::JsonObject() : m_root(std::make_unique<Json::Value>()) {}
 
 JsonObject::JsonObject(JsonObject&&) noexcept = default;
@@ -173,6 +188,14 @@ std::optional<std::uint32_t> JsonObject::GetInt32Bits(const char* name) const
     if (member->isUInt())
         return member->asUInt();
     return std::nullopt;
+}
+
+std::optional<std::string> JsonObject::GetString(const char* name) const
+{
+    const Json::Value* member = Find(name);
+    if (!member || !member->isString())
+        return std::nullopt;
+    return member->asString();
 }
 
 } // namespace Corvanth

@@ -4,6 +4,7 @@
 // property objects. Plain values; used by one thread at a time.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans)
 // "m" when that is a string; the spans are read only then.
 bool ReadChatLogArgs(std::string_view json, std::string& utf8Text, ColorSpans& spans);
 
+// An object of text members as JsonCpp's styled writer writes it: members in key order, three
+// blanks of indentation, a final line feed.
+std::string WriteStyledTextObject(const std::map<std::string, std::string>& members);
+
 class JsonObject
 {
 public:
@@ -46,6 +51,9 @@ public:
     // The member's low 32 bits when it is an integer (a real without a fraction counts) that fits
     // in 32 bits, signed or unsigned; nullopt otherwise or when absent.
     std::optional<std::uint32_t> GetInt32Bits(const char* name) const;
+    // The member when it is a string (UTF-8); nullopt otherwise or when absent.
+    std::optional<std::string> GetString(const char* name) const;
+    bool Has(const char* name) const { return Find(name) != nullptr; }
 
 private:
     const Json::Value* Find(const char* name) const;

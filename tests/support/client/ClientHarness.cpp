@@ -218,10 +218,29 @@ void ClientHarness::SetServerList(const std::string& document, bool signedList)
     m_webService->SetReply("/client/list_servers/", reply);
 }
 
+void ClientHarness::AddDataFile(const std::filesystem::path& file)
+{
+    m_extraDataFiles.push_back(file);
+}
+
+std::string ClientHarness::DataFolder() const
+{
+    const std::filesystem::path data = std::filesystem::path(VELMOR_SOURCE_DIR) / "data";
+    if (m_extraDataFiles.empty())
+        return data.string();
+    // The sample data linked entry by entry, with the test's files beside them.
+    const std::filesystem::path folder = m_folder->Path() / "data";
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+        std::filesystem::create_symlink(entry.path(), folder / entry.path().filename());
+    for (const std::filesystem::path& file : m_extraDataFiles)
+        std::filesystem::copy_file(file, folder / file.filename(), std::filesystem::copy_options::overwrite_existing);
+    return folder.string();
+}
+
 void ClientHarness::Start(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv{"Velmor.Client", "-service", "corvanth", "-datadir",
-                                  std::string(VELMOR_SOURCE_DIR) + "/data"};
+    std::vector<std::string> argv{"Velmor.Client", "-service", "corvanth", "-datadir", DataFolder()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     g_runHooks.afterPass = [](GuiManager* manager)
     {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -48,6 +49,9 @@ public:
     void SetServerList(const std::string& document, bool signedList = true);
     // "<Servers><Server .../></Servers>" for the test game server.
     std::string SampleServerList() const;
+    // Before Start: the client's data folder also holds a copy of the file (the sample data is
+    // then linked into a folder of the harness's own).
+    void AddDataFile(const std::filesystem::path& file);
     // Runs the client's main with "-service corvanth -datadir <data>" and the arguments.
     void Start(const std::vector<std::string>& arguments = {});
     // The whole road into the sample world, starting the run when it was not started: the account
@@ -132,9 +136,11 @@ private:
             throw std::runtime_error("The client did not run the work within a minute.");
     }
     void AfterPass(GuiManager* manager);
+    std::string DataFolder() const;
     void PushMouse(float x, float y);
 
     std::unique_ptr<TempDir> m_folder;
+    std::vector<std::filesystem::path> m_extraDataFiles;
     std::unique_ptr<TestGameServer> m_gameServer;
     std::unique_ptr<HttpTestServer> m_webService;
     std::thread m_serverThread;

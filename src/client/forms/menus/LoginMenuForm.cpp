@@ -5,6 +5,7 @@
 #include "OpenNewsPage.h"
 #include "ParentalControlsForm.h"
 #include "SettingsMenuForm.h"
+#include "UpgradeAccountForm.h"
 #include "client/ClientHooks.h"
 #include "client/forms/FetchControl.h"
 #include "core/GC.h"
@@ -71,8 +72,7 @@ void LoginMenuForm::OnParentalControls()
 
 void LoginMenuForm::OnUpgradeAccount()
 {
-    if (const auto& open = ClientHooks::Process().openUpgradeAccount)
-        open(m_form->GetParentElement());
+    UpgradeAccountForm::Open(m_form->GetParentElement());
     CloseMenu();
 }
 

@@ -5,6 +5,7 @@
 #include "OpenNewsPage.h"
 #include "ParentalControlsForm.h"
 #include "SettingsMenuForm.h"
+#include "UpgradeAccountForm.h"
 #include "client/ClientConstants.h"
 #include "client/ClientHooks.h"
 #include "client/LocalTimeTexts.h"
@@ -107,8 +108,7 @@ void MainMenuForm::OnTakeScreenshot()
 
 void MainMenuForm::OnUpgradeAccount()
 {
-    if (const auto& open = ClientHooks::Process().openUpgradeAccount)
-        open(m_form->GetParentElement());
+    UpgradeAccountForm::Open(m_form->GetParentElement());
     CloseMenu();
 }
 
