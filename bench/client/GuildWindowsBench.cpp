@@ -71,7 +71,10 @@ public:
     void SendSecondCommand() override {}
     void SendThirdCommand() override {}
     int GetMemberCount() const override { return static_cast<int>(m_members.size()); }
-    std::u16string GetMemberName(int index) const override { return m_members.at(static_cast<std::size_t>(index)).name; }
+    std::u16string GetMemberName(int index) const override
+    {
+        return m_members.at(static_cast<std::size_t>(index)).name;
+    }
     std::string GetMemberRankText(int index) const override { return GetRankTypeText(Rank(index)); }
     std::string GetMemberRankIcon(int index) const override { return GetRankTypeIcon(Rank(index)); }
     void SetMemberRank(int, int, bool, bool) override {}
@@ -133,7 +136,10 @@ void BM_MemberListRebuiltOnMembersChanged(benchmark::State& state)
     }
     state.counters["members"] = kMembers;
 }
-BENCHMARK(BM_MemberListRebuiltOnMembersChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MemberListRebuiltOnMembersChanged)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The same rows in the model's order, straight into a list box of the same window.
 void BM_SameRowsAppendedUnsorted(benchmark::State& state)

@@ -14,6 +14,7 @@
 #include "client/forms/guilds/GuildSecurityForm.h"
 #include "client/forms/guilds/ListApplicantsForm.h"
 #include "client/forms/guilds/ListGuildsForm.h"
+#include "core/GC.h"
 #include "core/Text.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
@@ -26,7 +27,6 @@
 #include "gui/controls/Picture.h"
 #include "gui/controls/SForm.h"
 #include "gui/controls/TextBox.h"
-#include "core/GC.h"
 #include "net/models/GuildModel.h"
 #include "net/models/GuildQuery.h"
 #include "net/session/GameSession.h"
@@ -34,8 +34,8 @@
 #include "support/gameserver/GuildWorld.h"
 #include "support/gameserver/SampleWorld.h"
 
+#include <array>
 #include <gtest/gtest.h>
-
 #include <locale>
 #include <memory>
 #include <string>
@@ -204,7 +204,8 @@ protected:
 
     void Guilds(const std::function<void(GuildWorld&)>& work)
     {
-        harness.CallServer([&](TestGameServer& server) { work(*dynamic_cast<GuildWorld*>(server.GetWorld())); });
+        harness.CallServer([&](TestGameServer& server)
+                           { work(*dynamic_cast<GuildWorld*>(server.GetWorld())); });
     }
     std::vector<ScriptBytes> Requests()
     {
@@ -221,7 +222,8 @@ protected:
     {
         EXPECT_TRUE(WaitForRequests(from + count));
         std::vector<ScriptBytes> all = Requests();
-        return std::vector<ScriptBytes>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+        return std::vector<ScriptBytes>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                                        all.end());
     }
     template <typename T>
     bool WaitForWindow()
@@ -367,7 +369,6 @@ TEST_F(GuildWindowsDisplayTest, FoundingSendsTheTrimmedLatin1NameAndShowsTheServ
         }));
 }
 
-
 // Alpha as its leader sees it: three members (two named "Bob"), three decrees and no hall.
 TestGuild LeadersAlpha()
 {
@@ -391,7 +392,8 @@ TEST_F(GuildWindowsDisplayTest, LeaderSeesMembersAndDecreesInNameOrderWithRanksA
         [](GuiManager* manager)
         {
             GuildInformationForm* window = Window<GuildInformationForm>(manager);
-            for (const char* name : {"Resign", "Add Decree", "Remove Decree", "Applicants", "Kick Member", "Rankings"})
+            for (const char* name :
+                 {"Resign", "Add Decree", "Remove Decree", "Applicants", "Kick Member", "Rankings"})
                 EXPECT_NE(window->FindControl(name), nullptr) << name;
             EXPECT_EQ(window->GetForm()->GetText(), u"Alpha");
             EXPECT_EQ(window->GetHallLabel()->GetText(), u"-");
@@ -413,8 +415,10 @@ TEST_F(GuildWindowsDisplayTest, LeaderSeesMembersAndDecreesInNameOrderWithRanksA
                                 {u"ann", 1, "minicons:guild-rank-05@4x.png", u"Knight"}};
             for (std::size_t row = 0; row < std::size(rows); ++row)
             {
-                EXPECT_EQ(RowTexts(members, row), (std::vector<std::u16string>{rows[row].name, rows[row].rank}));
+                EXPECT_EQ(RowTexts(members, row),
+                          (std::vector<std::u16string>{rows[row].name, rows[row].rank}));
                 EXPECT_EQ(ModelIndexOf(members, row), rows[row].index);
+                EXPECT_NE(manager->GetImage(rows[row].icon), nullptr) << rows[row].icon;
                 EXPECT_EQ(RowPicture(members, row)->GetImage(), manager->GetImage(rows[row].icon)) << row;
                 EXPECT_EQ(RowLabel(members, row, 1)->GetTextAlignment(), TextAlignment::Right);
             }
@@ -426,11 +430,14 @@ TEST_F(GuildWindowsDisplayTest, LeaderSeesMembersAndDecreesInNameOrderWithRanksA
             ListBox* decrees = window->GetDecreeList();
             ASSERT_EQ(decrees->GetItemCount(), 3u);
             EXPECT_EQ(RowTexts(decrees, 0), (std::vector<std::u16string>{u"War\nDelta"}));
+            EXPECT_NE(manager->GetImage(GuildInformationForm::kWarIcon), nullptr);
+            EXPECT_NE(manager->GetImage(GuildInformationForm::kAllianceIcon), nullptr);
             EXPECT_EQ(RowPicture(decrees, 0)->GetImage(), manager->GetImage(GuildInformationForm::kWarIcon));
             // The session's model reads every stored kind but the alliance's as a war.
             EXPECT_EQ(RowTexts(decrees, 1), (std::vector<std::u16string>{u"War\nKappa"}));
             EXPECT_EQ(RowTexts(decrees, 2), (std::vector<std::u16string>{u"Alliance\nOmega"}));
-            EXPECT_EQ(RowPicture(decrees, 2)->GetImage(), manager->GetImage(GuildInformationForm::kAllianceIcon));
+            EXPECT_EQ(RowPicture(decrees, 2)->GetImage(),
+                      manager->GetImage(GuildInformationForm::kAllianceIcon));
             EXPECT_EQ(ModelIndexOf(decrees, 2), 0);
             EXPECT_EQ(Column(decrees, 0, 0).value, 20.0f);
 
@@ -448,16 +455,17 @@ TEST_F(GuildWindowsDisplayTest, LeaderSeesMembersAndDecreesInNameOrderWithRanksA
             ClickButton(window, "Remove Decree");
             ClickButton(window, "Buy Guild Hall");
         });
-    EXPECT_EQ(RequestsAfter(2, 3), (std::vector<ScriptBytes>{{0x05, 0x01, 0x00, 0x01, 0x04},
-                                                              {0x06, 0x01, 0x00, 0x01, 0x01},
-                                                              {0x09, 0x01, 0x00, 0x02}}));
+    EXPECT_EQ(RequestsAfter(2, 3),
+              (std::vector<ScriptBytes>{
+                  {0x05, 0x01, 0x00, 0x01, 0x04}, {0x06, 0x01, 0x00, 0x01, 0x01}, {0x09, 0x01, 0x00, 0x02}}));
     // Every information reply rebuilds the lists from the model in place.
     EXPECT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
             GuildInformationForm* window = Window<GuildInformationForm>(manager);
             return window != nullptr && window->GetDecreeList()->GetItemCount() == 2 &&
-                   FirstTexts(window->GetMemberList()) == std::vector<std::u16string>{u"Bob", u"Cedric", u"ann"} &&
+                   FirstTexts(window->GetMemberList()) ==
+                       std::vector<std::u16string>{u"Bob", u"Cedric", u"ann"} &&
                    ModelIndexOf(window->GetMemberList(), 0) == 2;
         }));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(WindowCount<GuildInformationForm>(manager), 1u); });
@@ -490,8 +498,9 @@ TEST_F(GuildWindowsDisplayTest, MemberCanResignAndTheRoleIsReadOnce)
             world.SetGuild(1, alpha);
             world.SendInformation(world.GetLastSlot(), 1);
         });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return Window<GuildInformationForm>(manager)->GetForm()->GetText() == u"Alpha II"; }));
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return Window<GuildInformationForm>(manager)->GetForm()->GetText() == u"Alpha II"; }));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -538,7 +547,8 @@ TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
 {
     Guilds([](GuildWorld& world) { world.SetGuild(1, LeadersAlpha()); });
     View(0);
-    harness.Call([](GuiManager* manager) { ClickButton(Window<GuildInformationForm>(manager), "Applicants"); });
+    harness.Call([](GuiManager* manager)
+                 { ClickButton(Window<GuildInformationForm>(manager), "Applicants"); });
     EXPECT_EQ(RequestsAfter(2, 1), (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x02}}));
     ASSERT_TRUE(WaitForWindow<ListApplicantsForm>());
     harness.Call(
@@ -556,13 +566,15 @@ TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
             ClickButton(window, "Accept");
             EXPECT_EQ(Window<ListApplicantsForm>(manager), nullptr);
         });
-    EXPECT_EQ(RequestsAfter(3, 2), (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x00, 0x09}, {0x01, 0x01, 0x00}}));
+    EXPECT_EQ(RequestsAfter(3, 2),
+              (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x00, 0x09}, {0x01, 0x01, 0x00}}));
     // The new member shows in the information window that the refresh updates.
     EXPECT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         { return Window<GuildInformationForm>(manager)->GetMemberList()->GetItemCount() == 4; }));
 
-    harness.Call([](GuiManager* manager) { ClickButton(Window<GuildInformationForm>(manager), "Applicants"); });
+    harness.Call([](GuiManager* manager)
+                 { ClickButton(Window<GuildInformationForm>(manager), "Applicants"); });
     ASSERT_TRUE(WaitForWindow<ListApplicantsForm>());
     harness.Call(
         [](GuiManager* manager)
@@ -571,7 +583,8 @@ TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
             window->GetApplicantList()->SetSelectedIndex(0);
             ClickButton(window, "Deny");
         });
-    EXPECT_EQ(RequestsAfter(6, 2), (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x01, 0x07}, {0x01, 0x01, 0x00}}));
+    EXPECT_EQ(RequestsAfter(6, 2),
+              (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x01, 0x07}, {0x01, 0x01, 0x00}}));
 }
 
 TEST_F(GuildWindowsDisplayTest, RankWindowSendsTheChosenClassWithTheStandings)
@@ -588,8 +601,8 @@ TEST_F(GuildWindowsDisplayTest, RankWindowSendsTheChosenClassWithTheStandings)
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->GetForm()->GetText(), u"ann");
             EXPECT_EQ(FirstTexts(window->GetRankList()),
-                      (std::vector<std::u16string>{u"King", u"Count", u"Baron", u"Sorcerer", u"Knight", u"Merchant",
-                                                   u"Serf"}));
+                      (std::vector<std::u16string>{u"King", u"Count", u"Baron", u"Sorcerer", u"Knight",
+                                                   u"Merchant", u"Serf"}));
             // Knight, the member's class, is selected.
             EXPECT_EQ(window->GetRankList()->GetSelectedIndex(), 4);
             window->GetRankList()->SetSelectedIndex(-1);
@@ -638,8 +651,9 @@ TEST_F(GuildWindowsDisplayTest, DecreeWindowWaitsForTheTargetsThenDeclares)
         });
     EXPECT_EQ(RequestsAfter(2, 1), (std::vector<ScriptBytes>{{0x06, 0x01, 0x00, 0x02}}));
     Guilds([](GuildWorld& world) { world.HoldDeclarationTargets(false); });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return Window<GuildDecreesForm>(manager)->GetTargetList()->GetItemCount() > 0; }));
+    ASSERT_TRUE(
+        harness.RunUntil([](GuiManager* manager)
+                         { return Window<GuildDecreesForm>(manager)->GetTargetList()->GetItemCount() > 0; }));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -661,8 +675,9 @@ TEST_F(GuildWindowsDisplayTest, DecreeWindowWaitsForTheTargetsThenDeclares)
         });
     EXPECT_EQ(RequestsAfter(3, 2), (std::vector<ScriptBytes>{{0x06, 0x01, 0x00, 0x00, 0x01, 0x2C, 0x01},
                                                              {0x06, 0x01, 0x00, 0x02}}));
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return Window<GuildDecreesForm>(manager)->GetTargetList()->GetItemCount() == 3; }));
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return Window<GuildDecreesForm>(manager)->GetTargetList()->GetItemCount() == 3; }));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -741,7 +756,8 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
             world.SetHallsForSale({{3, "Keep", 12}, {4, "Hut", 25}, {5, "Keep", 5000}});
         });
     View(0);
-    harness.Call([](GuiManager* manager) { ClickButton(Window<GuildInformationForm>(manager), "Buy Guild Hall"); });
+    harness.Call([](GuiManager* manager)
+                 { ClickButton(Window<GuildInformationForm>(manager), "Buy Guild Hall"); });
     ASSERT_TRUE(WaitForWindow<BuyGuildHallForm>());
     harness.Call(
         [](GuiManager* manager)
@@ -780,8 +796,9 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
             ClickButton(window, "Sell Guild Hall");
         });
     EXPECT_EQ(RequestsAfter(4, 1), (std::vector<ScriptBytes>{{0x09, 0x01, 0x00, 0x00}}));
-    EXPECT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return ShowsText(manager->GetDesktop(), u"Your guild has sold its guild hall."); }));
+    EXPECT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        { return ShowsText(manager->GetDesktop(), u"Your guild has sold its guild hall."); }));
     SetUserLocale(std::locale::classic());
 }
 
@@ -809,11 +826,38 @@ TEST_F(GuildWindowsDisplayTest, LeadersWindowBesideTheRankWindowAndTheHallList)
             ClickButton(window, "Buy Guild Hall");
         });
     ASSERT_TRUE(WaitForWindow<BuyGuildHallForm>());
-    harness.Call([](GuiManager* manager)
-                 { Window<BuyGuildHallForm>(manager)->GetForm()->SetPosition(PointF{400.0f, 360.0f}); });
+    harness.Call(
+        [](GuiManager* manager) {
+            Window<BuyGuildHallForm>(manager)->GetForm()->SetPosition(PointF{400.0f, 360.0f});
+        });
     harness.RunPasses(30);
     const std::vector<std::uint32_t> frame = harness.SaveFrame("forms-guilds");
     ASSERT_FALSE(frame.empty());
+    harness.Call(
+        [&frame, this](GuiManager* manager)
+        {
+            const float scale =
+                static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            auto centreOf = [&](Element* element)
+            {
+                const RectF client = element->GetClientRectangle();
+                const PointF point = element->ClientToScreen(
+                    PointF{(client.left + client.right) / 2.0f, (client.top + client.bottom) / 2.0f});
+                const std::uint32_t pixel = frame.at(static_cast<std::size_t>(point.y * scale) *
+                                                         static_cast<std::size_t>(harness.GetFrameWidth()) +
+                                                     static_cast<std::size_t>(point.x * scale));
+                return std::array<int, 3>{static_cast<int>(pixel & 0xFF),
+                                          static_cast<int>((pixel >> 8) & 0xFF),
+                                          static_cast<int>((pixel >> 16) & 0xFF)};
+            };
+            GuildInformationForm* window = Window<GuildInformationForm>(manager);
+            // Omega's alliance (the second decree row) shows the green peace sign at its centre.
+            const auto peace = centreOf(RowPicture(window->GetDecreeList(), 1));
+            EXPECT_GT(peace[1], peace[0] + 40) << peace[0] << "," << peace[1] << "," << peace[2];
+            // Cedric, the king (third member row), shows a gold shield.
+            const auto king = centreOf(RowPicture(window->GetMemberList(), 2));
+            EXPECT_GT(king[0], king[2] + 60) << king[0] << "," << king[1] << "," << king[2];
+        });
     SetUserLocale(std::locale::classic());
 }
 

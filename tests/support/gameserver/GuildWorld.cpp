@@ -119,7 +119,8 @@ void GuildWorld::SendInformation(int slot, std::uint16_t id)
     const TestGuild* guild = FindGuild(id);
     if (guild == nullptr)
         return;
-    ScriptBytes reply = Byte(kInformation) + Byte(0) + LengthName(guild->name) + Byte(1) + LengthName(guild->hall);
+    ScriptBytes reply =
+        Byte(kInformation) + Byte(0) + LengthName(guild->name) + Byte(1) + LengthName(guild->hall);
     reply = reply + Byte(2) + Byte(static_cast<std::uint8_t>(guild->decrees.size()));
     for (const TestGuildDecree& decree : guild->decrees)
         reply = reply + Byte(decree.id) + Byte(decree.kind) + LengthName(decree.guild);
@@ -176,7 +177,8 @@ void GuildWorld::HandleGuildRequest(int slot, const std::vector<std::uint8_t>& p
     }
 }
 
-void GuildWorld::HandleApplicants(int slot, TestGuild& guild, std::uint16_t, const std::vector<std::uint8_t>& payload)
+void GuildWorld::HandleApplicants(int slot, TestGuild& guild, std::uint16_t,
+                                  const std::vector<std::uint8_t>& payload)
 {
     const std::uint8_t command = ByteAt(payload, 3);
     if (command == kListEntries)
@@ -188,8 +190,9 @@ void GuildWorld::HandleApplicants(int slot, TestGuild& guild, std::uint16_t, con
         return;
     }
     const std::uint8_t applicantId = ByteAt(payload, 4);
-    const auto applicant = std::find_if(guild.applicants.begin(), guild.applicants.end(),
-                                        [&](const TestGuildApplicant& entry) { return entry.id == applicantId; });
+    const auto applicant =
+        std::find_if(guild.applicants.begin(), guild.applicants.end(),
+                     [&](const TestGuildApplicant& entry) { return entry.id == applicantId; });
     if (applicant == guild.applicants.end())
         return;
     if (command == kAcceptApplicant)
@@ -203,7 +206,8 @@ void GuildWorld::HandleApplicants(int slot, TestGuild& guild, std::uint16_t, con
     // The client asks for the information itself after a decision.
 }
 
-void GuildWorld::HandleMember(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload)
+void GuildWorld::HandleMember(int slot, TestGuild& guild, std::uint16_t id,
+                              const std::vector<std::uint8_t>& payload)
 {
     const std::uint8_t command = ByteAt(payload, 3);
     const std::uint8_t memberId = ByteAt(payload, 4);
@@ -227,7 +231,8 @@ void GuildWorld::HandleMember(int slot, TestGuild& guild, std::uint16_t id, cons
     }
 }
 
-void GuildWorld::HandleDecree(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload)
+void GuildWorld::HandleDecree(int slot, TestGuild& guild, std::uint16_t id,
+                              const std::vector<std::uint8_t>& payload)
 {
     const std::uint8_t command = ByteAt(payload, 3);
     if (command == kListEntries)
@@ -249,13 +254,15 @@ void GuildWorld::HandleDecree(int slot, TestGuild& guild, std::uint16_t id, cons
         guild.decrees.push_back({decreeId, ByteAt(payload, 4), target->second});
     }
     else if (command == kRemoveDecree)
-        std::erase_if(guild.decrees, [&](const TestGuildDecree& decree) { return decree.id == ByteAt(payload, 4); });
+        std::erase_if(guild.decrees,
+                      [&](const TestGuildDecree& decree) { return decree.id == ByteAt(payload, 4); });
     else
         return;
     SendInformation(slot, id);
 }
 
-void GuildWorld::HandleHalls(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload)
+void GuildWorld::HandleHalls(int slot, TestGuild& guild, std::uint16_t id,
+                             const std::vector<std::uint8_t>& payload)
 {
     const std::uint8_t command = ByteAt(payload, 3);
     if (command == kListEntries)

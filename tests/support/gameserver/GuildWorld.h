@@ -88,7 +88,10 @@ public:
     const TestGuild* FindGuild(std::uint16_t id) const;
     void SetHallsForSale(std::vector<TestGuildHall> halls) { m_halls = std::move(halls); }
     // The guilds a new decree may name, by guild number.
-    void SetDeclarationTargets(std::map<std::uint16_t, std::string> targets) { m_targets = std::move(targets); }
+    void SetDeclarationTargets(std::map<std::uint16_t, std::string> targets)
+    {
+        m_targets = std::move(targets);
+    }
     // While held, target requests are kept unanswered; releasing answers them.
     void HoldDeclarationTargets(bool hold);
     // The second byte of the founding reply (0 formed ... 4 citizens only).
@@ -103,7 +106,8 @@ public:
 
 private:
     void HandleGuildRequest(int slot, const std::vector<std::uint8_t>& payload);
-    void HandleApplicants(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload);
+    void HandleApplicants(int slot, TestGuild& guild, std::uint16_t id,
+                          const std::vector<std::uint8_t>& payload);
     void HandleMember(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload);
     void HandleDecree(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload);
     void HandleHalls(int slot, TestGuild& guild, std::uint16_t id, const std::vector<std::uint8_t>& payload);

@@ -38,15 +38,19 @@ BuyGuildHallForm::BuyGuildHallForm(const ElementKeyMap& keys, GuildOfferListMode
     AnchorToForm(m_form, this);
     m_form->CloseRequested().Subscribe<&BuyGuildHallForm::OnCloseRequested>(this);
     m_form->Closed().Subscribe<&BuyGuildHallForm::OnFormClosed>(this);
-    FetchControl<Button>(keys, kLayoutPath, "Purchase")->ButtonClick().Subscribe<&BuyGuildHallForm::OnPurchase>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Purchase")
+        ->ButtonClick()
+        .Subscribe<&BuyGuildHallForm::OnPurchase>(this);
     m_halls = FetchControl<ListBox>(keys, kLayoutPath, "Guild Halls");
     m_halls->ItemChosen().Subscribe<&BuyGuildHallForm::OnPurchase>(this);
 
-    const auto order = OrderByName<NameOrder>(m_model->GetCount(), [this](int index) { return m_model->GetName(index); });
+    const auto order =
+        OrderByName<NameOrder>(m_model->GetCount(), [this](int index) { return m_model->GetName(index); });
     for (const auto& [name, index] : order)
-        m_halls->AddRow({ListColumn(name, kNameShare, 0),
-                         ListColumn(FormatGroupedInteger(m_model->GetAmount(index)), kPriceShare, kRightAligned)},
-                        ModelIndexData(index));
+        m_halls->AddRow(
+            {ListColumn(name, kNameShare, 0),
+             ListColumn(FormatGroupedInteger(m_model->GetAmount(index)), kPriceShare, kRightAligned)},
+            ModelIndexData(index));
 }
 
 void BuyGuildHallForm::OnModelClosed()

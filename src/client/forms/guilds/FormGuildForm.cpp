@@ -27,7 +27,9 @@ FormGuildForm::FormGuildForm(const ElementKeyMap& keys, GuildListModel* model)
     AnchorToForm(m_form, this);
     m_form->CloseRequested().Subscribe<&FormGuildForm::OnCloseRequested>(this);
     m_nameBox = FetchControl<TextBox>(keys, kLayoutPath, "Guild Name");
-    FetchControl<Button>(keys, kLayoutPath, "Create")->ButtonClick().Subscribe<&FormGuildForm::OnCreate>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Create")
+        ->ButtonClick()
+        .Subscribe<&FormGuildForm::OnCreate>(this);
 }
 
 void FormGuildForm::OnCloseRequested()

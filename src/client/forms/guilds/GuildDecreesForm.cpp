@@ -35,7 +35,9 @@ GuildDecreesForm::GuildDecreesForm(const ElementKeyMap& keys, GuildModel* model)
     m_query = m_model->CreateQuery();
     m_query->Failed().Subscribe<&GuildDecreesForm::OnFailed>(this);
     m_query->Completed().Subscribe<&GuildDecreesForm::OnCompleted>(this);
-    FetchControl<Button>(keys, kLayoutPath, "Alliance")->ButtonClick().Subscribe<&GuildDecreesForm::OnAlliance>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Alliance")
+        ->ButtonClick()
+        .Subscribe<&GuildDecreesForm::OnAlliance>(this);
     FetchControl<Button>(keys, kLayoutPath, "War")->ButtonClick().Subscribe<&GuildDecreesForm::OnWar>(this);
     m_wait = WaitState(m_form->GetManager());
     m_wait.Begin();
@@ -59,7 +61,8 @@ void GuildDecreesForm::OnCompleted()
     if (m_form == nullptr)
         return;
     m_wait.End();
-    const auto order = OrderByName<NameOrder>(m_query->GetCount(), [this](int index) { return m_query->GetName(index); });
+    const auto order =
+        OrderByName<NameOrder>(m_query->GetCount(), [this](int index) { return m_query->GetName(index); });
     for (const auto& [name, index] : order)
         m_targets->AddTextItem(name, ModelIndexData(index));
 }

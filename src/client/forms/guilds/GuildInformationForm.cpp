@@ -50,7 +50,8 @@ Grid* CreateIconRow(ListBox* list, const std::string& icon, const char* iconColu
     return row;
 }
 
-Label* AddLabel(ListBox* list, Grid* row, std::int32_t column, const std::u16string& text, std::uint32_t width)
+Label* AddLabel(ListBox* list, Grid* row, std::int32_t column, const std::u16string& text,
+                std::uint32_t width)
 {
     auto* label = GC::New<Label>(row, text, width);
     if (RenderOperation* blitter = list->GetItemBlitter())
@@ -68,11 +69,14 @@ GuildInformationForm* GuildInformationForm::Open(GuildModel* model, Element* par
 {
     if (model == nullptr || parent == nullptr)
         ThrowNullPointerException("##variable");
-    const char* layout = IsLeader(model) ? kLeaderLayoutPath : IsOutsider(model) ? kOutsiderLayoutPath : kMemberLayoutPath;
+    const char* layout = IsLeader(model)     ? kLeaderLayoutPath
+                         : IsOutsider(model) ? kOutsiderLayoutPath
+                                             : kMemberLayoutPath;
     return GC::New<GuildInformationForm>(Element::FromFile(layout, parent), layout, model);
 }
 
-GuildInformationForm::GuildInformationForm(const ElementKeyMap& keys, const char* layoutPath, GuildModel* model)
+GuildInformationForm::GuildInformationForm(const ElementKeyMap& keys, const char* layoutPath,
+                                           GuildModel* model)
     : WindowController(keys), m_form(FetchControl<SForm>(keys, layoutPath, "Form")), m_model(model)
 {
     if (model == nullptr)
@@ -94,7 +98,9 @@ GuildInformationForm::GuildInformationForm(const ElementKeyMap& keys, const char
 
     // The role as it stands now decides the controls for the window's whole life.
     if (!IsOutsider(m_model))
-        FetchControl<Button>(keys, layoutPath, "Resign")->ButtonClick().Subscribe<&GuildInformationForm::OnResign>(this);
+        FetchControl<Button>(keys, layoutPath, "Resign")
+            ->ButtonClick()
+            .Subscribe<&GuildInformationForm::OnResign>(this);
     if (IsLeader(m_model))
     {
         m_buy = FetchControl<Button>(keys, layoutPath, "Buy Guild Hall");

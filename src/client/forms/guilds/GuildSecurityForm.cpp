@@ -38,7 +38,9 @@ GuildSecurityForm::GuildSecurityForm(const ElementKeyMap& keys, GuildModel* mode
     m_ranks->ItemChosen().Subscribe<&GuildSecurityForm::Apply>(this);
     m_ranks->SetSelectedIndex(m_model->GetMemberRankIndex(m_member));
 
-    FetchControl<Button>(keys, kLayoutPath, "Accept")->ButtonClick().Subscribe<&GuildSecurityForm::Apply>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Accept")
+        ->ButtonClick()
+        .Subscribe<&GuildSecurityForm::Apply>(this);
     m_founder = FetchControl<CheckBox>(keys, kLayoutPath, "Founder");
     m_lord = FetchControl<CheckBox>(keys, kLayoutPath, "Lord");
 }

@@ -29,8 +29,12 @@ ListApplicantsForm::ListApplicantsForm(const ElementKeyMap& keys, GuildRequestLi
     AnchorToForm(m_form, this);
     m_form->CloseRequested().Subscribe<&ListApplicantsForm::OnCloseRequested>(this);
     m_form->Closed().Subscribe<&ListApplicantsForm::OnFormClosed>(this);
-    FetchControl<Button>(keys, kLayoutPath, "Accept")->ButtonClick().Subscribe<&ListApplicantsForm::OnAccept>(this);
-    FetchControl<Button>(keys, kLayoutPath, "Deny")->ButtonClick().Subscribe<&ListApplicantsForm::OnDeny>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Accept")
+        ->ButtonClick()
+        .Subscribe<&ListApplicantsForm::OnAccept>(this);
+    FetchControl<Button>(keys, kLayoutPath, "Deny")
+        ->ButtonClick()
+        .Subscribe<&ListApplicantsForm::OnDeny>(this);
     m_applicants = FetchControl<ListBox>(keys, kLayoutPath, "Applicants");
     // In model order: two applicants of one name are two rows.
     for (int index = 0; index < m_model->GetCount(); ++index)

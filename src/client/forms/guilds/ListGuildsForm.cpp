@@ -39,7 +39,9 @@ ListGuildsForm::ListGuildsForm(const ElementKeyMap& keys, const char* layoutPath
     Fill();
     if (ownGuild == -1)
     {
-        FetchControl<Button>(keys, layoutPath, "Apply")->ButtonClick().Subscribe<&ListGuildsForm::OnApply>(this);
+        FetchControl<Button>(keys, layoutPath, "Apply")
+            ->ButtonClick()
+            .Subscribe<&ListGuildsForm::OnApply>(this);
         FetchControl<Button>(keys, layoutPath, "New")->ButtonClick().Subscribe<&ListGuildsForm::OnNew>(this);
     }
     FetchControl<Button>(keys, layoutPath, "View")->ButtonClick().Subscribe<&ListGuildsForm::OnView>(this);
@@ -48,8 +50,8 @@ ListGuildsForm::ListGuildsForm(const ElementKeyMap& keys, const char* layoutPath
 
 void ListGuildsForm::Fill()
 {
-    const auto order = OrderByName<AsciiCaseInsensitiveNameOrder>(m_model->GetCount(),
-                                                                   [this](int index) { return m_model->GetName(index); });
+    const auto order = OrderByName<AsciiCaseInsensitiveNameOrder>(m_model->GetCount(), [this](int index)
+                                                                  { return m_model->GetName(index); });
     for (const auto& [name, index] : order)
         m_guilds->AddTextItem(name, ModelIndexData(index));
 }
