@@ -302,6 +302,14 @@ TEST_F(GuildWindowsDisplayTest, EmptyListOffersApplyAndNewWhileApplyAndViewDoNot
         });
     harness.RunPasses(5);
     EXPECT_EQ(Requests(), (std::vector<ScriptBytes>{{0x00}}));
+
+    // A second list reply closes the open list window and opens a new one.
+    ListGuildsForm* first = harness.Call([](GuiManager* manager) { return Window<ListGuildsForm>(manager); });
+    harness.Call([](GuiManager* manager) { SessionOf(manager)->RequestGuildList(); });
+    EXPECT_TRUE(harness.RunUntil(
+        [first](GuiManager* manager)
+        { return Window<ListGuildsForm>(manager) != first && Window<ListGuildsForm>(manager); }));
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(WindowCount<ListGuildsForm>(manager), 1u); });
 }
 
 TEST_F(GuildWindowsDisplayTest, NamesEqualButForCaseAreOneRowOfTheLaterGuild)
@@ -743,6 +751,15 @@ TEST_F(GuildWindowsDisplayTest, FailedTargetQueryShowsItsTextAndCloses)
             EXPECT_EQ(Window<GuildDecreesForm>(manager), nullptr);
             EXPECT_FALSE(manager->IsWaiting());
             EXPECT_TRUE(ShowsText(manager->GetDesktop(), u"The connection to the server was lost."));
+            CloseMessageBoxes(manager);
+
+            // A failure after the window closed shows nothing.
+            ClickButton(information, "Add Decree");
+            window = Window<GuildDecreesForm>(manager);
+            window->GetForm()->Close();
+            window->GetQuery()->Finish("@lang:Server.LostConnection", false);
+            EXPECT_FALSE(ShowsText(manager->GetDesktop(), u"The connection to the server was lost."));
+            EXPECT_FALSE(manager->IsWaiting());
         });
 }
 
