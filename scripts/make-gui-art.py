@@ -303,10 +303,27 @@ def icon_border(decorative):
     return c
 
 
-def icon(name):
-    size = 32 if name.startswith("stat-") or name == "mail-compose" else 16
+def guild_rank(c, rank):
+    # A shield in the rank's colour; higher ranks (larger numbers) carry more gold bands.
+    colours = {1: STONE_LIGHT, 2: GREEN, 5: BLUE, 6: ACTIVE_LIGHT, 7: RED, 8: GLOW_LIGHT, 10: GOLD, 11: GOLD}
+    c.shape(lambda u, v: 3 <= u <= 13 and 2 <= v <= 14 - max(0.0, abs(u - 8) - 1) * 0.9, STONE_DARK)
+    c.shape(lambda u, v: 4 <= u <= 12 and 3 <= v <= 13 - max(0.0, abs(u - 8) - 1) * 0.9, colours[rank])
+    for band in range(rank // 3):
+        c.fill(5 * SCALE, (4 + 2 * band) * SCALE, 11 * SCALE, (5 + 2 * band) * SCALE, GOLD_DARK)
+
+
+def icon(name, size=None):
+    if size is None:
+        size = 32 if name.startswith("stat-") or name == "mail-compose" else 16
     c = Canvas(size, size)
-    if name.startswith("arrow-"):
+    scale = size / 32.0
+    if name.startswith("guild-rank-"):
+        guild_rank(c, int(name[len("guild-rank-"):]))
+    elif name == "peace":
+        ring(c, 8, 8, 6, 1.5, GREEN)
+        c.shape(lambda u, v: abs(u - 8) <= 0.8 and 2.5 <= v <= 13.5, GREEN)
+        c.shape(lambda u, v: v >= 8 and abs(abs(u - 8) - (v - 8)) <= 0.8 and v <= 12.5, GREEN)
+    elif name.startswith("arrow-"):
         arrow(c, name[len("arrow-"):], BLUE, inset=2.0)
     elif name == "cut":
         ring(c, 5, 12, 2.5, 1.0, RED)
@@ -345,9 +362,11 @@ def icon(name):
         c.shape(lambda u, v: abs(u - v) <= 1.6 and 4 <= u <= 22, STONE_LIGHT)
         c.shape(lambda u, v: (abs(v - 24) <= 1.0 or abs(v - 18) <= 1.0) and 22 <= u <= 30, GOLD)
     elif name == "stat-damage":
-        c.shape(lambda u, v: abs(u - v) <= 1.6 and 4 <= u <= 26, STONE_LIGHT)
-        c.shape(lambda u, v: abs((u + v) - 44) <= 1.5 and 18 <= u <= 26, GOLD)
-        c.shape(lambda u, v: abs(u - v) <= 1.2 and 24 <= u <= 29, GOLD_DARK)
+        # Drawn on a 32-unit grid and scaled for the mini size.
+        k = 1.0 / scale
+        c.shape(lambda u, v: abs(u - v) <= 1.6 / k and 4 / k <= u <= 26 / k, STONE_LIGHT)
+        c.shape(lambda u, v: abs((u + v) - 44 / k) <= 1.5 / k and 18 / k <= u <= 26 / k, GOLD)
+        c.shape(lambda u, v: abs(u - v) <= 1.2 / k and 24 / k <= u <= 29 / k, GOLD_DARK)
     return c
 
 
@@ -516,6 +535,9 @@ def art():
     for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "close-no-2", "copy", "cut", "mail-open",
                  "mail-package", "paste"):
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name))
+    for name in ("guild-rank-01", "guild-rank-02", "guild-rank-05", "guild-rank-06", "guild-rank-07", "guild-rank-08",
+                 "guild-rank-10", "guild-rank-11", "peace", "stat-damage"):
+        add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name, 16))
 
     # Cursors named by "Gui/Cursors.xml".
     add("Gui/Art/Cursors/Default@4x.png", cursor_arrow())

@@ -1,6 +1,7 @@
 #include "GameWindowSlots.h"
 
 #include "client/forms/character/CharacterWindowSlots.h"
+#include "client/forms/guilds/GuildWindowSlots.h"
 #include "client/forms/menus/MenuWindowSlots.h"
 #include "client/forms/social/TradingForm.h"
 #include "game/view/editor/MapPreviewTask.h"
@@ -19,6 +20,7 @@ GameWindowSlots& GameWindowSlots::Process()
         GameWindowSlots filled;
         FillCharacterWindowSlots(filled);
         FillMenuWindowSlots(filled);
+        FillGuildWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
         // The session's TradeOpened.
         filled.sessionEvents[16] = [](LowerGameToolbar&, Element* parent, GCObject* model)
