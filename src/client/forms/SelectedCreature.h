@@ -5,8 +5,14 @@
 namespace Corvanth
 {
 
+class ConnectionStage;
 class GameSession;
 class GuiManager;
+class NetService;
+class SessionSpriteManager;
+class Sprite;
+class SpriteManager;
+class WeakReference;
 
 namespace Model
 {
@@ -19,5 +25,29 @@ Model::Creature* GetSelectedCreature(GameSession* session);
 // The same for the current game session of the manager's network service; null without a
 // session or a game view, so that a window refreshed then shows nothing.
 Model::Creature* FindSelectedCreature(GuiManager* manager);
+
+// FindSelectedCreature for a window that asks every frame: the network service, its game
+// session, the session's sprites and the creature are converted again only when they changed,
+// and are held weakly. The owner traces it.
+class SelectedCreatureSource
+{
+public:
+    Model::Creature* Find(GuiManager* manager);
+    void Trace();
+
+private:
+    // Beside each weak reference its object, used only while the reference still names it.
+    WeakReference* m_service = nullptr;
+    NetService* m_serviceObject = nullptr;
+    WeakReference* m_stage = nullptr;
+    ConnectionStage* m_stageObject = nullptr;
+    GameSession* m_session = nullptr;
+    WeakReference* m_sprites = nullptr;
+    SessionSpriteManager* m_spritesObject = nullptr;
+    SpriteManager* m_spriteManager = nullptr;
+    WeakReference* m_sprite = nullptr;
+    Sprite* m_spriteObject = nullptr;
+    Model::Creature* m_creature = nullptr;
+};
 
 } // namespace Corvanth

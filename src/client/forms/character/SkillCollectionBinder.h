@@ -7,6 +7,7 @@
 
 #include "core/GCObject.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@ namespace Corvanth
 {
 
 class QuickAccessCollection;
+class QuickAccessItem;
 class SForm;
 class WeakReference;
 
@@ -52,22 +54,38 @@ protected:
     ~SkillCollectionBinder() override = default;
 
 private:
-    struct Entry
+    // A skill the binder has shown: its shown name, read once (a skill document's name does not
+    // change while the game runs), and its place among all such skills in display order.
+    struct Record
     {
-        const std::u16string* shown;
-        const std::string* key;
+        std::string key;
+        std::u16string shown;
+        std::size_t rank = 0;
+    };
+    // What one icon of the grid shows.
+    struct IconRecord
+    {
+        const Record* record;
+        QuickAccessItem* item;
     };
 
     void OnSkillsChanged();
-    // The skill's shown name; a skill document's name does not change while the game runs.
-    const std::u16string& ShownName(Model::Creature* creature, const std::string& key);
+    const Record* RecordOf(Model::Creature* creature, const std::string& key);
     // Shown name first; two skills of one shown name by their keys, so each keeps its icon.
-    static bool SortsBefore(const Entry& a, const Entry& b);
+    void Rank();
+    // Makes the icon records match the grid again when something else changed it.
+    void SyncIcons(Model::Creature* creature);
+    void InsertIcon(std::size_t index, Model::Creature* creature, const Record* record, bool animate);
+    void RemoveIcon(std::size_t index);
+    void ClearIcons();
 
     WeakReference* m_creature = nullptr;
+    // Beside the weak reference, used only while that still names it.
+    Model::Creature* m_creatureObject = nullptr;
     SForm* m_form;
     QuickAccessCollection* m_grid;
-    std::unordered_map<std::string, std::u16string> m_shownNames;
+    std::unordered_map<std::string, std::unique_ptr<Record>> m_records;
+    std::vector<IconRecord> m_icons;
     std::u16string m_caption;
 };
 

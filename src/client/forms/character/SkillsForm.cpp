@@ -23,7 +23,7 @@ SkillsForm::SkillsForm(const ElementKeyMap& keys, Form*& form)
 
 void SkillsForm::Refresh()
 {
-    RefreshFor(FindSelectedCreature(m_form->GetManager()));
+    RefreshFor(m_creatures.Find(m_form->GetManager()));
 }
 
 void SkillsForm::RefreshFor(Model::Creature* creature)
@@ -44,6 +44,7 @@ void SkillsForm::Trace()
     GC::AddRoot(m_binder);
     GC::AddRoot(m_grid);
     GC::AddRoot(m_form);
+    m_creatures.Trace();
 }
 
 Form* SkillsMonitor::CreateWindow()

@@ -5,6 +5,7 @@
 // time through its monitor, "Skills". Collectable; main thread.
 
 #include "client/WindowMonitor.h"
+#include "client/forms/SelectedCreature.h"
 #include "client/forms/WindowAnchor.h"
 #include "gui/ElementXmlContext.h"
 
@@ -50,6 +51,7 @@ private:
     QuickAccessCollection* m_grid = nullptr;
     SForm* m_form = nullptr;
     bool m_firstBind = true;
+    SelectedCreatureSource m_creatures;
 };
 
 class SkillsMonitor final : public WindowMonitor

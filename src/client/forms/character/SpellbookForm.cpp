@@ -68,13 +68,19 @@ SpellbookForm::SpellbookForm(const ElementKeyMap& keys, Form*& form)
 
 void SpellbookForm::Refresh()
 {
-    RefreshFor(FindSelectedCreature(m_form->GetManager()));
+    RefreshFor(m_creatures.Find(m_form->GetManager()));
 }
 
 void SpellbookForm::RefreshFor(Model::Creature* creature)
 {
-    for (std::size_t tab = 0; tab < kTabCount; ++tab)
-        m_binders[tab]->SetCreature(creature, m_firstBind);
+    Model::Creature* bound = m_bound != nullptr && m_bound->Get() != nullptr ? m_boundObject : nullptr;
+    if (creature != bound || m_firstBind)
+    {
+        for (std::size_t tab = 0; tab < kTabCount; ++tab)
+            m_binders[tab]->SetCreature(creature, m_firstBind);
+        m_bound = creature != nullptr ? GC::GetWeakReference(creature) : nullptr;
+        m_boundObject = creature;
+    }
     for (std::size_t tab = 0; tab < kTabCount; ++tab)
         RefreshPaging(tab);
     m_firstBind = false;
@@ -83,9 +89,19 @@ void SpellbookForm::RefreshFor(Model::Creature* creature)
 void SpellbookForm::RefreshPaging(std::size_t tab)
 {
     const QuickAccessCollection& grid = *m_grids[tab];
-    const std::int32_t page = CurrentPage(grid);
-    m_goBack[tab]->SetFlag(Element::Hidden, page == 0);
-    m_goForward[tab]->SetFlag(Element::Hidden, page + 1 >= grid.GetPageCount());
+    Paging& shown = m_paging[tab];
+    // Most frames change none of the inputs.
+    if (shown.page >= 0 && grid.GetIconCount() == shown.icons && grid.GetRequestedOffset().x == shown.offset &&
+        grid.GetScrollRange().right == shown.range)
+        return;
+    const Paging now{grid.GetIconCount(), grid.GetRequestedOffset().x, grid.GetScrollRange().right,
+                     CurrentPage(grid), grid.GetPageCount()};
+    const bool buttonsChange = now.page != shown.page || now.pages != shown.pages;
+    shown = now;
+    if (!buttonsChange)
+        return;
+    m_goBack[tab]->SetFlag(Element::Hidden, now.page == 0);
+    m_goForward[tab]->SetFlag(Element::Hidden, now.page + 1 >= now.pages);
 }
 
 std::int32_t SpellbookForm::CurrentPage(const QuickAccessCollection& grid)
@@ -128,6 +144,8 @@ void SpellbookForm::OnClosing()
     for (SpellListBinding* binder : m_binders)
         if (binder->GetCreature() != nullptr)
             binder->SetCreature(nullptr, false);
+    m_bound = nullptr;
+    m_boundObject = nullptr;
 }
 
 void SpellbookForm::Trace()
@@ -141,6 +159,8 @@ void SpellbookForm::Trace()
         GC::AddRoot(m_goForward[tab]);
     }
     GC::AddRoot(m_form);
+    GC::AddRoot(m_bound);
+    m_creatures.Trace();
 }
 
 Form* SpellbookMonitor::CreateWindow()

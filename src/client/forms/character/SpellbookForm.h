@@ -6,6 +6,7 @@
 // monitor, "Spellbook". Collectable; main thread.
 
 #include "client/WindowMonitor.h"
+#include "client/forms/SelectedCreature.h"
 #include "client/forms/WindowAnchor.h"
 #include "gui/ElementXmlContext.h"
 
@@ -22,6 +23,7 @@ class Form;
 class GuiManager;
 class QuickAccessCollection;
 class SpellListBinding;
+class WeakReference;
 
 namespace Model
 {
@@ -77,6 +79,22 @@ private:
     std::array<Button*, kTabCount> m_goForward{};
     Form* m_form = nullptr;
     bool m_firstBind = true;
+    SelectedCreatureSource m_creatures;
+    // The creature every binder holds, so that a frame without a change asks the binders
+    // nothing; beside its weak reference, used only while that still names it.
+    WeakReference* m_bound = nullptr;
+    Model::Creature* m_boundObject = nullptr;
+    // What each tab's buttons were last shown for: the grid's icon count, requested offset and
+    // scroll range (which the page arithmetic follows from), and the page and page count.
+    struct Paging
+    {
+        std::size_t icons = 0;
+        float offset = 0.0f;
+        float range = 0.0f;
+        std::int32_t page = -1;
+        std::int32_t pages = -1;
+    };
+    std::array<Paging, kTabCount> m_paging{};
 };
 
 class SpellbookMonitor final : public WindowMonitor
