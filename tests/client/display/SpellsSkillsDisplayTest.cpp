@@ -4,6 +4,7 @@
 // the character's list in name order, and a spell dragged onto a quick-access slot is stored.
 
 #include "LoginTestSupport.h"
+#include "client/WindowMonitor.h"
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/character/SkillCollectionBinder.h"
 #include "client/forms/character/SkillsForm.h"
@@ -14,6 +15,8 @@
 #include "core/GC.h"
 #include "core/Text.h"
 #include "core/system/RegistryKey.h"
+#include "data/storage/KeyPath.h"
+#include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
 #include "game/view/controls/ActionQuickAccessItem.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,7 @@ TEST_F(SpellsSkillsDisplayTest, SpellbookTabsHoldTheirSchoolsAndPageByEight)
             Model::Creature* player = Player(manager);
             EXPECT_EQ(GetSelectedCreature(dynamic_cast<GameSession*>(LowerGameToolbar::Find(manager)->GetSession())),
                       player);
+            EXPECT_EQ(WindowMonitor::Find(manager, "Spellbook"), GetSpellbookMonitor(manager));
             EXPECT_TRUE(dynamic_cast<Control*>(ClientHarness::FindControl(manager, "Spells - All"))->HasTag("S"));
             // In the order of the shown names; each school tab only its own.
             EXPECT_EQ(Names(book->GetGrid(kAll)),
@@ -374,6 +379,39 @@ TEST_F(SpellsSkillsDisplayTest, SkillsFollowTheCharactersListInNameOrder)
             EXPECT_EQ(skills->GetForm()->GetText(), caption(manager, "0.00"));
         });
 
+    // Another creature is shown at once and the viewed one again on the next frame; two skills
+    // of one shown name keep an icon each.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            SkillsForm* skills = Skills(manager);
+            ObjectStorage* storage = manager->GetObjectStorage();
+            for (const char* twin : {"Test/Twins.xml#1", "Test/Twins.xml#2"})
+                storage->GetWithFlags(twin, true)->SetText("Name", u"Twin");
+            auto* other = Model::Creature::CreateCreature(GC::New<StorageObject>(storage));
+            (*manager)["Test Creature"] = other;
+            other->SetSkill("Test/Twins.xml#2", 1.0f);
+            other->SetSkill(kThaumaturgy, 2.0f);
+            other->SetSkill("Test/Twins.xml#1", 3.0f);
+            skills->RefreshFor(other);
+            EXPECT_EQ(Names(skills->GetGrid()),
+                      (std::vector<std::string>{kThaumaturgy, "Test/Twins.xml#1", "Test/Twins.xml#2"}));
+            QuickAccessItem* second = skills->GetGrid()->GetIconItem(2);
+            KeyPath(other->GetStorageObject(), other->GetStorageObject(), {"Skill"}).RemoveFloat("Test/Twins.xml#1");
+            other->SetSkill(kThaumaturgy, 2.5f);
+            EXPECT_EQ(Names(skills->GetGrid()), (std::vector<std::string>{kThaumaturgy, "Test/Twins.xml#2"}));
+            EXPECT_EQ(skills->GetGrid()->GetIconItem(1), second);
+        });
+    harness.RunPasses(1);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            SkillsForm* skills = Skills(manager);
+            EXPECT_EQ(skills->GetBinder()->GetCreature(), Player(manager));
+            // The player has no skills left at this point.
+            EXPECT_EQ(skills->GetGrid()->GetIconCount(), 0u);
+        });
+
     // Closing unbinds and empties the grid; later changes leave it alone.
     harness.Call(
         [](GuiManager* manager)
@@ -414,6 +452,52 @@ TEST_F(SpellsSkillsDisplayTest, WindowsWithoutAViewedCreatureStayEmpty)
                 EXPECT_TRUE(Hidden(book->GetGoForward(tab)));
             }
             EXPECT_THROW(GC::New<SkillCollectionBinder>(nullptr, skills->GetGrid()), NullPointerException);
+        });
+}
+
+TEST_F(SpellsSkillsDisplayTest, ALayoutWithoutAControlFailsToBuild)
+{
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            struct Case
+            {
+                const char* layout;
+                const char* missing;
+                const char* failure;
+            };
+            const Case cases[] = {
+                {SpellbookForm::kLayoutPath, "Tabs - Nec - Spells",
+                 "Layout 'Gui/Forms/Spellbook/Layout.xml' has no QuickAccessCollection named 'Tabs - Nec - Spells'."},
+                {SpellbookForm::kLayoutPath, "Tabs - Wiz - Go Forward",
+                 "Layout 'Gui/Forms/Spellbook/Layout.xml' has no Button named 'Tabs - Wiz - Go Forward'."},
+                {SpellbookForm::kLayoutPath, "Spells - All",
+                 "Layout 'Gui/Forms/Spellbook/Layout.xml' has no Element named 'Spells - All'."},
+                {SkillsForm::kLayoutPath, "Skills",
+                 "Layout 'Gui/Forms/Skills/Layout.xml' has no QuickAccessCollection named 'Skills'."},
+                {SkillsForm::kLayoutPath, "Form", "Layout 'Gui/Forms/Skills/Layout.xml' has no SForm named 'Form'."},
+            };
+            for (const Case& entry : cases)
+            {
+                SCOPED_TRACE(entry.missing);
+                ElementKeyMap keys = Element::FromFile(entry.layout, manager->GetDesktop());
+                auto* loaded = dynamic_cast<Form*>(keys.at("Form"));
+                keys.erase(entry.missing);
+                Form* form = nullptr;
+                try
+                {
+                    if (std::string(entry.layout) == SpellbookForm::kLayoutPath)
+                        GC::New<SpellbookForm>(keys, form);
+                    else
+                        GC::New<SkillsForm>(keys, form);
+                    ADD_FAILURE() << "built";
+                }
+                catch (const std::exception& error)
+                {
+                    EXPECT_STREQ(error.what(), entry.failure);
+                }
+                loaded->Close();
+            }
         });
 }
 
