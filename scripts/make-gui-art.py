@@ -370,6 +370,24 @@ def icon(name, size=None):
     return c
 
 
+# The sample game data's spells and skills (Data/Spells, Data/Skills): a bevelled square in the
+# school's colour with a disc of the action's own.
+ACTION_ICONS = (
+    ("Arcane Bolt", BLUE, WHITE), ("Blink", BLUE, GOLD), ("Drain Life", STONE_DARK, RED),
+    ("Fireball", RED, GOLD), ("Frost Nova", RED, WHITE), ("Lightning", RED, BLUE),
+    ("Raise Dead", STONE_DARK, WHITE), ("Wither", STONE_DARK, GREEN),
+    ("Elementalism", RED, STONE_DARK), ("Necromancy", STONE_DARK, STONE_LIGHT),
+    ("Thaumaturgy", GREEN, GOLD), ("Wizardry", BLUE, STONE_DARK),
+)
+
+
+def action_icon(color, mark):
+    c = Canvas(32, 32, color)
+    c.bevel(0, 0, c.w, c.h, lighter(color), darker(color))
+    disc(c, 16, 16, 9, mark)
+    return c
+
+
 def cursor_arrow():
     c = Canvas(16, 16)
     c.shape(lambda u, v: u <= v * 0.62 and v <= 14 and u >= 0 and not (v > 11 and u > (14 - v) * 2), BLACK)
@@ -538,6 +556,8 @@ def art():
     for name in ("guild-rank-01", "guild-rank-02", "guild-rank-05", "guild-rank-06", "guild-rank-07", "guild-rank-08",
                  "guild-rank-10", "guild-rank-11", "peace", "stat-damage"):
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name, 16))
+    for name, color, mark in ACTION_ICONS:
+        add("Gui/Art/Icons/Actions/" + name + "@4x.png", action_icon(color, mark))
 
     # Cursors named by "Gui/Cursors.xml".
     add("Gui/Art/Cursors/Default@4x.png", cursor_arrow())

@@ -19,6 +19,7 @@ class Form;
 class HScrollBar;
 class Label;
 class ListBox;
+class QuickAccessCollection;
 class RadioBox;
 class SForm;
 class TextBox;
@@ -46,6 +47,8 @@ template <>
 inline constexpr const char* kControlTypeName<HScrollBar> = "HScrollBar";
 template <>
 inline constexpr const char* kControlTypeName<SForm> = "SForm";
+template <>
+inline constexpr const char* kControlTypeName<QuickAccessCollection> = "QuickAccessCollection";
 
 [[noreturn]] void ThrowMissingControl(std::string_view layoutPath, std::string_view typeName,
                                       std::string_view name);

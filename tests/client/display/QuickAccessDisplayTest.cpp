@@ -155,9 +155,9 @@ TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRe
         });
     ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
 
-    // The sample world sends neither spells nor the inventory at entry: both arrive after the
-    // creature was bound, so the slots stay empty and the stored values are kept until the next
-    // load finds them.
+    // The sample world's spells at entry hold no Heal and its inventory comes later: both are
+    // learned after the creature was bound, so the slots stay empty and the stored values are
+    // kept until the next load finds them.
     GiveSwordAtTwoOne();
     harness.Call(
         [](GuiManager* manager)

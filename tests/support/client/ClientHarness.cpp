@@ -476,6 +476,56 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
     RunPasses(2);
 }
 
+void ClientHarness::PushButton(std::uint32_t type, float x, float y)
+{
+    SDL_Event button{};
+    button.type = type;
+    button.button.windowID = m_windowId;
+    button.button.which = kHarnessMouse;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = static_cast<int>(x);
+    button.button.y = static_cast<int>(y);
+    SDL_PushEvent(&button);
+}
+
+std::pair<float, float> ClientHarness::PixelCentre(const std::function<Element*(GuiManager*)>& locate)
+{
+    return Call(
+        [&locate, this](GuiManager* manager)
+        {
+            Element* control = locate(manager);
+            if (control == nullptr)
+                throw std::runtime_error("The element to drag from or to is not shown.");
+            const RectF client = control->GetClientRectangle();
+            const PointF centre = control->ClientToScreen(
+                PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
+            return std::pair{centre.x * m_pixelsPerUnit, centre.y * m_pixelsPerUnit};
+        });
+}
+
+void ClientHarness::DragElement(const std::function<Element*(GuiManager*)>& from,
+                                const std::function<Element*(GuiManager*)>& to)
+{
+    constexpr int kSteps = 12;
+    const auto [fromX, fromY] = PixelCentre(from);
+    const auto [toX, toY] = PixelCentre(to);
+    PushMouse(fromX, fromY);
+    RunPasses(2);
+    PushButton(SDL_MOUSEBUTTONDOWN, fromX, fromY);
+    RunPasses(1);
+    for (int step = 1; step <= kSteps; ++step)
+    {
+        const float share = static_cast<float>(step) / kSteps;
+        PushMouse(fromX + (toX - fromX) * share, fromY + (toY - fromY) * share);
+        RunPasses(1);
+    }
+    RunPasses(2);
+    PushButton(SDL_MOUSEBUTTONUP, toX, toY);
+    RunPasses(3);
+}
+
 void ClientHarness::Type(const std::string& utf8)
 {
     for (char c : utf8)

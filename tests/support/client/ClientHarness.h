@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Corvanth
@@ -104,6 +105,10 @@ public:
     void ClickElement(const std::function<Element*(GuiManager*)>& locate);
     // A click on a row of the named list.
     void ClickListItem(const std::string& listName, std::size_t index);
+    // A drag with the left button from the middle of one element to the middle of another, moved
+    // there in steps the way a hand moves the mouse.
+    void DragElement(const std::function<Element*(GuiManager*)>& from,
+                     const std::function<Element*(GuiManager*)>& to);
     void Type(const std::string& utf8);
     // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
     void Press(int key);
@@ -138,6 +143,9 @@ private:
     void AfterPass(GuiManager* manager);
     std::string DataFolder() const;
     void PushMouse(float x, float y);
+    void PushButton(std::uint32_t type, float x, float y);
+    // The middle of the element the locator finds, in window pixels.
+    std::pair<float, float> PixelCentre(const std::function<Element*(GuiManager*)>& locate);
 
     std::unique_ptr<TempDir> m_folder;
     std::vector<std::filesystem::path> m_extraDataFiles;

@@ -2,6 +2,7 @@
 
 #include "core/system/MonotonicClock.h"
 #include "gameserver/GameScript.h"
+#include "gameserver/SampleCharacterSheet.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapSector.h"
 
@@ -20,6 +21,8 @@ constexpr int kVitalsChannel = 5;
 constexpr int kCreatureChannel = 6;
 constexpr int kObjectRemovalChannel = 10;
 constexpr int kPickUpChannel = 11;
+constexpr int kSpellListChannel = 17;
+constexpr int kSkillListChannel = 22;
 constexpr int kPlayerSpeechChannel = 23;
 constexpr int kMapChangeChannel = 24;
 constexpr int kCreatureSpeechChannel = 28;
@@ -182,6 +185,8 @@ void SampleWorld::SendWorld(int slot)
                     CompactShort(100) + CompactShort(100) + CompactShort(50) + CompactShort(50) + CompactShort(80) +
                         CompactShort(80));
     m_server.SendTo(slot, kExperienceChannel, Short(1) + Long(0));
+    m_server.SendTo(slot, kSpellListChannel, SampleSpellList());
+    m_server.SendTo(slot, kSkillListChannel, SampleSkillList());
     m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
     m_server.SendTo(slot, kLightChannel, {128});
     // Calendar 0, day 40 of the year, 9 in the morning.

@@ -2,9 +2,9 @@
 // The sample world of the test game server: after the character login it places the player on
 // map 1, tells the sector versions of its copy of the map (one sector changed: a signpost beside
 // the spawn) and serves the sectors, walks two monsters around small squares, keeps a friendly
-// NPC standing, lays a sword on the ground, dresses the player in a breastplate and answers the
-// player's requests. Driven by the server's clock. Test code; the thread that pumps the server
-// owns it.
+// NPC standing, lays a sword on the ground, dresses the player in a breastplate, gives it the
+// spells and skills of the sample character sheet and answers the player's requests. Driven by
+// the server's clock. Test code; the thread that pumps the server owns it.
 
 #include "gameserver/TestGameServer.h"
 #include "world/map/MapGrid.h"

@@ -2,6 +2,8 @@
 
 #include "DeathScreen.h"
 #include "DropQuantityForm.h"
+#include "SkillsForm.h"
+#include "SpellbookForm.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Exceptions.h"
@@ -9,6 +11,7 @@
 #include "game/session/models/ItemMover.h"
 #include "game/view/controls/ItemDropEventArgs.h"
 #include "gui/Control.h"
+#include "gui/GuiManager.h"
 #include "net/session/GameSession.h"
 #include "world/spaces/SpriteSpace.h"
 #include "world/sprites/Object.h"
@@ -27,6 +30,24 @@ void FillCharacterWindowSlots(GameWindowSlots& slots)
 {
     slots.openDropQuantity = &OpenDropQuantity;
     slots.bindCreature = &BindCharacterWindows;
+    // The other window buttons stay with whatever handled them before.
+    slots.windowButton = [previous = std::move(slots.windowButton)](LowerGameToolbar& toolbar, std::string_view button)
+    {
+        if (!ToggleCharacterWindow(toolbar, button) && previous)
+            previous(toolbar, button);
+    };
+}
+
+bool ToggleCharacterWindow(LowerGameToolbar& toolbar, std::string_view button)
+{
+    GuiManager* manager = toolbar.GetForm()->GetManager();
+    if (button == "Spells Button")
+        GetSpellbookMonitor(manager)->Toggle();
+    else if (button == "Skills Button")
+        GetSkillsMonitor(manager)->Toggle();
+    else
+        return false;
+    return true;
 }
 
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args)
