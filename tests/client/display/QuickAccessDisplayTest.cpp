@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Corvanth
@@ -324,6 +325,49 @@ TEST_F(QuickAccessDisplayTest, NumberKeysSelectTheSlotsActions)
             EXPECT_EQ(toolbar->FindQuickAccessForKey(empty), toolbar->GetQuickAccessSlot(4));
             EXPECT_TRUE(empty.IsHandled());
         });
+}
+
+TEST_F(QuickAccessDisplayTest, NumberKeysTypedIntoTheFocusedChatLineReachTheSlotsOnlyWhileItIsEmpty)
+{
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            Model::Creature* creature = toolbar->GetPlayerCreature();
+            LearnSpells(creature, {kHeal});
+            creature->SetSkill(kSkill, 12.5f);
+            Drop(toolbar->GetQuickAccessSlot(0), CreateActionQuickAccessItem(creature, kHeal, manager));
+            Drop(toolbar->GetQuickAccessSlot(9), CreateActionQuickAccessItem(creature, kSkill, manager));
+            // The chat line has the focus, as after entering the world.
+            toolbar->SetChatLine(u"");
+            EXPECT_TRUE(Focused(manager, toolbar->GetChatLine()));
+        });
+    const auto state = [this]
+    {
+        return harness.Call(
+            [](GuiManager* manager)
+            {
+                LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+                return std::pair(ToUtf8(toolbar->GetPlayerCreature()->GetStringProperty("Selected Action")),
+                                 ToUtf8(toolbar->GetChatLine()->GetText()));
+            });
+    };
+
+    // Key down, the digit as text, key up: the slot's action is selected and the line stays empty.
+    harness.PressPrintable('0');
+    EXPECT_EQ(state(), std::pair(std::string(kSkill), std::string()));
+    harness.PressPrintable('1');
+    EXPECT_EQ(state(), std::pair(std::string(kHeal), std::string()));
+
+    // A line holding text takes the digits as text and selects nothing.
+    harness.Type("hi");
+    harness.PressPrintable('0');
+    harness.PressPrintable('5');
+    EXPECT_EQ(state(), std::pair(std::string(kHeal), std::string("hi05")));
+    // Letters still start a line.
+    harness.Call([](GuiManager* manager) { LowerGameToolbar::Find(manager)->GetChatLine()->Clear(); });
+    harness.PressPrintable('a');
+    EXPECT_EQ(state(), std::pair(std::string(kHeal), std::string("a")));
 }
 
 TEST_F(QuickAccessDisplayTest, ASlotMissingFromTheLayoutIsNeitherReadNorWrittenNorKeyed)

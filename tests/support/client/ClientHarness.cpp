@@ -555,6 +555,27 @@ void ClientHarness::Press(int key)
     RunPasses(1);
 }
 
+void ClientHarness::PressPrintable(char key)
+{
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = m_windowId;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = static_cast<unsigned char>(key);
+    down.key.keysym.scancode = SDL_GetScancodeFromKey(down.key.keysym.sym);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = m_windowId;
+    text.text.text[0] = key;
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    // All three in one frame, as a keyboard's are.
+    for (SDL_Event* event : {&down, &text, &up})
+        SDL_PushEvent(event);
+    RunPasses(2);
+}
+
 void ClientHarness::CloseWindow()
 {
     SDL_Event quit{};

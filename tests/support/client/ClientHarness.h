@@ -112,6 +112,9 @@ public:
     void Type(const std::string& utf8);
     // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
     void Press(int key);
+    // A printable key as a keyboard with text input on gives it: the key down, its character as
+    // text input, the key up.
+    void PressPrintable(char key);
     // Closes the window as the window manager does.
     void CloseWindow();
 

@@ -30,24 +30,10 @@ void FillCharacterWindowSlots(GameWindowSlots& slots)
 {
     slots.openDropQuantity = &OpenDropQuantity;
     slots.bindCreature = &BindCharacterWindows;
-    // The other window buttons stay with whatever handled them before.
-    slots.windowButton = [previous = std::move(slots.windowButton)](LowerGameToolbar& toolbar, std::string_view button)
-    {
-        if (!ToggleCharacterWindow(toolbar, button) && previous)
-            previous(toolbar, button);
-    };
-}
-
-bool ToggleCharacterWindow(LowerGameToolbar& toolbar, std::string_view button)
-{
-    GuiManager* manager = toolbar.GetForm()->GetManager();
-    if (button == "Spells Button")
-        GetSpellbookMonitor(manager)->Toggle();
-    else if (button == "Skills Button")
-        GetSkillsMonitor(manager)->Toggle();
-    else
-        return false;
-    return true;
+    slots.windowButtons["Spells Button"] = [](LowerGameToolbar& toolbar)
+    { GetSpellbookMonitor(toolbar.GetForm()->GetManager())->Toggle(); };
+    slots.windowButtons["Skills Button"] = [](LowerGameToolbar& toolbar)
+    { GetSkillsMonitor(toolbar.GetForm()->GetManager())->Toggle(); };
 }
 
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args)

@@ -3,7 +3,6 @@
 // the drop-quantity dialog, its spell and skill buttons toggle those windows, and the creature it
 // binds is watched by the toolbar's death screen. Main thread.
 
-#include <string_view>
 
 namespace Corvanth
 {
@@ -21,8 +20,6 @@ void FillCharacterWindowSlots(GameWindowSlots& slots);
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args);
 // The toolbar's creature changed: the death screen follows the new one.
 void BindCharacterWindows(LowerGameToolbar& toolbar, Sprite* oldCreature, Sprite* newCreature);
-// "Spells Button" and "Skills Button" open or close their windows; false for other buttons.
-bool ToggleCharacterWindow(LowerGameToolbar& toolbar, std::string_view button);
 // The death screen the toolbar holds, made on the first call.
 DeathScreen* GetDeathScreen(LowerGameToolbar& toolbar);
 

@@ -9,6 +9,7 @@
 #include "client/forms/WindowAnchor.h"
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowUtilities.h"
+#include "client/forms/character/MapGlassHolder.h"
 #include "core/GC.h"
 #include "core/Text.h"
 #include "core/system/RegistryKey.h"
@@ -128,6 +129,7 @@ LowerGameToolbar::LowerGameToolbar(const ElementKeyMap& keys, GameSession* sessi
 {
     if (session == nullptr || gameControl == nullptr || events == nullptr)
         ThrowNullPointerException("##variable");
+    session->MinimapPing().Subscribe<&LowerGameToolbar::OnMinimapPing>(this);
     m_form = FetchControl<Control>(keys, kLayoutPath, "Form");
     // The toolbar's controls are found by their layout names like any window's.
     AnchorToForm(m_form, GC::New<ToolbarNames>(keys));
@@ -141,6 +143,9 @@ LowerGameToolbar::LowerGameToolbar(const ElementKeyMap& keys, GameSession* sessi
     m_chatHistory = FetchControl<ListBox>(keys, kLayoutPath, "Chat History");
     m_chatLine = FetchControl<TextBox>(keys, kLayoutPath, "Chat Message");
     m_chatLine->SetMaxLength(kChatLineLimit);
+    // An empty chat line takes no digit as its first character, so that the number keys pass on
+    // to the game window and reach the quick-access slots; a line holding text types them.
+    m_chatLine->SetFirstCharacterFilter(kChatLineFirstCharacterFilter);
     m_chatLine->EntryComplete().Subscribe<&LowerGameToolbar::OnChatEntered>(this);
     session->MessageReceived().Subscribe<&LowerGameToolbar::OnChatLine>(this);
     session->NoticeReceived().Subscribe<&LowerGameToolbar::OnServerMessageBox>(this);
@@ -158,6 +163,7 @@ LowerGameToolbar::LowerGameToolbar(const ElementKeyMap& keys, GameSession* sessi
     m_auraMode->ButtonClick().Subscribe<&LowerGameToolbar::OnAuraModeClick>(this);
     m_runMode = FetchControl<Button>(keys, kLayoutPath, "Run Mode");
     m_runMode->ButtonClick().Subscribe<&LowerGameToolbar::OnRunModeClick>(this);
+    m_mapGlass = GC::New<MapGlassHolder>(GetParent(), session);
 
     m_selectedAction = FetchControl<QuickAccessSource>(keys, kLayoutPath, "Selected Action Picture");
     [&]<std::size_t... Index>(std::index_sequence<Index...>)
@@ -198,6 +204,7 @@ LowerGameToolbar::LowerGameToolbar(const ElementKeyMap& keys, GameSession* sessi
     m_gameControl->ControlledSpritesChanged().Subscribe<&LowerGameToolbar::OnControlledSpriteChanged>(this);
     BindCreature(nullptr, GetPlayerCreature());
     session->Disconnected().Subscribe<&LowerGameToolbar::OnLostConnection>(this);
+    m_mapGlass->Open(m_mapGlass->IsLarge());
     FocusChatLine();
 }
 
@@ -470,15 +477,9 @@ QuickAccessTarget* LowerGameToolbar::FindQuickAccessForKey(KeyEventArgs& args)
 
 void LowerGameToolbar::ActivateQuickAccessItem(QuickAccessItem* item)
 {
-    if (item == nullptr)
-        return;
-    if (auto* action = dynamic_cast<ActionQuickAccessItem*>(item))
-    {
-        if (Model::Creature* creature = action->GetCreature())
-            creature->SetStringProperty("Selected Action", FromUtf8(action->GetName()));
-        return;
-    }
-    item->Use();
+    // An action item selects its action, any other item is used.
+    if (item != nullptr)
+        item->Use();
 }
 
 std::string LowerGameToolbar::QuickAccessValueName(std::size_t index) const
@@ -580,8 +581,18 @@ void LowerGameToolbar::BindCreature(Sprite* oldCreature, Sprite* newCreature)
         slot(*this, oldCreature, newCreature);
 }
 
+void LowerGameToolbar::OnMinimapPing(MinimapPingEventArgs& args)
+{
+    Guarded("a map ping", [&] { m_mapGlass->OnPing(args); });
+}
+
 void LowerGameToolbar::OnWindowButton(std::string_view button)
 {
+    if (button == "Map Button")
+    {
+        m_mapGlass->IsOpen() ? m_mapGlass->Close() : m_mapGlass->Open(m_mapGlass->IsLarge());
+        return;
+    }
     const auto& buttons = GameWindowSlots::Process().windowButtons;
     if (const auto found = buttons.find(button); found != buttons.end() && found->second)
         found->second(*this);
@@ -619,6 +630,7 @@ void LowerGameToolbar::Trace()
         GC::AddRoot(slot);
     GC::AddRoot(m_statusArea);
     GC::AddRoot(m_boundCreature);
+    GC::AddRoot(m_mapGlass);
 }
 
 } // namespace Corvanth

@@ -36,6 +36,8 @@ class GameWindowEvents;
 class GuiManager;
 class ItemDropEventArgs;
 class ListBox;
+class MapGlassHolder;
+class MinimapPingEventArgs;
 class ModelEventArgs;
 class Picture;
 class PropertyChangedEventArgs;
@@ -58,6 +60,8 @@ public:
     static constexpr const char* kLayoutPath = "Gui/Forms/Lower Game Toolbar/Layout.xml";
     static constexpr const char* kObjectName = "Toolbar";
     static constexpr std::uint32_t kChatLineLimit = 240;
+    // Anything but a digit.
+    static constexpr const char16_t* kChatLineFirstCharacterFilter = u"!^#";
     // Mended: the history keeps its newest 1,000 lines (trimmed back to them once it holds 100
     // more); the chat log keeps them all.
     static constexpr std::size_t kHistoryLimit = 1000;
@@ -113,6 +117,8 @@ public:
     void OnDropRequest(ItemDropEventArgs& args);
     void OnNumberKeyDown(KeyEventArgs& args);
     void OnNumberKeyUp(KeyEventArgs& args);
+    // The session's map pings go to the map glass.
+    void OnMinimapPing(MinimapPingEventArgs& args);
     void OnControlledSpriteChanged(ControlledSpritesChangedEventArgs& args);
     void OnWindowButton(std::string_view button);
     template <std::size_t Index>
@@ -137,6 +143,7 @@ public:
     Button* GetAuraModeButton() const { return m_auraMode; }
     QuickAccessTarget* GetQuickAccessSlot(std::size_t index) const;
     QuickAccessSource* GetSelectedActionPicture() const { return m_selectedAction; }
+    MapGlassHolder* GetMapGlass() const { return m_mapGlass; }
 
     // The slots stored under the character's key prefix: filled from the settings on every
     // change of the controlled creature (a null creature leaves them), written back whenever a
@@ -194,6 +201,7 @@ private:
     double m_lastExperienceToNextLevel = 0.0;
     StatusMessageArea* m_statusArea = nullptr;
     Sprite* m_boundCreature = nullptr;
+    MapGlassHolder* m_mapGlass = nullptr;
     bool m_firstQuickAccessLoad = true;
 };
 

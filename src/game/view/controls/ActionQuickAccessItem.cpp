@@ -60,6 +60,18 @@ Model::Creature* ActionQuickAccessItem::GetCreature() const
     return m_creature ? dynamic_cast<Model::Creature*>(m_creature->Get()) : nullptr;
 }
 
+bool ActionQuickAccessItem::IsSelected() const
+{
+    Model::Creature* creature = GetCreature();
+    return creature != nullptr && ToUtf8(creature->GetStringProperty("Selected Action")) == m_name;
+}
+
+void ActionQuickAccessItem::Use()
+{
+    if (Model::Creature* creature = GetCreature())
+        creature->SetStringProperty("Selected Action", FromUtf8(m_name));
+}
+
 void ActionQuickAccessItem::Trace()
 {
     QuickAccessItem::Trace();

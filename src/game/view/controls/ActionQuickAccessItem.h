@@ -26,6 +26,11 @@ public:
     const std::string& GetName() const { return m_name; }
     // Null once the creature is gone.
     Model::Creature* GetCreature() const;
+    // Whether the creature's "Selected Action" names this action; false once the creature is gone.
+    bool IsSelected() const;
+    // Selects the action: the creature's "Selected Action" becomes its name (nothing once the
+    // creature is gone). Plays no sound.
+    void Use() override;
 
     std::size_t GetSize() const override { return sizeof(ActionQuickAccessItem); }
     std::size_t GetExternalSize() const override { return m_name.capacity(); }

@@ -6,14 +6,20 @@
 #include "gui/controls/Stack.h"
 #include "gui/controls/ToolTip.h"
 
+#include <utility>
+
 namespace Corvanth
 {
 
 namespace
 {
 
-constexpr std::uint32_t kMaxWidth = 320;
-constexpr std::uint32_t kFontSize = 10;
+constexpr std::uint32_t kLineWidth = 240;
+constexpr const char* kTitleFont = "Bold";
+constexpr std::uint32_t kTitleFontSize = 16;
+// Top margins: the detail sits close under the title, the description further down.
+constexpr float kDetailGap = 2.0f;
+constexpr float kDescriptionGap = 20.0f;
 
 } // namespace
 
@@ -24,10 +30,12 @@ ToolTip* BuildTitledToolTip(const std::u16string& detail, const std::u16string& 
     toolTip->CreateParts();
     toolTip->ApplyStyle();
     auto* lines = GC::New<Stack>(toolTip->GetFrame());
-    GC::New<Label>(lines, title, kMaxWidth, "Sans Bold", kFontSize);
-    for (const std::u16string* line : {&detail, &description})
+    // Each line is as wide as its width, not as its text, so the tip is as wide as its lines.
+    GC::New<Label>(lines, title, kLineWidth, kTitleFont, kTitleFontSize);
+    const std::pair<const std::u16string*, float> rest[] = {{&detail, kDetailGap}, {&description, kDescriptionGap}};
+    for (const auto& [line, gap] : rest)
         if (!line->empty())
-            GC::New<Label>(lines, *line, kMaxWidth, "Sans", kFontSize);
+            GC::New<Label>(lines, *line, kLineWidth)->SetMargin(Thickness{gap, 0.0f, 0.0f, 0.0f});
     return toolTip;
 }
 
