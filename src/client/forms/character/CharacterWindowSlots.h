@@ -3,7 +3,6 @@
 // the drop-quantity dialog, its spell and skill buttons toggle those windows, and the creature it
 // binds is watched by the toolbar's death screen. Main thread.
 
-
 namespace Corvanth
 {
 
