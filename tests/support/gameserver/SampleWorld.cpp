@@ -1,6 +1,7 @@
 #include "gameserver/SampleWorld.h"
 
 #include "core/system/MonotonicClock.h"
+#include "gameserver/CharacterSheet.h"
 #include "gameserver/GameScript.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapSector.h"
@@ -182,6 +183,7 @@ void SampleWorld::SendWorld(int slot)
                     CompactShort(100) + CompactShort(100) + CompactShort(50) + CompactShort(50) + CompactShort(80) +
                         CompactShort(80));
     m_server.SendTo(slot, kExperienceChannel, Short(1) + Long(0));
+    CharacterSheet::Send(m_server, slot);
     m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
     m_server.SendTo(slot, kLightChannel, {128});
     // Calendar 0, day 40 of the year, 9 in the morning.

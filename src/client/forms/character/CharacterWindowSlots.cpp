@@ -2,6 +2,8 @@
 
 #include "DeathScreen.h"
 #include "DropQuantityForm.h"
+#include "ReligionForm.h"
+#include "StatsForm.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Exceptions.h"
@@ -9,6 +11,7 @@
 #include "game/session/models/ItemMover.h"
 #include "game/view/controls/ItemDropEventArgs.h"
 #include "gui/Control.h"
+#include "gui/GuiManager.h"
 #include "net/session/GameSession.h"
 #include "world/spaces/SpriteSpace.h"
 #include "world/sprites/Object.h"
@@ -27,6 +30,22 @@ void FillCharacterWindowSlots(GameWindowSlots& slots)
 {
     slots.openDropQuantity = &OpenDropQuantity;
     slots.bindCreature = &BindCharacterWindows;
+    AddCharacterSheetButtons(slots);
+}
+
+void AddCharacterSheetButtons(GameWindowSlots& slots)
+{
+    // Chained, so that the buttons of the other windows keep their openers.
+    slots.windowButton = [previous = slots.windowButton](LowerGameToolbar& toolbar, std::string_view button)
+    {
+        GuiManager* manager = toolbar.GetForm()->GetManager();
+        if (button == "Stats Button")
+            GetStatsMonitor(manager)->Toggle();
+        else if (button == "Quest Log Button")
+            GetReligionMonitor(manager)->Toggle();
+        else if (previous)
+            previous(toolbar, button);
+    };
 }
 
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args)

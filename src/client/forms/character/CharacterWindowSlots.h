@@ -14,6 +14,8 @@ class Sprite;
 struct GameWindowSlots;
 
 void FillCharacterWindowSlots(GameWindowSlots& slots);
+// The toolbar's "Stats Button" and "Quest Log Button" toggle the stats and religion windows.
+void AddCharacterSheetButtons(GameWindowSlots& slots);
 
 // A drop of the game window or a bank window, with a mover of the toolbar's session.
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args);
