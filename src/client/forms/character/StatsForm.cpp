@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
+#include "data/storage/Localizer.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Label.h"
@@ -111,6 +112,7 @@ StatsForm::StatsForm(const ElementKeyMap& keys, Form*& form)
     }
     AnchorToForm(m_form, this);
     m_form->Updated().Subscribe<&StatsForm::OnUpdate>(this);
+    manager->GetLocalizer()->Changed.Subscribe<&StatsForm::OnLanguageChanged>(this);
 }
 
 void StatsForm::OnUpdate()
@@ -126,28 +128,102 @@ void StatsForm::Refresh()
 
 void StatsForm::Show(Model::Creature* creature, std::int32_t today)
 {
-    GuiManager* manager = m_form->GetManager();
+    Follow(creature);
+    std::u16string name = creature != nullptr ? creature->GetDisplayName() : u"(nobody)";
+    ShowCaption(creature, name);
+    ShowExperience(creature);
+    if (!m_linesValid || creature == nullptr)
+        ShowProperties(creature);
 
-    std::u16string caption = manager->Localize("@lang:Stat.WindowCaption");
-    ReplacePlaceholder(caption, u"Name", creature != nullptr ? creature->GetDisplayName() : u"(nobody)");
-    ReplacePlaceholderInt(caption, u"Level", creature != nullptr ? creature->GetIntProperty("Level") : 1);
+    if (creature == nullptr)
+    {
+        m_damage->SetText({});
+        m_attackSpeed->SetText({});
+        m_armor->SetText({});
+        m_ratings.valid = false;
+        return;
+    }
+    ShowBiography(*creature, std::move(name), today);
+    const std::int64_t attackSpeed = RoundHalfAway(static_cast<double>(creature->GetAttackRate()) * 60.0);
+    const std::int64_t armor = RoundHalfAway(creature->GetDefense());
+    if (m_ratings.valid && m_ratings.attackSpeed == attackSpeed && m_ratings.armor == armor)
+        return;
+    m_attackSpeed->SetText(Int64ToWString(attackSpeed));
+    m_armor->SetText(Int64ToWString(armor));
+    m_ratings = {true, attackSpeed, armor};
+}
+
+void StatsForm::Follow(Model::Creature* creature)
+{
+    if (creature == m_followed)
+        return;
+    if (m_followed != nullptr)
+    {
+        m_followed->PropertyChanged().Unsubscribe<&StatsForm::OnCreatureChanged>(this);
+        m_followed->AttackRateChanged().Unsubscribe<&StatsForm::OnCreatureChanged>(this);
+    }
+    m_followed = creature;
+    m_linesValid = false;
+    if (creature != nullptr)
+    {
+        creature->PropertyChanged().Subscribe<&StatsForm::OnCreatureChanged>(this);
+        creature->AttackRateChanged().Subscribe<&StatsForm::OnCreatureChanged>(this);
+    }
+}
+
+void StatsForm::OnCreatureChanged()
+{
+    m_linesValid = false;
+}
+
+void StatsForm::OnLanguageChanged()
+{
+    m_caption.valid = false;
+    m_experience.valid = false;
+    m_ratings.valid = false;
+    m_biography.valid = false;
+}
+
+void StatsForm::ShowCaption(Model::Creature* creature, const std::u16string& name)
+{
+    static const std::string kLevel = "Level";
+    const std::int32_t level = creature != nullptr ? creature->GetIntProperty(kLevel) : 1;
+    if (m_caption.valid && m_caption.level == level && m_caption.name == name)
+        return;
+    std::u16string caption = m_form->GetManager()->Localize("@lang:Stat.WindowCaption");
+    ReplacePlaceholder(caption, u"Name", name);
+    ReplacePlaceholderInt(caption, u"Level", level);
     // The form lays itself out again on every caption it is given.
     if (Label* shown = m_form->GetCaptionLabel(); shown == nullptr || shown->GetText() != caption)
         m_form->SetText(caption);
+    m_caption = {true, name, level};
+}
 
-    const std::int32_t current = creature != nullptr ? creature->GetIntProperty("Experience") : 0;
-    const std::int32_t needed =
-        std::max(1, creature != nullptr ? creature->GetIntProperty("Experience to Next Level") : 1);
-    std::u16string experience = manager->Localize("@lang:Stat.ExpBar");
+void StatsForm::ShowExperience(Model::Creature* creature)
+{
+    static const std::string kExperience = "Experience";
+    static const std::string kNeeded = "Experience to Next Level";
+    const std::int32_t current = creature != nullptr ? creature->GetIntProperty(kExperience) : 0;
+    const std::int32_t needed = std::max(1, creature != nullptr ? creature->GetIntProperty(kNeeded) : 1);
+    if (m_experience.valid && m_experience.current == current && m_experience.needed == needed)
+        return;
+    std::u16string experience = m_form->GetManager()->Localize("@lang:Stat.ExpBar");
     ReplacePlaceholderGroupedInt(experience, u"Current", current);
     ReplacePlaceholderGroupedInt(experience, u"Needed", needed);
     m_expText->SetText(experience);
     m_expBar->SetProgress(std::clamp(static_cast<float>(static_cast<double>(current) / needed), 0.0f, 1.0f));
+    m_experience = {true, current, needed};
+}
 
+void StatsForm::ShowProperties(Model::Creature* creature)
+{
+    static const std::string kPointsLeft = "Stat Points Left";
+    static const std::string kMinimumDamage = "Minimum Damage";
+    static const std::string kMaximumDamage = "Maximum Damage";
     for (PropertyLine& line : m_lines)
         ShowPropertyLine(line, creature);
 
-    const std::int32_t points = creature != nullptr ? creature->GetIntProperty("Stat Points Left") : 0;
+    const std::int32_t points = creature != nullptr ? creature->GetIntProperty(kPointsLeft) : 0;
     m_pointsLeftLabel->SetFlag(Element::Hidden, points < 1);
     m_pointsLeft->SetFlag(Element::Hidden, points < 1);
     ShowAddStatRows(points);
@@ -155,21 +231,14 @@ void StatsForm::Show(Model::Creature* creature, std::int32_t today)
     Label* vitals[] = {m_health, m_mana, m_energy};
     for (std::size_t index = 0; index < std::size(vitals); ++index)
         vitals[index]->SetText(creature != nullptr ? VitalText(*creature, kVitals[index]) : std::u16string());
-
-    if (creature == nullptr)
+    if (creature != nullptr)
     {
-        m_damage->SetText({});
-        m_attackSpeed->SetText({});
-        m_armor->SetText({});
-        return;
+        std::u16string damage = IntToWString(creature->GetIntProperty(kMinimumDamage));
+        damage += u"-";
+        damage += IntToWString(creature->GetIntProperty(kMaximumDamage));
+        m_damage->SetText(damage);
     }
-    ShowBiography(*creature, today);
-    std::u16string damage = IntToWString(creature->GetIntProperty("Minimum Damage"));
-    damage += u"-";
-    damage += IntToWString(creature->GetIntProperty("Maximum Damage"));
-    m_damage->SetText(damage);
-    m_attackSpeed->SetText(Int64ToWString(RoundHalfAway(static_cast<double>(creature->GetAttackRate()) * 60.0)));
-    m_armor->SetText(Int64ToWString(RoundHalfAway(creature->GetDefense())));
+    m_linesValid = creature != nullptr;
 }
 
 void StatsForm::ShowPropertyLine(PropertyLine& line, Model::Creature* creature)
@@ -181,8 +250,8 @@ void StatsForm::ShowPropertyLine(PropertyLine& line, Model::Creature* creature)
         return;
     }
     const std::int32_t value = creature->GetIntProperty(line.property);
-    const std::int32_t base =
-        creature->HasIntProperty(line.baseProperty) ? creature->GetIntProperty(line.baseProperty) : value;
+    // An absent base is the value itself.
+    const std::int32_t base = creature->GetIntProperty(line.baseProperty, value);
     const char16_t* suffix = line.percent ? u"%" : u"";
     std::u16string text = IntToWString(value);
     text += suffix;
@@ -231,12 +300,16 @@ void StatsForm::ShowAddStatRows(std::int32_t points)
     }
 }
 
-void StatsForm::ShowBiography(Model::Creature& creature, std::int32_t today)
+void StatsForm::ShowBiography(Model::Creature& creature, std::u16string name, std::int32_t today)
 {
+    static const std::string kBirthDay = "Birth Day";
+    std::string sex(creature.GetStorageObject()->GetString("Sex"));
+    const std::int32_t birthDay = creature.GetIntProperty(kBirthDay);
+    if (m_biography.valid && m_biography.birth == birthDay && m_biography.today == today && m_biography.sex == sex &&
+        m_biography.name == name)
+        return;
     GuiManager* manager = m_form->GetManager();
-    const std::string sex(creature.GetStorageObject()->GetString("Sex"));
-    const std::u16string name = creature.GetDisplayName();
-    const auto birth = static_cast<std::uint32_t>(creature.GetIntProperty("Birth Day"));
+    const auto birth = static_cast<std::uint32_t>(birthDay);
     std::u16string birthday = manager->Localize("@lang:Bio.BirthDay." + sex);
     ReplacePlaceholder(birthday, u"Name", name);
     ReplacePlaceholderUtf8(birthday, u"Day", Calendar::FormatDate(GameDate(birth)));
@@ -245,6 +318,7 @@ void StatsForm::ShowBiography(Model::Creature& creature, std::int32_t today)
     ReplacePlaceholderUInt(age, u"Age",
                            GameDate::YearsBetween(GameDate(birth), GameDate(static_cast<std::uint32_t>(today))));
     m_bio->SetText(birthday + u" " + age);
+    m_biography = {true, std::move(sex), std::move(name), birthDay, today};
 }
 
 void StatsForm::OnAddStat(Button* sender)
@@ -275,6 +349,7 @@ void StatsForm::Trace()
                          m_pointsLeftLabel, m_pointsLeft})
         GC::AddRoot(label);
     GC::AddRoot(m_expBar);
+    GC::AddRoot(m_followed);
     for (const PropertyLine& line : m_lines)
         GC::AddRoot(line.label);
     for (const AddStatButton& entry : m_buttons)

@@ -74,12 +74,49 @@ private:
         std::size_t line = 0;
     };
 
+    // The texts made last, with what they were made from, so that a frame in which nothing
+    // changed formats nothing again.
+    struct CaptionMemo
+    {
+        bool valid = false;
+        std::u16string name;
+        std::int32_t level = 0;
+    };
+    struct ExperienceMemo
+    {
+        bool valid = false;
+        std::int32_t current = 0;
+        std::int32_t needed = 0;
+    };
+    struct RatingsMemo
+    {
+        bool valid = false;
+        std::int64_t attackSpeed = 0;
+        std::int64_t armor = 0;
+    };
+    struct BiographyMemo
+    {
+        bool valid = false;
+        std::string sex;
+        std::u16string name;
+        std::int32_t birth = 0;
+        std::int32_t today = 0;
+    };
+
     void OnUpdate();
     void OnAddStat(Button* sender);
+    // The followed creature's properties or attack rate changed, or the language did: the
+    // property-driven lines are made again on the next refresh.
+    void OnCreatureChanged();
+    void OnLanguageChanged();
+    void Follow(Model::Creature* creature);
+    void ShowCaption(Model::Creature* creature, const std::u16string& name);
+    void ShowExperience(Model::Creature* creature);
+    void ShowProperties(Model::Creature* creature);
     void ShowPropertyLine(PropertyLine& line, Model::Creature* creature);
     void SetToolTip(PropertyLine& line, std::u16string text);
     void ShowAddStatRows(std::int32_t points);
-    void ShowBiography(Model::Creature& creature, std::int32_t today);
+    void ShowBiography(Model::Creature& creature, std::u16string name, std::int32_t today);
 
     SForm* m_form;
     RenderOperation* m_aboveBase;
@@ -99,6 +136,14 @@ private:
     // In plain byte order of the property names.
     std::vector<PropertyLine> m_lines;
     std::vector<AddStatButton> m_buttons;
+    // The creature whose change events are followed, and whether it changed since its lines were
+    // last shown.
+    Model::Creature* m_followed = nullptr;
+    bool m_linesValid = false;
+    CaptionMemo m_caption;
+    ExperienceMemo m_experience;
+    BiographyMemo m_biography;
+    RatingsMemo m_ratings;
 };
 
 class StatsMonitor final : public WindowMonitor
