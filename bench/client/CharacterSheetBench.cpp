@@ -1,5 +1,6 @@
-// The stats window's refresh with 30 property lines over the player's character, beside setting
-// the same 30 texts on bare labels; both in one run of the client in the test game server's
+// The stats window's refresh with 30 property lines over the player's character (as most frames
+// find it: unchanged, and with one property changing every frame), beside setting the same 30
+// texts on bare labels; all in one run of the client in the test game server's
 // sample world through the harness. Times are the client thread's CPU time per frame. Run under
 // scripts/with-xvfb.sh.
 
@@ -141,6 +142,35 @@ void BM_StatsRefresh30Lines(benchmark::State& state)
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_StatsRefresh30Lines)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+// The same refresh when one property changes every frame, so that all lines are made again.
+void BM_StatsRefresh30LinesChanging(benchmark::State& state)
+{
+    Sheet& sheet = MadeSheet();
+    for (auto _ : state)
+    {
+        const double seconds = Harness().Call(
+            [&sheet](GuiManager* manager)
+            {
+                Model::Creature* player = LowerGameToolbar::Find(manager)->GetPlayerCreature();
+                const std::string changing = LineName(1);
+                const std::int32_t value = player->GetIntProperty(changing);
+                const double start = ThreadSeconds();
+                for (int frame = 0; frame < kFrames; ++frame)
+                {
+                    player->SetIntProperty(changing, value + (frame & 1));
+                    sheet.form->Refresh();
+                }
+                const double end = ThreadSeconds();
+                player->SetIntProperty(changing, value);
+                sheet.form->Refresh();
+                return end - start;
+            });
+        state.SetIterationTime(seconds / kFrames);
+    }
+    state.counters["lines"] = kLines;
+}
+BENCHMARK(BM_StatsRefresh30LinesChanging)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 void BM_BareLabelTexts30(benchmark::State& state)
 {

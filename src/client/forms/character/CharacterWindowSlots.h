@@ -1,7 +1,7 @@
 #pragma once
 // The character windows' part of the game window's slots: the toolbar's drop requests go through
-// the drop-quantity dialog, and the creature it binds is watched by the toolbar's death screen.
-// Main thread.
+// the drop-quantity dialog, the creature it binds is watched by the toolbar's death screen, and
+// its "Stats" and "Religion" buttons toggle the character sheet windows. Main thread.
 
 namespace Corvanth
 {

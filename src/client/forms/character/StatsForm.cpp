@@ -85,7 +85,7 @@ StatsForm::StatsForm(const ElementKeyMap& keys, Form*& form)
     // properties.
     for (const auto& [name, element] : keys)
     {
-        std::string_view key = name;
+        const std::string_view key = name;
         if (key.starts_with(kPropertyPrefix))
         {
             PropertyLine line;
@@ -95,20 +95,20 @@ StatsForm::StatsForm(const ElementKeyMap& keys, Form*& form)
             line.label = FetchControl<Label>(keys, kLayoutPath, name);
             m_lines.push_back(std::move(line));
         }
+        else if (key.starts_with(kAddStatPrefix))
+        {
+            AddStatButton entry;
+            entry.button = FetchControl<Button>(keys, kLayoutPath, name);
+            entry.stat = std::string(key.substr(kAddStatPrefix.size()));
+            entry.button->ButtonClick().Subscribe<&StatsForm::OnAddStat>(this);
+            m_buttons.push_back(std::move(entry));
+        }
     }
-    for (const auto& [name, element] : keys)
+    for (AddStatButton& entry : m_buttons)
     {
-        std::string_view key = name;
-        if (!key.starts_with(kAddStatPrefix))
-            continue;
-        AddStatButton entry;
-        entry.button = FetchControl<Button>(keys, kLayoutPath, name);
-        entry.stat = std::string(key.substr(kAddStatPrefix.size()));
         const auto line = std::find_if(m_lines.begin(), m_lines.end(),
                                        [&](const PropertyLine& candidate) { return candidate.property == entry.stat; });
         entry.line = line != m_lines.end() ? static_cast<std::size_t>(line - m_lines.begin()) : kNoLine;
-        entry.button->ButtonClick().Subscribe<&StatsForm::OnAddStat>(this);
-        m_buttons.push_back(std::move(entry));
     }
     AnchorToForm(m_form, this);
     m_form->Updated().Subscribe<&StatsForm::OnUpdate>(this);
