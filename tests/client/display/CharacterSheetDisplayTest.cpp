@@ -235,7 +235,35 @@ TEST_F(CharacterSheetDisplayTest, ToolbarButtonsToggleTheSheetOfTheFollowedChara
             EXPECT_EQ(LabelOf(manager, "Faith Left")->GetText(), u"15");
         });
     PlaceSideBySide();
-    harness.SaveFrame("stats-religion");
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("stats-religion");
+    harness.Call(
+        [&](GuiManager* manager)
+        {
+            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            // The pixels of the element's client area that pass the test.
+            auto count = [&](Element* element, auto&& test)
+            {
+                const RectF screen = element->ClientRectToScreen(element->GetClientRectangle());
+                int found = 0;
+                for (int y = static_cast<int>(screen.top * scale); y < static_cast<int>(screen.bottom * scale); ++y)
+                    for (int x = static_cast<int>(screen.left * scale); x < static_cast<int>(screen.right * scale); ++x)
+                        if (x >= 0 && y >= 0 && x < harness.GetFrameWidth() && y < harness.GetFrameHeight())
+                            found += test(frame.at(static_cast<std::size_t>(y) * harness.GetFrameWidth() + x)) ? 1 : 0;
+                return found;
+            };
+            auto paleBlue = [](std::uint32_t pixel)
+            {
+                const int red = static_cast<int>(pixel & 0xFF);
+                const int blue = static_cast<int>((pixel >> 16) & 0xFF);
+                return blue > 180 && blue - red > 40;
+            };
+            auto bright = [](std::uint32_t pixel) { return (pixel & 0xFF) > 180 && ((pixel >> 8) & 0xFF) > 180; };
+            EXPECT_GT(count(LabelOf(manager, "Property: Resist Fire"), paleBlue), 5);
+            EXPECT_EQ(count(LabelOf(manager, "Property: Resist Lightning"), paleBlue), 0);
+            EXPECT_GT(count(LabelOf(manager, "Property: Resist Lightning"), bright), 5);
+            EXPECT_GT(count(LabelOf(manager, "Points"), bright), 5);
+            EXPECT_GT(count(LabelOf(manager, "Rank"), bright), 5);
+        });
 
     ClickToolbar(harness, u"Stats");
     ClickToolbar(harness, u"Religion");
