@@ -130,10 +130,16 @@ void StatsForm::Show(Model::Creature* creature, std::int32_t today)
 {
     Follow(creature);
     std::u16string name = creature != nullptr ? creature->GetDisplayName() : u"(nobody)";
-    ShowCaption(creature, name);
-    ShowExperience(creature);
-    if (!m_linesValid || creature == nullptr)
+    // The property-driven parts stay as they are while the creature raised no change; the name
+    // and the day come from elsewhere and are compared.
+    const bool changed = creature == nullptr || !m_linesValid || !m_caption.valid || m_caption.name != name ||
+                         !m_biography.valid || m_biography.today != today;
+    if (changed)
+    {
+        ShowCaption(creature, name);
+        ShowExperience(creature);
         ShowProperties(creature);
+    }
 
     if (creature == nullptr)
     {
@@ -143,7 +149,10 @@ void StatsForm::Show(Model::Creature* creature, std::int32_t today)
         m_ratings.valid = false;
         return;
     }
+    if (!changed)
+        return;
     ShowBiography(*creature, std::move(name), today);
+    // Equipment changes come as data changes, so the armour follows them too.
     const std::int64_t attackSpeed = RoundHalfAway(static_cast<double>(creature->GetAttackRate()) * 60.0);
     const std::int64_t armor = RoundHalfAway(creature->GetDefense());
     if (m_ratings.valid && m_ratings.attackSpeed == attackSpeed && m_ratings.armor == armor)
@@ -161,6 +170,7 @@ void StatsForm::Follow(Model::Creature* creature)
     {
         m_followed->PropertyChanged().Unsubscribe<&StatsForm::OnCreatureChanged>(this);
         m_followed->AttackRateChanged().Unsubscribe<&StatsForm::OnCreatureChanged>(this);
+        m_followed->DataChanged().Unsubscribe<&StatsForm::OnCreatureChanged>(this);
     }
     m_followed = creature;
     m_linesValid = false;
@@ -168,6 +178,7 @@ void StatsForm::Follow(Model::Creature* creature)
     {
         creature->PropertyChanged().Subscribe<&StatsForm::OnCreatureChanged>(this);
         creature->AttackRateChanged().Subscribe<&StatsForm::OnCreatureChanged>(this);
+        creature->DataChanged().Subscribe<&StatsForm::OnCreatureChanged>(this);
     }
 }
 

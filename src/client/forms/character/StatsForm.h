@@ -105,8 +105,8 @@ private:
 
     void OnUpdate();
     void OnAddStat(Button* sender);
-    // The followed creature's properties or attack rate changed, or the language did: the
-    // property-driven lines are made again on the next refresh.
+    // The followed creature's properties, data or attack rate changed: the property-driven
+    // parts are made again on the next refresh; a new language makes every text again.
     void OnCreatureChanged();
     void OnLanguageChanged();
     void Follow(Model::Creature* creature);
