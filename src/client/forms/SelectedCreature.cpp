@@ -1,6 +1,7 @@
 #include "SelectedCreature.h"
 
 #include "client/GuiNamedObjects.h"
+#include "game/view/editor/MapPreviewTask.h"
 #include "client/forms/WindowUtilities.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
@@ -32,6 +33,14 @@ Model::Creature* SelectedCreatureOf(GameViewController* view)
 
 } // namespace
 
+GameSession* GetCurrentGameSession(GuiManager* manager)
+{
+    GameSession* session = GetGameSession(manager);
+    if (session == nullptr)
+        ThrowNullPointerException("##variable");
+    return session;
+}
+
 Model::Creature* GetSelectedCreature(GameSession* session)
 {
     GameViewController* view = FindGameView(session);
@@ -40,12 +49,15 @@ Model::Creature* GetSelectedCreature(GameSession* session)
     return SelectedCreatureOf(view);
 }
 
-Model::Creature* FindSelectedCreature(GuiManager* manager)
+Model::Creature* FindSelectedCreature(GameSession* session)
 {
-    NetService* service = manager != nullptr ? GetNetService(manager) : nullptr;
-    auto* session = service != nullptr ? dynamic_cast<GameSession*>(service->FindGameSession()) : nullptr;
     GameViewController* view = FindGameView(session);
     return view != nullptr ? SelectedCreatureOf(view) : nullptr;
+}
+
+Model::Creature* FindSelectedCreature(GuiManager* manager)
+{
+    return FindSelectedCreature(GetGameSession(manager));
 }
 
 Model::Creature* SelectedCreatureSource::Find(GuiManager* manager)

@@ -19,11 +19,14 @@ namespace Model
 class Creature;
 } // namespace Model
 
+// The current game session of the manager's network service; without one the argument-null error.
+GameSession* GetCurrentGameSession(GuiManager* manager);
 // Null when the view steers no sprite, several or one that is no creature. A null session, or a
 // session whose sprites have no game view, throws the argument-null error.
 Model::Creature* GetSelectedCreature(GameSession* session);
-// The same for the current game session of the manager's network service; null without a
-// session or a game view, so that a window refreshed then shows nothing.
+// The same without the failure: null without a session or a game view, so that a window
+// refreshed then shows nothing.
+Model::Creature* FindSelectedCreature(GameSession* session);
 Model::Creature* FindSelectedCreature(GuiManager* manager);
 
 // FindSelectedCreature for a window that asks every frame: the network service, its game

@@ -131,6 +131,9 @@ public:
     // A new object with the GM commands of the in-game tools, bound to the network client and
     // the session.
     virtual GCObject* CreateGmOperations() = 0;
+    // A new object with the religion requests (channel 170), bound to the network client and the
+    // session; the argument-null error without a network client.
+    virtual GCObject* CreateReligionRequests() = 0;
     // The day of the game calendar.
     virtual std::int32_t GetCalendarDay() const = 0;
     // Minutes since midnight of the game clock, truncated.

@@ -76,6 +76,7 @@ public:
     ChatNotificationModel* GetChatNotifications() override { return nullptr; }
     GCObject* CreateEquipmentModel() override { return nullptr; }
     GCObject* CreateGmOperations() override { return nullptr; }
+    GCObject* CreateReligionRequests() override { return nullptr; }
     std::int32_t GetCalendarDay() const override { return calendarDay; }
     std::int32_t GetTimeOfDay() const override { return 0; }
     void SetCalendarDay(std::int32_t day) override { calendarDay = day; }

@@ -1,6 +1,7 @@
 #include "gameserver/SampleWorld.h"
 
 #include "core/system/MonotonicClock.h"
+#include "gameserver/CharacterSheet.h"
 #include "gameserver/GameScript.h"
 #include "gameserver/SampleCharacterSheet.h"
 #include "world/map/MapFile.h"
@@ -187,6 +188,7 @@ void SampleWorld::SendWorld(int slot)
     m_server.SendTo(slot, kExperienceChannel, Short(1) + Long(0));
     m_server.SendTo(slot, kSpellListChannel, SampleSpellList());
     m_server.SendTo(slot, kSkillListChannel, SampleSkillList());
+    CharacterSheet::Send(m_server, slot);
     m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
     m_server.SendTo(slot, kLightChannel, {128});
     // Calendar 0, day 40 of the year, 9 in the morning.

@@ -2,8 +2,10 @@
 
 #include "DeathScreen.h"
 #include "DropQuantityForm.h"
+#include "ReligionForm.h"
 #include "SkillsForm.h"
 #include "SpellbookForm.h"
+#include "StatsForm.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Exceptions.h"
@@ -34,6 +36,10 @@ void FillCharacterWindowSlots(GameWindowSlots& slots)
     { GetSpellbookMonitor(toolbar.GetForm()->GetManager())->Toggle(); };
     slots.windowButtons["Skills Button"] = [](LowerGameToolbar& toolbar)
     { GetSkillsMonitor(toolbar.GetForm()->GetManager())->Toggle(); };
+    slots.windowButtons["Stats Button"] = [](LowerGameToolbar& toolbar)
+    { GetStatsMonitor(toolbar.GetForm()->GetManager())->Toggle(); };
+    slots.windowButtons["Quest Log Button"] = [](LowerGameToolbar& toolbar)
+    { GetReligionMonitor(toolbar.GetForm()->GetManager())->Toggle(); };
 }
 
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args)

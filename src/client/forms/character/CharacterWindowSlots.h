@@ -1,7 +1,7 @@
 #pragma once
 // The character windows' part of the game window's slots: the toolbar's drop requests go through
-// the drop-quantity dialog, its spell and skill buttons toggle those windows, and the creature it
-// binds is watched by the toolbar's death screen. Main thread.
+// the drop-quantity dialog, its spell, skill, stats and religion buttons toggle those windows, and
+// the creature it binds is watched by the toolbar's death screen. Main thread.
 
 namespace Corvanth
 {

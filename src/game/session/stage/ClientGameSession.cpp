@@ -30,6 +30,7 @@
 #include "game/session/models/ClientNpcShopModel.h"
 #include "game/session/models/ClientTradeModel.h"
 #include "game/session/party/PartyModel.h"
+#include "game/session/requests/ReligionRequests.h"
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
 #include "game/session/world/SessionSprites.h"
@@ -1176,6 +1177,11 @@ bool ClientGameSession::IsPlayer(GCObject* object) const
 GCObject* ClientGameSession::CreateGmOperations()
 {
     return m_hooks->CreateGmPermissionOperation(GetService()->GetClient(), this);
+}
+
+GCObject* ClientGameSession::CreateReligionRequests()
+{
+    return GC::New<ReligionRequests>(GetService()->GetClient(), this);
 }
 
 void ClientGameSession::OnOnlinePlayers(ipacket& packet)

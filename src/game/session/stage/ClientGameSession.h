@@ -186,6 +186,8 @@ public:
     // A new item move model over the sprite manager and the network client.
     GCObject* CreateEquipmentModel() override;
     GCObject* CreateGmOperations() override;
+    // A new ReligionRequests over the network client and this session.
+    GCObject* CreateReligionRequests() override;
     std::int32_t GetCalendarDay() const override { return m_date; }
     std::int32_t GetTimeOfDay() const override { return static_cast<std::int32_t>(m_timeOfDay); }
     void SetCalendarDay(std::int32_t day) override { m_date = day; }
