@@ -1,0 +1,61 @@
+#include "MarketWindowSlots.h"
+
+#include "BankForm.h"
+#include "client/forms/character/CharacterWindowSlots.h"
+#include "client/forms/game/GameWindowSlots.h"
+#include "client/forms/game/LowerGameToolbar.h"
+#include "core/GC.h"
+#include "core/TagValue.h"
+#include "gui/controls/Form.h"
+#include "game/view/controls/ItemDropEventArgs.h"
+#include "net/models/BankModel.h"
+
+namespace Corvanth
+{
+namespace
+{
+
+// Hands the bank grid's drops to the toolbar's drop-quantity dialog; the bank's form keeps it,
+// so it lives as long as the window.
+class BankDropOpener final : public TagValue
+{
+public:
+    BankDropOpener(LowerGameToolbar* toolbar, Element* parent) : m_toolbar(toolbar), m_parent(parent) {}
+
+    void OnItemDropped(ItemDropEventArgs& args) { OpenDropQuantity(*m_toolbar, m_parent, args); }
+
+    std::string_view GetTypeName() const override { return "BankDropOpener"; }
+    std::size_t GetSize() const override { return sizeof(BankDropOpener); }
+    void Trace() override
+    {
+        GC::AddRoot(m_toolbar);
+        GC::AddRoot(m_parent);
+    }
+
+protected:
+    ~BankDropOpener() override = default;
+
+private:
+    LowerGameToolbar* m_toolbar;
+    Element* m_parent;
+};
+
+// Session events by their number in the toolbar's table.
+constexpr std::size_t kBankOpened = 0;
+
+const TagKey kBankDropTag("Bank Drop Opener");
+
+} // namespace
+
+void FillMarketWindowSlots(GameWindowSlots& slots)
+{
+    slots.sessionEvents[kBankOpened] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
+    {
+        BankForm* window = BankMonitor::CreateWindow(parent, dynamic_cast<BankModel*>(model));
+        auto* opener = GC::New<BankDropOpener>(&toolbar, parent);
+        window->GetForm()->SetTagValue(kBankDropTag, opener);
+        window->ItemDropped.Subscribe<&BankDropOpener::OnItemDropped>(opener);
+    };
+}
+
+} // namespace Corvanth
