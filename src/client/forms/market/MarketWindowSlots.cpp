@@ -1,6 +1,7 @@
 #include "MarketWindowSlots.h"
 
 #include "BankForm.h"
+#include "MarketForm.h"
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
@@ -8,6 +9,8 @@
 #include "core/TagValue.h"
 #include "gui/controls/Form.h"
 #include "game/view/controls/ItemDropEventArgs.h"
+#include "game/session/models/NpcShopModel.h"
+#include "gui/controls/SForm.h"
 #include "net/models/BankModel.h"
 
 namespace Corvanth
@@ -42,8 +45,22 @@ private:
 
 // Session events by their number in the toolbar's table.
 constexpr std::size_t kBankOpened = 0;
+constexpr std::size_t kBuyListOpened = 1;
+constexpr std::size_t kSellListOpened = 13;
 
 const TagKey kBankDropTag("Bank Drop Opener");
+// The toolbar's form keeps the shop window it opened last, so the next list replaces it.
+const TagKey kShopWindowTag("Shop Window");
+
+void OpenShop(LowerGameToolbar& toolbar, Element* parent, GCObject* model, bool buying)
+{
+    Control* toolbarForm = toolbar.GetForm();
+    if (toolbarForm->GetTagValues().Has(kShopWindowTag))
+        if (auto* previous = dynamic_cast<MarketForm*>(toolbarForm->GetTagValue(kShopWindowTag)))
+            previous->GetForm()->Close();
+    MarketForm* window = MarketForm::Open(parent, dynamic_cast<NpcShopModel*>(model), buying);
+    toolbarForm->SetTagValue(kShopWindowTag, window);
+}
 
 } // namespace
 
@@ -56,6 +73,10 @@ void FillMarketWindowSlots(GameWindowSlots& slots)
         window->GetForm()->SetTagValue(kBankDropTag, opener);
         window->ItemDropped.Subscribe<&BankDropOpener::OnItemDropped>(opener);
     };
+    slots.sessionEvents[kBuyListOpened] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
+    { OpenShop(toolbar, parent, model, true); };
+    slots.sessionEvents[kSellListOpened] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
+    { OpenShop(toolbar, parent, model, false); };
 }
 
 } // namespace Corvanth
