@@ -22,8 +22,8 @@ struct TestListing
     std::uint32_t id = 0;
     // Hundredths of a gold piece.
     std::uint32_t price = 0;
-    std::string seller;
-    ItemFields item;
+    std::string seller = {};
+    ItemFields item = {};
 };
 
 struct TestShopLine

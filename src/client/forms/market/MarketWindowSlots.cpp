@@ -2,6 +2,7 @@
 
 #include "BankForm.h"
 #include "MarketForm.h"
+#include "MarketListItemsForm.h"
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
@@ -73,6 +74,7 @@ void FillMarketWindowSlots(GameWindowSlots& slots)
         window->GetForm()->SetTagValue(kBankDropTag, opener);
         window->ItemDropped.Subscribe<&BankDropOpener::OnItemDropped>(opener);
     };
+    slots.openMarketList = [](GuiManager* manager) { GetMarketListItemsMonitor(manager)->Open(); };
     slots.sessionEvents[kBuyListOpened] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
     { OpenShop(toolbar, parent, model, true); };
     slots.sessionEvents[kSellListOpened] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)

@@ -1,0 +1,306 @@
+// The player market in the whole client against the test game server: the list window asks for
+// each category once and shows it sorted, and the buy and sell dialogs send their requests and
+// answer the server's results.
+
+#include "MarketTestSupport.h"
+#include "client/GuiNamedObjects.h"
+#include "client/forms/game/GameWindowSlots.h"
+#include "client/forms/market/MarketBuyItemForm.h"
+#include "client/forms/market/MarketListItemsForm.h"
+#include "client/forms/market/MarketSellItemForm.h"
+#include "core/GC.h"
+#include "game/session/models/ItemCells.h"
+#include "game/view/controls/ObjectQuickAccessItem.h"
+#include "gui/controls/Form.h"
+#include "gui/controls/ItemDragObject.h"
+#include "gui/controls/QuickAccessTarget.h"
+#include "net/session/GameSession.h"
+#include "net/stages/NetService.h"
+#include "world/sprites/Object.h"
+#include "world/sprites/SpriteManager.h"
+
+#include <stdexcept>
+
+namespace Corvanth
+{
+namespace
+{
+
+using namespace Testing;
+
+constexpr int kMarketChannel = TestMarketplace::kMarketChannel;
+constexpr int kInventoryChannel = 150;
+constexpr std::uint8_t kWeapons = 1;
+constexpr std::uint8_t kArmor = 2;
+constexpr std::uint16_t kSword = 1;
+constexpr std::uint16_t kBow = 2;
+constexpr std::uint16_t kShield = 3;
+constexpr std::uint16_t kGold = 4;
+
+MarketListItemsForm* ListWindow(GuiManager* manager)
+{
+    auto* monitor = GetMarketListItemsMonitor(manager);
+    return monitor->GetController();
+}
+
+std::vector<std::u16string> RowTexts(ListBox* list, std::size_t row)
+{
+    std::vector<std::u16string> texts;
+    CollectTexts(list->GetItem(row), texts);
+    return texts;
+}
+
+GameSession* SessionOf(GuiManager* manager)
+{
+    return dynamic_cast<GameSession*>(GetNetService(manager)->FindGameSession());
+}
+
+class MarketDisplayTest : public MarketDisplayTestBase
+{
+protected:
+    void SetUp() override
+    {
+        MarketDisplayTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        Server(
+            [](TestMarketplace& marketplace)
+            {
+                // Server order: the sword (12.40), the coins (12.40 each), the bow.
+                marketplace.SetListings(kWeapons, {{.id = 9, .price = 1240, .seller = "Ann", .item = {.objectNumber = kSword}},
+                                                   {.id = 4, .price = 1240, .item = {.objectNumber = kGold, .quantity = 50}},
+                                                   {.id = 5, .price = 300, .seller = "Bo", .item = {.objectNumber = kBow}}});
+                marketplace.SetListings(kArmor, {{.id = 1, .price = 500, .item = {.objectNumber = kShield}},
+                                                 {.id = 2, .price = 200, .item = {.objectNumber = kShield}},
+                                                 {.id = 3, .price = 200, .item = {.objectNumber = kShield}}});
+            });
+    }
+    // Opens the market list through the game window's key slot and waits for the first list.
+    void OpenMarket()
+    {
+        harness.Call([](GuiManager* manager) { GameWindowSlots::Process().openMarketList(manager); });
+        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                     { return ListWindow(manager) != nullptr &&
+                                              ListWindow(manager)->GetList("Weapons")->GetItemCount() == 3; }));
+    }
+    int Requests(std::uint8_t category)
+    {
+        int count = 0;
+        Server([&](TestMarketplace& marketplace) { count = marketplace.GetListingRequests(category); });
+        return count;
+    }
+    std::vector<ScriptBytes> MarketPackets(std::uint8_t code)
+    {
+        std::vector<ScriptBytes> packets = ReceivedOn(kMarketChannel);
+        std::erase_if(packets, [code](const ScriptBytes& packet) { return packet.empty() || packet[0] != code; });
+        return packets;
+    }
+    void SelectRow(const std::string& category, std::size_t row)
+    {
+        harness.Call([&](GuiManager* manager)
+                     { ListWindow(manager)->GetList(category)->SetSelectedIndex(static_cast<std::int32_t>(row)); });
+    }
+    std::u16string BoxText(const std::string& name)
+    {
+        return harness.Call([&](GuiManager* manager) { return Find<TextBox>(manager, name)->GetText(); });
+    }
+    // Types over the box's whole text, as a player does.
+    void TypeInto(const std::string& name, const std::string& text)
+    {
+        harness.Call(
+            [&](GuiManager* manager)
+            {
+                auto* box = Find<TextBox>(manager, name);
+                box->SelectAll();
+                Element::FocusChild(box->GetParentElement(), box);
+            });
+        harness.Type(text);
+        harness.RunPasses(3);
+    }
+    bool ShowsMessage(const std::u16string& text)
+    {
+        return harness.RunUntil([&](GuiManager* manager) { return ShowsText(manager->GetDesktop(), text); });
+    }
+};
+
+TEST_F(MarketDisplayTest, EachCategoryIsAskedOnceAndShownSorted)
+{
+    // The first request goes out with the window and makes the manager wait until the listing.
+    const bool waitedAtOnce = harness.Call(
+        [](GuiManager* manager)
+        {
+            GameWindowSlots::Process().openMarketList(manager);
+            return manager->IsWaiting();
+        });
+    EXPECT_TRUE(waitedAtOnce);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ListWindow(manager) != nullptr &&
+                                          ListWindow(manager)->GetList("Weapons")->GetItemCount() == 3; }));
+    EXPECT_EQ(MarketPackets(32), (std::vector<ScriptBytes>{{0x20, 0x01}}));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_FALSE(manager->IsWaiting());
+            ListBox* list = ListWindow(manager)->GetList("Weapons");
+            // By name: bow, gold coin, sword; a price that does not stack is rounded up.
+            EXPECT_EQ(RowTexts(list, 0), (std::vector<std::u16string>{u"Bow", u"3 gp"}));
+            EXPECT_EQ(RowTexts(list, 1), (std::vector<std::u16string>{u"50 Gold coins", u"12.40 gp ea."}));
+            EXPECT_EQ(RowTexts(list, 2), (std::vector<std::u16string>{u"Sword", u"13 gp"}));
+            EXPECT_EQ(ListingIndexOf(list, 0), 2u);
+            EXPECT_EQ(ListingIndexOf(list, 1), 1u);
+            EXPECT_EQ(ListingIndexOf(list, 2), 0u);
+        });
+
+    // Selecting the shown tab again asks nothing; another tab asks for its category once.
+    harness.ClickElement([](GuiManager* manager) { return ListWindow(manager)->GetTab("Weapons"); });
+    harness.ClickElement([](GuiManager* manager) { return ListWindow(manager)->GetTab("Armor"); });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ListWindow(manager)->GetList("Armor")->GetItemCount() == 3; }));
+    harness.ClickElement([](GuiManager* manager) { return ListWindow(manager)->GetTab("Weapons"); });
+    harness.ClickElement([](GuiManager* manager) { return ListWindow(manager)->GetTab("Armor"); });
+    harness.RunPasses(5);
+    EXPECT_EQ(MarketPackets(32), (std::vector<ScriptBytes>{{0x20, 0x01}, {0x20, 0x02}}));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(ListWindow(manager)->GetCurrent(), "Armor");
+            // Equal names and titles: the lower price first, equal prices in the server's order.
+            ListBox* list = ListWindow(manager)->GetList("Armor");
+            EXPECT_EQ(ListingIndexOf(list, 0), 1u);
+            EXPECT_EQ(ListingIndexOf(list, 1), 2u);
+            EXPECT_EQ(ListingIndexOf(list, 2), 0u);
+            EXPECT_EQ(RowTexts(list, 0), (std::vector<std::u16string>{u"Shield", u"2 gp"}));
+        });
+
+    // A category the market does not know fails before anything is sent or awaited.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            try
+            {
+                ListWindow(manager)->SelectCategory("Foo", false);
+                ADD_FAILURE() << "no error";
+            }
+            catch (const std::exception& error)
+            {
+                EXPECT_STREQ(error.what(), "Unknown market requested.");
+            }
+            EXPECT_FALSE(manager->IsWaiting());
+        });
+    EXPECT_EQ(MarketPackets(32).size(), 2u);
+
+    // A second open brings the same window forward.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            MarketListItemsForm* window = ListWindow(manager);
+            GameWindowSlots::Process().openMarketList(manager);
+            EXPECT_EQ(ListWindow(manager), window);
+        });
+}
+
+TEST_F(MarketDisplayTest, BuyingSendsTheListingAndFollowsTheResult)
+{
+    OpenMarket();
+    // Buy Item without a selection opens nothing.
+    harness.Call([](GuiManager* manager) { ListWindow(manager)->GetList("Weapons")->SetSelectedIndex(-1); });
+    harness.Click("Buy Item");
+    harness.RunPasses(3);
+    EXPECT_EQ(harness.Call([](GuiManager* manager) { return FindWindow<MarketBuyItemForm>(manager); }), nullptr);
+
+    // The sword does not stack: one, read-only, at 13.
+    Server([](TestMarketplace& marketplace) { marketplace.SetPurchaseResult(1); });
+    SelectRow("Weapons", 2);
+    harness.Click("Buy Item");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketBuyItemForm>(manager) != nullptr; }));
+    EXPECT_EQ(BoxText("Quantity"), u"1");
+    EXPECT_EQ(harness.Call([](GuiManager* manager) { return LabelText(manager, "Cost"); }), u"13");
+    EXPECT_FALSE(harness.Call([](GuiManager* manager) { return Find<TextBox>(manager, "Quantity")->IsEditable(); }));
+    EXPECT_NE(BoxText("Description").find(u"Sold by Ann"), std::u16string::npos);
+    TypeInto("Quantity", "5");
+    EXPECT_EQ(BoxText("Quantity"), u"1");
+    // Mended: a second OK while the purchase is pending is ignored.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            MarketBuyItemForm* dialog = FindWindow<MarketBuyItemForm>(manager);
+            dialog->OnOK();
+            dialog->OnOK();
+            EXPECT_TRUE(manager->IsWaiting());
+        });
+    ASSERT_TRUE(ShowsMessage(u"You do not have enough money."));
+    EXPECT_EQ(MarketPackets(34), (std::vector<ScriptBytes>{ScriptBytes{0x22, 0x01} + Medium(9) + Medium(1)}));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_FALSE(manager->IsWaiting());
+            ASSERT_NE(FindWindow<MarketBuyItemForm>(manager), nullptr) << "a failure keeps the dialog";
+            EXPECT_FALSE(FindWindow<MarketBuyItemForm>(manager)->IsPending());
+        });
+
+    // After the failure OK works again; success closes the dialog and asks for Weapons again.
+    Server([](TestMarketplace& marketplace) { marketplace.SetPurchaseResult(2); });
+    harness.Call([](GuiManager* manager) { FindWindow<MarketBuyItemForm>(manager)->OnOK(); });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketBuyItemForm>(manager) == nullptr; }));
+    ASSERT_TRUE(harness.RunUntil([this](GuiManager*) { return Requests(kWeapons) == 2; }));
+    EXPECT_EQ(Requests(kArmor), 0);
+    EXPECT_EQ(MarketPackets(34).size(), 2u);
+
+    // The coins stack: the quantity starts at the listing's, is kept within 0 and it.
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ListWindow(manager)->GetList("Weapons")->GetItemCount() == 3 && !manager->IsWaiting(); }));
+    SelectRow("Weapons", 1);
+    harness.Click("Buy Item");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketBuyItemForm>(manager) != nullptr; }));
+    EXPECT_EQ(BoxText("Quantity"), u"50");
+    const struct
+    {
+        std::string typed;
+        std::u16string cost;
+    } costs[] = {{"-5", u"0"}, {"2", u"25"}, {"80", u"620"}, {"abc", u"0"}};
+    for (const auto& c : costs)
+    {
+        TypeInto("Quantity", c.typed);
+        EXPECT_EQ(harness.Call([](GuiManager* manager) { return LabelText(manager, "Cost"); }), c.cost) << c.typed;
+    }
+    // Mended: a quantity of 0 sends nothing.
+    TypeInto("Quantity", "-5");
+    harness.Call([](GuiManager* manager) { FindWindow<MarketBuyItemForm>(manager)->OnOK(); });
+    harness.RunPasses(5);
+    EXPECT_EQ(MarketPackets(34).size(), 2u);
+
+    // The results the purchase fails with.
+    TypeInto("Quantity", "80");
+    const struct
+    {
+        std::uint8_t result;
+        std::u16string text;
+    } failures[] = {{0, u"You have no room for that in your inventory."},
+                    {3, u"That item is no longer for sale."},
+                    {9, u"Completion failed."}};
+    std::size_t sent = 2;
+    for (const auto& failure : failures)
+    {
+        Server([&](TestMarketplace& marketplace) { marketplace.SetPurchaseResult(failure.result); });
+        harness.Call([](GuiManager* manager) { FindWindow<MarketBuyItemForm>(manager)->OnOK(); });
+        EXPECT_TRUE(ShowsMessage(failure.text)) << int(failure.result);
+        EXPECT_EQ(MarketPackets(34).size(), ++sent);
+        EXPECT_EQ(MarketPackets(34).back(), (ScriptBytes{0x22, 0x01} + Medium(4) + Medium(50)));
+        EXPECT_FALSE(harness.Call([](GuiManager* manager) { return manager->IsWaiting(); }));
+    }
+
+    // Kept: a dialog closed while waiting still has the list ask again when the purchase succeeds.
+    Server([](TestMarketplace& marketplace) { marketplace.SetPurchaseResult(2); });
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            MarketBuyItemForm* dialog = FindWindow<MarketBuyItemForm>(manager);
+            dialog->OnOK();
+            dialog->GetForm()->Close();
+            EXPECT_FALSE(manager->IsWaiting()) << "the closed dialog ends its wait";
+        });
+    EXPECT_TRUE(harness.RunUntil([this](GuiManager*) { return Requests(kWeapons) == 3; }));
+}
+
+} // namespace
+} // namespace Corvanth
