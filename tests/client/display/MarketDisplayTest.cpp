@@ -9,12 +9,16 @@
 #include "client/forms/market/MarketListItemsForm.h"
 #include "client/forms/market/MarketSellItemForm.h"
 #include "core/GC.h"
+#include "game/model/items/ItemData.h"
+#include "game/view/controls/ItemQuickAccessItem.h"
 #include "game/session/models/ItemCells.h"
 #include "game/view/controls/ObjectQuickAccessItem.h"
 #include "gui/controls/Form.h"
 #include "gui/controls/ItemDragObject.h"
 #include "gui/controls/QuickAccessTarget.h"
+#include "net/models/MarketQuery.h"
 #include "net/session/GameSession.h"
+#include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
@@ -53,6 +57,26 @@ std::vector<std::u16string> RowTexts(ListBox* list, std::size_t row)
 GameSession* SessionOf(GuiManager* manager)
 {
     return dynamic_cast<GameSession*>(GetNetService(manager)->FindGameSession());
+}
+
+// The inventory object whose item has that singular name, or null.
+Object* InventoryObject(GuiManager* manager, const std::u16string& name)
+{
+    for (Sprite* sprite : dynamic_cast<SpriteManager*>(SessionOf(manager)->GetSpriteManager())->GetSprites())
+        if (auto* object = dynamic_cast<Object*>(sprite); ItemCells::IsInInventory(object))
+            if (auto* item = dynamic_cast<Model::ItemData*>(object->GetItemData()); item != nullptr && item->GetName(false) == name)
+                return object;
+    return nullptr;
+}
+
+// Drops the item on the sell slot; whether the slot took it.
+bool DropOnSlot(GuiManager* manager, QuickAccessItem* item)
+{
+    auto* slot = Find<QuickAccessTarget>(manager, "Item Icon");
+    QuickAccessItem* before = slot->GetItem();
+    DragEventArgs drop(PointF{2.0f, 2.0f}, GC::New<ItemDragObject>(item));
+    slot->OnDragDrop(drop);
+    return slot->GetItem() != before;
 }
 
 class MarketDisplayTest : public MarketDisplayTestBase
@@ -111,6 +135,8 @@ protected:
             [&](GuiManager* manager)
             {
                 auto* box = Find<TextBox>(manager, name);
+                if (text.empty())
+                    box->Clear();
                 box->SelectAll();
                 Element::FocusChild(box->GetParentElement(), box);
             });
@@ -300,6 +326,118 @@ TEST_F(MarketDisplayTest, BuyingSendsTheListingAndFollowsTheResult)
             EXPECT_FALSE(manager->IsWaiting()) << "the closed dialog ends its wait";
         });
     EXPECT_TRUE(harness.RunUntil([this](GuiManager*) { return Requests(kWeapons) == 3; }));
+}
+
+TEST_F(MarketDisplayTest, SellingOffersTheDroppedItemAtThePriceTyped)
+{
+    harness.CallServer(
+        [](TestGameServer& server)
+        {
+            // One packet holds the whole inventory.
+            server.SendToGame(kInventoryChannel, InventoryRecord(3, {.objectNumber = kSword}) +
+                                                     InventoryRecord(8, {.objectNumber = kGold, .quantity = 1000}));
+        });
+    OpenMarket();
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return InventoryObject(manager, u"Gold coin") != nullptr &&
+                                          InventoryObject(manager, u"Sword") != nullptr && !manager->IsWaiting(); }));
+    // Sell Item opens the dialog whether or not a row is selected.
+    harness.Call([](GuiManager* manager) { ListWindow(manager)->GetList("Weapons")->SetSelectedIndex(-1); });
+    harness.Click("Sell Item");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketSellItemForm>(manager) != nullptr; }));
+    auto okPressed = [this] { harness.Call([](GuiManager* manager) { FindWindow<MarketSellItemForm>(manager)->OnOK(); }); };
+
+    // Neither an empty slot nor an empty price sends anything.
+    TypeInto("Price per Item", "5");
+    okPressed();
+    TypeInto("Price per Item", "");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_TRUE(DropOnSlot(manager, GC::New<ObjectQuickAccessItem>(manager, InventoryObject(manager, u"Gold coin"))));
+            EXPECT_EQ(LabelText(manager, "Tax"), u"75");
+            EXPECT_EQ(LabelText(manager, "Quantity"), u"1000");
+            EXPECT_EQ(Find<TextBox>(manager, "Description")->GetText().find(u"1,000 Gold coins"), 0u);
+            // An item that lies in no inventory is refused.
+            auto* listed = dynamic_cast<Model::ItemData*>(ListWindow(manager)->GetRequest("Weapons")->GetItem(0));
+            EXPECT_FALSE(DropOnSlot(manager, GC::New<ItemQuickAccessItem>(manager, listed)));
+        });
+    okPressed();
+    harness.RunPasses(5);
+    EXPECT_TRUE(MarketPackets(33).empty());
+
+    // Mended: a price that does not parse whole, or lies outside 0 .. 20,000,000, sends nothing and
+    // is selected for typing again.
+    for (const char* bad : {"abc", "1.5x", "0", "-3", "20000001"})
+    {
+        TypeInto("Price per Item", bad);
+        okPressed();
+        harness.Call(
+            [bad](GuiManager* manager)
+            {
+                auto* price = Find<TextBox>(manager, "Price per Item");
+                EXPECT_EQ(price->GetSelectedText(), price->GetText()) << bad;
+                EXPECT_TRUE(Focused(manager, price)) << bad;
+            });
+    }
+    harness.RunPasses(5);
+    EXPECT_TRUE(MarketPackets(33).empty());
+
+    const std::uint8_t goldCell =
+        harness.Call([](GuiManager* manager) { return ItemCells::InventoryCodeOf(InventoryObject(manager, u"Gold coin")); });
+    ASSERT_NE(goldCell, 0);
+    // The price per item goes in hundredths, rounded up; each failure keeps the dialog.
+    const struct
+    {
+        std::uint8_t result;
+        std::string serverText;
+        std::u16string shown;
+    } failures[] = {{1, "", u"You cannot afford the listing tax."},
+                    {111, "", u"You cannot afford the citizen tax."},
+                    {120, "@lang:Buy is closed", u"@lang:Buy is closed"},
+                    {7, "", u"Completion failed."}};
+    std::size_t sent = 0;
+    for (const auto& failure : failures)
+    {
+        Server([&](TestMarketplace& marketplace) { marketplace.SetSaleResult(failure.result, failure.serverText); });
+        TypeInto("Price per Item", " 1.234 ");
+        okPressed();
+        EXPECT_TRUE(ShowsMessage(failure.shown)) << int(failure.result);
+        ASSERT_EQ(MarketPackets(33).size(), ++sent);
+        EXPECT_EQ(MarketPackets(33).back(), (ScriptBytes{0x21, 0x01, goldCell, 0x00, 0x00, 0x7C, 0x00}));
+        EXPECT_NE(harness.Call([](GuiManager* manager) { return FindWindow<MarketSellItemForm>(manager); }), nullptr);
+    }
+
+    // Success closes the dialog and has the list ask for its category again.
+    Server([](TestMarketplace& marketplace) { marketplace.SetSaleResult(3); });
+    TypeInto("Price per Item", "0.001");
+    okPressed();
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketSellItemForm>(manager) == nullptr; }));
+    EXPECT_EQ(MarketPackets(33).back(), (ScriptBytes{0x21, 0x01, goldCell} + Long(1)));
+    EXPECT_TRUE(harness.RunUntil([this](GuiManager*) { return Requests(kWeapons) == 2; }));
+
+    // A citizen pays the flat tax; a click on the slot's item takes it out again.
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !manager->IsWaiting(); }));
+    harness.Click("Sell Item");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketSellItemForm>(manager) != nullptr; }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            SessionOf(manager)->AddTag("Citizen");
+            EXPECT_TRUE(DropOnSlot(manager, GC::New<ObjectQuickAccessItem>(manager, InventoryObject(manager, u"Sword"))));
+            EXPECT_EQ(LabelText(manager, "Tax"), u"2");
+            EXPECT_EQ(LabelText(manager, "Quantity"), u"1");
+        });
+    harness.Click("Item Icon");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<QuickAccessTarget>(manager, "Item Icon")->GetItem() == nullptr; }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(LabelText(manager, "Tax"), u"");
+            EXPECT_EQ(LabelText(manager, "Quantity"), u"");
+            EXPECT_EQ(Find<TextBox>(manager, "Description")->GetText().find(u"Sword"), 0u) << "the description stays";
+            SessionOf(manager)->RemoveTag("Citizen");
+        });
 }
 
 } // namespace
