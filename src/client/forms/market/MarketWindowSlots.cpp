@@ -3,6 +3,7 @@
 #include "BankForm.h"
 #include "MarketForm.h"
 #include "MarketListItemsForm.h"
+#include "SkillCreationForm.h"
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
@@ -13,6 +14,7 @@
 #include "game/session/models/NpcShopModel.h"
 #include "gui/controls/SForm.h"
 #include "net/models/BankModel.h"
+#include "net/models/CreationRequest.h"
 
 namespace Corvanth
 {
@@ -48,6 +50,7 @@ private:
 constexpr std::size_t kBankOpened = 0;
 constexpr std::size_t kBuyListOpened = 1;
 constexpr std::size_t kSellListOpened = 13;
+constexpr std::size_t kSkillCreationRequested = 14;
 
 const TagKey kBankDropTag("Bank Drop Opener");
 // The toolbar's form keeps the shop window it opened last, so the next list replaces it.
@@ -79,6 +82,8 @@ void FillMarketWindowSlots(GameWindowSlots& slots)
     { OpenShop(toolbar, parent, model, true); };
     slots.sessionEvents[kSellListOpened] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
     { OpenShop(toolbar, parent, model, false); };
+    slots.sessionEvents[kSkillCreationRequested] = [](LowerGameToolbar&, Element* parent, GCObject* model)
+    { OpenSkillCreation(dynamic_cast<CreationRequest*>(model), parent); };
 }
 
 } // namespace Corvanth
