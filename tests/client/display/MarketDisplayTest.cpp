@@ -5,7 +5,9 @@
 #include "MarketTestSupport.h"
 #include "client/GuiNamedObjects.h"
 #include "client/forms/game/GameWindowSlots.h"
+#include "client/forms/market/BankForm.h"
 #include "client/forms/market/MarketBuyItemForm.h"
+#include "client/forms/market/MarketForm.h"
 #include "client/forms/market/MarketListItemsForm.h"
 #include "client/forms/market/MarketSellItemForm.h"
 #include "core/GC.h"
@@ -14,6 +16,7 @@
 #include "game/session/models/ItemCells.h"
 #include "game/view/controls/ObjectQuickAccessItem.h"
 #include "gui/controls/Form.h"
+#include "gui/controls/SForm.h"
 #include "gui/controls/ItemDragObject.h"
 #include "gui/controls/QuickAccessTarget.h"
 #include "net/models/MarketQuery.h"
@@ -437,6 +440,58 @@ TEST_F(MarketDisplayTest, SellingOffersTheDroppedItemAtThePriceTyped)
             EXPECT_EQ(LabelText(manager, "Quantity"), u"");
             EXPECT_EQ(Find<TextBox>(manager, "Description")->GetText().find(u"Sword"), 0u) << "the description stays";
             SessionOf(manager)->RemoveTag("Citizen");
+        });
+}
+
+// The market list on Weapons, the sell dialog with the coins' tax, the bank and a merchant, side
+// by side in one frame.
+TEST_F(MarketDisplayTest, FrameShowsTheTradeWindows)
+{
+    harness.CallServer([](TestGameServer& server)
+                       { server.SendToGame(kInventoryChannel, InventoryRecord(8, {.objectNumber = kGold, .quantity = 1000})); });
+    OpenMarket();
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return InventoryObject(manager, u"Gold coin") != nullptr && !manager->IsWaiting(); }));
+    harness.Click("Sell Item");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<MarketSellItemForm>(manager) != nullptr; }));
+    harness.Call([](GuiManager* manager)
+                 { DropOnSlot(manager, GC::New<ObjectQuickAccessItem>(manager, InventoryObject(manager, u"Gold coin"))); });
+    TypeInto("Price per Item", "1.25");
+    Server([](TestMarketplace& marketplace) { marketplace.OpenBank(1, 1'234'567, {{0, {.objectNumber = kSword}}, {5, {.objectNumber = kShield}}}); });
+    ScriptBytes looks;
+    {
+        ScriptBytes equipment;
+        for (int part = 0; part < 8; ++part)
+            equipment = equipment + Short(0);
+        ScriptBytes head;
+        for (int part = 0; part < 4; ++part)
+            head = head + Short(0);
+        looks = Subpacket(Subpacket(Latin1("Bram")) + Byte(0)) + Byte(1) + Subpacket(equipment) + Subpacket(head) +
+                ColorizationBytes({});
+    }
+    Server([&](TestMarketplace& marketplace)
+           { marketplace.OpenShop(3, 0, looks, {{.id = 7, .objectNumber = kSword, .price = 1500}, {.id = 9, .objectNumber = kBow, .price = 20}}); });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return LabelText(manager, "Balance") == u"1,234,567" && FindWindow<MarketForm>(manager) != nullptr; }));
+    harness.RunPasses(5);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            const float width = manager->GetDesktop()->GetClientWidth();
+            ListWindow(manager)->GetForm()->SetLocation(PointF{8.0f, 8.0f});
+            FindWindow<MarketSellItemForm>(manager)->GetForm()->SetLocation(PointF{476.0f, 8.0f});
+            FindWindow<BankForm>(manager)->GetForm()->SetLocation(PointF{width - 248.0f, 8.0f});
+            FindWindow<MarketForm>(manager)->GetForm()->SetLocation(PointF{470.0f, 364.0f});
+            EXPECT_EQ(LabelText(manager, "Tax"), u"75");
+        });
+    harness.RunPasses(30);
+    harness.SaveFrame("forms-market");
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_TRUE(ShowsText(ListWindow(manager)->GetList("Weapons"), u"12.40 gp ea."));
+            EXPECT_TRUE(ShowsText(ListWindow(manager)->GetList("Weapons"), u"13 gp"));
+            EXPECT_EQ(LabelText(manager, "Balance"), u"1,234,567");
         });
 }
 
