@@ -33,14 +33,10 @@ void* RowData(std::uint32_t index)
 
 bool MarketListingLess(const MarketListing& first, const MarketListing& second)
 {
-    const std::u16string firstName = ToLowerAscii(first.name);
-    const std::u16string secondName = ToLowerAscii(second.name);
-    if (firstName != secondName)
-        return firstName < secondName;
-    const std::u16string firstTitle = ToLowerAscii(first.title);
-    const std::u16string secondTitle = ToLowerAscii(second.title);
-    if (firstTitle != secondTitle)
-        return firstTitle < secondTitle;
+    if (const int names = first.lowerName.compare(second.lowerName); names != 0)
+        return names < 0;
+    if (const int titles = first.lowerTitle.compare(second.lowerTitle); titles != 0)
+        return titles < 0;
     return first.price < second.price;
 }
 
@@ -59,8 +55,11 @@ std::vector<MarketListing> SortedListings(MarketQuery* request, Localizer* local
         listing.item = item;
         listing.title = item->DescribeTitle(localizer);
         listing.name = item->GetName(false);
+        listing.lowerName = ToLowerAscii(listing.name);
+        listing.lowerTitle = ToLowerAscii(listing.title);
         listing.price = request->GetUnitPrice(i);
-        if (!item->IsStackable())
+        listing.stackable = item->IsStackable();
+        if (!listing.stackable)
             listing.price = std::ceil(listing.price);
         listings.push_back(std::move(listing));
     }
@@ -71,16 +70,16 @@ std::vector<MarketListing> SortedListings(MarketQuery* request, Localizer* local
 void AddListingRows(ListBox* list, const std::vector<MarketListing>& listings)
 {
     list->Clear();
+    // One pair of cells, refilled for each row.
+    std::vector<ListColumn> columns{ListColumn({}, 0.65f, true), ListColumn({}, 0.35f, 2)};
+    columns[0].leftIndent = 10.0f;
     for (const MarketListing& listing : listings)
     {
-        ListColumn title(listing.title, 0.65f, true);
-        title.leftIndent = 10.0f;
-        const std::u16string priceText =
-            listing.item->IsStackable()
-                ? FormatFixed2(listing.price) + u" gp ea."
-                : FormatGroupedInteger(static_cast<std::int64_t>(listing.price + 0.001f)) + u" gp";
-        ListColumn price(priceText, 0.35f, 2);
-        list->AddRow({title, price}, RowData(listing.index));
+        columns[0].text = listing.title;
+        columns[1].text = listing.stackable
+                              ? FormatFixed2(listing.price) + u" gp ea."
+                              : FormatGroupedInteger(static_cast<std::int64_t>(listing.price + 0.001f)) + u" gp";
+        list->AddRow(columns, RowData(listing.index));
     }
 }
 

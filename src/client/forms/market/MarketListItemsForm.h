@@ -38,12 +38,16 @@ struct MarketListing
     std::uint32_t index = 0;
     Model::ItemData* item = nullptr;
     std::u16string name;
+    bool stackable = false;
     // Gold pieces; whole for an item that does not stack.
     float price = 0.0f;
+    // The name and title lowered for A-Z, made once for the sort.
+    std::u16string lowerName;
+    std::u16string lowerTitle;
 };
 
 // The list's order: the names lowered for A-Z only, then the titles so lowered, then the lower
-// price.
+// price (on the lowered texts the listing carries).
 bool MarketListingLess(const MarketListing& first, const MarketListing& second);
 // The listings of a completed request, in the list's order.
 std::vector<MarketListing> SortedListings(MarketQuery* request, Localizer* localizer);

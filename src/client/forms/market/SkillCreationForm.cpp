@@ -155,30 +155,34 @@ SkillCreationForm::SkillCreationForm(const ElementKeyMap& keys, const std::strin
     FillEntries();
 }
 
-void SkillCreationForm::FillEntries()
+void AddCreationEntries(ListBox* list, CreationEntryList* entries, DataView* player, GuiManager* manager)
 {
-    GuiManager* manager = GetForm()->GetManager();
-    ClientGameSession* game = ClientSessionOf(m_session);
-    Model::Player* player = game != nullptr ? game->FindPlayer() : nullptr;
-    const std::u16string requiresText = manager->GetLocalizer()->Lookup({"Items", "Requires"});
-    const std::uint32_t count = m_data->GetCount();
-    for (std::uint32_t i = 0; i < count; ++i)
+    Localizer* localizer = manager->GetLocalizer();
+    const std::u16string requiresText = localizer->Lookup({"Items", "Requires"});
+    const std::vector<CreationEntry*> all = entries->GetEntries();
+    for (std::uint32_t i = 0; i < all.size(); ++i)
     {
-        CreationEntry* entry = m_data->GetEntry(i);
+        CreationEntry* entry = all[i];
         const std::u16string name = manager->Localize(ToUtf8(entry->GetName()));
         if (player == nullptr || entry->IsMet(player, 0.0f))
         {
-            m_entries->AddTextItem(name, RowData(i));
+            list->AddTextItem(name, RowData(i));
             continue;
         }
-        if (!entry->IsMet(player, kTolerance))
+        if (!entry->IsMet(player, SkillCreationForm::kTolerance))
             continue;
         std::u16string text = name + u"\n  " + requiresText + u"\n    ";
-        const std::vector<std::u16string> unmet = entry->Describe(manager->GetLocalizer(), player);
+        const std::vector<std::u16string> unmet = entry->Describe(localizer, player);
         for (std::size_t line = 0; line < unmet.size(); ++line)
             text += (line == 0 ? u"" : u"\n    ") + unmet[line];
-        m_entries->AddTextItemStyled(text, RowData(i), Color::FromPacked(kNearlyMetColor));
+        list->AddTextItemStyled(text, RowData(i), Color::FromPacked(SkillCreationForm::kNearlyMetColor));
     }
+}
+
+void SkillCreationForm::FillEntries()
+{
+    ClientGameSession* game = ClientSessionOf(m_session);
+    AddCreationEntries(m_entries, m_data, game != nullptr ? game->FindPlayer() : nullptr, GetForm()->GetManager());
 }
 
 std::int32_t SkillCreationForm::SelectedEntry() const

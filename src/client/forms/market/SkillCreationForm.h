@@ -17,6 +17,8 @@ namespace Corvanth
 
 class CreationEntryList;
 class CreationRequest;
+class DataView;
+class GuiManager;
 class DataCreationRequest;
 class Element;
 class Form;
@@ -140,6 +142,11 @@ private:
     QuickAccessTarget* m_slot;
     ObjectCreationRequest* m_session;
 };
+
+// Adds the entries the player meets as plain rows and those within the tolerance coloured, with
+// the requirements still unmet; the entry index is each row's data. Without a player every entry
+// is plain.
+void AddCreationEntries(ListBox* list, CreationEntryList* entries, DataView* player, GuiManager* manager);
 
 // The window of the session's kind under parent: scribery or a standard creation skill; any other
 // session opens nothing.
