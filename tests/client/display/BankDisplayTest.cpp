@@ -3,7 +3,16 @@
 // holds, and the window and the bank close together.
 
 #include "MarketTestSupport.h"
+#include "client/GuiNamedObjects.h"
+#include "client/forms/character/DropQuantityForm.h"
 #include "client/forms/market/BankForm.h"
+#include "game/session/models/ItemCells.h"
+#include "game/view/controls/ItemDropEventArgs.h"
+#include "net/session/GameSession.h"
+#include "net/session/SessionSpriteManager.h"
+#include "net/stages/NetService.h"
+#include "world/sprites/Object.h"
+#include "world/sprites/SpriteManager.h"
 #include "game/view/controls/ItemAreaKinds.h"
 #include "gui/controls/Form.h"
 #include "gui/controls/ScrollableControl.h"
@@ -112,6 +121,31 @@ TEST_F(BankDisplayTest, BalanceGridAndGoldFollowTheServer)
         });
     harness.RunPasses(5);
     EXPECT_EQ(ReceivedOn(kGoldChannel).size(), 3u);
+}
+
+TEST_F(BankDisplayTest, AnItemDroppedOnTheGridAsksHowManyToMove)
+{
+    harness.CallServer([](TestGameServer& server)
+                       { server.SendToGame(150, InventoryRecord(2, {.objectNumber = 4, .quantity = 300})); });
+    OpenBank(1, 0);
+    ASSERT_TRUE(WaitForBalance(u"0"));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            BankForm* window = FindWindow<BankForm>(manager);
+            auto* bank = dynamic_cast<SpriteSpace*>(window->GetModel()->GetItems());
+            Object* coins = nullptr;
+            for (Sprite* sprite : dynamic_cast<SpriteManager*>(dynamic_cast<GameSession*>(GetNetService(manager)->FindGameSession())->GetSpriteManager())->GetSprites())
+                if (auto* object = dynamic_cast<Object*>(sprite); ItemCells::IsInInventory(object))
+                    coins = object;
+            ASSERT_NE(coins, nullptr);
+            // The toolbar hands the bank grid's drop to the drop-quantity dialog.
+            ItemDropEventArgs drop(coins, bank, ItemCell{1, 0, 0});
+            window->GetArea()->OnItemDropped(drop);
+            DropQuantityForm* dialog = FindWindow<DropQuantityForm>(manager);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->GetMaximum(), 300);
+        });
 }
 
 TEST_F(BankDisplayTest, ABankWithAnotherIdReplacesTheWindow)

@@ -404,7 +404,13 @@ TEST_F(MarketDisplayTest, SellingOffersTheDroppedItemAtThePriceTyped)
     {
         Server([&](TestMarketplace& marketplace) { marketplace.SetSaleResult(failure.result, failure.serverText); });
         TypeInto("Price per Item", " 1.234 ");
-        okPressed();
+        // Mended: a second OK while the sale is pending is ignored.
+        harness.Call(
+            [](GuiManager* manager)
+            {
+                FindWindow<MarketSellItemForm>(manager)->OnOK();
+                FindWindow<MarketSellItemForm>(manager)->OnOK();
+            });
         EXPECT_TRUE(ShowsMessage(failure.shown)) << int(failure.result);
         ASSERT_EQ(MarketPackets(33).size(), ++sent);
         EXPECT_EQ(MarketPackets(33).back(), (ScriptBytes{0x21, 0x01, goldCell, 0x00, 0x00, 0x7C, 0x00}));
@@ -492,6 +498,30 @@ TEST_F(MarketDisplayTest, FrameShowsTheTradeWindows)
             EXPECT_TRUE(ShowsText(ListWindow(manager)->GetList("Weapons"), u"12.40 gp ea."));
             EXPECT_TRUE(ShowsText(ListWindow(manager)->GetList("Weapons"), u"13 gp"));
             EXPECT_EQ(LabelText(manager, "Balance"), u"1,234,567");
+        });
+}
+
+// Mended: outside a game the list window opens but asks nobody and does not wait.
+TEST(MarketOutsideGameDisplayTest, TheListAsksNothingWithoutAGameSession)
+{
+    ClientHarness harness;
+    harness.Start();
+    // The login screen's own wait for the server list is over first.
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return manager->GetDesktop()->GetChildCount() > 0 && !manager->IsWaiting(); }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            GetMarketListItemsMonitor(manager)->Open();
+            MarketListItemsForm* window = ListWindow(manager);
+            ASSERT_NE(window, nullptr);
+            EXPECT_FALSE(manager->IsWaiting());
+            EXPECT_EQ(window->GetRequest("Weapons"), nullptr);
+            ListBox* armor = window->GetList("Armor");
+            window->OnTabSelected(window->GetTab("Armor"));
+            EXPECT_EQ(window->GetRequest("Armor"), nullptr);
+            EXPECT_EQ(armor->GetItemCount(), 0u);
+            EXPECT_FALSE(manager->IsWaiting());
         });
 }
 
