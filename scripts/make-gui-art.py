@@ -358,6 +358,14 @@ def icon(name, size=None):
                GREEN if up else RED)
         c.fill(6 * SCALE, 2 * SCALE if up else 9 * SCALE, 9 * SCALE, 7 * SCALE if up else 14 * SCALE,
                GREEN if up else RED)
+    elif name in ("buy", "sell"):
+        # A gold coin with a green plus (buy) or a red minus (sell).
+        ring(c, 7, 8, 5.5, 5.5, GOLD)
+        ring(c, 7, 8, 5.5, 0.8, GOLD_DARK)
+        mark = GREEN if name == "buy" else RED
+        c.fill(10 * SCALE, 11 * SCALE, 16 * SCALE, 13 * SCALE, mark)
+        if name == "buy":
+            c.fill(12 * SCALE, 9 * SCALE, 14 * SCALE, 15 * SCALE, mark)
     elif name == "stat-attack-speed":
         c.shape(lambda u, v: abs(u - v) <= 1.6 and 4 <= u <= 22, STONE_LIGHT)
         c.shape(lambda u, v: (abs(v - 24) <= 1.0 or abs(v - 18) <= 1.0) and 22 <= u <= 30, GOLD)
@@ -548,10 +556,10 @@ def art():
         add(SKIN + "MiniButtons/Close" + suffix + "@4x.png", mini_button(pressed, glow))
 
     # Icons ("icons:" and "minicons:").
-    for name in ("mail-compose", "stat-attack-speed", "stat-damage", "thumbs-down", "thumbs-up"):
+    for name in ("buy", "mail-compose", "sell", "stat-attack-speed", "stat-damage", "thumbs-down", "thumbs-up"):
         add("Gui/Art/Icons/Small/" + name + "@4x.png", icon(name))
-    for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "close-no-2", "copy", "cut", "mail-open",
-                 "mail-package", "paste"):
+    for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "buy", "close-no-2", "copy", "cut", "mail-open",
+                 "mail-package", "paste", "sell"):
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name))
     for name in ("guild-rank-01", "guild-rank-02", "guild-rank-05", "guild-rank-06", "guild-rank-07", "guild-rank-08",
                  "guild-rank-10", "guild-rank-11", "peace", "stat-damage"):

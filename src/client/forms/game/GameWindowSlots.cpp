@@ -2,6 +2,7 @@
 
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/guilds/GuildWindowSlots.h"
+#include "client/forms/market/MarketWindowSlots.h"
 #include "client/forms/menus/MenuWindowSlots.h"
 #include "client/forms/social/TradingForm.h"
 #include "game/view/editor/MapPreviewTask.h"
@@ -21,6 +22,7 @@ GameWindowSlots& GameWindowSlots::Process()
         FillCharacterWindowSlots(filled);
         FillMenuWindowSlots(filled);
         FillGuildWindowSlots(filled);
+        FillMarketWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
         // The session's TradeOpened.
         filled.sessionEvents[16] = [](LowerGameToolbar&, Element* parent, GCObject* model)

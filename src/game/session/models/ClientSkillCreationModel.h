@@ -1,6 +1,6 @@
 #pragma once
 // The standard creation window's model for a crafting skill: each creation sends the command
-// bytes of one recipe of the skill's "Recipes" array as a whole channel-16 payload; the answer
+// bytes of one recipe of the creation data's "Entries" array as a whole channel-16 payload; the answer
 // comes through OnSkillUseResult (SecondResult on success, FirstResult on failure), and Complete
 // closes the window. Collectable; main thread only.
 
@@ -17,7 +17,8 @@ class ClientSkillCreationModel final : public DataCreationRequest, public SkillU
 {
 public:
     static constexpr std::uint8_t kChannel = 16;
-    static constexpr const char* kRecipesKey = "Recipes";
+    // The array the creation windows list, so that entry i of the list is recipe i here.
+    static constexpr const char* kRecipesKey = "Entries";
 
     // A null session, client or skill throws the argument-null error.
     ClientSkillCreationModel(GameSession* session, NetworkClient* client, StorageObject* skill);

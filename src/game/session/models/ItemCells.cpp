@@ -87,7 +87,8 @@ void ItemCells::SetCellItem(SessionSprites& sprites, GridSpace* space, const Til
     if (shown == nullptr)
     {
         shown = Model::CreateObjectSprite(&sprites, item);
-        shown->MoveTo(cell, space, MoveMode::Place, false);
+        // The target goes with the cell: a sprite placed without one walks off towards (0, 0).
+        shown->MoveTo(cell, space, MoveMode::Target, false);
     }
     shown->SetItemData(item);
     shown->UpdateFromItemData();

@@ -35,7 +35,7 @@ public:
 class CraftingModelsTest : public ItemSessionTest
 {
 protected:
-    // A skill whose "Recipes" hold the codes given.
+    // Creation data whose "Entries" hold the codes given.
     StorageObject* Skill(const std::vector<std::string>& codes)
     {
         StorageObject* skill = storage->CreateObject(nullptr);
@@ -45,7 +45,7 @@ protected:
         {
             StorageObject* recipe = storage->CreateObject(nullptr);
             recipe->SetString("Code", codes[i]);
-            skill->SetEmbed("Recipes[" + std::to_string(i) + "]", recipe);
+            skill->SetEmbed(std::string(ClientSkillCreationModel::kRecipesKey) + "[" + std::to_string(i) + "]", recipe);
         }
         return skill;
     }
