@@ -19,7 +19,10 @@ class Form;
 class HScrollBar;
 class Label;
 class ListBox;
+class QuickAccessTarget;
+class QuickAccessZone;
 class RadioBox;
+class SButton;
 class SForm;
 class TextBox;
 
@@ -46,6 +49,12 @@ template <>
 inline constexpr const char* kControlTypeName<HScrollBar> = "HScrollBar";
 template <>
 inline constexpr const char* kControlTypeName<SForm> = "SForm";
+template <>
+inline constexpr const char* kControlTypeName<QuickAccessTarget> = "QuickAccessTarget";
+template <>
+inline constexpr const char* kControlTypeName<QuickAccessZone> = "QuickAccessZone";
+template <>
+inline constexpr const char* kControlTypeName<SButton> = "SButton";
 
 [[noreturn]] void ThrowMissingControl(std::string_view layoutPath, std::string_view typeName,
                                       std::string_view name);

@@ -198,6 +198,8 @@ public:
     // Runs beside the game script from each character login on.
     void SetWorld(std::unique_ptr<TestGameWorld> world) { m_world = std::move(world); }
     TestGameWorld* GetWorld() const { return m_world.get(); }
+    // Hands the world over, so that another one can wrap it.
+    std::unique_ptr<TestGameWorld> TakeWorld() { return std::move(m_world); }
     std::uint32_t NowMilliseconds() const;
 
     // The NPC script saved under the name (without its pad bytes), or null.

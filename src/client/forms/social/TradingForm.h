@@ -28,13 +28,6 @@ class SButton;
 class SForm;
 class TradeModel;
 
-template <>
-inline constexpr const char* kControlTypeName<QuickAccessTarget> = "QuickAccessTarget";
-template <>
-inline constexpr const char* kControlTypeName<QuickAccessZone> = "QuickAccessZone";
-template <>
-inline constexpr const char* kControlTypeName<SButton> = "SButton";
-
 // Kept by its form, which also keeps the layout names for lookups.
 class TradingForm final : public WindowCloseListener, public WindowController
 {
