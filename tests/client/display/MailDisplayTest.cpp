@@ -10,6 +10,7 @@
 #include "client/forms/mail/PostOfficeComposeForm.h"
 #include "client/forms/mail/PostOfficeMessageListForm.h"
 #include "client/forms/mail/PostOfficeReadForm.h"
+#include "client/forms/social/TradingForm.h"
 #include "core/GC.h"
 #include "core/Text.h"
 #include "data/storage/StorageObject.h"
@@ -22,6 +23,7 @@
 #include "gui/controls/ItemDragObject.h"
 #include "gui/controls/Picture.h"
 #include "gui/controls/QuickAccessTarget.h"
+#include "gui/controls/SButton.h"
 #include "gui/controls/SForm.h"
 #include "net/models/MailMessageModel.h"
 #include "net/models/MessageListModel.h"
@@ -658,6 +660,85 @@ TEST_F(MailDisplayTest, LetterTextsAreShownAsTheyCame)
             auto* reading = FindWindow<PostOfficeReadForm>(manager);
             EXPECT_EQ(dynamic_cast<Label*>(reading->FindControl("Subject"))->GetText(), u"@lang:Trading.Agree");
             EXPECT_EQ(dynamic_cast<TextBox*>(reading->FindControl("Message"))->GetText(), u"@lang:Trading.Title");
+        });
+}
+
+// Whether the frame shows a strongly red pixel inside the element (the seal of the unopened
+// envelope, the parcel's ribbon, the thumbs-down).
+bool ShowsRed(const std::vector<std::uint32_t>& frame, int width, float scale, Element* element)
+{
+    const RectF client = element->GetClientRectangle();
+    const PointF topLeft = element->ClientToScreen(PointF{client.left, client.top});
+    const PointF bottomRight = element->ClientToScreen(PointF{client.right, client.bottom});
+    for (int y = static_cast<int>(topLeft.y * scale); y < static_cast<int>(bottomRight.y * scale); ++y)
+        for (int x = static_cast<int>(topLeft.x * scale); x < static_cast<int>(bottomRight.x * scale); ++x)
+        {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            if (x < 0 || y < 0 || x >= width || at >= frame.size())
+                continue;
+            const std::uint32_t pixel = frame[at];
+            if ((pixel & 0xFF) > 150 && ((pixel >> 8) & 0xFF) < 90 && ((pixel >> 16) & 0xFF) < 90)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(MailDisplayTest, MailAndTradeWindowsFrame)
+{
+    harness.CallServer([](TestGameServer& server)
+                       { server.SendToGame(kInventoryChannel, InventoryRecord(8, {.objectNumber = 1}) +
+                                                                  InventoryRecord(9, {.objectNumber = 2})); });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return InventoryObjects(manager).size() == 2; }));
+    OpenMailbox();
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            auto* window = FindWindow<PostOfficeMessageListForm>(manager);
+            window->GetMessageList()->SetSelectedIndex(1);
+            window->OpenChosen();
+        });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) != nullptr; }));
+    PostOfficeComposeForm* compose = OpenCompose(u"Ann", u"Thanks");
+    harness.Call(
+        [compose](GuiManager* manager)
+        {
+            const auto objects = InventoryObjects(manager);
+            dynamic_cast<Model::ItemData*>(objects[0]->GetItemData())->GetStorageObject()->SetInteger("Recommended Price", 1000);
+            dynamic_cast<Model::ItemData*>(objects[1]->GetItemData())
+                ->GetStorageObject()
+                ->SetInteger("Recommended Price", 10'000'000);
+            compose->GetMessageBox()->SetText(u"The sword was fine.");
+            EXPECT_TRUE(DropOn(compose->GetAttachmentSlot(0), GC::New<ObjectQuickAccessItem>(manager, objects[0])));
+            EXPECT_TRUE(DropOn(compose->GetAttachmentSlot(2), GC::New<ObjectQuickAccessItem>(manager, objects[1])));
+            EXPECT_EQ(compose->GetPostageLabel()->GetText(), u"250,075");
+        });
+    // Ann's trade, the player agreed: the button offers to withdraw, with the thumbs down.
+    harness.CallServer([](TestGameServer& server)
+                       { server.SendToGame(57, TradeStateRecord(7, 2, 3, {}, HumanoidAppearance("Ann", true))); });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<TradingForm>(manager) != nullptr; }));
+    harness.Call(
+        [compose](GuiManager* manager)
+        {
+            FindWindow<PostOfficeMessageListForm>(manager)->GetForm()->SetLocation(PointF{8.0f, 8.0f});
+            FindWindow<PostOfficeReadForm>(manager)->GetForm()->SetLocation(PointF{8.0f, 338.0f});
+            compose->GetForm()->SetLocation(PointF{576.0f, 8.0f});
+            FindWindow<TradingForm>(manager)->GetForm()->SetLocation(PointF{440.0f, 388.0f});
+        });
+    harness.RunPasses(30);
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("forms-mail-trade");
+    harness.Call(
+        [&](GuiManager* manager)
+        {
+            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            const int width = harness.GetFrameWidth();
+            auto* trade = FindWindow<TradingForm>(manager);
+            EXPECT_EQ(trade->GetAgreeButton()->GetIconImage(), manager->GetImage("icons:thumbs-down@4x.png"));
+            EXPECT_EQ(trade->GetPartnerName(), u"Ann");
+            EXPECT_TRUE(ShowsRed(frame, width, scale, trade->GetAgreeButton()));
+            ListBox* list = FindWindow<PostOfficeMessageListForm>(manager)->GetMessageList();
+            EXPECT_TRUE(ShowsRed(frame, width, scale, list->GetItem(0)->GetChild(1)));
+            EXPECT_TRUE(ShowsRed(frame, width, scale, list->GetItem(1)->GetChild(2)));
+            EXPECT_FALSE(ShowsRed(frame, width, scale, list->GetItem(2)->GetChild(2)));
         });
 }
 
