@@ -390,6 +390,31 @@ TEST_F(MailDisplayTest, ComposeRefusalsShowTheirTextAndKeepTheLetter)
     EXPECT_TRUE(harness.RunUntil([&](GuiManager*) { return CountSends() == sends + 2; }));
 }
 
+TEST_F(MailDisplayTest, ClosingTheWindowEndsItsWaitButNotTheSend)
+{
+    PostOfficeComposeForm* window = OpenCompose(u"Bob", u"Hi");
+    OnMailbox([](TestMailbox& box) { box.SetSendReply({99}); });
+    harness.Call(
+        [window](GuiManager* manager)
+        {
+            window->Send();
+            EXPECT_TRUE(manager->IsWaiting());
+            window->GetForm()->Close();
+            EXPECT_FALSE(manager->IsWaiting());
+            EXPECT_EQ(manager->GetCursorName(), "Default");
+        });
+    ASSERT_TRUE(harness.RunUntil([this](GuiManager*) { return CountSends() == 1; }));
+    // The refusal of the send still comes, with no window left to show it.
+    SendMail({14});
+    harness.RunPasses(10);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_FALSE(BoxShows(manager, u"There is no character of that name."));
+            EXPECT_FALSE(manager->IsWaiting());
+        });
+}
+
 TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
 {
     const ItemFields cheap{.objectNumber = 1};
@@ -444,14 +469,18 @@ TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
             EXPECT_EQ(window->GetPostageLabel()->GetText(), u"0");
             window->GetSubjectBox()->SetText(u"Hi");
         });
-    // The letter names the inventory cells of its attachments in slots 1 and 3.
+    // The letter names the inventory cells of its attachments in slots 1 and 3, as the client
+    // holds them when it sends (its inventory objects do not always keep their cells; an object
+    // that left the inventory is named by 0).
     const auto [firstCell, secondCell] = harness.Call(
-        [](GuiManager* manager)
+        [window](GuiManager*)
         {
-            const auto objects = InventoryObjects(manager);
-            return std::pair{ItemCells::InventoryCodeOf(objects[0]), ItemCells::InventoryCodeOf(objects[1])};
+            const auto cellOf = [](QuickAccessTarget* slot)
+            { return ItemCells::InventoryCodeOf(AsObject(slot->GetItem())); };
+            const auto cells = std::pair{cellOf(window->GetAttachmentSlot(0)), cellOf(window->GetAttachmentSlot(2))};
+            window->Send();
+            return cells;
         });
-    ClickIn<PostOfficeComposeForm>(ComposeSend);
     ASSERT_TRUE(harness.RunUntil([this](GuiManager*) { return CountSends() == 1; }));
     const ScriptBytes sent = MailRequests().back();
     ASSERT_GE(sent.size(), 5u);
