@@ -135,7 +135,7 @@ void BM_MessageListWindow(benchmark::State& state)
     }
     state.counters["letters"] = kLetters;
 }
-BENCHMARK(BM_MessageListWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MessageListWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PlainRowsInListBox(benchmark::State& state)
 {
@@ -182,7 +182,7 @@ void BM_PlainRowsInListBox(benchmark::State& state)
     }
     state.counters["letters"] = kLetters;
 }
-BENCHMARK(BM_PlainRowsInListBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainRowsInListBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_TradeStateChanged(benchmark::State& state)
 {
@@ -205,7 +205,7 @@ void BM_TradeStateChanged(benchmark::State& state)
     }
     state.counters["updates"] = kUpdates;
 }
-BENCHMARK(BM_TradeStateChanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_TradeStateChanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FiveLabelTexts(benchmark::State& state)
 {
@@ -233,7 +233,7 @@ void BM_FiveLabelTexts(benchmark::State& state)
     }
     state.counters["updates"] = kUpdates;
 }
-BENCHMARK(BM_FiveLabelTexts)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_FiveLabelTexts)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The same with a change at every update: the partner's "Sex" flips, so two texts change each
 // time; beside five labels taking one of two texts in turn.
@@ -260,7 +260,7 @@ void BM_TradeStateChangedWithNewTexts(benchmark::State& state)
     }
     state.counters["updates"] = kUpdates;
 }
-BENCHMARK(BM_TradeStateChangedWithNewTexts)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_TradeStateChangedWithNewTexts)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FiveLabelNewTexts(benchmark::State& state)
 {
@@ -289,7 +289,7 @@ void BM_FiveLabelNewTexts(benchmark::State& state)
     }
     state.counters["updates"] = kUpdates;
 }
-BENCHMARK(BM_FiveLabelNewTexts)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_FiveLabelNewTexts)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace Corvanth
