@@ -347,6 +347,12 @@ def icon(name, size=None):
         c.shape(lambda u, v: abs(v - 5 - u * 0.45) <= 0.9 or abs(v - 5 - (c.w / SCALE - u) * 0.45) <= 0.9, STONE_DARK)
         if name == "mail-compose":
             c.shape(lambda u, v: abs((u + v) - 40) <= 1.4 and 16 <= u <= 28, GOLD)
+    elif name == "mail-unopened":
+        # A sealed envelope: the flap closed over the front and a red seal at its point.
+        c.fill(2 * SCALE, 4 * SCALE, 14 * SCALE, 12 * SCALE, STONE_DARK)
+        c.fill(3 * SCALE, 5 * SCALE, 13 * SCALE, 11 * SCALE, GOLD)
+        c.shape(lambda u, v: 5 <= v <= 9 - abs(u - 8) * 0.55 and 3 <= u <= 13, WHITE)
+        disc(c, 8, 8.5, 1.6, RED)
     elif name == "mail-package":
         c.fill(2 * SCALE, 3 * SCALE, 14 * SCALE, 14 * SCALE, GOLD_DARK)
         c.fill(3 * SCALE, 4 * SCALE, 13 * SCALE, 13 * SCALE, GOLD)
@@ -559,7 +565,7 @@ def art():
     for name in ("buy", "mail-compose", "sell", "stat-attack-speed", "stat-damage", "thumbs-down", "thumbs-up"):
         add("Gui/Art/Icons/Small/" + name + "@4x.png", icon(name))
     for name in ("arrow-up", "arrow-down", "arrow-left", "arrow-right", "buy", "close-no-2", "copy", "cut", "mail-open",
-                 "mail-package", "paste", "sell"):
+                 "mail-package", "mail-unopened", "paste", "sell"):
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name))
     for name in ("guild-rank-01", "guild-rank-02", "guild-rank-05", "guild-rank-06", "guild-rank-07", "guild-rank-08",
                  "guild-rank-10", "guild-rank-11", "peace", "stat-damage"):

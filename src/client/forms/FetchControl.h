@@ -20,7 +20,10 @@ class HScrollBar;
 class Label;
 class ListBox;
 class QuickAccessCollection;
+class QuickAccessTarget;
+class QuickAccessZone;
 class RadioBox;
+class SButton;
 class SForm;
 class TextBox;
 
@@ -49,6 +52,12 @@ template <>
 inline constexpr const char* kControlTypeName<SForm> = "SForm";
 template <>
 inline constexpr const char* kControlTypeName<QuickAccessCollection> = "QuickAccessCollection";
+template <>
+inline constexpr const char* kControlTypeName<QuickAccessTarget> = "QuickAccessTarget";
+template <>
+inline constexpr const char* kControlTypeName<QuickAccessZone> = "QuickAccessZone";
+template <>
+inline constexpr const char* kControlTypeName<SButton> = "SButton";
 
 [[noreturn]] void ThrowMissingControl(std::string_view layoutPath, std::string_view typeName,
                                       std::string_view name);

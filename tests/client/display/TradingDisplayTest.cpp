@@ -48,26 +48,10 @@ constexpr int kRequestChannel = 16;
 constexpr int kInventoryChannel = 150;
 const ItemFields kSword{.objectNumber = 1};
 
-// The appearance record of a humanoid partner with the neutral tint.
-ScriptBytes Appearance(const std::string& name, bool female)
-{
-    ScriptBytes equipment;
-    for (int part = 0; part < 8; ++part)
-        equipment = equipment + Short(0);
-    ScriptBytes head;
-    for (int part = 0; part < 4; ++part)
-        head = head + Short(0);
-    return Subpacket(Subpacket(Latin1(name)) + Byte(female ? 1 : 0)) + Byte(1) + Subpacket(equipment) +
-           Subpacket(head) + ColorizationBytes({});
-}
-
 ScriptBytes State(std::uint8_t flags, std::uint32_t stamp, const ScriptBytes& appearance,
                   const std::vector<ItemFields>& partnerItems = {})
 {
-    ScriptBytes record = Byte(250) + Byte(kTrade) + Byte(flags);
-    for (std::size_t slot = 0; slot < 4; ++slot)
-        record = record + ItemRecordBytes(slot < partnerItems.size() ? partnerItems[slot] : ItemFields{});
-    return record + Medium(stamp) + Subpacket(appearance);
+    return TradeStateRecord(kTrade, flags, stamp, partnerItems, appearance);
 }
 
 GameSession* SessionOf(GuiManager* manager)
@@ -147,7 +131,7 @@ protected:
 TEST_F(TradingDisplayTest, TradeWithAnnFollowsTheServer)
 {
     Send(kInventoryChannel, InventoryRecord(8, kSword));
-    Send(kTradeChannel, State(0, 0x0102, Appearance("Ann", true), {kSword}));
+    Send(kTradeChannel, State(0, 0x0102, HumanoidAppearance("Ann", true), {kSword}));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return ClientHarness::FindControl(manager, "Trade Message 1") != nullptr &&
                                           InventoryItem(manager) != nullptr; }));
@@ -200,7 +184,7 @@ TEST_F(TradingDisplayTest, TradeWithAnnFollowsTheServer)
         }));
     harness.Call([](GuiManager* manager)
                  { EXPECT_EQ(Text(manager, "Trade Message 5"), u"You do not agree yet."); });
-    Send(kTradeChannel, State(2 | 4, 0x0103, Appearance("Ann", true), {kSword}));
+    Send(kTradeChannel, State(2 | 4, 0x0103, HumanoidAppearance("Ann", true), {kSword}));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return Text(manager, "Trade Message 5") == u"You agree to the trade."; }));
     harness.Call(
@@ -290,6 +274,28 @@ TEST_F(TradingDisplayTest, WithoutPartnerTheTextsSayUnknown)
         });
     harness.RunPasses(5);
     EXPECT_TRUE(Requests().empty());
+}
+
+// The caption's close button is the skinned frame's own (GetFrameCloseButton); Form's
+// GetCloseButton is the dialog button a layout names with "CloseButton", which this one has not.
+TEST_F(TradingDisplayTest, TheCaptionCloseButtonAsksTheServerToCancel)
+{
+    Send(kTradeChannel, State(0, 9, HumanoidAppearance("Ann", true)));
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return TradeForm(manager) != nullptr; }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(TradeForm(manager)->GetCloseButton(), nullptr);
+            EXPECT_NE(TradeForm(manager)->GetFrameCloseButton(), nullptr);
+        });
+    harness.RunPasses(30);
+    harness.ClickElement([](GuiManager* manager) -> Element* { return TradeForm(manager)->GetFrameCloseButton(); });
+    ASSERT_TRUE(WaitForRequests(1));
+    EXPECT_EQ(Requests()[0], (ScriptBytes{0x2B, 0x04, kTrade}));
+    harness.RunPasses(5);
+    EXPECT_TRUE(WindowShown());
+    Send(kTradeChannel, Byte(4));
+    EXPECT_TRUE(harness.RunUntil([](GuiManager* manager) { return TradeForm(manager) == nullptr; }));
 }
 
 } // namespace

@@ -320,12 +320,24 @@ ScriptBytes LengthName(std::string_view text)
 }
 
 ScriptBytes TradeStateRecord(std::uint8_t trade, std::uint8_t flags, std::uint32_t stamp,
-                             const std::vector<ItemFields>& partnerItems)
+                             const std::vector<ItemFields>& partnerItems, const ScriptBytes& appearance)
 {
     ScriptBytes record = Byte(250) + Byte(trade) + Byte(flags);
     for (std::size_t slot = 0; slot < 4; ++slot)
         record = record + ItemRecordBytes(slot < partnerItems.size() ? partnerItems[slot] : ItemFields{});
-    return record + Medium(stamp) + Subpacket({});
+    return record + Medium(stamp) + Subpacket(appearance);
+}
+
+ScriptBytes HumanoidAppearance(const std::string& name, bool female)
+{
+    ScriptBytes equipment;
+    for (int part = 0; part < 8; ++part)
+        equipment = equipment + Short(0);
+    ScriptBytes head;
+    for (int part = 0; part < 4; ++part)
+        head = head + Short(0);
+    return Subpacket(Subpacket(Latin1(name)) + Byte(female ? 1 : 0)) + Byte(1) + Subpacket(equipment) +
+           Subpacket(head) + ColorizationBytes({});
 }
 
 } // namespace Corvanth::Testing

@@ -85,9 +85,12 @@ struct ItemFields
 ScriptBytes ItemRecordBytes(const ItemFields& item);
 
 // A trade's state record (channel 57, record 250): trade number, flags, the partner's four item
-// records (no item where none is given), the stamp and an empty appearance record.
+// records (no item where none is given), the stamp and the partner's appearance record (empty
+// unless given).
 ScriptBytes TradeStateRecord(std::uint8_t trade, std::uint8_t flags, std::uint32_t stamp,
-                             const std::vector<ItemFields>& partnerItems = {});
+                             const std::vector<ItemFields>& partnerItems = {}, const ScriptBytes& appearance = {});
+// The appearance record of a humanoid with that name, nothing worn and the neutral tint.
+ScriptBytes HumanoidAppearance(const std::string& name, bool female);
 
 // The own equipment (channel 71, sent scrambled; these are the plain bytes): the body byte, then
 // the sixteen slots in the packet's order (weapon, armor, shield, helmet, gloves, boots, cape,

@@ -1,11 +1,14 @@
 #include "GameWindowSlots.h"
 
 #include "client/forms/character/CharacterWindowSlots.h"
+#include "client/forms/game/LowerGameToolbar.h"
 #include "client/forms/guilds/GuildWindowSlots.h"
+#include "client/forms/mail/PostOfficeMessageListForm.h"
 #include "client/forms/market/MarketWindowSlots.h"
 #include "client/forms/menus/MenuWindowSlots.h"
 #include "client/forms/social/TradingForm.h"
 #include "game/view/editor/MapPreviewTask.h"
+#include "net/models/MessageListModel.h"
 #include "net/models/TradeModel.h"
 
 #include <bitset>
@@ -24,6 +27,9 @@ GameWindowSlots& GameWindowSlots::Process()
         FillGuildWindowSlots(filled);
         FillMarketWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
+        // The session's MailboxOpened.
+        filled.sessionEvents[10] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
+        { MessageListMonitor::CreateWindow(parent, dynamic_cast<MessageListModel*>(model), toolbar.GetSession()); };
         // The session's TradeOpened.
         filled.sessionEvents[16] = [](LowerGameToolbar&, Element* parent, GCObject* model)
         { TradingForm::Open(parent, dynamic_cast<TradeModel*>(model)); };

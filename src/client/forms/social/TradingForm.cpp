@@ -33,14 +33,6 @@ Model::ItemData* ShownItem(const QuickAccessZone* slot)
     return item != nullptr ? item->GetItem() : nullptr;
 }
 
-std::u16string Localized(GuiManager* manager, std::string_view key, const std::u16string* name)
-{
-    std::u16string text = manager->Localize(key);
-    if (name != nullptr)
-        ReplacePlaceholder(text, u"Name", *name);
-    return text;
-}
-
 } // namespace
 
 TradingForm* TradingForm::Open(Element* parent, TradeModel* model)
@@ -178,7 +170,6 @@ void TradingForm::UpdateView()
     }
 
     auto* partner = dynamic_cast<Model::Creature*>(m_model->GetPartner());
-    m_portrait->Update(partner);
     bool female = false;
     if (partner != nullptr)
     {
@@ -187,23 +178,45 @@ void TradingForm::UpdateView()
     }
     else
         m_partnerName = u"Unknown";
-
     const bool ownAgreed = m_model->IsAccepted(true);
-    m_messages[0]->SetText(Localized(manager,
-                                     m_model->GetStatus() ? "@lang:Trading.TradeWithYou.Initiated"
+    const ShownState shown{partner,   m_partnerName, manager->GetLanguage(),    m_model->GetStatus(),
+                           female,    ownAgreed,     m_model->IsAccepted(false)};
+    if (m_shownValid && shown == m_shown)
+        return;
+    // Each state brings its own partner creature; the same one has the same looks.
+    if (!m_shownValid || shown.partner != m_shown.partner)
+        m_portrait->Update(partner);
+    const bool agreementChanged = !m_shownValid || ownAgreed != m_shown.ownAgreed;
+    if (!m_shownValid || shown.language != m_shown.language)
+        m_localized.clear();
+    m_shown = shown;
+    m_shownValid = true;
+
+    m_messages[0]->SetText(Localized(m_model->GetStatus() ? "@lang:Trading.TradeWithYou.Initiated"
                                                           : "@lang:Trading.TradeWithYou",
                                      &m_partnerName));
-    m_messages[1]->SetText(
-        Localized(manager, female ? "@lang:Trading.Offering.Female" : "@lang:Trading.Offering.Male", nullptr));
-    m_messages[2]->SetText(Localized(
-        manager, female ? "@lang:Trading.InExchangeFor.Female" : "@lang:Trading.InExchangeFor.Male", nullptr));
+    m_messages[1]->SetText(Localized(female ? "@lang:Trading.Offering.Female" : "@lang:Trading.Offering.Male", nullptr));
+    m_messages[2]->SetText(
+        Localized(female ? "@lang:Trading.InExchangeFor.Female" : "@lang:Trading.InExchangeFor.Male", nullptr));
     m_messages[3]->SetText(Localized(
-        manager, m_model->IsAccepted(false) ? "@lang:Trading.Other.Agreed" : "@lang:Trading.Other.Disagreed",
-        &m_partnerName));
-    m_messages[4]->SetText(
-        Localized(manager, ownAgreed ? "@lang:Trading.You.Agreed" : "@lang:Trading.You.Disagreed", nullptr));
-    m_agree->SetIcon(ownAgreed ? "icons:thumbs-down@4x.png" : "icons:thumbs-up@4x.png");
-    m_agree->SetText(Localized(manager, ownAgreed ? "@lang:Trading.Disagree" : "@lang:Trading.Agree", nullptr));
+        m_model->IsAccepted(false) ? "@lang:Trading.Other.Agreed" : "@lang:Trading.Other.Disagreed", &m_partnerName));
+    m_messages[4]->SetText(Localized(ownAgreed ? "@lang:Trading.You.Agreed" : "@lang:Trading.You.Disagreed", nullptr));
+    if (agreementChanged)
+    {
+        m_agree->SetIcon(ownAgreed ? "icons:thumbs-down@4x.png" : "icons:thumbs-up@4x.png");
+        m_agree->SetText(Localized(ownAgreed ? "@lang:Trading.Disagree" : "@lang:Trading.Agree", nullptr));
+    }
+}
+
+std::u16string TradingForm::Localized(std::string_view key, const std::u16string* name)
+{
+    auto found = m_localized.find(key);
+    if (found == m_localized.end())
+        found = m_localized.emplace(std::string(key), m_form->GetManager()->Localize(key)).first;
+    std::u16string text = found->second;
+    if (name != nullptr)
+        ReplacePlaceholder(text, u"Name", *name);
+    return text;
 }
 
 void TradingForm::Detach()
@@ -232,6 +245,7 @@ void TradingForm::Trace()
     for (Label* label : m_messages)
         GC::AddRoot(label);
     GC::AddRoot(m_agree);
+    GC::AddRoot(m_shown.partner);
     for (QuickAccessTarget* slot : m_offerSlots)
         GC::AddRoot(slot);
     for (QuickAccessZone* slot : m_partnerSlots)

@@ -12,6 +12,7 @@
 #include "gui/ElementXmlContext.h"
 
 #include <array>
+#include <map>
 #include <string>
 
 namespace Corvanth
@@ -28,13 +29,6 @@ class SButton;
 class SForm;
 class TradeModel;
 
-template <>
-inline constexpr const char* kControlTypeName<QuickAccessTarget> = "QuickAccessTarget";
-template <>
-inline constexpr const char* kControlTypeName<QuickAccessZone> = "QuickAccessZone";
-template <>
-inline constexpr const char* kControlTypeName<SButton> = "SButton";
-
 // Kept by its form, which also keeps the layout names for lookups.
 class TradingForm final : public WindowCloseListener, public WindowController
 {
@@ -49,6 +43,7 @@ public:
     TradingForm(const ElementKeyMap& keys, TradeModel* model);
 
     SForm* GetForm() const { return m_form; }
+    TradeModel* GetModel() const { return m_model; }
     PortraitView* GetPortraitView() const { return m_portrait; }
     Label* GetMessage(std::size_t index) const { return m_messages.at(index); }
     SButton* GetAgreeButton() const { return m_agree; }
@@ -77,6 +72,8 @@ private:
     void ShowOffer();
     void UpdateView();
     void Detach();
+    // The key's text in the current language, the partner's name put in when given.
+    std::u16string Localized(std::string_view key, const std::u16string* name);
 
     TradeModel* m_model;
     SForm* m_form;
@@ -86,6 +83,23 @@ private:
     std::array<QuickAccessTarget*, kSlotCount> m_offerSlots{};
     std::array<QuickAccessZone*, kSlotCount> m_partnerSlots{};
     std::u16string m_partnerName;
+    // What the texts, the icon and the paperdoll show, so that a state that changes none of it
+    // (the once-a-second answers) changes nothing on screen.
+    struct ShownState
+    {
+        GCObject* partner = nullptr;
+        std::u16string name;
+        std::string language;
+        bool initiated = false;
+        bool female = false;
+        bool ownAgreed = false;
+        bool otherAgreed = false;
+        bool operator==(const ShownState&) const = default;
+    };
+    ShownState m_shown;
+    bool m_shownValid = false;
+    // The texts of the keys already looked up, for the language of m_shown.
+    std::map<std::string, std::u16string, std::less<>> m_localized;
     bool m_attached = false;
     // Set while the window itself is closing, so the model's close does not close it again.
     bool m_closing = false;
