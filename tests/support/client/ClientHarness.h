@@ -100,6 +100,12 @@ public:
     void ClickElement(const std::function<Element*(GuiManager*)>& locate);
     // A click on a row of the named list.
     void ClickListItem(const std::string& listName, std::size_t index);
+    // A right-button click on a row of the named list.
+    void RightClickListItem(const std::string& listName, std::size_t index);
+    // The pointer to a point of the screen (GUI units), and a click there with an SDL button
+    // (SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT).
+    void MoveMouse(float x, float y);
+    void ClickAt(float x, float y, int sdlButton);
     void Type(const std::string& utf8);
     // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
     void Press(int key);
@@ -133,6 +139,9 @@ private:
     }
     void AfterPass(GuiManager* manager);
     void PushMouse(float x, float y);
+    void ClickElementWith(const std::function<Element*(GuiManager*)>& locate, int sdlButton);
+    // Presses and releases the button at a point in window pixels.
+    void PushClick(float x, float y, int sdlButton);
 
     std::unique_ptr<TempDir> m_folder;
     std::unique_ptr<TestGameServer> m_gameServer;

@@ -1,6 +1,7 @@
 #include "GameWindowSlots.h"
 
 #include "client/forms/character/CharacterWindowSlots.h"
+#include "client/forms/social/SocialWindowSlots.h"
 #include "client/forms/social/TradingForm.h"
 #include "game/view/editor/MapPreviewTask.h"
 #include "net/models/TradeModel.h"
@@ -17,6 +18,7 @@ GameWindowSlots& GameWindowSlots::Process()
     {
         GameWindowSlots filled;
         FillCharacterWindowSlots(filled);
+        FillSocialWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
         // The session's TradeOpened.
         filled.sessionEvents[16] = [](LowerGameToolbar&, Element* parent, GCObject* model)

@@ -24,6 +24,7 @@ namespace Corvanth
 {
 
 class Button;
+class ChatBubble;
 class Container;
 class ContainerControl;
 class Control;
@@ -37,6 +38,7 @@ class GuiManager;
 class ItemDropEventArgs;
 class ListBox;
 class ModelEventArgs;
+class NpcDialogueModel;
 class Picture;
 class PropertyChangedEventArgs;
 class QuickAccessItem;
@@ -110,6 +112,11 @@ public:
     template <std::size_t Event>
     void OnWindowEvent(ModelEventArgs& args);
     void OnConversationClosed(EventArgs& args);
+    // The conversation window: at most one, closed before a new one or a market opens.
+    void OpenConversation(NpcDialogueModel* conversation);
+    void CloseConversation();
+    ChatBubble* GetConversationWindow() const { return m_chatBubble; }
+    void OnConversationWindowClosed(ChatBubble* sender);
     void OnDropRequest(ItemDropEventArgs& args);
     void OnNumberKeyDown(KeyEventArgs& args);
     void OnNumberKeyUp(KeyEventArgs& args);
@@ -194,6 +201,7 @@ private:
     double m_lastExperienceToNextLevel = 0.0;
     StatusMessageArea* m_statusArea = nullptr;
     Sprite* m_boundCreature = nullptr;
+    ChatBubble* m_chatBubble = nullptr;
     bool m_firstQuickAccessLoad = true;
 };
 
