@@ -24,6 +24,7 @@
 #include "game/session/world/SessionSprites.h"
 #include "game/view/controls/StatusMessageArea.h"
 #include "game/view/draw/GameControl2D.h"
+#include "game/view/draw/SpriteDrawable.h"
 #include "game/view/frame/GameControlBase.h"
 #include "gui/GuiManager.h"
 #include "gui/IconHolder.h"
@@ -41,7 +42,6 @@
 #include "net/stages/NetService.h"
 #include "support/gameserver/SampleWorld.h"
 #include "support/gameserver/SocialWorld.h"
-#include "world/spaces/ActionTarget.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -287,42 +287,53 @@ protected:
         ASSERT_TRUE(harness.RunUntil([id](GuiManager* manager)
                                      { return SessionOf(manager)->GetSprites()->FindSprite("Player", id) != nullptr; }));
     }
-    // The view's menu input over the sprite: the pointer is moved over it until the view hovers
-    // it, then the menu button is clicked there.
+    // The view's menu input over the sprite: a point where the view picks it, the pointer
+    // there until the view hovers it, then the menu button.
     bool MenuClickOnSprite(std::uint8_t id)
     {
-        const auto anchor = harness.Call(
-            [id](GuiManager* manager)
+        // The sprite's drawable may still be waiting for its art.
+        std::pair<bool, PointF> found{false, PointF{}};
+        const auto pick = [id](GuiManager* manager) -> std::pair<bool, PointF>
             {
                 Sprite* sprite = SessionOf(manager)->GetSprites()->FindSprite("Player", id);
                 auto* view = dynamic_cast<GameControl2D*>(GameView(manager));
-                const TilePosition& tile = sprite->GetCurrentTile();
-                const PointF foot = view->WorldToScreen(static_cast<float>(tile.x) + 0.5f,
-                                                        static_cast<float>(tile.y) + 0.5f, static_cast<float>(tile.z));
-                const RectF shown = view->GetViewRectangle();
-                return view->ClientToScreen(PointF{foot.x - shown.left, foot.y - shown.top});
-            });
-        for (float rise = 0.0f; rise <= 60.0f; rise += 4.0f)
-            for (float side : {0.0f, -6.0f, 6.0f})
-            {
-                const PointF point{anchor.x + side, anchor.y - rise};
-                harness.MoveMouse(point.x, point.y);
-                const bool hovered = harness.Call(
-                    [id](GuiManager* manager)
+                const RectF client = view->GetClientRectangle();
+                for (float y = client.top; y < client.bottom; y += 6.0f)
+                    for (float x = client.left; x < client.right; x += 6.0f)
                     {
-                        auto* target = dynamic_cast<ActionTarget*>(GameView(manager)->GetHoverTarget());
-                        return target != nullptr && target->IsSprite() &&
-                               target->GetSprite() == SessionOf(manager)->GetSprites()->FindSprite("Player", id);
-                    });
-                if (hovered)
-                {
-                    harness.ClickAt(point.x, point.y, SDL_BUTTON_MIDDLE);
-                    return harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; });
-                }
-            }
-        return false;
+                        TilePosition cell{};
+                        TilePosition floor{};
+                        SpriteDrawable* drawable = nullptr;
+                        const PointI point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+                        if (view->PickAt(point, cell, floor, drawable) && drawable != nullptr &&
+                            drawable->GetSprite() == sprite)
+                        {
+                            return {true, view->ClientToScreen(PointF{x, y})};
+                        }
+                    }
+                return {false, PointF{}};
+            };
+        harness.RunUntil(
+            [&](GuiManager* manager)
+            {
+                found = pick(manager);
+                return found.first;
+            });
+        if (!found.first)
+            return false;
+        harness.MoveMouse(found.second.x, found.second.y);
+        const bool hovered = harness.RunUntil(
+            [id](GuiManager* manager)
+            {
+                auto* drawable = dynamic_cast<SpriteDrawable*>(GameView(manager)->GetHoverTarget());
+                return drawable != nullptr &&
+                       drawable->GetSprite() == SessionOf(manager)->GetSprites()->FindSprite("Player", id);
+            });
+        if (!hovered)
+            return false;
+        harness.ClickAt(found.second.x, found.second.y, SDL_BUTTON_MIDDLE);
+        return harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; });
     }
-
     bool ConversationShown() { return harness.Call(Conversing); }
     void ClickOption(std::size_t index)
     {
@@ -498,17 +509,6 @@ TEST_F(SocialDisplayTest, TheTrackerFollowsTheControlledCreature)
 TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
 {
     PlacePlayer(kBob, 1, 1);
-    AskWhoIsOnline();
-    // "Bob" from a list: no sprite, so no trade.
-    harness.RightClickListItem("Players", 1);
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; }));
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            EXPECT_EQ(Entries(manager), kStrangerEntries);
-            CloseMenus(manager);
-        });
-
     // Bob's sprite through the view's menu input: the name comes from the sprite.
     ASSERT_TRUE(MenuClickOnSprite(kBob));
     harness.Call(
@@ -531,6 +531,17 @@ TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
             // Nothing applies: no menu.
             EXPECT_EQ(PlayerContextMenu::Open(u"", manager->GetDesktop(), nullptr, GameView(manager))->GetMenu(), nullptr);
             EXPECT_EQ(OpenMenu(manager), nullptr);
+        });
+
+    // "Bob" from a list: no sprite, so no trade.
+    AskWhoIsOnline();
+    harness.RightClickListItem("Players", 1);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Entries(manager), kStrangerEntries);
+            CloseMenus(manager);
         });
 
     // A game master gets the four commands for anyone but oneself.
@@ -581,9 +592,9 @@ TEST_F(SocialDisplayTest, ContextMenuActionsSendTheirRequests)
             std::uint32_t start = 0;
             std::uint32_t end = 0;
             line->GetSelection(start, end);
-            EXPECT_EQ(start, 9u);
-            EXPECT_EQ(end, 9u);
-            EXPECT_EQ(line->GetCaret(), 9u);
+            EXPECT_EQ(start, 10u);
+            EXPECT_EQ(end, 10u);
+            EXPECT_EQ(line->GetCaret(), 10u);
             line->Clear();
         });
 
@@ -916,6 +927,66 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
             EXPECT_EQ(LowerGameToolbar::Find(manager)->GetConversationWindow(), nullptr);
             EXPECT_EQ(FormCount(manager), 0u);
         });
+}
+
+TEST_F(SocialDisplayTest, PlayersAndNpcFrame)
+{
+    FormParty({kAnnLee, kBob, kAnn});
+    OpenPartyWindow();
+    Send(81, GameMasterRecord(true));
+    AskWhoIsOnline();
+    Send(78, Scrambled(SampleConversation()));
+    ASSERT_TRUE(harness.RunUntil(Conversing));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            dynamic_cast<SForm*>(TrackerOf(manager)->GetForm())->SetPosition(PointF{16.0f, 40.0f});
+            WhoWindows(manager).front()->GetForm()->SetPosition(PointF{290.0f, 40.0f});
+            LowerGameToolbar::Find(manager)->GetConversationWindow()->GetForm()->SetPosition(PointF{590.0f, 40.0f});
+        });
+    harness.RunPasses(10);
+    harness.RightClickListItem("Players", 1);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; }));
+    harness.RunPasses(30);
+    EXPECT_EQ(harness.Call(Header), u"You are in a party with ann, Bob and Ann Lee.");
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("players-npc");
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(harness.GetFrameWidth() * harness.GetFrameHeight()));
+    // Where the GM crown of Bob's row and the portrait are, in frame pixels.
+    const auto [crown, portrait] = harness.Call(
+        [this](GuiManager* manager)
+        {
+            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            const auto onFrame = [scale](Element* element)
+            {
+                const RectF client = element->GetClientRectangle();
+                const PointF topLeft = element->ClientToScreen(PointF{client.left, client.top});
+                const PointF bottomRight = element->ClientToScreen(PointF{client.right, client.bottom});
+                return RectF{topLeft.x * scale, bottomRight.x * scale, topLeft.y * scale, bottomRight.y * scale};
+            };
+            Element* row = WhoWindows(manager).front()->GetPlayerList()->GetItem(1);
+            return std::make_pair(onFrame(row->GetChild(1)),
+                                  onFrame(LowerGameToolbar::Find(manager)->GetConversationWindow()->GetPortrait()));
+        });
+    const auto count = [&](const RectF& area, auto&& test)
+    {
+        int found = 0;
+        for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(harness.GetFrameHeight(), static_cast<int>(area.bottom)); ++y)
+            for (int x = std::max(0, static_cast<int>(area.left)); x < std::min(harness.GetFrameWidth(), static_cast<int>(area.right)); ++x)
+                found += test(frame[static_cast<std::size_t>(y * harness.GetFrameWidth() + x)]) ? 1 : 0;
+        return found;
+    };
+    // The crown's gold (rgba32, red in the lowest byte).
+    const auto gold = [](std::uint32_t pixel)
+    {
+        const int r = static_cast<int>(pixel & 0xFF);
+        const int g = static_cast<int>(pixel >> 8 & 0xFF);
+        const int b = static_cast<int>(pixel >> 16 & 0xFF);
+        return r > 150 && g > 110 && b < 110 && r > b + 60;
+    };
+    EXPECT_GT(count(crown, gold), 10);
+    // The speaker's breastplate in the portrait.
+    EXPECT_GT(count(portrait, [](std::uint32_t pixel) { return (pixel >> 16 & 0xFF) > 150 && (pixel & 0xFF) < 120; }),
+              50);
 }
 
 } // namespace

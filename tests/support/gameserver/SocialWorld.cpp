@@ -1,5 +1,7 @@
 #include "gameserver/SocialWorld.h"
 
+#include "gameserver/SampleWorld.h"
+
 namespace Corvanth::Testing
 {
 namespace
@@ -9,6 +11,8 @@ constexpr std::uint8_t kJoinAccepting = 70;
 constexpr std::uint8_t kJoinRefusing = 69;
 constexpr std::uint8_t kLeave = 76;
 constexpr std::uint8_t kFullAppearance = 1;
+constexpr int kFullUpdateRequestChannel = 51;
+constexpr int kFullPlayerChannel = 74;
 
 } // namespace
 
@@ -62,9 +66,11 @@ ScriptBytes SpeakerAppearance(const std::string& name, bool humanoid)
     if (!humanoid)
         // Creature art outside the portrait range: the session makes no creature.
         return head + Byte(2) + Short(1) + ColorizationBytes({});
+    // Weapon, armor (the sample world's breastplate), shield, helmet, gauntlets, boots, cape,
+    // greaves.
     ScriptBytes equipment;
     for (int part = 0; part < 8; ++part)
-        equipment = equipment + Short(0);
+        equipment = equipment + Short(part == 1 ? SampleWorld::kArmorObject : 0);
     ScriptBytes headParts;
     for (int part = 0; part < 4; ++part)
         headParts = headParts + Short(0);
@@ -128,6 +134,13 @@ void SocialWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
         for (const OnlineName& player : kSocialPlayers)
             m_server.SendTo(slot, kOnlineChannel, OnlineRecord(player.id, player.name));
     }
+    // The looks of the other players, when the client asks for them.
+    if (channel == kFullUpdateRequestChannel && !payload.empty())
+        for (const OnlineName& player : kSocialPlayers)
+            if (payload[0] == player.id)
+                m_server.SendTo(slot, kFullPlayerChannel,
+                                Scrambled(PlayerLooksBytes({.updateCode = 1, .id = player.id, .maxHealth = 100,
+                                                            .maxMana = 50})));
     if (channel != kCommandChannel || payload.size() != 1)
         return;
     if (payload[0] == kJoinAccepting || payload[0] == kJoinRefusing)

@@ -53,7 +53,8 @@ struct ConversationOption
     // Bit 0 close, bits 1-5 the kind, bit 10 strong, bit 11 dimmed.
     std::uint16_t flags = 0;
 };
-// A speaker's looks: a humanoid with a body (portrait) or, without one, no creature at all.
+// A speaker's looks: a humanoid in the breastplate (a portrait) or, without one, no creature at
+// all.
 ScriptBytes SpeakerAppearance(const std::string& name, bool humanoid);
 ScriptBytes ConversationRecord(std::uint16_t page, const std::string& text,
                                const std::vector<ConversationOption>& options, const ScriptBytes& appearance);
