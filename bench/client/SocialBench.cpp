@@ -20,6 +20,7 @@
 #include "net/stages/NetService.h"
 #include "net/wire/ipacket.h"
 #include "support/client/ClientHarness.h"
+#include "support/gameserver/GameScript.h"
 
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -73,11 +74,9 @@ std::vector<std::uint8_t> WhoListBytes()
     std::vector<std::uint8_t> bytes;
     for (int index = 0; index < kPlayers; ++index)
     {
-        const std::string name = PlayerName(index);
-        bytes.push_back(static_cast<std::uint8_t>(index % 64));
-        bytes.push_back(static_cast<std::uint8_t>(name.size()));
-        bytes.push_back(0);
-        bytes.insert(bytes.end(), name.begin(), name.end());
+        using namespace Testing;
+        const ScriptBytes record = Byte(static_cast<std::uint8_t>(index % 64)) + Subpacket(Latin1(PlayerName(index)));
+        bytes.insert(bytes.end(), record.begin(), record.end());
     }
     return bytes;
 }
@@ -117,7 +116,7 @@ void BM_BareTextItems(benchmark::State& state)
             [](GuiManager* manager)
             {
                 // The same window's list, emptied, takes the names as plain text items.
-                std::vector<std::uint8_t> none;
+                std::vector<std::uint8_t> none(1);
                 ipacket packet(56, none.data(), 0);
                 auto* players = GC::New<ClientOnlinePlayerListModel>(packet);
                 WhosOnlineForm* window = WhosOnlineForm::Open(manager->GetDesktop(), players,

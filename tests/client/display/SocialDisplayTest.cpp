@@ -778,8 +778,12 @@ TEST_F(SocialDisplayTest, JoinPartyListsTheOthersAndClosesOnceTheRequestWent)
             Find<ListBox>(manager, "Players")->SetSelectedIndex(-1);
         });
     harness.Click("Join Party");
+    // A player who comes online later is not added: the list is filled once.
+    Send(SocialWorld::kOnlineChannel, OnlineRecord(11, "Cid"));
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return SessionOf(manager)->GetOnlinePlayerName(11) == u"Cid"; }));
     harness.RunPasses(3);
     EXPECT_TRUE(Received(kCommandChannel).empty());
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<ListBox>(manager, "Players")->GetItemCount(), 3u); });
     ASSERT_NE(harness.Call([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Players"); }), nullptr);
 
     // A right click opens the context menu, whose join sends the same request.
@@ -924,6 +928,18 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
             EXPECT_EQ(ItemTexts(options), (std::vector<std::u16string>{u"Nothing.", u"Bye."}));
             ModelEventArgs market(SessionOf(manager));
             SessionOf(manager)->RaiseBuyMarketOpened(market);
+            EXPECT_EQ(LowerGameToolbar::Find(manager)->GetConversationWindow(), nullptr);
+            EXPECT_EQ(FormCount(manager), 0u);
+        });
+
+    // So does a request of the market's selling side.
+    Send(78, Scrambled(SampleConversation()));
+    ASSERT_TRUE(harness.RunUntil(Conversing));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            ModelEventArgs market(SessionOf(manager));
+            SessionOf(manager)->RaiseSellMarketOpened(market);
             EXPECT_EQ(LowerGameToolbar::Find(manager)->GetConversationWindow(), nullptr);
             EXPECT_EQ(FormCount(manager), 0u);
         });

@@ -94,12 +94,23 @@ std::u16string PartyTracker::FormatText(GuiManager* manager, PartyModel* party)
 {
     if (party == nullptr)
         return std::u16string();
-    std::vector<std::u16string> names;
+    constexpr std::size_t kShown = 5;
+    // The list shows at most the first four names of a longer one, so only those are looked up;
+    // the others count.
+    std::size_t listed = 0;
     for (std::size_t index = party->GetCount(); index-- > 0;)
+    {
+        const PartyMember* member = party->GetMember(index);
+        listed += member->IsValid() && !member->IsOwnPlayer() ? 1 : 0;
+    }
+    const std::size_t named = listed <= kShown ? listed : kShown - 1;
+    std::vector<std::u16string> names(listed);
+    std::size_t next = 0;
+    for (std::size_t index = party->GetCount(); index-- > 0 && next < named;)
     {
         PartyMember* member = party->GetMember(index);
         if (member->IsValid() && !member->IsOwnPlayer())
-            names.push_back(member->GetName());
+            names[next++] = member->GetName();
     }
     std::u16string text;
     if (names.empty())
@@ -111,7 +122,7 @@ std::u16string PartyTracker::FormatText(GuiManager* manager, PartyModel* party)
         return text;
     }
     text = manager->Localize("@lang:Party.Message.N");
-    ReplacePlaceholder(text, u"Names", manager->FormatList(names, 5));
+    ReplacePlaceholder(text, u"Names", manager->FormatList(names, kShown));
     return text;
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 namespace Corvanth
 {
@@ -57,6 +58,15 @@ void WhosOnlineForm::Fill()
     const GridLength rankWidth = Grid::ParseLength("20");
     const GridLength nameWidth = Grid::ParseLength("1*");
     const GridLength statusWidth = Grid::ParseLength("18");
+    // Each icon is looked up once per window, not once per row.
+    std::map<std::string, Image*> images;
+    const auto image = [&](const std::string& path)
+    {
+        auto found = images.find(path);
+        if (found == images.end())
+            found = images.emplace(path, manager->GetImage(path)).first;
+        return found->second;
+    };
     m_list->Clear();
     const int count = m_players->GetCount();
     for (int index = 0; index < count; ++index)
@@ -71,11 +81,11 @@ void WhosOnlineForm::Fill()
         if (FontSize* font = m_list->GetFont())
             name->SetFont(font);
         if (m_players->IsBlocked(index))
-            status->SetImage(manager->GetImage(kRestrictedIcon));
+            status->SetImage(image(kRestrictedIcon));
         const std::string icon =
             RankIcon(m_players->IsGameMaster(index), m_players->HasMCrown(index), m_players->IsCitizen(index));
         if (!icon.empty())
-            rank->SetImage(manager->GetImage(icon));
+            rank->SetImage(image(icon));
         row->SetChildPosition(rank, Grid::Columns, 0);
         row->SetChildPosition(name, Grid::Columns, 1);
         row->SetChildPosition(status, Grid::Columns, 2);
