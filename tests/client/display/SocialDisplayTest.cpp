@@ -489,7 +489,9 @@ TEST_F(SocialDisplayTest, MembersWindowAsksTheServerAndFollowsItsAnswers)
 TEST_F(SocialDisplayTest, TheTrackerFollowsTheControlledCreature)
 {
     FormParty({kBob});
-    OpenPartyWindow();
+    // In a party the party key opens the members window.
+    harness.Press(SDLK_F6);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Members") != nullptr; }));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -769,7 +771,9 @@ TEST_F(SocialDisplayTest, WhosOnlineListsTheAnswerInOrdinalOrderWithItsIcons)
 
 TEST_F(SocialDisplayTest, JoinPartyListsTheOthersAndClosesOnceTheRequestWent)
 {
-    harness.Call([](GuiManager* manager) { JoinPartyForm::Open(manager->GetDesktop(), SessionOf(manager)); });
+    // The party key outside a party opens the join window.
+    harness.Press(SDLK_F6);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Players") != nullptr; }));
     harness.Call(
         [](GuiManager* manager)
         {

@@ -1,5 +1,6 @@
 #include "SocialWindowSlots.h"
 
+#include "JoinPartyForm.h"
 #include "PartyTracker.h"
 #include "PlayerContextMenu.h"
 #include "WhosOnlineForm.h"
@@ -63,6 +64,16 @@ void FillSocialWindowSlots(GameWindowSlots& slots)
     };
     slots.partyHeaderText = [](LowerGameToolbar& toolbar) { return GetPartyTracker(toolbar)->GetText(); };
     slots.openPartyWindow = [](LowerGameToolbar& toolbar) { GetPartyTracker(toolbar)->Run(); };
+    // The party key: the party window while the player is in a party, else the join window.
+    slots.openPartyOrJoin = [](Element* container, GameSession* session)
+    {
+        LowerGameToolbar* toolbar = container != nullptr ? LowerGameToolbar::Find(container->GetManager()) : nullptr;
+        Model::Creature* player = toolbar != nullptr ? toolbar->GetPlayerCreature() : nullptr;
+        if (player != nullptr && player->IsInParty())
+            toolbar->OpenPartyWindow();
+        else
+            JoinPartyForm::Open(container, session);
+    };
 
     GameControlBase::SetSpriteMenuOpener(&OpenSpriteMenu);
 }

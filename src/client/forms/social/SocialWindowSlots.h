@@ -1,7 +1,8 @@
 #pragma once
 // The social windows' part of the game window's slots: the who's-online answers open their
 // window, the toolbar's party tracker follows the creature it binds, gives the status header
-// and opens the party window, and the game view's menu input opens the player context menu.
+// and opens the party window, the party key opens it or the join window, and the game view's
+// menu input opens the player context menu.
 // Main thread.
 
 namespace Corvanth
