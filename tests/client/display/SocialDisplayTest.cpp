@@ -197,6 +197,17 @@ bool ShowsMessage(GuiManager* manager, const std::u16string& text)
     return ShowsText(manager->GetDesktop(), text);
 }
 
+// Counts the Changed events of a toolbar action.
+class ChangeCounter final : public virtual GCObject
+{
+public:
+    void OnChanged() { ++count; }
+    std::string_view GetTypeName() const override { return "ChangeCounter"; }
+    std::size_t GetSize() const override { return sizeof(ChangeCounter); }
+
+    int count = 0;
+};
+
 class SocialDisplayTest : public ::testing::Test
 {
 protected:
@@ -496,8 +507,11 @@ TEST_F(SocialDisplayTest, TheTrackerFollowsTheControlledCreature)
         [](GuiManager* manager)
         {
             PartyTracker* tracker = TrackerOf(manager);
+            auto* changes = GC::New<ChangeCounter>();
+            tracker->Changed().Subscribe<&ChangeCounter::OnChanged>(changes);
             Model::Creature* player = tracker->GetPlayer();
             tracker->Bind(nullptr);
+            EXPECT_EQ(changes->count, 1);
             EXPECT_EQ(tracker->GetParty(), nullptr);
             EXPECT_TRUE(tracker->GetText().empty());
             EXPECT_EQ(tracker->GetForm(), nullptr);
@@ -505,6 +519,10 @@ TEST_F(SocialDisplayTest, TheTrackerFollowsTheControlledCreature)
             tracker->Bind(player);
             EXPECT_NE(tracker->GetParty(), nullptr);
             EXPECT_EQ(tracker->GetText(), u"You are in a party with Bob.");
+            // Binding the same player again changes nothing.
+            tracker->Bind(player);
+            EXPECT_EQ(changes->count, 2);
+            tracker->Changed().Unsubscribe<&ChangeCounter::OnChanged>(changes);
         });
 }
 
