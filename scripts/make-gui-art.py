@@ -402,6 +402,88 @@ def action_icon(color, mark):
     return c
 
 
+def social_icon(name):
+    """The 16-unit mini icons of the social windows and of the conversation options."""
+    c = Canvas(16, 16)
+    u0 = SCALE
+    if name in ("gm-crown", "m-crown"):
+        metal = GOLD if name == "gm-crown" else STONE_LIGHT
+        c.fill(3 * u0, 9 * u0, 13 * u0, 13 * u0, metal)
+        for tip in (3.5, 8.0, 12.5):
+            c.shape(lambda u, v, tip=tip: 3 <= v <= 9 and abs(u - tip) <= (v - 3) * 0.35 + 0.6, metal)
+        c.fill(4 * u0, 12 * u0, 12 * u0, 13 * u0, darker(metal))
+        if name == "gm-crown":
+            disc(c, 8, 11, 1.0, RED)
+    elif name == "citizen-star":
+        c.shape(lambda u, v: abs(u - 8) + abs(v - 8) * 0.45 <= 2.2 or abs(v - 8) + abs(u - 8) * 0.45 <= 2.2 or
+                (abs(u - 8) <= 5.5 and abs(v - 8) <= 5.5 and abs(abs(u - 8) - abs(v - 8)) <= 0.8 and
+                 abs(u - 8) <= 3.2), BLUE)
+    elif name.startswith("player-kick"):
+        ring(c, 8, 8, 6, 1.6, RED)
+        c.shape(lambda u, v: abs((u - 8) - (v - 8)) <= 1.1 and abs(u - 8) <= 4.5, RED)
+    elif name == "party":
+        for cx, color in ((4.5, GREEN), (11.5, GREEN), (8.0, BLUE)):
+            disc(c, cx, 6 if cx == 8.0 else 7, 2.0, color)
+            c.fill(int((cx - 2.5) * u0), 10 * u0 if cx == 8.0 else 11 * u0, int((cx + 2.5) * u0), 15 * u0, color)
+    elif name in ("mail", "mail-compose"):
+        c.fill(2 * u0, 4 * u0, 14 * u0, 12 * u0, STONE_DARK)
+        c.fill(3 * u0, 5 * u0, 13 * u0, 11 * u0, WHITE)
+        c.shape(lambda u, v: 5 <= v <= 9 and (abs(v - 5 - (u - 3) * 0.55) <= 0.7 or abs(v - 5 - (13 - u) * 0.55) <= 0.7),
+                STONE_DARK)
+        if name == "mail-compose":
+            c.shape(lambda u, v: abs((u + v) - 22) <= 1.0 and 9 <= u <= 15, GOLD)
+    elif name == "chat-bubble":
+        c.fill(2 * u0, 3 * u0, 14 * u0, 10 * u0, WHITE)
+        c.shape(lambda u, v: 10 <= v <= 13 and 4 <= u <= 4 + (13 - v), WHITE)
+        for dot in (5, 8, 11):
+            disc(c, dot, 6.5, 0.8, STONE_DARK)
+    elif name == "trade":
+        c.shape(lambda u, v: 4 <= v <= 6 and 2 <= u <= 11 or (abs(v - 5) <= 14 - u and 11 <= u <= 14), GOLD)
+        c.shape(lambda u, v: 10 <= v <= 12 and 5 <= u <= 14 or (abs(v - 11) <= u - 2 and 2 <= u <= 5), GREEN)
+    elif name == "spells":
+        c.shape(lambda u, v: abs(u - 8) * abs(v - 8) <= 2.0 and abs(u - 8) <= 6 and abs(v - 8) <= 6, ACTIVE_LIGHT)
+        disc(c, 8, 8, 1.6, WHITE)
+    elif name in ("bank", "buy", "sell"):
+        disc(c, 8, 8, 6, GOLD)
+        ring(c, 8, 8, 6, 1.0, GOLD_DARK)
+        if name != "bank":
+            c.fill(5 * u0, 7 * u0, 11 * u0, 9 * u0, WHITE)
+            if name == "buy":
+                c.fill(7 * u0, 5 * u0, 9 * u0, 11 * u0, WHITE)
+    elif name == "map":
+        c.fill(2 * u0, 3 * u0, 14 * u0, 13 * u0, GOLD_DARK)
+        c.fill(3 * u0, 4 * u0, 13 * u0, 12 * u0, GLOW_LIGHT)
+        c.shape(lambda u, v: abs(v - 8 - 2 * ((u // 3) % 2)) <= 0.6 and 4 <= u <= 12, RED)
+    elif name == "quest-log":
+        c.fill(3 * u0, 2 * u0, 13 * u0, 14 * u0, RED)
+        c.fill(5 * u0, 3 * u0, 12 * u0, 13 * u0, WHITE)
+        for line in (5, 7, 9):
+            c.fill(6 * u0, line * u0, 11 * u0, line * u0 + u0 // 2, STONE_DARK)
+    elif name == "religion":
+        c.fill(7 * u0, 2 * u0, 9 * u0, 14 * u0, GOLD)
+        c.fill(4 * u0, 5 * u0, 12 * u0, 7 * u0, GOLD)
+    elif name == "menu-help":
+        disc(c, 8, 8, 6, BLUE)
+        ring(c, 8, 7, 2.6, 1.2, WHITE)
+        c.fill(4 * u0, 6 * u0, 8 * u0, 8 * u0, BLUE)
+        c.fill(7 * u0 + u0 // 2, 9 * u0, 8 * u0 + u0 // 2, 10 * u0, WHITE)
+        disc(c, 8, 12, 0.8, WHITE)
+    elif name == "statistics":
+        for x0, top, color in ((3, 9, BLUE), (7, 5, GREEN), (11, 2, RED)):
+            c.fill(x0 * u0, top * u0, (x0 + 3) * u0, 14 * u0, color)
+    elif name == "skills":
+        c.shape(lambda u, v: abs((u + v) - 16) <= 1.0 and 3 <= u <= 11, GOLD_DARK)
+        c.fill(9 * u0, 2 * u0, 14 * u0, 6 * u0, STONE_LIGHT)
+    elif name == "key":
+        ring(c, 5, 8, 3, 1.3, GOLD)
+        c.fill(8 * u0, 7 * u0, 15 * u0, 9 * u0, GOLD)
+        c.fill(12 * u0, 9 * u0, 13 * u0, 11 * u0, GOLD)
+        c.fill(14 * u0, 9 * u0, 15 * u0, 11 * u0, GOLD)
+    else:
+        return icon(name)
+    return c
+
+
 def cursor_arrow():
     c = Canvas(16, 16)
     c.shape(lambda u, v: u <= v * 0.62 and v <= 14 and u >= 0 and not (v > 11 and u > (14 - v) * 2), BLACK)
@@ -572,6 +654,13 @@ def art():
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", icon(name, 16))
     for name, color, mark in ACTION_ICONS:
         add("Gui/Art/Icons/Actions/" + name + "@4x.png", action_icon(color, mark))
+    # The social windows' icons and the conversation options' (the arrows and the close mark are
+    # above).
+    for name in ("bank", "chat-bubble", "citizen-star", "gm-crown", "key", "m-crown", "mail",
+                 "mail-compose", "map", "menu-help", "party", "player-kick-block-mute", "player-kick-mute-block",
+                 "quest-log", "religion", "skills", "spells", "statistics", "thumbs-down", "thumbs-up",
+                 "trade"):
+        add("Gui/Art/Icons/Mini/" + name + "@4x.png", social_icon(name))
 
     # Cursors named by "Gui/Cursors.xml".
     add("Gui/Art/Cursors/Default@4x.png", cursor_arrow())

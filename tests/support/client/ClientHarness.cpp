@@ -430,6 +430,36 @@ void ClientHarness::ClickListItem(const std::string& listName, std::size_t index
 
 void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& locate)
 {
+    ClickElementWith(locate, SDL_BUTTON_LEFT);
+}
+
+void ClientHarness::RightClickListItem(const std::string& listName, std::size_t index)
+{
+    ClickElementWith(
+        [listName, index](GuiManager* manager) -> Element*
+        {
+            auto* list = dynamic_cast<ListBox*>(FindControl(manager, listName));
+            if (list == nullptr || index >= list->GetItemCount())
+                throw std::runtime_error("No row " + std::to_string(index) + " in '" + listName + "'.");
+            return list->GetItem(index);
+        },
+        SDL_BUTTON_RIGHT);
+}
+
+void ClientHarness::MoveMouse(float x, float y)
+{
+    PushMouse(x * m_pixelsPerUnit, y * m_pixelsPerUnit);
+    RunPasses(2);
+}
+
+void ClientHarness::ClickAt(float x, float y, int sdlButton)
+{
+    MoveMouse(x, y);
+    PushClick(x * m_pixelsPerUnit, y * m_pixelsPerUnit, sdlButton);
+}
+
+void ClientHarness::ClickElementWith(const std::function<Element*(GuiManager*)>& locate, int sdlButton)
+{
     const auto point = Call(
         [&locate, this](GuiManager* manager)
         {
@@ -459,17 +489,22 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
         if (hovered)
             break;
     }
+    PushClick(point.x, point.y, sdlButton);
+}
+
+void ClientHarness::PushClick(float x, float y, int sdlButton)
+{
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
     {
         SDL_Event button{};
         button.type = type;
         button.button.windowID = m_windowId;
         button.button.which = kHarnessMouse;
-        button.button.button = SDL_BUTTON_LEFT;
+        button.button.button = static_cast<Uint8>(sdlButton);
         button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         button.button.clicks = 1;
-        button.button.x = static_cast<int>(point.x);
-        button.button.y = static_cast<int>(point.y);
+        button.button.x = static_cast<int>(x);
+        button.button.y = static_cast<int>(y);
         SDL_PushEvent(&button);
         RunPasses(1);
     }

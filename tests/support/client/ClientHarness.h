@@ -109,6 +109,12 @@ public:
     // there in steps the way a hand moves the mouse.
     void DragElement(const std::function<Element*(GuiManager*)>& from,
                      const std::function<Element*(GuiManager*)>& to);
+    // A right-button click on a row of the named list.
+    void RightClickListItem(const std::string& listName, std::size_t index);
+    // The pointer to a point of the screen (GUI units), and a click there with an SDL button
+    // (SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT).
+    void MoveMouse(float x, float y);
+    void ClickAt(float x, float y, int sdlButton);
     void Type(const std::string& utf8);
     // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
     void Press(int key);
@@ -149,6 +155,9 @@ private:
     void PushButton(std::uint32_t type, float x, float y);
     // The middle of the element the locator finds, in window pixels.
     std::pair<float, float> PixelCentre(const std::function<Element*(GuiManager*)>& locate);
+    void ClickElementWith(const std::function<Element*(GuiManager*)>& locate, int sdlButton);
+    // Presses and releases the button at a point in window pixels.
+    void PushClick(float x, float y, int sdlButton);
 
     std::unique_ptr<TempDir> m_folder;
     std::vector<std::filesystem::path> m_extraDataFiles;

@@ -6,6 +6,7 @@
 #include "client/forms/mail/PostOfficeMessageListForm.h"
 #include "client/forms/market/MarketWindowSlots.h"
 #include "client/forms/menus/MenuWindowSlots.h"
+#include "client/forms/social/SocialWindowSlots.h"
 #include "client/forms/social/TradingForm.h"
 #include "game/view/editor/MapPreviewTask.h"
 #include "net/models/MessageListModel.h"
@@ -26,6 +27,7 @@ GameWindowSlots& GameWindowSlots::Process()
         FillMenuWindowSlots(filled);
         FillGuildWindowSlots(filled);
         FillMarketWindowSlots(filled);
+        FillSocialWindowSlots(filled);
         filled.previewCurrentMap = [](GuiManager* manager, Sprite* creature) { PreviewCurrentMap(manager, creature); };
         // The session's MailboxOpened.
         filled.sessionEvents[10] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)

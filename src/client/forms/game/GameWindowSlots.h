@@ -47,6 +47,8 @@ struct GameWindowSlots
     std::function<void(LowerGameToolbar& toolbar, Sprite* oldCreature, Sprite* newCreature)> bindCreature;
     std::function<std::u16string(LowerGameToolbar& toolbar)> partyHeaderText;
     std::function<void(LowerGameToolbar& toolbar)> openPartyWindow;
+    // The mail compose window of the player context menu's "Send mail", addressed to the name.
+    std::function<void(Element* parent, GameSession* session, const std::u16string& to)> openMailCompose;
     // "~preview": the map preview of the player's surroundings (the game view's, unless replaced).
     std::function<void(GuiManager*, Sprite* creature)> previewCurrentMap;
 

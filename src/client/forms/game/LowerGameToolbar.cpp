@@ -10,6 +10,7 @@
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowUtilities.h"
 #include "client/forms/character/MapGlassHolder.h"
+#include "client/forms/social/ChatBubble.h"
 #include "core/GC.h"
 #include "core/Text.h"
 #include "core/system/RegistryKey.h"
@@ -30,6 +31,7 @@
 #include "gui/controls/QuickAccessSource.h"
 #include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/TextBox.h"
+#include "game/session/models/NpcDialogueModel.h"
 #include "net/session/GameSession.h"
 #include "net/stages/NetService.h"
 #include "world/messages/GameMessage.h"
@@ -436,13 +438,37 @@ void LowerGameToolbar::OpenSessionWindow(std::size_t event, GCObject* model)
 template <std::size_t Event>
 void LowerGameToolbar::OnWindowEvent(ModelEventArgs& args)
 {
-    OpenSessionWindow(Event, args.GetModel());
+    if constexpr (Event == 1 || Event == 13)
+        CloseConversation();
+    if constexpr (Event == 2)
+        Guarded("a conversation", [&] { OpenConversation(dynamic_cast<NpcDialogueModel*>(args.GetModel())); });
+    else
+        OpenSessionWindow(Event, args.GetModel());
 }
 
 void LowerGameToolbar::OnConversationClosed(EventArgs&)
 {
-    if (const auto& slot = GameWindowSlots::Process().sessionEvents[3])
-        Guarded("the conversation end", [&] { slot(*this, GetParent(), nullptr); });
+    Guarded("the conversation end", [&] { CloseConversation(); });
+}
+
+void LowerGameToolbar::OpenConversation(NpcDialogueModel* conversation)
+{
+    CloseConversation();
+    auto* window = GC::New<ChatBubble>(conversation, GetParent());
+    m_chatBubble = window;
+    window->Closed().Subscribe<&LowerGameToolbar::OnConversationWindowClosed>(this);
+}
+
+void LowerGameToolbar::CloseConversation()
+{
+    if (m_chatBubble != nullptr)
+        m_chatBubble->Close();
+}
+
+void LowerGameToolbar::OnConversationWindowClosed(ChatBubble* sender)
+{
+    if (sender == m_chatBubble)
+        m_chatBubble = nullptr;
 }
 
 void LowerGameToolbar::OnDropRequest(ItemDropEventArgs& args)
@@ -631,6 +657,7 @@ void LowerGameToolbar::Trace()
     GC::AddRoot(m_statusArea);
     GC::AddRoot(m_boundCreature);
     GC::AddRoot(m_mapGlass);
+    GC::AddRoot(m_chatBubble);
 }
 
 } // namespace Corvanth

@@ -24,6 +24,7 @@ namespace Corvanth
 {
 
 class Button;
+class ChatBubble;
 class Container;
 class ContainerControl;
 class Control;
@@ -39,6 +40,7 @@ class ListBox;
 class MapGlassHolder;
 class MinimapPingEventArgs;
 class ModelEventArgs;
+class NpcDialogueModel;
 class Picture;
 class PropertyChangedEventArgs;
 class QuickAccessItem;
@@ -114,6 +116,11 @@ public:
     template <std::size_t Event>
     void OnWindowEvent(ModelEventArgs& args);
     void OnConversationClosed(EventArgs& args);
+    // The conversation window: at most one, closed before a new one or a market opens.
+    void OpenConversation(NpcDialogueModel* conversation);
+    void CloseConversation();
+    ChatBubble* GetConversationWindow() const { return m_chatBubble; }
+    void OnConversationWindowClosed(ChatBubble* sender);
     void OnDropRequest(ItemDropEventArgs& args);
     void OnNumberKeyDown(KeyEventArgs& args);
     void OnNumberKeyUp(KeyEventArgs& args);
@@ -202,6 +209,7 @@ private:
     StatusMessageArea* m_statusArea = nullptr;
     Sprite* m_boundCreature = nullptr;
     MapGlassHolder* m_mapGlass = nullptr;
+    ChatBubble* m_chatBubble = nullptr;
     bool m_firstQuickAccessLoad = true;
 };
 
