@@ -457,6 +457,60 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
     RunPasses(2);
 }
 
+PointF ClientHarness::CentreOf(const Element* element)
+{
+    const RectF client = element->GetClientRectangle();
+    return element->ClientToScreen(PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
+}
+
+void ClientHarness::PushButton(std::uint32_t type, float x, float y)
+{
+    SDL_Event button{};
+    button.type = type;
+    button.button.windowID = m_windowId;
+    button.button.which = kHarnessMouse;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = static_cast<int>(x);
+    button.button.y = static_cast<int>(y);
+    SDL_PushEvent(&button);
+}
+
+void ClientHarness::Drag(const std::function<PointF(GuiManager*)>& from, const std::function<PointF(GuiManager*)>& to)
+{
+    const auto [start, end] = Call(
+        [&](GuiManager* manager)
+        {
+            const PointF a = from(manager);
+            const PointF b = to(manager);
+            return std::pair{PointF{a.x * m_pixelsPerUnit, a.y * m_pixelsPerUnit},
+                             PointF{b.x * m_pixelsPerUnit, b.y * m_pixelsPerUnit}};
+        });
+    PushMouse(start.x, start.y);
+    RunPasses(3);
+    PushButton(SDL_MOUSEBUTTONDOWN, start.x, start.y);
+    RunPasses(2);
+    // In steps, as a hand moves, so that the drag starts near the press and the hover follows.
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+    {
+        const float t = static_cast<float>(step) / kSteps;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = m_windowId;
+        motion.motion.which = kHarnessMouse;
+        motion.motion.state = SDL_BUTTON_LMASK;
+        motion.motion.x = static_cast<int>(start.x + (end.x - start.x) * t);
+        motion.motion.y = static_cast<int>(start.y + (end.y - start.y) * t);
+        SDL_PushEvent(&motion);
+        RunPasses(1);
+    }
+    RunPasses(2);
+    PushButton(SDL_MOUSEBUTTONUP, end.x, end.y);
+    RunPasses(3);
+}
+
 void ClientHarness::Type(const std::string& utf8)
 {
     for (char c : utf8)

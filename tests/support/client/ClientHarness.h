@@ -7,6 +7,7 @@
 // build/test-frames/client/. One harness at a time per process.
 
 #include "gameserver/TestGameServer.h"
+#include "platform/math/PointF.h"
 #include "support/Patience.h"
 
 #include <chrono>
@@ -100,6 +101,11 @@ public:
     void ClickElement(const std::function<Element*(GuiManager*)>& locate);
     // A click on a row of the named list.
     void ClickListItem(const std::string& listName, std::size_t index);
+    // A drag with the left button held: pressed at the first screen point (GUI units), moved there
+    // in steps and released at the second; both are found on the client's thread.
+    void Drag(const std::function<PointF(GuiManager*)>& from, const std::function<PointF(GuiManager*)>& to);
+    // The middle of the element in screen coordinates (GUI units), for Drag.
+    static PointF CentreOf(const Element* element);
     void Type(const std::string& utf8);
     // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
     void Press(int key);
@@ -133,6 +139,7 @@ private:
     }
     void AfterPass(GuiManager* manager);
     void PushMouse(float x, float y);
+    void PushButton(std::uint32_t type, float x, float y);
 
     std::unique_ptr<TempDir> m_folder;
     std::unique_ptr<TestGameServer> m_gameServer;

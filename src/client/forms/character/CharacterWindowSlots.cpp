@@ -2,10 +2,14 @@
 
 #include "DeathScreen.h"
 #include "DropQuantityForm.h"
+#include "InventoryWindow.h"
+#include "SnoopingForm.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Exceptions.h"
+#include "core/GC.h"
 #include "game/model/creatures/Creature.h"
+#include "game/session/models/ItemListModel.h"
 #include "game/session/models/ItemMover.h"
 #include "game/view/controls/ItemDropEventArgs.h"
 #include "gui/Control.h"
@@ -20,6 +24,10 @@ namespace
 
 // The toolbar's form keeps the death screen, so it lives exactly as long as the toolbar.
 const TagKey kDeathScreenTag("Death Screen");
+const TagKey kInventoryWindowTag("Inventory Window");
+
+// The session's SnoopingOpened.
+constexpr std::size_t kSnoopingEvent = 15;
 
 } // namespace
 
@@ -27,6 +35,16 @@ void FillCharacterWindowSlots(GameWindowSlots& slots)
 {
     slots.openDropQuantity = &OpenDropQuantity;
     slots.bindCreature = &BindCharacterWindows;
+    slots.sessionEvents[kSnoopingEvent] = [](LowerGameToolbar&, Element* parent, GCObject* model)
+    { SnoopingForm::Open(parent, dynamic_cast<ItemListModel*>(model)); };
+    // The buttons of the other windows keep the handler they had.
+    slots.windowButton = [previous = slots.windowButton](LowerGameToolbar& toolbar, std::string_view button)
+    {
+        if (button == "Inventory Button")
+            ToggleInventoryWindow(toolbar);
+        else if (previous)
+            previous(toolbar, button);
+    };
 }
 
 void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventArgs& args)
@@ -52,6 +70,26 @@ DeathScreen* GetDeathScreen(LowerGameToolbar& toolbar)
     DeathScreen* screen = DeathScreen::Create(toolbar.GetSession(), toolbar.GetParent());
     form->SetTagValue(kDeathScreenTag, screen);
     return screen;
+}
+
+InventoryWindow* GetInventoryWindow(LowerGameToolbar& toolbar)
+{
+    Control* form = toolbar.GetForm();
+    if (form->GetTagValues().Has(kInventoryWindowTag))
+        if (auto* window = dynamic_cast<InventoryWindow*>(form->GetTagValue(kInventoryWindowTag)))
+            return window;
+    auto* window = GC::New<InventoryWindow>(toolbar.GetParent(), toolbar.GetSession());
+    form->SetTagValue(kInventoryWindowTag, window);
+    return window;
+}
+
+void ToggleInventoryWindow(LowerGameToolbar& toolbar)
+{
+    InventoryWindow* window = GetInventoryWindow(toolbar);
+    if (window->IsOpen())
+        window->Close();
+    else
+        window->Open(window->IsExpanded());
 }
 
 } // namespace Corvanth

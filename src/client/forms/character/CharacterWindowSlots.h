@@ -1,6 +1,7 @@
 #pragma once
 // The character windows' part of the game window's slots: the toolbar's drop requests go through
-// the drop-quantity dialog, and the creature it binds is watched by the toolbar's death screen.
+// the drop-quantity dialog, the creature it binds is watched by the toolbar's death screen, its
+// "Inventory Button" opens and closes the inventory window, and a snoop opens the snooping window.
 // Main thread.
 
 namespace Corvanth
@@ -8,6 +9,7 @@ namespace Corvanth
 
 class DeathScreen;
 class Element;
+class InventoryWindow;
 class ItemDropEventArgs;
 class LowerGameToolbar;
 class Sprite;
@@ -21,5 +23,9 @@ void OpenDropQuantity(LowerGameToolbar& toolbar, Element* parent, ItemDropEventA
 void BindCharacterWindows(LowerGameToolbar& toolbar, Sprite* oldCreature, Sprite* newCreature);
 // The death screen the toolbar holds, made on the first call.
 DeathScreen* GetDeathScreen(LowerGameToolbar& toolbar);
+// The inventory window the toolbar holds, made on the first call.
+InventoryWindow* GetInventoryWindow(LowerGameToolbar& toolbar);
+// "Inventory Button": closes the open window, else opens it in its remembered layout.
+void ToggleInventoryWindow(LowerGameToolbar& toolbar);
 
 } // namespace Corvanth

@@ -87,7 +87,9 @@ void ItemCells::SetCellItem(SessionSprites& sprites, GridSpace* space, const Til
     if (shown == nullptr)
     {
         shown = Model::CreateObjectSprite(&sprites, item);
-        shown->MoveTo(cell, space, MoveMode::Place, false);
+        // Placed there and aimed there: an object glides towards its target cell, which would
+        // otherwise stay the first cell and draw every item of the grid into it.
+        shown->MoveTo(cell, space, MoveMode::Target, true);
     }
     shown->SetItemData(item);
     shown->UpdateFromItemData();
