@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "game/model/creatures/Creature.h"
+#include "game/model/creatures/EquipmentSlotSpace.h"
 #include "game/model/creatures/InventorySpace.h"
 #include "game/session/models/ItemMover.h"
 #include "game/view/controls/ItemAreaKinds.h"
@@ -16,7 +17,11 @@
 #include "gui/controls/Form.h"
 #include "gui/controls/PortraitViewContainer.h"
 #include "net/session/GameSession.h"
+#include "world/spaces/MapSprites.h"
 #include "world/sprites/Object.h"
+#include "world/sprites/ObservableList.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -59,6 +64,12 @@ InventoryForm::InventoryForm(const ElementKeyMap& keys, std::string_view layoutP
     }
 
     m_form->Updated().Subscribe<&InventoryForm::Refresh>(this);
+    m_form->Closed().Subscribe<&InventoryForm::OnFormClosed>(this);
+}
+
+void InventoryForm::OnFormClosed()
+{
+    Watch(nullptr);
 }
 
 void InventoryForm::OnClose()
@@ -75,7 +86,77 @@ void InventoryForm::Refresh()
 {
     Model::Creature* creature = GetSelectedCreature(m_session);
     m_contents->SetContainer(creature != nullptr ? creature->GetInventory() : nullptr);
+    if (creature != m_watched)
+        Watch(creature);
+    if (!m_portraitStale)
+        return;
+    m_portraitStale = false;
     m_portrait->Update(creature);
+}
+
+void InventoryForm::Watch(Model::Creature* creature)
+{
+    if (m_watched != nullptr)
+    {
+        m_watched->PropertyChanged().Unsubscribe<&InventoryForm::MarkPortraitStale>(this);
+        for (const auto& [name, slot] : m_watched->GetEquipmentSlots())
+            if (MapSprites* sprites = slot != nullptr ? slot->GetMapSprites() : nullptr)
+            {
+                sprites->SpriteAdded().Unsubscribe<&InventoryForm::OnSlotSpriteAdded>(this);
+                sprites->SpriteRemoved().Unsubscribe<&InventoryForm::OnSlotSpriteRemoved>(this);
+            }
+        for (Object* object : m_watchedObjects)
+            object->ItemChanged().Unsubscribe<&InventoryForm::MarkPortraitStale>(this);
+        m_watchedObjects.clear();
+    }
+    m_watched = creature;
+    m_portraitStale = true;
+    if (creature == nullptr)
+        return;
+    creature->PropertyChanged().Subscribe<&InventoryForm::MarkPortraitStale>(this);
+    for (const auto& [name, slot] : creature->GetEquipmentSlots())
+        if (MapSprites* sprites = slot != nullptr ? slot->GetMapSprites() : nullptr)
+        {
+            sprites->SpriteAdded().Subscribe<&InventoryForm::OnSlotSpriteAdded>(this);
+            sprites->SpriteRemoved().Subscribe<&InventoryForm::OnSlotSpriteRemoved>(this);
+            for (Sprite* sprite : sprites->GetAllSprites())
+                WatchObject(dynamic_cast<Object*>(sprite));
+        }
+}
+
+void InventoryForm::WatchObject(Object* object)
+{
+    if (object == nullptr || std::find(m_watchedObjects.begin(), m_watchedObjects.end(), object) != m_watchedObjects.end())
+        return;
+    // A slot's object takes new item data in place when the server sends the equipment again.
+    object->ItemChanged().Subscribe<&InventoryForm::MarkPortraitStale>(this);
+    m_watchedObjects.push_back(object);
+}
+
+void InventoryForm::UnwatchObject(Object* object)
+{
+    const auto found = std::find(m_watchedObjects.begin(), m_watchedObjects.end(), object);
+    if (found == m_watchedObjects.end())
+        return;
+    object->ItemChanged().Unsubscribe<&InventoryForm::MarkPortraitStale>(this);
+    m_watchedObjects.erase(found);
+}
+
+void InventoryForm::OnSlotSpriteAdded(SpriteEventArgs& args)
+{
+    WatchObject(dynamic_cast<Object*>(args.GetSprite()));
+    m_portraitStale = true;
+}
+
+void InventoryForm::OnSlotSpriteRemoved(SpriteEventArgs& args)
+{
+    UnwatchObject(dynamic_cast<Object*>(args.GetSprite()));
+    m_portraitStale = true;
+}
+
+void InventoryForm::MarkPortraitStale()
+{
+    m_portraitStale = true;
 }
 
 void InventoryForm::OnDropRequest(ItemDropEventArgs& args)
@@ -96,6 +177,9 @@ void InventoryForm::Trace()
     GC::AddRoot(m_contents);
     GC::AddRoot(m_owner);
     GC::AddRoot(m_portrait);
+    GC::AddRoot(m_watched);
+    for (Object* object : m_watchedObjects)
+        GC::AddRoot(object);
 }
 
 } // namespace Corvanth

@@ -7,6 +7,7 @@
 #include "client/forms/WindowAnchor.h"
 
 #include <string_view>
+#include <vector>
 
 namespace Corvanth
 {
@@ -16,7 +17,14 @@ class GameSession;
 class InventoryArea;
 class InventoryWindow;
 class ItemDropEventArgs;
+class Object;
 class PortraitView;
+class SpriteEventArgs;
+
+namespace Model
+{
+class Creature;
+}
 
 class InventoryForm final : public WindowController
 {
@@ -29,7 +37,9 @@ public:
     InventoryForm(const ElementKeyMap& keys, std::string_view layoutPath, GameSession* session,
                   InventoryWindow* owner);
 
-    // The grid and the portrait follow the player's creature (empty without one).
+    // The grid and the portrait follow the player's creature (empty without one). The portrait
+    // is redrawn when the creature, its properties, or what its slots hold changed since the last
+    // frame; otherwise the frame costs little more than finding the creature.
     void Refresh();
     void OnDropRequest(ItemDropEventArgs& args);
 
@@ -47,12 +57,24 @@ protected:
 private:
     void OnClose();
     void OnResize();
+    // The creature's events are left with the window.
+    void OnFormClosed();
+    void Watch(Model::Creature* creature);
+    void WatchObject(Object* object);
+    void UnwatchObject(Object* object);
+    void OnSlotSpriteAdded(SpriteEventArgs& args);
+    void OnSlotSpriteRemoved(SpriteEventArgs& args);
+    void MarkPortraitStale();
 
     Form* m_form = nullptr;
     GameSession* m_session;
     InventoryArea* m_contents = nullptr;
     InventoryWindow* m_owner;
     PortraitView* m_portrait = nullptr;
+    // What the portrait was last drawn from, and whether that has changed since.
+    Model::Creature* m_watched = nullptr;
+    std::vector<Object*> m_watchedObjects;
+    bool m_portraitStale = true;
 };
 
 } // namespace Corvanth
