@@ -219,6 +219,9 @@ TEST_F(InventoryDisplayTest, ButtonOpensTheExpandedLayoutAndResizeSwitchesAtOnce
             return Window(manager)->GetForm();
         });
     harness.RunPasses(3);
+    const std::vector<std::uint32_t> pixels = harness.SaveFrame("inventory-compact");
+    EXPECT_GT(Count(pixels, SampleArtColors::kArrowsPicture), 200u);
+    EXPECT_GT(Count(pixels, SampleArtColors::kBreastplatePortrait), 1000u) << "the paperdoll";
     harness.Call(
         [compact](GuiManager* manager)
         {
