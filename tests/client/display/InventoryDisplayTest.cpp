@@ -252,6 +252,17 @@ TEST_F(InventoryDisplayTest, ButtonOpensTheExpandedLayoutAndResizeSwitchesAtOnce
         });
     harness.ClickElement(&InventoryButton);
     harness.Call([](GuiManager* manager) { EXPECT_EQ(InventoryFormsShown(manager), 0u); });
+
+    // A form closed some other way counts as closed: the button opens a new window at once.
+    harness.ClickElement(&InventoryButton);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            Window(manager)->GetForm()->Close();
+            EXPECT_FALSE(Window(manager)->IsOpen());
+        });
+    harness.ClickElement(&InventoryButton);
+    harness.Call([](GuiManager* manager) { EXPECT_EQ(InventoryFormsShown(manager), 1u); });
 }
 
 TEST_F(InventoryDisplayTest, StackDraggedToAnotherCellMovesWholeAtOnce)
