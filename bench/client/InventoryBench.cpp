@@ -58,8 +58,8 @@ ClientHarness& Harness()
         made->CallServer(
             [](Testing::TestGameServer& server)
             {
-                server.SetWorld(
-                    std::make_unique<Testing::CharacterKitWorld>(server, std::string(VELMOR_SOURCE_DIR) + "/data"));
+                server.SetWorld(std::make_unique<Testing::CharacterKitWorld>(
+                    server, std::string(VELMOR_SOURCE_DIR) + "/data"));
             });
         if (!made->EnterWorld())
             throw std::runtime_error("The client did not enter the world.");

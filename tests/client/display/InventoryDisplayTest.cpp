@@ -32,9 +32,8 @@
 #include "world/sprites/Object.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +119,8 @@ PointF CellCentre(GuiManager* manager, int column, int row)
 // The icon of the item in a grid cell.
 PointF IconCentre(GuiManager* manager, int column, int row)
 {
-    InventoryItem* icon = Controller(manager)->GetContents()->FindItemControl(InventoryObjectAt(manager, column, row));
+    InventoryItem* icon =
+        Controller(manager)->GetContents()->FindItemControl(InventoryObjectAt(manager, column, row));
     if (icon == nullptr)
         throw std::runtime_error("No icon in that cell.");
     return ClientHarness::CentreOf(icon);
@@ -155,10 +155,13 @@ protected:
         GameWindowSlots::Process() = GameWindowSlots();
         FillCharacterWindowSlots(GameWindowSlots::Process());
         harness.CallServer(
-            [](TestGameServer& server)
-            { server.SetWorld(std::make_unique<CharacterKitWorld>(server, std::string(VELMOR_SOURCE_DIR) + "/data")); });
+            [](TestGameServer& server) {
+                server.SetWorld(
+                    std::make_unique<CharacterKitWorld>(server, std::string(VELMOR_SOURCE_DIR) + "/data"));
+            });
         ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
-        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return InventoryObjectAt(manager, 2, 0) != nullptr; }))
+        ASSERT_TRUE(
+            harness.RunUntil([](GuiManager* manager) { return InventoryObjectAt(manager, 2, 0) != nullptr; }))
             << "the kit did not arrive";
     }
     void TearDown() override { GameWindowSlots::Process() = GameWindowSlots(); }
@@ -172,8 +175,10 @@ protected:
             {
                 InventoryForm* controller = Controller(manager);
                 return controller != nullptr &&
-                       controller->GetContents()->FindItemControl(InventoryObjectAt(manager, 0, 0)) != nullptr &&
-                       controller->GetContents()->FindItemControl(InventoryObjectAt(manager, 2, 0)) != nullptr;
+                       controller->GetContents()->FindItemControl(InventoryObjectAt(manager, 0, 0)) !=
+                           nullptr &&
+                       controller->GetContents()->FindItemControl(InventoryObjectAt(manager, 2, 0)) !=
+                           nullptr;
             }));
         harness.RunPasses(3);
     }
@@ -349,18 +354,20 @@ TEST_F(InventoryDisplayTest, SwordOntoTheGameAreaDropsAtOnce)
     OpenInventory();
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 1, 0); }, &GameArea);
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
-    EXPECT_EQ(ReceivedOn(harness, 11), (std::vector<std::vector<std::uint8_t>>{{66, CharacterKitWorld::kSwordCell}}));
+    EXPECT_EQ(ReceivedOn(harness, 11),
+              (std::vector<std::vector<std::uint8_t>>{{66, CharacterKitWorld::kSwordCell}}));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
 }
 
 TEST_F(InventoryDisplayTest, SwordOntoTheWeaponSlotIsWornAndShownOnThePaperdoll)
 {
     OpenInventory();
-    harness.Drag([](GuiManager* manager) { return IconCentre(manager, 1, 0); },
-                 [](GuiManager* manager)
-                 { return ClientHarness::CentreOf(ClientHarness::FindControl(manager, "Equipment Slot: Weapon")); });
+    harness.Drag(
+        [](GuiManager* manager) { return IconCentre(manager, 1, 0); }, [](GuiManager* manager)
+        { return ClientHarness::CentreOf(ClientHarness::FindControl(manager, "Equipment Slot: Weapon")); });
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
-    EXPECT_EQ(ReceivedOn(harness, 11), (std::vector<std::vector<std::uint8_t>>{{67, CharacterKitWorld::kSwordCell}}));
+    EXPECT_EQ(ReceivedOn(harness, 11),
+              (std::vector<std::vector<std::uint8_t>>{{67, CharacterKitWorld::kSwordCell}}));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
 
     // The server's answer: the sword in the weapon hand, the arrows and the shield in the grid.
@@ -368,10 +375,12 @@ TEST_F(InventoryDisplayTest, SwordOntoTheWeaponSlotIsWornAndShownOnThePaperdoll)
         [](GuiManager* manager)
         {
             Model::EquipmentSlotSpace* weapon = Player(manager)->FindEquipmentSlot("Weapon");
-            return weapon != nullptr && weapon->GetSingleObject() != nullptr && InventoryObjectAt(manager, 1, 0) == nullptr;
+            return weapon != nullptr && weapon->GetSingleObject() != nullptr &&
+                   InventoryObjectAt(manager, 1, 0) == nullptr;
         }));
     // The pointer leaves the slot, so that the frame shows no tool tip.
-    harness.ClickElement([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Paperdoll"); });
+    harness.ClickElement([](GuiManager* manager)
+                         { return ClientHarness::FindControl(manager, "Paperdoll"); });
     harness.RunPasses(5);
     const std::vector<std::uint32_t> pixels = harness.SaveFrame("inventory");
     EXPECT_GT(Count(pixels, SampleArtColors::kArrowsPicture), 200u);
@@ -386,12 +395,13 @@ TEST_F(InventoryDisplayTest, SnoopListsTheItemsDescriptions)
     harness.CallServer(
         [](TestGameServer& server)
         {
-            server.SendToGame(49, ItemRecordBytes({.objectNumber = SampleWorld::kSwordObject}) +
-                                      ItemRecordBytes({.objectNumber = CharacterKitWorld::kShieldObject}) +
-                                      ItemRecordBytes({.objectNumber = CharacterKitWorld::kArrowsObject,
-                                                       .quantity = 12}));
+            server.SendToGame(
+                49, ItemRecordBytes({.objectNumber = SampleWorld::kSwordObject}) +
+                        ItemRecordBytes({.objectNumber = CharacterKitWorld::kShieldObject}) +
+                        ItemRecordBytes({.objectNumber = CharacterKitWorld::kArrowsObject, .quantity = 12}));
         });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<ListBox>(manager, "Items") != nullptr; }));
+    ASSERT_TRUE(
+        harness.RunUntil([](GuiManager* manager) { return Find<ListBox>(manager, "Items") != nullptr; }));
     harness.RunPasses(3);
     harness.SaveFrame("snooping");
     harness.Call(

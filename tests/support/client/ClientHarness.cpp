@@ -460,7 +460,8 @@ void ClientHarness::ClickElement(const std::function<Element*(GuiManager*)>& loc
 PointF ClientHarness::CentreOf(const Element* element)
 {
     const RectF client = element->GetClientRectangle();
-    return element->ClientToScreen(PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
+    const PointF middle{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f};
+    return element->ClientToScreen(middle);
 }
 
 void ClientHarness::PushButton(std::uint32_t type, float x, float y)
@@ -477,7 +478,8 @@ void ClientHarness::PushButton(std::uint32_t type, float x, float y)
     SDL_PushEvent(&button);
 }
 
-void ClientHarness::Drag(const std::function<PointF(GuiManager*)>& from, const std::function<PointF(GuiManager*)>& to)
+void ClientHarness::Drag(const std::function<PointF(GuiManager*)>& from,
+                         const std::function<PointF(GuiManager*)>& to)
 {
     const auto [start, end] = Call(
         [&](GuiManager* manager)

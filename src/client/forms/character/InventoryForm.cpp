@@ -22,7 +22,6 @@
 #include "world/sprites/ObservableList.h"
 
 #include <algorithm>
-
 #include <string>
 
 namespace Corvanth
@@ -126,7 +125,8 @@ void InventoryForm::Watch(Model::Creature* creature)
 
 void InventoryForm::WatchObject(Object* object)
 {
-    if (object == nullptr || std::find(m_watchedObjects.begin(), m_watchedObjects.end(), object) != m_watchedObjects.end())
+    if (object == nullptr ||
+        std::find(m_watchedObjects.begin(), m_watchedObjects.end(), object) != m_watchedObjects.end())
         return;
     // A slot's object takes new item data in place when the server sends the equipment again.
     object->ItemChanged().Subscribe<&InventoryForm::MarkPortraitStale>(this);
