@@ -223,7 +223,6 @@ protected:
         ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                      { return SessionOf(manager)->GetOnlinePlayerName(kAnn) == u"ann"; }));
     }
-    void TearDown() override { GameWindowSlots::Process().openMailCompose = nullptr; }
 
     void Send(int channel, const ScriptBytes& payload)
     {
@@ -637,17 +636,14 @@ TEST_F(SocialDisplayTest, ContextMenuActionsSendTheirRequests)
     EXPECT_EQ(Received(kMailChannel).back(), ScriptBytes{0});
 
     // Send mail opens the compose window addressed to the name.
-    std::vector<std::u16string> composed;
-    GameWindowSlots::Process().openMailCompose = [&composed](Element* parent, GameSession* session,
-                                                            const std::u16string& to)
-    {
-        EXPECT_NE(parent, nullptr);
-        EXPECT_NE(session, nullptr);
-        composed.push_back(to);
-    };
     openFor(u"Bob");
     ClickMenuEntry(u"Send Mail");
-    EXPECT_EQ(composed, std::vector<std::u16string>{u"Bob"});
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            auto* to = dynamic_cast<TextBox*>(ClientHarness::FindControl(manager, "To"));
+            return to != nullptr && to->GetText() == u"Bob";
+        }));
 
     // Trade on Bob's sprite: channel 16, 43, 251 and the sprite's id.
     harness.Call([](GuiManager* manager)

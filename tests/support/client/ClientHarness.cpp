@@ -511,6 +511,13 @@ void ClientHarness::PushClick(float x, float y, int sdlButton)
     RunPasses(2);
 }
 
+PointF ClientHarness::CentreOf(const Element* element)
+{
+    const RectF client = element->GetClientRectangle();
+    const PointF middle{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f};
+    return element->ClientToScreen(middle);
+}
+
 void ClientHarness::PushButton(std::uint32_t type, float x, float y)
 {
     SDL_Event button{};
@@ -525,39 +532,54 @@ void ClientHarness::PushButton(std::uint32_t type, float x, float y)
     SDL_PushEvent(&button);
 }
 
-std::pair<float, float> ClientHarness::PixelCentre(const std::function<Element*(GuiManager*)>& locate)
-{
-    return Call(
-        [&locate, this](GuiManager* manager)
-        {
-            Element* control = locate(manager);
-            if (control == nullptr)
-                throw std::runtime_error("The element to drag from or to is not shown.");
-            const RectF client = control->GetClientRectangle();
-            const PointF centre = control->ClientToScreen(
-                PointF{(client.right - client.left) / 2.0f, (client.bottom - client.top) / 2.0f});
-            return std::pair{centre.x * m_pixelsPerUnit, centre.y * m_pixelsPerUnit};
-        });
-}
-
 void ClientHarness::DragElement(const std::function<Element*(GuiManager*)>& from,
                                 const std::function<Element*(GuiManager*)>& to)
 {
-    constexpr int kSteps = 12;
-    const auto [fromX, fromY] = PixelCentre(from);
-    const auto [toX, toY] = PixelCentre(to);
-    PushMouse(fromX, fromY);
+    const auto centre = [](const std::function<Element*(GuiManager*)>& locate)
+    {
+        return [&locate](GuiManager* manager)
+        {
+            const Element* element = locate(manager);
+            if (element == nullptr)
+                throw std::runtime_error("The element to drag from or to is not shown.");
+            return CentreOf(element);
+        };
+    };
+    Drag(centre(from), centre(to));
+}
+
+void ClientHarness::Drag(const std::function<PointF(GuiManager*)>& from,
+                         const std::function<PointF(GuiManager*)>& to)
+{
+    const auto [start, end] = Call(
+        [&](GuiManager* manager)
+        {
+            const PointF a = from(manager);
+            const PointF b = to(manager);
+            return std::pair{PointF{a.x * m_pixelsPerUnit, a.y * m_pixelsPerUnit},
+                             PointF{b.x * m_pixelsPerUnit, b.y * m_pixelsPerUnit}};
+        });
+    PushMouse(start.x, start.y);
+    RunPasses(3);
+    PushButton(SDL_MOUSEBUTTONDOWN, start.x, start.y);
     RunPasses(2);
-    PushButton(SDL_MOUSEBUTTONDOWN, fromX, fromY);
-    RunPasses(1);
+    // In steps, as a hand moves, so that the drag starts near the press and the hover follows.
+    constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step)
     {
-        const float share = static_cast<float>(step) / kSteps;
-        PushMouse(fromX + (toX - fromX) * share, fromY + (toY - fromY) * share);
+        const float t = static_cast<float>(step) / kSteps;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = m_windowId;
+        motion.motion.which = kHarnessMouse;
+        motion.motion.state = SDL_BUTTON_LMASK;
+        motion.motion.x = static_cast<int>(start.x + (end.x - start.x) * t);
+        motion.motion.y = static_cast<int>(start.y + (end.y - start.y) * t);
+        SDL_PushEvent(&motion);
         RunPasses(1);
     }
     RunPasses(2);
-    PushButton(SDL_MOUSEBUTTONUP, toX, toY);
+    PushButton(SDL_MOUSEBUTTONUP, end.x, end.y);
     RunPasses(3);
 }
 

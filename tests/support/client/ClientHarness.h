@@ -7,6 +7,7 @@
 // build/test-frames/client/. One harness at a time per process.
 
 #include "gameserver/TestGameServer.h"
+#include "platform/math/PointF.h"
 #include "support/Patience.h"
 
 #include <chrono>
@@ -115,6 +116,11 @@ public:
     // (SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT).
     void MoveMouse(float x, float y);
     void ClickAt(float x, float y, int sdlButton);
+    // A drag with the left button held: pressed at the first screen point (GUI units), moved there
+    // in steps and released at the second; both are found on the client's thread.
+    void Drag(const std::function<PointF(GuiManager*)>& from, const std::function<PointF(GuiManager*)>& to);
+    // The middle of the element in screen coordinates (GUI units), for Drag.
+    static PointF CentreOf(const Element* element);
     void Type(const std::string& utf8);
     // An SDL key code (SDLK_RETURN, SDLK_ESCAPE, ...), pressed and released.
     void Press(int key);
@@ -153,8 +159,6 @@ private:
     std::string DataFolder() const;
     void PushMouse(float x, float y);
     void PushButton(std::uint32_t type, float x, float y);
-    // The middle of the element the locator finds, in window pixels.
-    std::pair<float, float> PixelCentre(const std::function<Element*(GuiManager*)>& locate);
     void ClickElementWith(const std::function<Element*(GuiManager*)>& locate, int sdlButton);
     // Presses and releases the button at a point in window pixels.
     void PushClick(float x, float y, int sdlButton);

@@ -465,6 +465,9 @@ const std::vector<SampleArtEntry>& SamplePictureEntries()
         Picture(31201, "Particles", P::kParticleSize, P::kParticleSize, C::kParticle),
         Picture(31202, "Particles", P::kParticleSize / 2, P::kParticleSize / 2, C::kParticle),
         Picture(31203, "Particles", P::kParticleSize, P::kParticleSize, C::kParticle),
+        Picture(P::kArrowsPicture, "Items", cell, cell, C::kArrowsPicture),
+        Picture(P::kSwordPortrait, "Items", P::kPortraitWidth, P::kPortraitHeight, C::kSwordPortrait,
+                P::kSwordHandBox),
     };
     return entries;
 }

@@ -69,9 +69,11 @@ struct SampleArtPlaces
     static constexpr std::int32_t kCoinsPicture = 5004;
     static constexpr std::int32_t kScrollPicture = 5005;
     static constexpr std::int32_t kBreastplatePicture = 5007;
+    static constexpr std::int32_t kArrowsPicture = 5008;
     static constexpr std::int32_t kHairPortrait = 5106;
     static constexpr std::int32_t kHairPortraitFemale = 5107;
     static constexpr std::int32_t kBreastplatePortrait = 5108;
+    static constexpr std::int32_t kSwordPortrait = 5101;
     // One inventory cell of a picture, in its pixels.
     static constexpr std::int32_t kItemCell = 32;
     // Portrait pictures are seen from the portrait layers' offset (-135, -116): the hair over the
@@ -80,6 +82,8 @@ struct SampleArtPlaces
     static constexpr std::int32_t kPortraitHeight = 348;
     static constexpr SampleArtBox kHairBox{194, 116, 244, 140};
     static constexpr SampleArtBox kChestBox{194, 161, 244, 241};
+    // The sword upright in the paperdoll's weapon hand.
+    static constexpr SampleArtBox kSwordHandBox{155, 166, 169, 296};
     // The particle images of the particle systems.
     static constexpr std::int32_t kParticleSize = 32;
     // The player bodies the server names: 100001 + body code (0 to 15).

@@ -52,10 +52,12 @@ struct SampleArtColors
     static constexpr SampleArtColor kCoinsPicture{240, 200, 40};       // 5004
     static constexpr SampleArtColor kScrollPicture{235, 225, 190};     // 5005
     static constexpr SampleArtColor kBreastplatePicture{60, 110, 200}; // 5007
+    static constexpr SampleArtColor kArrowsPicture{170, 120, 70};      // 5008
     // Portrait pictures, solid in their boxes: the hairstyle for either sex and the breastplate.
     static constexpr SampleArtColor kHairPortrait{90, 60, 30};          // 5106
     static constexpr SampleArtColor kHairPortraitFemale{150, 80, 40};   // 5107
     static constexpr SampleArtColor kBreastplatePortrait{50, 100, 190}; // 5108
+    static constexpr SampleArtColor kSwordPortrait{235, 235, 250};      // 5101, in the weapon hand
     // The particle images 31201 to 31203: white dots, transparent around them.
     static constexpr SampleArtColor kParticle{255, 255, 255};
 

@@ -3,6 +3,7 @@
 #include "client/forms/character/CharacterWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "client/forms/guilds/GuildWindowSlots.h"
+#include "client/forms/mail/PostOfficeComposeForm.h"
 #include "client/forms/mail/PostOfficeMessageListForm.h"
 #include "client/forms/market/MarketWindowSlots.h"
 #include "client/forms/menus/MenuWindowSlots.h"
@@ -11,6 +12,7 @@
 #include "game/view/editor/MapPreviewTask.h"
 #include "net/models/MessageListModel.h"
 #include "net/models/TradeModel.h"
+#include "net/session/GameSession.h"
 
 #include <bitset>
 #include <cstdio>
@@ -32,6 +34,9 @@ GameWindowSlots& GameWindowSlots::Process()
         // The session's MailboxOpened.
         filled.sessionEvents[10] = [](LowerGameToolbar& toolbar, Element* parent, GCObject* model)
         { MessageListMonitor::CreateWindow(parent, dynamic_cast<MessageListModel*>(model), toolbar.GetSession()); };
+        // The player context menu's "Send mail".
+        filled.openMailCompose = [](Element* parent, GameSession* session, const std::u16string& to)
+        { PostOfficeComposeForm::Open(parent, to, u"", session->OpenPostOffice()); };
         // The session's TradeOpened.
         filled.sessionEvents[16] = [](LowerGameToolbar&, Element* parent, GCObject* model)
         { TradingForm::Open(parent, dynamic_cast<TradeModel*>(model)); };

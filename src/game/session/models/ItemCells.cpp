@@ -87,8 +87,9 @@ void ItemCells::SetCellItem(SessionSprites& sprites, GridSpace* space, const Til
     if (shown == nullptr)
     {
         shown = Model::CreateObjectSprite(&sprites, item);
-        // The target goes with the cell: a sprite placed without one walks off towards (0, 0).
-        shown->MoveTo(cell, space, MoveMode::Target, false);
+        // Placed there and aimed there: an object glides towards its target cell, which would
+        // otherwise stay the first cell and draw every item of the grid into it.
+        shown->MoveTo(cell, space, MoveMode::Target, true);
     }
     shown->SetItemData(item);
     shown->UpdateFromItemData();

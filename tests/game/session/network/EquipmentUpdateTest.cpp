@@ -88,6 +88,11 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
         ASSERT_NE(Cell(index), nullptr) << index;
     Object* third = Cell(2);
     Object* seventh = Cell(6);
+    // An object aims at the cell it is placed in, so the frames' glide leaves it there.
+    for (int frame = 0; frame < 20; ++frame)
+        seventh->Animate(0.25f);
+    EXPECT_EQ(Cell(6), seventh);
+    EXPECT_EQ(seventh->GetTile(SpriteTile::Target), (TilePosition{1, 1, 0}));
 
     // Cell 7 twice and cell 41: the repeated record and the one past the grid change nothing.
     testing::internal::CaptureStderr();

@@ -1,0 +1,114 @@
+// The inventory window's per-frame refresh with a creature that does not change (the grid keeps
+// its container, the paperdoll its slots), beside the lookup of the player's creature alone that
+// the refresh starts with; both 10,000 times in one run of the client in the test game server's
+// sample world, whose character carries arrows, a sword and a shield and wears a breastplate.
+// Times are the client thread's CPU time. Run under scripts/with-xvfb.sh.
+
+#include "client/GuiNamedObjects.h"
+#include "client/forms/SelectedCreature.h"
+#include "client/forms/WindowAnchor.h"
+#include "client/forms/character/CharacterWindowSlots.h"
+#include "client/forms/character/InventoryForm.h"
+#include "client/forms/character/InventoryWindow.h"
+#include "client/forms/game/GameWindowSlots.h"
+#include "client/forms/game/LowerGameToolbar.h"
+#include "gameserver/CharacterKitWorld.h"
+#include "gui/GuiManager.h"
+#include "gui/controls/Form.h"
+#include "net/session/GameSession.h"
+#include "support/client/ClientHarness.h"
+
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::ClientHarness;
+
+constexpr int kRefreshes = 10000;
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+InventoryForm* OpenForm(GuiManager* manager)
+{
+    InventoryWindow* window = GetInventoryWindow(*LowerGameToolbar::Find(manager));
+    if (!window->IsOpen())
+        window->Open(true);
+    return dynamic_cast<InventoryForm*>(GetFormController(window->GetForm()));
+}
+
+// One run of the client in the world, with the expanded inventory open, for both benchmarks.
+ClientHarness& Harness()
+{
+    static std::unique_ptr<ClientHarness> harness = []
+    {
+        FillCharacterWindowSlots(GameWindowSlots::Process());
+        auto made = std::make_unique<ClientHarness>();
+        made->CallServer(
+            [](Testing::TestGameServer& server)
+            {
+                server.SetWorld(std::make_unique<Testing::CharacterKitWorld>(
+                    server, std::string(VELMOR_SOURCE_DIR) + "/data"));
+            });
+        if (!made->EnterWorld())
+            throw std::runtime_error("The client did not enter the world.");
+        made->Call([](GuiManager* manager) { OpenForm(manager); });
+        made->RunPasses(20);
+        return made;
+    }();
+    return *harness;
+}
+
+void BM_InventoryRefresh(benchmark::State& state)
+{
+    ClientHarness& harness = Harness();
+    for (auto _ : state)
+    {
+        const double seconds = harness.Call(
+            [](GuiManager* manager)
+            {
+                InventoryForm* form = OpenForm(manager);
+                const double start = ThreadSeconds();
+                for (int refresh = 0; refresh < kRefreshes; ++refresh)
+                    form->Refresh();
+                return ThreadSeconds() - start;
+            });
+        state.SetIterationTime(seconds / kRefreshes);
+    }
+    state.counters["refreshes"] = kRefreshes;
+}
+BENCHMARK(BM_InventoryRefresh)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);
+
+void BM_SelectedCreatureOnly(benchmark::State& state)
+{
+    ClientHarness& harness = Harness();
+    for (auto _ : state)
+    {
+        const double seconds = harness.Call(
+            [](GuiManager* manager)
+            {
+                GameSession* session = LowerGameToolbar::Find(manager)->GetSession();
+                const double start = ThreadSeconds();
+                for (int refresh = 0; refresh < kRefreshes; ++refresh)
+                    benchmark::DoNotOptimize(GetSelectedCreature(session));
+                return ThreadSeconds() - start;
+            });
+        state.SetIterationTime(seconds / kRefreshes);
+    }
+    state.counters["lookups"] = kRefreshes;
+}
+BENCHMARK(BM_SelectedCreatureOnly)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);
+
+} // namespace
+} // namespace Corvanth
