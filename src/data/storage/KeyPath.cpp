@@ -4,8 +4,8 @@
 #include "StorageObject.h"
 #include "ValueType.h"
 
-#include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace Corvanth
 {
@@ -64,13 +64,15 @@ template <typename Descriptor>
 std::vector<std::string> KeyPath::ListNames(const Descriptor& descriptor, bool ownOnly) const
 {
     std::vector<std::string> names;
+    // Own names first, then the parents' that the object does not shadow; a set keeps the check
+    // linear for long lists (a creature's skills).
+    std::unordered_set<std::string> seen;
     std::string name;
     for (StorageObject* current = m_object; current != nullptr; current = current->GetParent())
     {
         for (std::size_t index = 0; index < descriptor.GetOwnKeyCount(current); ++index)
         {
-            if (ExtractName(descriptor.GetOwnKeyAt(current, index), name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
+            if (ExtractName(descriptor.GetOwnKeyAt(current, index), name) && seen.insert(name).second)
                 names.push_back(name);
         }
         if (ownOnly)

@@ -9,6 +9,8 @@
 #include "client/forms/character/DropQuantityForm.h"
 #include "client/forms/character/InventoryForm.h"
 #include "client/forms/character/InventoryWindow.h"
+#include "client/forms/character/ReligionForm.h"
+#include "client/forms/character/StatsForm.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Text.h"
@@ -388,6 +390,38 @@ TEST_F(InventoryDisplayTest, SwordOntoTheWeaponSlotIsWornAndShownOnThePaperdoll)
     EXPECT_EQ(Count(pixels, SampleArtColors::kSwordPicture) > 0, true) << "the sword's icon in its slot";
     EXPECT_GT(Count(pixels, SampleArtColors::kSwordPortrait), 500u) << "the sword in the paperdoll's hand";
     EXPECT_GT(Count(pixels, SampleArtColors::kBreastplatePortrait), 1000u);
+}
+
+TEST_F(InventoryDisplayTest, FrameOfTheCharacterWindows)
+{
+    // The sword on the paperdoll, then stats and religion, and the dialog of the arrows.
+    OpenInventory();
+    harness.Drag(
+        [](GuiManager* manager) { return IconCentre(manager, 1, 0); }, [](GuiManager* manager)
+        { return ClientHarness::CentreOf(ClientHarness::FindControl(manager, "Equipment Slot: Weapon")); });
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            Model::EquipmentSlotSpace* weapon = Player(manager)->FindEquipmentSlot("Weapon");
+            return weapon != nullptr && weapon->GetSingleObject() != nullptr;
+        }));
+    harness.Click("Stats Button");
+    harness.Click("Quest Log Button");
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return GetStatsMonitor(manager)->IsOpen() && GetReligionMonitor(manager)->IsOpen(); }));
+    harness.Drag([](GuiManager* manager) { return IconCentre(manager, 0, 0); }, &GameArea);
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Dialog(manager) != nullptr; }));
+    harness.RunPasses(5);
+    const std::vector<std::uint32_t> pixels = harness.SaveFrame("character-windows");
+    EXPECT_GT(Count(pixels, SampleArtColors::kArrowsPicture), 200u);
+    EXPECT_GT(Count(pixels, SampleArtColors::kSwordPortrait), 500u);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            EXPECT_EQ(Dialog(manager)->GetQuantityBox()->GetSelectedText(), u"5");
+            EXPECT_TRUE(ShowsText(manager->GetDesktop(), u"30%"));
+            EXPECT_TRUE(ShowsText(manager->GetDesktop(), u"40"));
+        });
 }
 
 TEST_F(InventoryDisplayTest, SnoopListsTheItemsDescriptions)

@@ -176,6 +176,7 @@ TEST_F(MainMenuDisplayTest, EveryButtonButLogOffDoesItsActionAndClosesTheMenu)
                 EXPECT_EQ(GetParentalControlsMonitor(manager)->IsOpen(), name == "Parental Controls");
                 EXPECT_EQ(GetChatLogMonitor(manager)->IsOpen(), name == "Chat Log");
                 EXPECT_EQ(CloseWindowsWith(manager, "Fighting"), name == "Help" ? 1 : 0) << name;
+                EXPECT_EQ(CloseWindowsWith(manager, "UpgradeAccount"), name == "Upgrade Account" ? 1 : 0) << name;
                 GetMenuSettingsMonitor(manager)->Close();
                 GetParentalControlsMonitor(manager)->Close();
                 GetChatLogMonitor(manager)->Close();

@@ -114,8 +114,8 @@ protected:
     ClientHarness harness;
 };
 
-// Closes the shown help windows; how many.
-int CloseHelpWindows(GuiManager* manager)
+// Closes the shown windows whose layout has a control of that name; how many.
+int CloseWindowsWith(GuiManager* manager, const std::string& control)
 {
     int closed = 0;
     Desktop* desktop = manager->GetDesktop();
@@ -123,13 +123,18 @@ int CloseHelpWindows(GuiManager* manager)
     {
         auto* form = dynamic_cast<Form*>(desktop->GetChild(index));
         const WindowController* controller = GetFormController(form);
-        if (form != nullptr && controller != nullptr && controller->FindControl("Fighting") != nullptr)
+        if (form != nullptr && controller != nullptr && controller->FindControl(control) != nullptr)
         {
             form->Close();
             ++closed;
         }
     }
     return closed;
+}
+
+int CloseHelpWindows(GuiManager* manager)
+{
+    return CloseWindowsWith(manager, "Fighting");
 }
 
 // Answers one name from a folder and leaves every other to the file systems mounted before.
@@ -186,6 +191,10 @@ const std::vector<DisplayMode> kFullHdModes{{800, 600}, {1024, 768}, {1280, 720}
 
 TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
 {
+    // "News" opens the news page in the browser.
+    RecordingLauncher launcher;
+    launcher.result = 4321;
+    SetShellLauncher(&launcher);
     StartWith({1920, 1080}, kFullHdModes);
     harness.Click("Menu");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
@@ -225,11 +234,14 @@ TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
                 EXPECT_EQ(GetParentalControlsMonitor(manager)->IsOpen(), name == "Parental Controls");
                 EXPECT_EQ(GetChatLogMonitor(manager)->IsOpen(), name == "Chat Log");
                 EXPECT_EQ(CloseHelpWindows(manager), name == "Help" ? 1 : 0) << name;
+                EXPECT_EQ(CloseWindowsWith(manager, "UpgradeAccount"), name == "Upgrade Account" ? 1 : 0) << name;
                 GetMenuSettingsMonitor(manager)->Close();
                 GetParentalControlsMonitor(manager)->Close();
                 GetChatLogMonitor(manager)->Close();
             });
     }
+    EXPECT_EQ(launcher.launched,
+              (std::vector<std::vector<std::string>>{{"xdg-open", WebServiceSettings::FromEnvironment().GetPageUrl("news")}}));
     // A window that is open already stays the one window.
     Form* settings = harness.Call(
         [](GuiManager* manager)

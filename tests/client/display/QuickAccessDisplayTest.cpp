@@ -156,22 +156,33 @@ TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRe
         });
     ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
 
-    // The sample world's spells at entry hold no Heal and its inventory comes later: both are
-    // learned after the creature was bound, so the slots stay empty and the stored values are
-    // kept until the next load finds them.
-    GiveSwordAtTwoOne();
+    // The sample world's spells at entry hold no Heal and its inventory comes later: both come
+    // after the creature was bound, and the slots fill as soon as they do.
     harness.Call(
         [](GuiManager* manager)
         {
             LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
-            Model::Creature* creature = toolbar->GetPlayerCreature();
+            EXPECT_EQ(Shown(toolbar->GetQuickAccessSlot(2)), "");
             EXPECT_EQ(Stored(toolbar, 2), kHeal);
             EXPECT_EQ(Stored(toolbar, 3), "inventory:2, 1");
-            LearnSpells(creature, {kHeal});
-            toolbar->LoadQuickAccess(creature);
-            EXPECT_EQ(Shown(toolbar->GetQuickAccessSlot(2)), kHeal);
-            EXPECT_EQ(AsObject(toolbar->GetQuickAccessSlot(3)->GetItem()), InventoryObjectAt(creature, 2, 1));
+            LearnSpells(toolbar->GetPlayerCreature(), {kHeal});
+        });
+    GiveSwordAtTwoOne();
+    EXPECT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+            Model::Creature* creature = toolbar->GetPlayerCreature();
+            return Shown(toolbar->GetQuickAccessSlot(2)) == kHeal &&
+                   AsObject(toolbar->GetQuickAccessSlot(3)->GetItem()) == InventoryObjectAt(creature, 2, 1);
+        }));
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
             EXPECT_EQ(Shown(toolbar->GetQuickAccessSlot(0)), "");
+            EXPECT_EQ(Stored(toolbar, 2), kHeal);
+            EXPECT_EQ(Stored(toolbar, 3), "inventory:2, 1");
         });
 }
 

@@ -10,6 +10,7 @@
 #include "client/forms/character/SkillsForm.h"
 #include "client/forms/character/SpellbookForm.h"
 #include "client/forms/game/GameWindowSlots.h"
+#include "client/forms/character/MapGlassHolder.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "client/forms/SelectedCreature.h"
 #include "core/GC.h"
@@ -530,6 +531,17 @@ TEST_F(SpellsSkillsDisplayTest, FrameOfTheSpellbookOnItsSecondPageBesideTheSkill
             const std::uint32_t necromancy = centreOf(Skills(manager)->GetGrid()->GetIcons().at(0).source);
             EXPECT_GT(necromancy & 0xFF, 100u) << std::hex << necromancy;
         });
+
+    // With the map glass, which the toolbar opened large, made small beside them.
+    harness.Click("Resize");
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            MapGlassHolder* glass = LowerGameToolbar::Find(manager)->GetMapGlass();
+            return glass->IsOpen() && !glass->IsLarge();
+        }));
+    harness.RunPasses(10);
+    harness.SaveFrame("spells-skills-map");
 }
 
 } // namespace

@@ -264,6 +264,7 @@ void LowerGameToolbar::OnFrame(TimerEventArgs& args)
 {
     UpdateBars(args.GetSecondsActual());
     RefreshToggles();
+    RetryQuickAccess();
 }
 
 void LowerGameToolbar::UpdateBars(float timeStep)
@@ -515,38 +516,64 @@ std::string LowerGameToolbar::QuickAccessValueName(std::size_t index) const
     return prefix + "Quick Access " + std::to_string(index + 1) + ".Action";
 }
 
+QuickAccessItem* LowerGameToolbar::ResolveQuickAccess(Model::Creature* creature, const std::string& text) const
+{
+    constexpr std::string_view kInventory = "inventory:";
+    GuiManager* manager = m_form->GetManager();
+    if (!text.starts_with(kInventory))
+        return text.empty() ? nullptr : CreateActionQuickAccessItem(creature, text, manager);
+    const PointI cell = ParseIntPair(std::string_view(text).substr(kInventory.size()));
+    if (Model::InventorySpace* inventory = creature->GetInventory())
+        for (Sprite* sprite : inventory->GetMapSprites()->GetAllSprites())
+        {
+            auto* object = dynamic_cast<Object*>(sprite);
+            if (object == nullptr)
+                continue;
+            const TilePosition& tile = object->GetTile();
+            if (tile.x == cell.x && tile.y == cell.y)
+                return GC::New<ObjectQuickAccessItem>(manager, object);
+        }
+    return nullptr;
+}
+
 void LowerGameToolbar::LoadQuickAccess(Model::Creature* creature)
 {
     if (creature == nullptr)
         return;
-    GuiManager* manager = m_form->GetManager();
-    constexpr std::string_view kInventory = "inventory:";
+    m_unresolvedQuickAccess.clear();
     for (const auto& [index, slot] : m_quickAccessSlots)
     {
         const std::string text = SettingsRegistryKey().ReadString(QuickAccessValueName(static_cast<std::size_t>(index)));
-        QuickAccessItem* item = nullptr;
-        if (text.starts_with(kInventory))
-        {
-            const PointI cell = ParseIntPair(std::string_view(text).substr(kInventory.size()));
-            if (Model::InventorySpace* inventory = creature->GetInventory())
-                for (Sprite* sprite : inventory->GetMapSprites()->GetAllSprites())
-                {
-                    auto* object = dynamic_cast<Object*>(sprite);
-                    if (object == nullptr)
-                        continue;
-                    const TilePosition& tile = object->GetTile();
-                    if (tile.x == cell.x && tile.y == cell.y)
-                    {
-                        item = GC::New<ObjectQuickAccessItem>(manager, object);
-                        break;
-                    }
-                }
-        }
-        else if (!text.empty())
-            item = CreateActionQuickAccessItem(creature, text, manager);
+        QuickAccessItem* item = ResolveQuickAccess(creature, text);
+        // The server may send the spells and the inventory after the character: tried again
+        // each frame until they come or the player changes the slot.
+        if (item == nullptr && !text.empty())
+            m_unresolvedQuickAccess[index] = text;
         slot->SetItem(item, m_firstQuickAccessLoad);
     }
     m_firstQuickAccessLoad = false;
+}
+
+void LowerGameToolbar::RetryQuickAccess()
+{
+    if (m_unresolvedQuickAccess.empty())
+        return;
+    Model::Creature* creature = GetPlayerCreature();
+    if (creature == nullptr)
+        return;
+    for (auto entry = m_unresolvedQuickAccess.begin(); entry != m_unresolvedQuickAccess.end();)
+    {
+        QuickAccessItem* item = ResolveQuickAccess(creature, entry->second);
+        if (item == nullptr)
+        {
+            ++entry;
+            continue;
+        }
+        const std::int32_t index = entry->first;
+        entry = m_unresolvedQuickAccess.erase(entry);
+        if (const auto slot = m_quickAccessSlots.find(index); slot != m_quickAccessSlots.end())
+            slot->second->SetItem(item, false);
+    }
 }
 
 void LowerGameToolbar::SaveQuickAccessSlot(QuickAccessZone* sender)
@@ -555,6 +582,7 @@ void LowerGameToolbar::SaveQuickAccessSlot(QuickAccessZone* sender)
                                     [sender](const auto& entry) { return entry.second == sender; });
     if (found == m_quickAccessSlots.end())
         return;
+    m_unresolvedQuickAccess.erase(found->first);
     QuickAccessItem* item = found->second->GetItem();
     std::string value;
     if (auto* action = dynamic_cast<ActionQuickAccessItem*>(item))

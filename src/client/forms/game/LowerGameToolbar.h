@@ -157,6 +157,8 @@ public:
     // slot's item changes (only a changed text is written). Stored as the action's name or
     // "inventory:" and the item's cell.
     void LoadQuickAccess(Model::Creature* creature);
+    // The slots whose stored spell, skill or cell the creature did not have at the load.
+    void RetryQuickAccess();
     void SaveQuickAccessSlot(QuickAccessZone* sender);
     // "<characterKeyPrefix>Quick Access <index + 1>.Action".
     std::string QuickAccessValueName(std::size_t index) const;
@@ -177,6 +179,8 @@ protected:
     ~LowerGameToolbar() override = default;
 
 private:
+    // The item for a stored slot text, or null when the creature lacks it.
+    QuickAccessItem* ResolveQuickAccess(Model::Creature* creature, const std::string& text) const;
     void FocusChatLine();
     void ToggleProperty(const std::string& name);
     // The range picture's width times the fraction, at least 1, snapped to device pixels.
@@ -204,6 +208,7 @@ private:
     Button* m_runMode = nullptr;
     QuickAccessSource* m_selectedAction = nullptr;
     std::map<std::int32_t, QuickAccessTarget*> m_quickAccessSlots;
+    std::map<std::int32_t, std::string> m_unresolvedQuickAccess;
     std::array<BarFractions, BarCount> m_bars{};
     double m_lastExperienceToNextLevel = 0.0;
     StatusMessageArea* m_statusArea = nullptr;
