@@ -437,7 +437,7 @@ TEST_F(SpellsSkillsDisplayTest, WindowsWithoutAViewedCreatureStayEmpty)
         [](GuiManager* manager)
         {
             EXPECT_THROW(GetSelectedCreature(nullptr), NullPointerException);
-            EXPECT_EQ(FindSelectedCreature(nullptr), nullptr);
+            EXPECT_EQ(FindSelectedCreature(static_cast<GameSession*>(nullptr)), nullptr);
             SkillsForm* skills = Skills(manager);
             const std::u16string caption = skills->GetForm()->GetText();
             skills->RefreshFor(nullptr);
