@@ -11,7 +11,7 @@ void AnimationRequestAction::Start(Creature* actor)
     Finish(actor->RequestAnimation(m_animationName, m_kind));
 }
 
-void PlayEffectAction::Start(Creature* actor)
+void CastEffectAction::Start(Creature* actor)
 {
     Action::Start(actor);
     actor->AddEffect(m_effectNumber);

@@ -1,8 +1,8 @@
 #pragma once
 // Animation steps of the orders. AnimationRequestAction asks the actor to play an animation state
 // ("attacking" as kind 0, "casting" as kind 1) and fails when a request of that kind is already
-// waiting; PlayEffectAction starts the casting effect on the actor. Both complete inside their
-// Start. Collectable; main thread only.
+// waiting; CastEffectAction starts the casting effect on the actor's effect host. Both complete
+// inside their Start. Collectable; main thread only.
 
 #include "game/model/actions/Action.h"
 
@@ -36,23 +36,25 @@ private:
     std::int32_t m_kind;
 };
 
-class PlayEffectAction : public Action
+class CastEffectAction : public Action
 {
 public:
     // The effect animation of a cast.
     static constexpr std::int32_t kCastingEffect = 30004;
 
-    PlayEffectAction() = default;
+    CastEffectAction() = default;
 
+    // A null actor throws NullPointerException; otherwise it never stays running: it succeeds
+    // as soon as the effect is started.
     void Start(Creature* actor) override;
 
     std::int32_t GetEffectNumber() const { return m_effectNumber; }
 
-    std::string_view GetTypeName() const override { return "Corvanth.PlayEffectAction"; }
-    std::size_t GetSize() const override { return sizeof(PlayEffectAction); }
+    std::string_view GetTypeName() const override { return "Corvanth.CastEffectAction"; }
+    std::size_t GetSize() const override { return sizeof(CastEffectAction); }
 
 protected:
-    ~PlayEffectAction() override = default;
+    ~CastEffectAction() override = default;
 
 private:
     std::int32_t m_effectNumber = kCastingEffect;

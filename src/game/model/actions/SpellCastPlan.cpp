@@ -57,7 +57,7 @@ void SpellCastPlan::Start(Creature* actor)
     if (spell->GetString("Class") == "Spell")
     {
         AddSubAction(GC::New<AnimationRequestAction>(kCastingState, kCastingKind));
-        AddSubAction(GC::New<PlayEffectAction>());
+        AddSubAction(GC::New<CastEffectAction>());
     }
     AddSubAction(GC::New<CreatureTargetAction>(m_target, true));
     AddSubAction(GC::New<CastSpellAction>(m_target, m_spellName));

@@ -6,6 +6,7 @@
 #include "game/model/support/OrderTestSupport.h"
 #include "media/art/ArtDatabase.h"
 #include "support/ArtDatabaseFile.h"
+#include "support/ExpectThrowText.h"
 #include "world/sprites/SpellEventArgs.h"
 
 #include <filesystem>
@@ -95,7 +96,7 @@ TEST_F(SpellCastPlanTest, ASpellPlaysCastingFacesOnTheNextFrameAndIsAnnounced)
         EXPECT_EQ(m_listener->casts, std::vector<std::string>{c.spell});
         EXPECT_EQ(m_listener->target, target);
         EXPECT_EQ(caster->HasAnimationRequests(), c.casting) << c.spell;
-        EXPECT_EQ(caster->FindEffect(Model::PlayEffectAction::kCastingEffect) != nullptr, c.casting)
+        EXPECT_EQ(caster->FindEffect(Model::CastEffectAction::kCastingEffect) != nullptr, c.casting)
             << c.spell;
         if (c.casting)
         {
@@ -106,7 +107,26 @@ TEST_F(SpellCastPlanTest, ASpellPlaysCastingFacesOnTheNextFrameAndIsAnnounced)
         caster->Animate(0.0f);
         EXPECT_EQ(caster->GetFacingDirection(), 3);
     }
-    EXPECT_EQ(GC::New<Model::PlayEffectAction>()->GetEffectNumber(), 30004);
+    EXPECT_EQ(GC::New<Model::CastEffectAction>()->GetEffectNumber(), 30004);
+}
+
+TEST_F(SpellCastPlanTest, TheCastEffectStartsOnTheActorAndSucceedsAtOnce)
+{
+    auto* effect = GC::New<Model::CastEffectAction>();
+    m_log->Watch(effect);
+    ExpectThrowText<NullPointerException>([&] { effect->Start(nullptr); }, "##variable: Must not be null.");
+    EXPECT_TRUE(m_log->results.empty());
+    EXPECT_FALSE(effect->IsStarted());
+
+    Creature* caster = Caster();
+    ASSERT_EQ(caster->FindEffect(30004), nullptr);
+    effect->Start(caster);
+    EXPECT_EQ(m_log->results, std::vector<ActionResult>{ActionResult::Succeeded});
+    EXPECT_EQ(effect->GetActor(), caster);
+    EXPECT_FALSE(effect->IsStarted());
+    EXPECT_TRUE(effect->IsFinished());
+    ASSERT_EQ(caster->GetEffects().size(), 1u);
+    EXPECT_EQ(caster->GetEffects().front(), caster->FindEffect(30004));
 }
 
 TEST_F(SpellCastPlanTest, ARefusalOrAWaitingCastFailsThePlan)
