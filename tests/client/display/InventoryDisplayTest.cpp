@@ -169,6 +169,11 @@ protected:
     void TearDown() override { GameWindowSlots::Process() = GameWindowSlots(); }
 
     // Opens the window with the toolbar's button and waits until the grid shows the kit.
+    // A control of the inventory window (the map glass has a "Resize" and a "Close" too).
+    void ClickInInventory(const std::string& name)
+    {
+        harness.ClickElement([name](GuiManager* manager) { return Controller(manager)->FindControl(name); });
+    }
     void OpenInventory()
     {
         harness.ClickElement(&InventoryButton);
@@ -212,7 +217,7 @@ TEST_F(InventoryDisplayTest, ButtonOpensTheExpandedLayoutAndResizeSwitchesAtOnce
             return form;
         });
 
-    harness.Click("Resize");
+    ClickInInventory("Resize");
     Form* compact = harness.Call(
         [expanded](GuiManager* manager)
         {
@@ -241,7 +246,7 @@ TEST_F(InventoryDisplayTest, ButtonOpensTheExpandedLayoutAndResizeSwitchesAtOnce
         });
 
     // Close returns to closed; the button then opens the last mode, and closes it again.
-    harness.Click("Close");
+    ClickInInventory("Close");
     harness.Call(
         [compact](GuiManager* manager)
         {
@@ -452,7 +457,16 @@ TEST_F(InventoryDisplayTest, SnoopListsTheItemsDescriptions)
             EXPECT_NE(lines[2].find(u"12"), std::u16string::npos) << ToUtf8(lines[2]);
             EXPECT_NE(lines[2].find(u"Arrows"), std::u16string::npos) << ToUtf8(lines[2]);
         });
-    harness.Click("Close");
+    // The snooping window's own "Close" (the map glass has one too).
+    harness.ClickElement(
+        [](GuiManager* manager)
+        {
+            Element* items = ClientHarness::FindControl(manager, "Items");
+            for (Element* form = items; form != nullptr; form = form->GetParentElement())
+                if (const WindowController* controller = GetFormController(form))
+                    return controller->FindControl("Close");
+            return static_cast<Element*>(nullptr);
+        });
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<ListBox>(manager, "Items"), nullptr); });
 }
 

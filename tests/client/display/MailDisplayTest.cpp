@@ -633,7 +633,7 @@ TEST_F(MailDisplayTest, ReadingTakesAttachmentsAsTheServerAllowsAndReplies)
     const ScriptBytes take0{0x02, 0x00, 0x06, 0x00, 0x00};
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return CountRequests(take0) == 1; }));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return BoxShows(manager, u"There is no room in your inventory."); }));
+                                 { return BoxShows(manager, u"You have no room for that in your inventory."); }));
     harness.Call(
         [](GuiManager* manager)
         {

@@ -178,12 +178,18 @@ std::vector<WhosOnlineForm*> WhoWindows(GuiManager* manager)
     return windows;
 }
 
+// The skinned windows shown, but the map glass, which the toolbar opens with the game.
 std::size_t FormCount(GuiManager* manager)
 {
     std::size_t count = 0;
     Desktop* desktop = manager->GetDesktop();
     for (std::size_t index = 0; index < desktop->GetChildCount(); ++index)
-        count += dynamic_cast<SForm*>(desktop->GetChild(index)) != nullptr ? 1 : 0;
+    {
+        Element* child = desktop->GetChild(index);
+        const WindowController* controller = GetFormController(child);
+        const bool mapGlass = controller != nullptr && controller->FindControl("Minimap") != nullptr;
+        count += dynamic_cast<SForm*>(child) != nullptr && !mapGlass ? 1 : 0;
+    }
     return count;
 }
 
@@ -929,7 +935,17 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
     harness.RunPasses(5);
     EXPECT_EQ(Received(kAnswerChannel).size(), 1u);
 
-    // Without any icon the options are plain text rows; a market request closes the window.
+    // Without any icon the options are plain text rows; a market request closes the window
+    // before its own opens (here a stand-in that counts).
+    GameWindowSlots& slots = GameWindowSlots::Process();
+    const GameWindowSlots::SessionEventOpener buyOpener = slots.sessionEvents[1];
+    const GameWindowSlots::SessionEventOpener sellOpener = slots.sessionEvents[13];
+    int marketsOpened = 0;
+    slots.sessionEvents[1] = slots.sessionEvents[13] = [&marketsOpened](LowerGameToolbar& toolbar, Element*, GCObject*)
+    {
+        EXPECT_EQ(toolbar.GetConversationWindow(), nullptr);
+        ++marketsOpened;
+    };
     Send(78, Scrambled(ConversationRecord(302, "Yes?", {{"Nothing.", 0}, {"Bye.", 1 | 38}},
                                           SpeakerAppearance("Old Mara", true))));
     ASSERT_TRUE(harness.RunUntil(
@@ -961,6 +977,9 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
             EXPECT_EQ(LowerGameToolbar::Find(manager)->GetConversationWindow(), nullptr);
             EXPECT_EQ(FormCount(manager), 0u);
         });
+    EXPECT_EQ(marketsOpened, 2);
+    slots.sessionEvents[1] = buyOpener;
+    slots.sessionEvents[13] = sellOpener;
 }
 
 TEST_F(SocialDisplayTest, PlayersAndNpcFrame)
