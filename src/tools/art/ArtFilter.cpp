@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace Corvanth
 {
@@ -86,46 +87,86 @@ void ArtFilter::ComputeTagGroups(std::vector<ArtTagGroup>& groups, std::optional
 
 bool ArtFilter::Matches(std::int32_t artId, std::optional<std::int32_t> excludedTagId, bool& hiddenDeprecated) const
 {
-    return Matches(ArtDatabase::GetEntry(artId), ToLowerAscii(m_text), excludedTagId, hiddenDeprecated);
+    ApplyContext context = MakeContext(excludedTagId);
+    return Matches(ArtDatabase::GetEntry(artId), context, hiddenDeprecated);
 }
 
-bool ArtFilter::Matches(const ArtEntry& entry, const std::u16string& loweredText,
-                        std::optional<std::int32_t> excludedTagId, bool& hiddenDeprecated) const
+ArtFilter::ApplyContext ArtFilter::MakeContext(std::optional<std::int32_t> excludedTagId) const
+{
+    ApplyContext context;
+    context.loweredText = ToLowerAscii(m_text);
+    context.excludedTagId = excludedTagId;
+    const std::size_t bits = std::min<std::size_t>(m_requiredKeywords.size(), 64);
+    context.requiredMask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    std::int32_t largest = -1;
+    for (std::int32_t tagId : ArtDatabase::GetTagIds())
+        if (tagId >= 0 && tagId < kDenseTagIdLimit)
+            largest = std::max(largest, tagId);
+    context.denseFacts.resize(static_cast<std::size_t>(largest + 1));
+    return context;
+}
+
+const ArtFilter::TagFacts& ArtFilter::FactsOf(ApplyContext& context, std::int32_t tagId) const
+{
+    const bool dense = tagId >= 0 && static_cast<std::size_t>(tagId) < context.denseFacts.size();
+    if (dense && context.denseFacts[static_cast<std::size_t>(tagId)].tag != nullptr)
+        return context.denseFacts[static_cast<std::size_t>(tagId)];
+    if (!dense)
+        if (const auto found = context.otherFacts.find(tagId); found != context.otherFacts.end())
+            return found->second;
+    TagFacts facts;
+    facts.tag = &ArtDatabase::GetTag(tagId);
+    facts.deprecated = facts.tag->Contains(kDeprecatedKeyword);
+    facts.textHit = !context.loweredText.empty() &&
+                    ToLowerAscii(facts.tag->GetText()).find(context.loweredText) != std::u16string::npos;
+    for (std::size_t keyword = 0; keyword < m_requiredKeywords.size() && keyword < 64; ++keyword)
+        if (facts.tag->Contains(m_requiredKeywords[keyword].c_str()))
+            facts.requiredKeywords |= std::uint64_t{1} << keyword;
+    if (dense)
+        return context.denseFacts[static_cast<std::size_t>(tagId)] = facts;
+    return context.otherFacts.emplace(tagId, facts).first->second;
+}
+
+bool ArtFilter::Matches(const ArtEntry& entry, ApplyContext& context, bool& hiddenDeprecated) const
 {
     if (entry.filename.empty() || !entry.HasSize())
         return false;
-    if (!loweredText.empty())
+    const std::span<const std::int32_t> tags = entry.GetTags();
+    bool textHit = context.loweredText.empty();
+    bool deprecated = false;
+    std::uint64_t keywords = 0;
+    for (std::int32_t tagId : tags)
     {
-        bool found = false;
-        for (std::int32_t tagId : entry.GetTags())
-            if (ToLowerAscii(ArtDatabase::GetTag(tagId).GetText()).find(loweredText) != std::u16string::npos)
-            {
-                found = true;
-                break;
-            }
-        if (!found && ToLowerAscii(entry.description).find(loweredText) == std::u16string::npos)
-            return false;
+        const TagFacts& facts = FactsOf(context, tagId);
+        textHit = textHit || facts.textHit;
+        deprecated = deprecated || facts.deprecated;
+        keywords |= facts.requiredKeywords;
     }
-    for (const std::string& keyword : m_requiredKeywords)
-        if (!ArtDatabase::HasAnyTag(keyword.c_str(), entry))
+    if (!textHit && ToLowerAscii(entry.description).find(context.loweredText) == std::u16string::npos)
+        return false;
+    if ((keywords & context.requiredMask) != context.requiredMask)
+        return false;
+    for (std::size_t keyword = 64; keyword < m_requiredKeywords.size(); ++keyword)
+        if (!ArtDatabase::HasAnyTag(m_requiredKeywords[keyword].c_str(), entry))
             return false;
     bool deprecatedSelected = false;
     for (std::int32_t tagId : m_selectedTags)
     {
+        const TagFacts& selected = FactsOf(context, tagId);
         // An excluded tag is not tested, but a deprecated one still lets deprecated art through.
-        if (ArtDatabase::GetTag(tagId).Contains(kDeprecatedKeyword))
+        if (selected.deprecated)
         {
             deprecatedSelected = true;
             continue;
         }
-        if (excludedTagId == tagId)
+        if (context.excludedTagId == tagId)
             continue;
         if (!ArtDatabase::MatchesTag(entry, tagId))
             return false;
     }
     if (deprecatedSelected)
         return true;
-    if (ArtDatabase::HasAnyTag(kDeprecatedKeyword, entry))
+    if (deprecated)
     {
         hiddenDeprecated = true;
         return false;
@@ -139,12 +180,12 @@ void ArtFilter::Apply(std::vector<std::int32_t>& matches, std::vector<ArtTagGrou
     matches.clear();
     groups.clear();
     std::set<std::int32_t> offered;
-    const std::u16string loweredText = ToLowerAscii(m_text);
+    ApplyContext context = MakeContext(excludedTagId);
     bool hiddenDeprecated = false;
     for (std::int32_t artId : ArtDatabase::GetFixedIds())
     {
         const ArtEntry& entry = ArtDatabase::GetEntry(artId);
-        if (!Matches(entry, loweredText, excludedTagId, hiddenDeprecated))
+        if (!Matches(entry, context, hiddenDeprecated))
             continue;
         matches.push_back(artId);
         offered.insert(entry.GetTags().begin(), entry.GetTags().end());

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Corvanth
 {
 
 struct ArtEntry;
+struct ArtTag;
 
 // The offered tags of one category (empty for tags without one).
 struct ArtTagGroup
@@ -71,9 +73,34 @@ protected:
     ~ArtFilter() override = default;
 
 private:
+    // What one apply needs to know of a tag, worked out once per apply rather than per entry
+    // carrying it.
+    struct TagFacts
+    {
+        // Null until worked out.
+        const ArtTag* tag = nullptr;
+        bool deprecated = false;
+        bool textHit = false;
+        // Bit k: the tag holds required keyword k (the first 64).
+        std::uint64_t requiredKeywords = 0;
+    };
+    struct ApplyContext
+    {
+        std::u16string loweredText;
+        std::optional<std::int32_t> excludedTagId;
+        // Indexed by tag id for the small ids databases use; the map holds any other.
+        std::vector<TagFacts> denseFacts;
+        std::unordered_map<std::int32_t, TagFacts> otherFacts;
+        // The first 64 required keywords, as bits.
+        std::uint64_t requiredMask = 0;
+    };
+
     bool IsSelected(std::int32_t tagId) const;
-    bool Matches(const ArtEntry& entry, const std::u16string& loweredText, std::optional<std::int32_t> excludedTagId,
-                 bool& hiddenDeprecated) const;
+    static constexpr std::int32_t kDenseTagIdLimit = 1 << 16;
+
+    ApplyContext MakeContext(std::optional<std::int32_t> excludedTagId) const;
+    const TagFacts& FactsOf(ApplyContext& context, std::int32_t tagId) const;
+    bool Matches(const ArtEntry& entry, ApplyContext& context, bool& hiddenDeprecated) const;
     void ApplyAndRaise();
 
     Event<ArtFilter> m_changed;
