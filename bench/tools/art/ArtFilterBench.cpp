@@ -33,13 +33,14 @@ void LoadDatabase()
     loaded = true;
     std::string rows;
     for (int tag = 1; tag <= kTags; ++tag)
-        rows += "INSERT INTO tags VALUES (" + std::to_string(tag) + ", 'Tag " + std::to_string(tag) + "', 'Category " +
-                std::to_string(tag % 8) + "', '" + (tag == kTags ? "deprecated" : "in-game") + "');";
+        rows += "INSERT INTO tags VALUES (" + std::to_string(tag) + ", 'Tag " + std::to_string(tag) +
+                "', 'Category " + std::to_string(tag % 8) + "', '" +
+                (tag == kTags ? "deprecated" : "in-game") + "');";
     // The entries come from SQL itself: one statement per table rather than 300,000.
-    const std::string numbers =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kEntries) + ") ";
-    rows += numbers +
-            "INSERT INTO entries SELECT i, i, CASE WHEN i % 10 = 0 THEN 'Mossy stone ' ELSE 'Piece ' END || i FROM n;";
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                std::to_string(kEntries) + ") ";
+    rows += numbers + "INSERT INTO entries SELECT i, i, CASE WHEN i % 10 = 0 THEN 'Mossy stone ' ELSE 'Piece "
+                      "' END || i FROM n;";
     rows += numbers + "INSERT INTO entry_files SELECT i, 'a.pc1', 64, 32 FROM n;";
     rows += numbers + ", k(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM k WHERE j < " +
             std::to_string(kTagsPerEntry - 1) + ") INSERT INTO entry_tags SELECT i, 1 + (i * 7 + j * 3) % " +

@@ -79,13 +79,15 @@ void ArtFilter::Refresh()
     ApplyAndRaise();
 }
 
-void ArtFilter::ComputeTagGroups(std::vector<ArtTagGroup>& groups, std::optional<std::int32_t> excludedTagId) const
+void ArtFilter::ComputeTagGroups(std::vector<ArtTagGroup>& groups,
+                                 std::optional<std::int32_t> excludedTagId) const
 {
     std::vector<std::int32_t> matches;
     Apply(matches, groups, excludedTagId);
 }
 
-bool ArtFilter::Matches(std::int32_t artId, std::optional<std::int32_t> excludedTagId, bool& hiddenDeprecated) const
+bool ArtFilter::Matches(std::int32_t artId, std::optional<std::int32_t> excludedTagId,
+                        bool& hiddenDeprecated) const
 {
     ApplyContext context = MakeContext(excludedTagId);
     return Matches(ArtDatabase::GetEntry(artId), context, hiddenDeprecated);
@@ -201,12 +203,12 @@ void ArtFilter::Apply(std::vector<std::int32_t>& matches, std::vector<ArtTagGrou
     for (std::int32_t tagId : offered)
     {
         const ArtTag& tag = ArtDatabase::GetTag(tagId);
-        if (tag.hints.size() == 1 &&
-            std::find(m_requiredKeywords.begin(), m_requiredKeywords.end(), tag.hints.front()) !=
-                m_requiredKeywords.end())
+        if (tag.hints.size() == 1 && std::find(m_requiredKeywords.begin(), m_requiredKeywords.end(),
+                                               tag.hints.front()) != m_requiredKeywords.end())
             continue;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const ArtTagGroup& candidate) { return candidate.category == tag.category; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(),
+                         [&](const ArtTagGroup& candidate) { return candidate.category == tag.category; });
         if (group == groups.end())
             group = groups.insert(groups.end(), ArtTagGroup{tag.category, {}});
         group->tagIds.push_back(tagId);

@@ -32,16 +32,20 @@ constexpr const char* kRows =
     "INSERT INTO tags VALUES (6, 'Plain', NULL, '');"
     "INSERT INTO tags VALUES (7, 'Ruined', 'Old', 'deprecated');"
     "INSERT INTO tags VALUES (8, 'Base', 'Base', 'ground');"
-    "INSERT INTO entries VALUES (1, 1001, 'Green MEADOW'); INSERT INTO entry_files VALUES (1, 'g.pc1', 64, 32);"
+    "INSERT INTO entries VALUES (1, 1001, 'Green MEADOW'); INSERT INTO entry_files VALUES (1, 'g.pc1', 64, "
+    "32);"
     "INSERT INTO entries VALUES (2, 1002, 'Beach'); INSERT INTO entry_files VALUES (2, 's.pc1', 64, 32);"
-    "INSERT INTO entries VALUES (3, 1003, 'Moldy grass'); INSERT INTO entry_files VALUES (3, 'm.pc1', 64, 32);"
+    "INSERT INTO entries VALUES (3, 1003, 'Moldy grass'); INSERT INTO entry_files VALUES (3, 'm.pc1', 64, "
+    "32);"
     "INSERT INTO entries VALUES (4, 3001, 'Wall'); INSERT INTO entry_files VALUES (4, 'w.pc1', 64, 128);"
     "INSERT INTO entries VALUES (5, 3002, 'No size'); INSERT INTO entry_files VALUES (5, 'n.pc1', 0, 0);"
     "INSERT INTO entries VALUES (6, 4000, 'Bare'); INSERT INTO entry_files VALUES (6, 'b.pc1', 8, 8);"
     "INSERT INTO entries VALUES (7, 4001, '\xC3\x84rger'); INSERT INTO entry_files VALUES (7, 'u.pc1', 8, 8);"
     "INSERT INTO entry_tags VALUES (1, 1); INSERT INTO entry_tags VALUES (1, 8);"
-    "INSERT INTO entry_tags VALUES (2, 3); INSERT INTO entry_tags VALUES (2, 2); INSERT INTO entry_tags VALUES (2, 8);"
-    "INSERT INTO entry_tags VALUES (3, 1); INSERT INTO entry_tags VALUES (3, 5); INSERT INTO entry_tags VALUES (3, 8);"
+    "INSERT INTO entry_tags VALUES (2, 3); INSERT INTO entry_tags VALUES (2, 2); INSERT INTO entry_tags "
+    "VALUES (2, 8);"
+    "INSERT INTO entry_tags VALUES (3, 1); INSERT INTO entry_tags VALUES (3, 5); INSERT INTO entry_tags "
+    "VALUES (3, 8);"
     "INSERT INTO entry_tags VALUES (4, 4); INSERT INTO entry_tags VALUES (4, 6);"
     "INSERT INTO entry_tags VALUES (5, 1);";
 
@@ -93,8 +97,9 @@ TEST_F(ArtFilterTest, DeprecatedArtIsLeftOutUntilADeprecatedTagIsSelected)
     EXPECT_EQ(m_filter->GetMatches(), (Ids{1001, 1002, 3001, 4000, 4001}));
     // One deprecated entry was left out: every deprecated tag is offered; "all" tags first, then
     // by name; the empty category last.
-    EXPECT_EQ(Groups(), (std::vector<std::pair<std::u16string, Ids>>{
-                            {u"Base", {8}}, {u"Ground", {2, 1, 3}}, {u"Old", {5, 7}}, {u"Walls", {4}}, {u"", {6}}}));
+    EXPECT_EQ(Groups(),
+              (std::vector<std::pair<std::u16string, Ids>>{
+                  {u"Base", {8}}, {u"Ground", {2, 1, 3}}, {u"Old", {5, 7}}, {u"Walls", {4}}, {u"", {6}}}));
     m_filter->AddTag(7);
     EXPECT_EQ(m_filter->GetMatches(), (Ids{1001, 1002, 1003, 3001, 4000, 4001}));
 }
@@ -106,10 +111,10 @@ TEST_F(ArtFilterTest, TextMatchesTagTextsAndDescriptionsInOtherAsciiCase)
         std::u16string text;
         Ids matches;
     } cases[] = {
-        {u"meadow", {1001}},          // description, other case
+        {u"meadow", {1001}},              // description, other case
         {u"  GROUND \u00BB SA ", {1002}}, // a tag's display text, trimmed
-        {u"walls", {3001}},           // a tag's category
-        {u"\u00E4rger", {}},          // only A-Z are lowered
+        {u"walls", {3001}},               // a tag's category
+        {u"\u00E4rger", {}},              // only A-Z are lowered
         {u"\u00C4rger", {4001}},
     };
     for (const auto& test : cases)

@@ -46,7 +46,8 @@ protected:
         return m_harness.Call(
             [](GuiManager* manager)
             {
-                auto* monitor = dynamic_cast<GMMenuMonitor*>(WindowMonitor::Find(manager, GMMenuMonitor::kWindowName));
+                auto* monitor =
+                    dynamic_cast<GMMenuMonitor*>(WindowMonitor::Find(manager, GMMenuMonitor::kWindowName));
                 return monitor != nullptr && monitor->IsOpen();
             });
     }
@@ -76,7 +77,9 @@ protected:
                 Element* desktop = manager->GetDesktop();
                 for (std::size_t index = 0; index < desktop->GetChildCount(); ++index)
                     if (WindowController* controller = GetFormController(desktop->GetChild(index)))
-                        count += std::string(typeid(*controller).name()).find(typeName) != std::string::npos ? 1 : 0;
+                        count += std::string(typeid(*controller).name()).find(typeName) != std::string::npos
+                                     ? 1
+                                     : 0;
                 return count;
             });
     }
@@ -145,9 +148,7 @@ TEST_F(GMMenuDisplayTest, SpawnEditorWhileOpenComesForwardInsteadOfASecondWindow
     EXPECT_EQ(FormsOf("SpawnEditorForm"), 1u);
     m_harness.Call(
         [](GuiManager* manager)
-        {
-            EXPECT_NE(dynamic_cast<SpawnEditorForm*>(GetFormController(TopWindow(manager))), nullptr);
-        });
+        { EXPECT_NE(dynamic_cast<SpawnEditorForm*>(GetFormController(TopWindow(manager))), nullptr); });
 }
 
 TEST_F(GMMenuDisplayTest, PortableMenuOutsideTheGameSaysThePlayerIsNotInTheGame)
@@ -157,8 +158,8 @@ TEST_F(GMMenuDisplayTest, PortableMenuOutsideTheGameSaysThePlayerIsNotInTheGame)
     OpenMenu();
     ClickMenuButton("Portable Menu");
     EXPECT_FALSE(MenuOpen());
-    EXPECT_TRUE(m_harness.RunUntil([](GuiManager* manager)
-                                   { return MessageBoxShows(manager, u"You are not currently in the game."); }));
+    EXPECT_TRUE(m_harness.RunUntil(
+        [](GuiManager* manager) { return MessageBoxShows(manager, u"You are not currently in the game."); }));
 }
 
 } // namespace
