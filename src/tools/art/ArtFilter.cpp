@@ -11,6 +11,33 @@
 
 namespace Corvanth
 {
+namespace
+{
+
+char16_t LowerAscii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+// Whether the text, lowered in A-Z, holds the lowered needle; lowers as it compares rather than
+// copying each description once per apply.
+bool ContainsLowered(std::u16string_view text, std::u16string_view loweredNeedle)
+{
+    if (loweredNeedle.size() > text.size())
+        return false;
+    const std::size_t last = text.size() - loweredNeedle.size();
+    for (std::size_t start = 0; start <= last; ++start)
+    {
+        std::size_t matched = 0;
+        while (matched < loweredNeedle.size() && LowerAscii(text[start + matched]) == loweredNeedle[matched])
+            ++matched;
+        if (matched == loweredNeedle.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 ArtFilter::ArtFilter()
 {
@@ -119,8 +146,8 @@ const ArtFilter::TagFacts& ArtFilter::FactsOf(ApplyContext& context, std::int32_
     TagFacts facts;
     facts.tag = &ArtDatabase::GetTag(tagId);
     facts.deprecated = facts.tag->Contains(kDeprecatedKeyword);
-    facts.textHit = !context.loweredText.empty() &&
-                    ToLowerAscii(facts.tag->GetText()).find(context.loweredText) != std::u16string::npos;
+    facts.textHit =
+        !context.loweredText.empty() && ContainsLowered(facts.tag->GetText(), context.loweredText);
     for (std::size_t keyword = 0; keyword < m_requiredKeywords.size() && keyword < 64; ++keyword)
         if (facts.tag->Contains(m_requiredKeywords[keyword].c_str()))
             facts.requiredKeywords |= std::uint64_t{1} << keyword;
@@ -144,7 +171,7 @@ bool ArtFilter::Matches(const ArtEntry& entry, ApplyContext& context, bool& hidd
         deprecated = deprecated || facts.deprecated;
         keywords |= facts.requiredKeywords;
     }
-    if (!textHit && ToLowerAscii(entry.description).find(context.loweredText) == std::u16string::npos)
+    if (!textHit && !ContainsLowered(entry.description, context.loweredText))
         return false;
     if ((keywords & context.requiredMask) != context.requiredMask)
         return false;
