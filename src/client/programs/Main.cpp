@@ -9,6 +9,7 @@
 #include "gui/GuiManager.h"
 #include "script/client/ClientScripting.h"
 #include "script/host/ScriptHost.h"
+#include "tools/editors/GMMenu.h"
 #include "tools/editors/ScriptEditorForm.h"
 #include "tools/editors/SpawnEditorForm.h"
 #include "tools/legacy/LegacyDataImporters.h"
@@ -33,5 +34,6 @@ int main(int argc, char** argv)
     hooks.openScriptEditor = [](Corvanth::GuiManager* manager)
     { Corvanth::ScriptEditorForm::Open(manager->GetDesktop()); };
     hooks.openSpawnEditor = [](Corvanth::GuiManager* manager) { Corvanth::GetSpawnEditorMonitor(manager); };
+    Corvanth::InstallGMMenuHooks();
     return Corvanth::ClientProgramMain(argc, argv);
 }

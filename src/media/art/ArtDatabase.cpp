@@ -460,4 +460,9 @@ bool ArtDatabase::HasTagWithHint(const char* word, const ArtEntry& entry)
                        [&](std::int32_t own) { return GetTag(own).Contains(word); });
 }
 
+bool ArtDatabase::HasAnyTag(const char* keyword, const ArtEntry& entry)
+{
+    return HasTagWithHint(keyword, entry);
+}
+
 } // namespace Corvanth

@@ -123,6 +123,8 @@ public:
     // Whether one of the entry's tags has the word among its hints; a null word throws the
     // argument-null error.
     static bool HasTagWithHint(const char* word, const ArtEntry& entry);
+    // The art filter's name for the same test: whether some tag of the entry holds the keyword.
+    static bool HasAnyTag(const char* keyword, const ArtEntry& entry);
 };
 
 } // namespace Corvanth

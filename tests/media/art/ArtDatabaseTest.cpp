@@ -346,6 +346,9 @@ TEST_F(ArtDatabaseTest, TagsTheirTextsHintsAndFilters)
     EXPECT_TRUE(ArtDatabase::HasTagWithHint("deprecated", brick));
     EXPECT_FALSE(ArtDatabase::HasTagWithHint("deprecated", sand));
     EXPECT_THROW(ArtDatabase::HasTagWithHint(nullptr, brick), NullPointerException);
+    EXPECT_TRUE(ArtDatabase::HasAnyTag("old", brick));
+    EXPECT_FALSE(ArtDatabase::HasAnyTag("all", untagged));
+    EXPECT_THROW(ArtDatabase::HasAnyTag(nullptr, brick), NullPointerException);
     EXPECT_THROW(ArtDatabase::GetTag(1).Contains(nullptr), NullPointerException);
 }
 

@@ -13,3 +13,7 @@ if(TARGET tools_display_tests)
         add_dependencies(tools_display_tests velmor_sample_data velmor_second_sample_map)
     endif()
 endif()
+# The art tag bar runs in a bare GUI of its own, as the controls' display tests do.
+if(TARGET tools_display_tests)
+    target_include_directories(tools_display_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui/controls/display)
+endif()
