@@ -416,6 +416,13 @@ TEST_F(InventoryDisplayTest, FrameOfTheCharacterWindows)
                                  { return GetStatsMonitor(manager)->IsOpen() && GetReligionMonitor(manager)->IsOpen(); }));
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 0, 0); }, &GameArea);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Dialog(manager) != nullptr; }));
+    // Side by side for the picture: stats left, religion below the inventory.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            GetStatsMonitor(manager)->GetWindow()->SetLocation(PointF{10.0f, 10.0f});
+            GetReligionMonitor(manager)->GetWindow()->SetLocation(PointF{850.0f, 380.0f});
+        });
     harness.RunPasses(5);
     const std::vector<std::uint32_t> pixels = harness.SaveFrame("character-windows");
     EXPECT_GT(Count(pixels, SampleArtColors::kArrowsPicture), 200u);
