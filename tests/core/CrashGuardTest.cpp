@@ -46,9 +46,16 @@ volatile int g_zero = 0;
 volatile int g_seven = 7;
 int* volatile g_nowhere = nullptr;
 
-void DivideByZero()
+// The faults on purpose: the undefined-behaviour checks of the sanitizer build would stop them
+// before the signal that the guard is to report.
+__attribute__((no_sanitize("undefined"))) void DivideByZero()
 {
     g_zero = g_seven / g_zero;
+}
+
+__attribute__((no_sanitize("undefined"))) void WriteNowhere(int value)
+{
+    *g_nowhere = value;
 }
 
 class CrashGuardTest : public ::testing::Test
@@ -59,7 +66,7 @@ protected:
 
 TEST_F(CrashGuardTest, EverySignalGivesItsCode)
 {
-    EXPECT_EXIT((Guard(), *g_nowhere = 1), ::testing::ExitedWithCode(kHandledExitCode),
+    EXPECT_EXIT((Guard(), WriteNowhere(1)), ::testing::ExitedWithCode(kHandledExitCode),
                 "code=C0000005 signal=11 module=1 section=[1-9][0-9]* depth=many first=fault");
     EXPECT_EXIT((Guard(), DivideByZero()), ::testing::ExitedWithCode(kHandledExitCode),
                 "code=C0000094 signal=8 ");
@@ -71,7 +78,7 @@ TEST_F(CrashGuardTest, EverySignalGivesItsCode)
 
 TEST_F(CrashGuardTest, WorkerThreadsAreCoveredForFaultsAndUncaughtExceptions)
 {
-    EXPECT_EXIT((Guard(), std::thread([] { *g_nowhere = 2; }).join()), ::testing::ExitedWithCode(kHandledExitCode),
+    EXPECT_EXIT((Guard(), std::thread([] { WriteNowhere(2); }).join()), ::testing::ExitedWithCode(kHandledExitCode),
                 "code=C0000005 signal=11 ");
     EXPECT_EXIT((Guard(), std::thread([] { throw std::runtime_error("lost"); }).join()),
                 ::testing::ExitedWithCode(kHandledExitCode), "code=E06D7363 signal=0 module=1");
