@@ -4,6 +4,7 @@
 // sample world through the harness. Times are the client thread's CPU time per frame. Run under
 // scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/forms/character/StatsForm.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/GC.h"
@@ -33,13 +34,6 @@ using Testing::ClientHarness;
 
 constexpr int kLines = 30;
 constexpr int kFrames = 2000;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 std::string LineName(int line)
 {

@@ -3,6 +3,7 @@
 // 1,000 rows unsorted to a list box, in one run of the client through the harness. Times are the
 // client thread's CPU time. Run under scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/forms/guilds/GuildInformationForm.h"
 #include "core/GC.h"
 #include "gui/Desktop.h"
@@ -29,13 +30,6 @@ namespace
 using Testing::ClientHarness;
 
 constexpr int kMembers = 1000;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct Member
 {

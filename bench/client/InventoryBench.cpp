@@ -4,6 +4,7 @@
 // sample world, whose character carries arrows, a sword and a shield and wears a breastplate.
 // Times are the client thread's CPU time. Run under scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/GuiNamedObjects.h"
 #include "client/forms/SelectedCreature.h"
 #include "client/forms/WindowAnchor.h"
@@ -32,13 +33,6 @@ namespace
 using Testing::ClientHarness;
 
 constexpr int kRefreshes = 10000;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 InventoryForm* OpenForm(GuiManager* manager)
 {

@@ -4,6 +4,7 @@
 // the trading window's update on a state change, beside setting its five texts on bare labels.
 // Times are the client thread's CPU time. Run under scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/GuiNamedObjects.h"
 #include "client/RelativeDateTime.h"
 #include "client/forms/game/LowerGameToolbar.h"
@@ -46,13 +47,6 @@ using namespace Testing;
 
 constexpr int kLetters = 1000;
 constexpr int kUpdates = 2000;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 GameSession* SessionOf(GuiManager* manager)
 {

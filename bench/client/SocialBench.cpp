@@ -3,6 +3,7 @@
 // alone; both in one run of the client in the test game server's sample world through the
 // harness. Times are the client thread's CPU time. Run under scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/GuiNamedObjects.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "client/forms/social/PartyTracker.h"
@@ -38,13 +39,6 @@ using Testing::ClientHarness;
 
 constexpr int kPlayers = 500;
 constexpr int kMembers = 50;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 ClientHarness& Harness()
 {

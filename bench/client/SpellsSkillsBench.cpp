@@ -4,6 +4,7 @@
 // client in the test game server's sample world through the harness; times are the client
 // thread's CPU time. Run under scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/forms/SelectedCreature.h"
 #include "client/forms/character/SkillCollectionBinder.h"
 #include "client/forms/character/SkillsForm.h"
@@ -41,13 +42,6 @@ using Testing::ClientHarness;
 constexpr int kRefreshes = 20000;
 constexpr int kSkills = 200;
 constexpr int kFills = 200;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // One run of the client in the world, with both windows open, for every benchmark.
 ClientHarness& Harness()

@@ -4,6 +4,7 @@
 // game server's sample world through the harness. Times are the client thread's CPU time. Run
 // under scripts/with-xvfb.sh.
 
+#include "ClientBenchSupport.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "client/GuiNamedObjects.h"
 #include "game/session/messages/MessageEventArgs.h"
@@ -32,13 +33,6 @@ using Testing::ClientHarness;
 constexpr int kFrames = 10000;
 constexpr int kEmptyPasses = 200;
 constexpr int kLines = 1000;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // One run of the client for every benchmark of the program, in registration order: the empty
 // desktop first, then the world.

@@ -5,6 +5,7 @@
 // texts (goal: at most 2x). Times are the client thread's CPU time. Run under
 // scripts/with-xvfb.sh.
 
+#include "../ClientBenchSupport.h"
 #include "client/GuiNamedObjects.h"
 #include "client/forms/market/MarketListItemsForm.h"
 #include "client/forms/market/SkillCreationForm.h"
@@ -40,13 +41,6 @@ using Testing::ClientHarness;
 
 constexpr int kListings = 2'000;
 constexpr int kRecipes = 200;
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // A completed category of listings made here rather than read from a reply: swords, bows,
 // shields, coins and scrolls at scattered prices, so that the sort has work at every level.
