@@ -3,6 +3,7 @@
 // menu.
 
 #include "ArtDisplaySupport.h"
+#include "core/Exceptions.h"
 #include "gui/controls/Grid.h"
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
@@ -220,6 +221,39 @@ TEST_F(ArtPaletteDisplayTest, OneVariantGoesToThePreviewAndFourOpenAMenuOfPictur
     ClickOn(palette->GetPreview()->GetParentElement());
     ASSERT_EQ(Menus().size(), 1u);
     EXPECT_EQ(Menus()[0]->GetItems()->GetChildCount(), 4u);
+}
+
+TEST_F(ArtPaletteDisplayTest, EveryPartOfTheLayoutIsRequired)
+{
+    Open("ground", 32);
+    Element* area = Find<Element>(keys, "Selection");
+    struct Case
+    {
+        const char* argument;
+        Grid* strip;
+        ListBox* list;
+        ArtFilter* filter;
+        Element* area;
+    };
+    const Case cases[] = {
+        {"recentStrip", nullptr, list, filter, area},
+        {"list", strip, nullptr, filter, area},
+        {"filter", strip, list, nullptr, area},
+        {"selectionArea", strip, list, filter, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.argument);
+        try
+        {
+            GC::New<ArtPalette>(c.strip, c.list, c.filter, c.area, 32);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const NullPointerException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.argument), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST_F(ArtPaletteDisplayTest, AGroundPaletteWithItsTagBar)
