@@ -16,11 +16,8 @@
 #include "gui/GuiManager.h"
 #include "gui/controls/Form.h"
 #include "gui/controls/Label.h"
-#include "support/client/ClientHarness.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,8 +26,6 @@ namespace Corvanth
 {
 namespace
 {
-
-using Testing::ClientHarness;
 
 constexpr int kLines = 30;
 constexpr int kFrames = 2000;
@@ -67,24 +62,12 @@ struct Sheet
     std::vector<std::u16string> texts;
 };
 
-// One run of the client for both benchmarks, with the sheet and the bare labels made once.
-ClientHarness& Harness()
-{
-    static std::unique_ptr<ClientHarness> harness = []
-    {
-        auto made = std::make_unique<ClientHarness>();
-        if (!made->EnterWorld())
-            throw std::runtime_error("The client did not enter the world.");
-        return made;
-    }();
-    return *harness;
-}
-
+// One run of the client for every benchmark, with the sheet and the bare labels made once.
 Sheet& MadeSheet()
 {
     static Sheet sheet = []
     {
-        return Harness().Call(
+        return BenchHarness().Call(
             [](GuiManager* manager)
             {
                 Sheet made;
@@ -121,18 +104,16 @@ Sheet& MadeSheet()
 void BM_StatsRefresh30Lines(benchmark::State& state)
 {
     Sheet& sheet = MadeSheet();
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&sheet](GuiManager*)
-            {
-                const double start = ThreadSeconds();
-                for (int frame = 0; frame < kFrames; ++frame)
-                    sheet.form->Refresh();
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds / kFrames);
-    }
+    MeasureRounds(state, BenchHarness(), kFrames,
+                  [&sheet](GuiManager*)
+                  {
+                      return TimeOnThread(
+                          [&sheet]
+                          {
+                              for (int frame = 0; frame < kFrames; ++frame)
+                                  sheet.form->Refresh();
+                          });
+                  });
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_StatsRefresh30Lines)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
@@ -141,27 +122,25 @@ BENCHMARK(BM_StatsRefresh30Lines)->UseManualTime()->Unit(benchmark::kMicrosecond
 void BM_StatsRefresh30LinesChanging(benchmark::State& state)
 {
     Sheet& sheet = MadeSheet();
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&sheet](GuiManager* manager)
-            {
-                Model::Creature* player = LowerGameToolbar::Find(manager)->GetPlayerCreature();
-                const std::string changing = LineName(1);
-                const std::int32_t value = player->GetIntProperty(changing);
-                const double start = ThreadSeconds();
-                for (int frame = 0; frame < kFrames; ++frame)
-                {
-                    player->SetIntProperty(changing, value + (frame & 1));
-                    sheet.form->Refresh();
-                }
-                const double end = ThreadSeconds();
-                player->SetIntProperty(changing, value);
-                sheet.form->Refresh();
-                return end - start;
-            });
-        state.SetIterationTime(seconds / kFrames);
-    }
+    MeasureRounds(state, BenchHarness(), kFrames,
+                  [&sheet](GuiManager* manager)
+                  {
+                      Model::Creature* player = LowerGameToolbar::Find(manager)->GetPlayerCreature();
+                      const std::string changing = LineName(1);
+                      const std::int32_t value = player->GetIntProperty(changing);
+                      const double seconds = TimeOnThread(
+                          [&]
+                          {
+                              for (int frame = 0; frame < kFrames; ++frame)
+                              {
+                                  player->SetIntProperty(changing, value + (frame & 1));
+                                  sheet.form->Refresh();
+                              }
+                          });
+                      player->SetIntProperty(changing, value);
+                      sheet.form->Refresh();
+                      return seconds;
+                  });
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_StatsRefresh30LinesChanging)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
@@ -169,19 +148,17 @@ BENCHMARK(BM_StatsRefresh30LinesChanging)->UseManualTime()->Unit(benchmark::kMic
 void BM_BareLabelTexts30(benchmark::State& state)
 {
     Sheet& sheet = MadeSheet();
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&sheet](GuiManager*)
-            {
-                const double start = ThreadSeconds();
-                for (int frame = 0; frame < kFrames; ++frame)
-                    for (int line = 0; line < kLines; ++line)
-                        sheet.bareLabels[line]->SetText(sheet.texts[line]);
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds / kFrames);
-    }
+    MeasureRounds(state, BenchHarness(), kFrames,
+                  [&sheet](GuiManager*)
+                  {
+                      return TimeOnThread(
+                          [&sheet]
+                          {
+                              for (int frame = 0; frame < kFrames; ++frame)
+                                  for (int line = 0; line < kLines; ++line)
+                                      sheet.bareLabels[line]->SetText(sheet.texts[line]);
+                          });
+                  });
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_BareLabelTexts30)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);

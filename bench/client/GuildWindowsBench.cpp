@@ -13,11 +13,8 @@
 #include "gui/controls/ListBox.h"
 #include "gui/controls/Picture.h"
 #include "net/models/GuildModel.h"
-#include "support/client/ClientHarness.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,8 +23,6 @@ namespace Corvanth
 {
 namespace
 {
-
-using Testing::ClientHarness;
 
 constexpr int kMembers = 1000;
 
@@ -95,39 +90,35 @@ private:
     bool m_closed = false;
 };
 
-ClientHarness& Harness()
+// One run of the client for both benchmarks, at its first window.
+Testing::ClientHarness& Harness()
 {
-    static std::unique_ptr<ClientHarness> harness = []
-    {
-        auto made = std::make_unique<ClientHarness>();
-        made->Start();
-        made->RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; });
-        return made;
-    }();
-    return *harness;
+    return BenchHarness(
+        [](Testing::ClientHarness& harness)
+        {
+            harness.Start();
+            harness.RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; });
+        });
 }
 
 void BM_MemberListRebuiltOnMembersChanged(benchmark::State& state)
 {
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                auto* model = GC::New<LargeGuildModel>();
-                GuildInformationForm* window = GuildInformationForm::Open(model, manager->GetDesktop());
-                const double start = ThreadSeconds();
-                EventArgs changed;
-                model->RaiseMembersChanged(changed);
-                const double seconds = ThreadSeconds() - start;
-                if (window->GetMemberList()->GetItemCount() != static_cast<std::size_t>(kMembers))
-                    throw std::runtime_error("The member rows are not all there.");
-                model->Close();
-                return seconds;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, Harness(), 1,
+                  [](GuiManager* manager)
+                  {
+                      auto* model = GC::New<LargeGuildModel>();
+                      GuildInformationForm* window = GuildInformationForm::Open(model, manager->GetDesktop());
+                      const double seconds = TimeOnThread(
+                          [model]
+                          {
+                              EventArgs changed;
+                              model->RaiseMembersChanged(changed);
+                          });
+                      if (window->GetMemberList()->GetItemCount() != static_cast<std::size_t>(kMembers))
+                          throw std::runtime_error("The member rows are not all there.");
+                      model->Close();
+                      return seconds;
+                  });
     state.counters["members"] = kMembers;
 }
 BENCHMARK(BM_MemberListRebuiltOnMembersChanged)
@@ -138,39 +129,37 @@ BENCHMARK(BM_MemberListRebuiltOnMembersChanged)
 // The same rows in the model's order, straight into a list box of the same window.
 void BM_SameRowsAppendedUnsorted(benchmark::State& state)
 {
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                auto* model = GC::New<LargeGuildModel>();
-                GuildInformationForm* window = GuildInformationForm::Open(model, manager->GetDesktop());
-                ListBox* list = window->GetMemberList();
-                const double start = ThreadSeconds();
-                list->Clear();
-                for (int index = 0; index < model->GetMemberCount(); ++index)
-                {
-                    Grid* row = list->CreateRow();
-                    auto* picture = GC::New<Picture>(row);
-                    picture->SetImage(manager->GetImage(model->GetMemberRankIcon(index)));
-                    row->SetColumnDefinition(0, "18");
-                    row->SetChildColumn(picture, 0);
-                    auto* name = GC::New<Label>(row, model->GetMemberName(index), 512u);
-                    row->SetChildColumn(name, 1);
-                    auto* rank = GC::New<Label>(row, manager->Localize(model->GetMemberRankText(index)), 80u);
-                    rank->SetTextAlignment(TextAlignment::Right);
-                    row->SetChildColumn(rank, 2);
-                    row->SetColumnDefinition(1, "1*");
-                    row->SetColumnDefinition(2, "80");
-                    list->AddItem(row, nullptr);
-                }
-                const double seconds = ThreadSeconds() - start;
-                model->Close();
-                return seconds;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, Harness(), 1,
+                  [](GuiManager* manager)
+                  {
+                      auto* model = GC::New<LargeGuildModel>();
+                      GuildInformationForm* window = GuildInformationForm::Open(model, manager->GetDesktop());
+                      ListBox* list = window->GetMemberList();
+                      const double seconds = TimeOnThread(
+                          [&]
+                          {
+                              list->Clear();
+                              for (int index = 0; index < model->GetMemberCount(); ++index)
+                              {
+                                  Grid* row = list->CreateRow();
+                                  auto* picture = GC::New<Picture>(row);
+                                  picture->SetImage(manager->GetImage(model->GetMemberRankIcon(index)));
+                                  row->SetColumnDefinition(0, "18");
+                                  row->SetChildColumn(picture, 0);
+                                  auto* name = GC::New<Label>(row, model->GetMemberName(index), 512u);
+                                  row->SetChildColumn(name, 1);
+                                  auto* rank =
+                                      GC::New<Label>(row, manager->Localize(model->GetMemberRankText(index)), 80u);
+                                  rank->SetTextAlignment(TextAlignment::Right);
+                                  row->SetChildColumn(rank, 2);
+                                  row->SetColumnDefinition(1, "1*");
+                                  row->SetColumnDefinition(2, "80");
+                                  list->AddItem(row, nullptr);
+                              }
+                          });
+                      model->Close();
+                      return seconds;
+                  });
     state.counters["members"] = kMembers;
 }
 BENCHMARK(BM_SameRowsAppendedUnsorted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

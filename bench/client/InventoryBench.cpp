@@ -17,20 +17,15 @@
 #include "gui/GuiManager.h"
 #include "gui/controls/Form.h"
 #include "net/session/GameSession.h"
-#include "support/client/ClientHarness.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace Corvanth
 {
 namespace
 {
-
-using Testing::ClientHarness;
 
 constexpr int kRefreshes = 10000;
 
@@ -43,63 +38,54 @@ InventoryForm* OpenForm(GuiManager* manager)
 }
 
 // One run of the client in the world, with the expanded inventory open, for both benchmarks.
-ClientHarness& Harness()
+Testing::ClientHarness& Harness()
 {
-    static std::unique_ptr<ClientHarness> harness = []
-    {
-        FillCharacterWindowSlots(GameWindowSlots::Process());
-        auto made = std::make_unique<ClientHarness>();
-        made->CallServer(
-            [](Testing::TestGameServer& server)
-            {
-                server.SetWorld(std::make_unique<Testing::CharacterKitWorld>(
-                    server, std::string(VELMOR_SOURCE_DIR) + "/data"));
-            });
-        if (!made->EnterWorld())
-            throw std::runtime_error("The client did not enter the world.");
-        made->Call([](GuiManager* manager) { OpenForm(manager); });
-        made->RunPasses(20);
-        return made;
-    }();
-    return *harness;
+    return BenchHarness(
+        [](Testing::ClientHarness& harness)
+        {
+            FillCharacterWindowSlots(GameWindowSlots::Process());
+            harness.CallServer(
+                [](Testing::TestGameServer& server)
+                {
+                    server.SetWorld(std::make_unique<Testing::CharacterKitWorld>(
+                        server, std::string(VELMOR_SOURCE_DIR) + "/data"));
+                });
+            EnterWorldOrThrow(harness);
+            harness.Call([](GuiManager* manager) { OpenForm(manager); });
+            harness.RunPasses(20);
+        });
 }
 
 void BM_InventoryRefresh(benchmark::State& state)
 {
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                InventoryForm* form = OpenForm(manager);
-                const double start = ThreadSeconds();
-                for (int refresh = 0; refresh < kRefreshes; ++refresh)
-                    form->Refresh();
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds / kRefreshes);
-    }
+    MeasureRounds(state, Harness(), kRefreshes,
+                  [](GuiManager* manager)
+                  {
+                      InventoryForm* form = OpenForm(manager);
+                      return TimeOnThread(
+                          [form]
+                          {
+                              for (int refresh = 0; refresh < kRefreshes; ++refresh)
+                                  form->Refresh();
+                          });
+                  });
     state.counters["refreshes"] = kRefreshes;
 }
 BENCHMARK(BM_InventoryRefresh)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);
 
 void BM_SelectedCreatureOnly(benchmark::State& state)
 {
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                GameSession* session = LowerGameToolbar::Find(manager)->GetSession();
-                const double start = ThreadSeconds();
-                for (int refresh = 0; refresh < kRefreshes; ++refresh)
-                    benchmark::DoNotOptimize(GetSelectedCreature(session));
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds / kRefreshes);
-    }
+    MeasureRounds(state, Harness(), kRefreshes,
+                  [](GuiManager* manager)
+                  {
+                      GameSession* session = LowerGameToolbar::Find(manager)->GetSession();
+                      return TimeOnThread(
+                          [session]
+                          {
+                              for (int refresh = 0; refresh < kRefreshes; ++refresh)
+                                  benchmark::DoNotOptimize(GetSelectedCreature(session));
+                          });
+                  });
     state.counters["lookups"] = kRefreshes;
 }
 BENCHMARK(BM_SelectedCreatureOnly)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(5);

@@ -20,13 +20,10 @@
 #include "gui/GuiManager.h"
 #include "gui/controls/QuickAccessCollection.h"
 #include "gui/controls/SForm.h"
-#include "support/client/ClientHarness.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -37,48 +34,40 @@ namespace Corvanth
 namespace
 {
 
-using Testing::ClientHarness;
-
 constexpr int kRefreshes = 20000;
 constexpr int kSkills = 200;
 constexpr int kFills = 200;
 
 // One run of the client in the world, with both windows open, for every benchmark.
-ClientHarness& Harness()
+Testing::ClientHarness& Harness()
 {
-    static std::unique_ptr<ClientHarness> harness = []
-    {
-        auto made = std::make_unique<ClientHarness>();
-        if (!made->EnterWorld())
-            throw std::runtime_error("The client did not enter the world.");
-        made->Call(
-            [](GuiManager* manager)
-            {
-                GetSpellbookMonitor(manager)->Open();
-                GetSkillsMonitor(manager)->Open();
-            });
-        made->RunPasses(10);
-        return made;
-    }();
-    return *harness;
+    return BenchHarness(
+        [](Testing::ClientHarness& harness)
+        {
+            EnterWorldOrThrow(harness);
+            harness.Call(
+                [](GuiManager* manager)
+                {
+                    GetSpellbookMonitor(manager)->Open();
+                    GetSkillsMonitor(manager)->Open();
+                });
+            harness.RunPasses(10);
+        });
 }
 
 template <typename Work>
 void MeasureOnClient(benchmark::State& state, int repeats, Work work)
 {
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [&work, repeats](GuiManager* manager)
-            {
-                const double start = ThreadSeconds();
-                for (int repeat = 0; repeat < repeats; ++repeat)
-                    work(manager);
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds / repeats);
-    }
+    MeasureRounds(state, Harness(), repeats,
+                  [&work, repeats](GuiManager* manager)
+                  {
+                      return TimeOnThread(
+                          [&]
+                          {
+                              for (int repeat = 0; repeat < repeats; ++repeat)
+                                  work(manager);
+                          });
+                  });
 }
 
 // The work and its reference in alternating rounds on the client's thread, so that a load that
@@ -88,7 +77,7 @@ template <typename Work, typename Reference>
 void MeasureBeside(benchmark::State& state, int repeats, Work work, Reference reference)
 {
     constexpr int kRounds = 10;
-    ClientHarness& harness = Harness();
+    Testing::ClientHarness& harness = Harness();
     double workTotal = 0.0;
     double referenceTotal = 0.0;
     for (auto _ : state)
@@ -210,7 +199,7 @@ void MergeNames(const SkillSheet& sheet)
 // Each fill is followed by one bare merge; "ratio" is the fills' time over the merges'.
 void BM_SkillsFillAfterGain(benchmark::State& state)
 {
-    ClientHarness& harness = Harness();
+    Testing::ClientHarness& harness = Harness();
     double fillTotal = 0.0;
     double mergeTotal = 0.0;
     for (auto _ : state)

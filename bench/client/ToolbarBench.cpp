@@ -6,20 +6,15 @@
 
 #include "ClientBenchSupport.h"
 #include "client/forms/game/LowerGameToolbar.h"
-#include "client/GuiNamedObjects.h"
 #include "game/session/messages/MessageEventArgs.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
 #include "net/session/GameSession.h"
-#include "net/stages/NetService.h"
-#include "support/client/ClientHarness.h"
 #include "world/messages/GameMessage.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,23 +23,15 @@ namespace Corvanth
 namespace
 {
 
-using Testing::ClientHarness;
-
 constexpr int kFrames = 10000;
 constexpr int kEmptyPasses = 200;
 constexpr int kLines = 1000;
 
 // One run of the client for every benchmark of the program, in registration order: the empty
 // desktop first, then the world.
-ClientHarness& Harness()
+Testing::ClientHarness& Harness()
 {
-    static std::unique_ptr<ClientHarness> harness = []
-    {
-        auto made = std::make_unique<ClientHarness>();
-        made->Start();
-        return made;
-    }();
-    return *harness;
+    return BenchHarness([](Testing::ClientHarness& harness) { harness.Start(); });
 }
 
 void EnterWorldOnce()
@@ -52,7 +39,7 @@ void EnterWorldOnce()
     static bool entered = false;
     if (entered)
         return;
-    ClientHarness& harness = Harness();
+    Testing::ClientHarness& harness = Harness();
     // The login screen comes back from the empty-desktop measurement.
     harness.Call(
         [](GuiManager* manager)
@@ -61,8 +48,7 @@ void EnterWorldOnce()
             for (std::size_t index = 0; index < desktop->GetChildCount(); ++index)
                 desktop->GetChild(index)->SetFlag(Element::Hidden, false);
         });
-    if (!harness.EnterWorld())
-        throw std::runtime_error("The client did not enter the world.");
+    EnterWorldOrThrow(harness);
     entered = true;
 }
 
@@ -78,7 +64,7 @@ std::vector<MessageEventArgs> ChatLines()
 
 void BM_EmptyDesktopFrame(benchmark::State& state)
 {
-    ClientHarness& harness = Harness();
+    Testing::ClientHarness& harness = Harness();
     harness.RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; });
     harness.Call(
         [](GuiManager* manager)
@@ -102,23 +88,20 @@ BENCHMARK(BM_EmptyDesktopFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 void BM_ToolbarFrameWork(benchmark::State& state)
 {
     EnterWorldOnce();
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
-                const double start = ThreadSeconds();
-                for (int frame = 0; frame < kFrames; ++frame)
-                {
-                    toolbar->UpdateBars(0.016f);
-                    toolbar->RefreshToggles();
-                }
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds / kFrames);
-    }
+    MeasureRounds(state, Harness(), kFrames,
+                  [](GuiManager* manager)
+                  {
+                      LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+                      return TimeOnThread(
+                          [toolbar]
+                          {
+                              for (int frame = 0; frame < kFrames; ++frame)
+                              {
+                                  toolbar->UpdateBars(0.016f);
+                                  toolbar->RefreshToggles();
+                              }
+                          });
+                  });
     state.counters["frames"] = kFrames;
 }
 BENCHMARK(BM_ToolbarFrameWork)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
@@ -126,21 +109,18 @@ BENCHMARK(BM_ToolbarFrameWork)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 void BM_ReceiveChatLines(benchmark::State& state)
 {
     EnterWorldOnce();
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                auto* session = dynamic_cast<GameSession*>(GetNetService(manager)->FindGameSession());
-                std::vector<MessageEventArgs> lines = ChatLines();
-                const double start = ThreadSeconds();
-                for (MessageEventArgs& line : lines)
-                    session->RaiseMessageReceived(line);
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, Harness(), 1,
+                  [](GuiManager* manager)
+                  {
+                      GameSession* session = GetGameSession(manager);
+                      std::vector<MessageEventArgs> lines = ChatLines();
+                      return TimeOnThread(
+                          [&]
+                          {
+                              for (MessageEventArgs& line : lines)
+                                  session->RaiseMessageReceived(line);
+                          });
+                  });
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_ReceiveChatLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -148,28 +128,25 @@ BENCHMARK(BM_ReceiveChatLines)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void BM_ParseChatLinesOnly(benchmark::State& state)
 {
     EnterWorldOnce();
-    ClientHarness& harness = Harness();
-    for (auto _ : state)
-    {
-        const double seconds = harness.Call(
-            [](GuiManager* manager)
-            {
-                std::vector<MessageEventArgs> lines = ChatLines();
-                std::size_t characters = 0;
-                const double start = ThreadSeconds();
-                for (MessageEventArgs& line : lines)
-                {
-                    const GameMessage message(line.GetText(), line.GetColour(), 0);
-                    std::u16string text;
-                    ColorSpans spans;
-                    ParseChatText(manager->GetLocalizer(), message, manager->GetColors(), text, spans);
-                    characters += text.size();
-                }
-                benchmark::DoNotOptimize(characters);
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, Harness(), 1,
+                  [](GuiManager* manager)
+                  {
+                      std::vector<MessageEventArgs> lines = ChatLines();
+                      std::size_t characters = 0;
+                      return TimeOnThread(
+                          [&]
+                          {
+                              for (MessageEventArgs& line : lines)
+                              {
+                                  const GameMessage message(line.GetText(), line.GetColour(), 0);
+                                  std::u16string text;
+                                  ColorSpans spans;
+                                  ParseChatText(manager->GetLocalizer(), message, manager->GetColors(), text, spans);
+                                  characters += text.size();
+                              }
+                              benchmark::DoNotOptimize(characters);
+                          });
+                  });
     state.counters["lines"] = kLines;
 }
 BENCHMARK(BM_ParseChatLinesOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

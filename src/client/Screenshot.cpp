@@ -3,7 +3,6 @@
 #include "client/forms/game/LowerGameToolbar.h"
 
 #include "ClientRun.h"
-#include "GuiNamedObjects.h"
 #include "core/Console.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
@@ -13,12 +12,12 @@
 #include "core/system/RegistryKey.h"
 #include "core/system/UserFolders.h"
 #include "data/vfs/VirtualFileSystem.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "gui/GuiManager.h"
 #include "media/image/ImageCodec.h"
 #include "media/image/ImageLoader.h"
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
-#include "net/stages/NetService.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/FormattedImage.h"
 #include "platform/image/PixelFormat.h"
@@ -157,10 +156,7 @@ void ShowGameMessage(const std::u16string& text)
     GuiManager* manager = GetCurrentGuiManager();
     if (manager == nullptr)
         return;
-    NetService* service = GetNetService(manager);
-    if (service == nullptr)
-        return;
-    auto* session = dynamic_cast<GameSession*>(service->FindGameSession());
+    GameSession* session = GetGameSession(manager);
     if (session == nullptr)
         return;
     if (const ClientRunHooks* hooks = GetClientRunHooks(); hooks != nullptr && hooks->onGameMessage)

@@ -6,7 +6,6 @@
 // scripts/with-xvfb.sh.
 
 #include "../ClientBenchSupport.h"
-#include "client/GuiNamedObjects.h"
 #include "client/forms/market/MarketListItemsForm.h"
 #include "client/forms/market/SkillCreationForm.h"
 #include "core/GC.h"
@@ -17,18 +16,14 @@
 #include "game/model/creatures/Player.h"
 #include "game/model/items/ItemData.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "game/view/input/CreationEntryList.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/ListBox.h"
 #include "net/models/MarketQuery.h"
-#include "net/stages/NetService.h"
-#include "support/client/ClientHarness.h"
 
 #include <benchmark/benchmark.h>
-#include <ctime>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,8 +31,6 @@ namespace Corvanth
 {
 namespace
 {
-
-using Testing::ClientHarness;
 
 constexpr int kListings = 2'000;
 constexpr int kRecipes = 200;
@@ -91,18 +84,6 @@ struct Fixture
     Model::Player* player = nullptr;
 };
 
-ClientHarness& Harness()
-{
-    static std::unique_ptr<ClientHarness> harness = []
-    {
-        auto made = std::make_unique<ClientHarness>();
-        if (!made->EnterWorld())
-            throw std::runtime_error("The client did not enter the world.");
-        return made;
-    }();
-    return *harness;
-}
-
 // A third of the recipes need nothing, a third are 10 strength and a skill short, a third are
 // out of reach.
 StorageObject* MakeRecipes(ObjectStorage* storage)
@@ -132,7 +113,7 @@ Fixture& Shared()
     static Fixture fixture = []
     {
         Fixture made;
-        Harness().Call(
+        BenchHarness().Call(
             [&made](GuiManager* manager)
             {
                 ObjectStorage* storage = manager->GetObjectStorage();
@@ -144,8 +125,7 @@ Fixture& Shared()
                 made.list->SetHeight(262.0f);
                 GC::AddRoot(made.market);
                 made.recipes = CreateCreationEntryList(MakeRecipes(storage));
-                auto* session = dynamic_cast<ClientGameSession*>(GetNetService(manager)->FindGameSession());
-                made.player = session->FindPlayer();
+                made.player = GetClientGameSession(manager)->FindPlayer();
             });
         return made;
     }();
@@ -155,17 +135,13 @@ Fixture& Shared()
 void BM_FillList(benchmark::State& state)
 {
     Fixture& fixture = Shared();
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&fixture](GuiManager* manager)
-            {
-                const double start = ThreadSeconds();
-                AddListingRows(fixture.list, SortedListings(fixture.market, manager->GetLocalizer()));
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, BenchHarness(), 1,
+                  [&fixture](GuiManager* manager)
+                  {
+                      return TimeOnThread(
+                          [&]
+                          { AddListingRows(fixture.list, SortedListings(fixture.market, manager->GetLocalizer())); });
+                  });
     state.counters["rows"] = kListings;
 }
 BENCHMARK(BM_FillList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -173,27 +149,25 @@ BENCHMARK(BM_FillList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 void BM_AddRowPrepared(benchmark::State& state)
 {
     Fixture& fixture = Shared();
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&fixture](GuiManager* manager)
-            {
-                // The same rows, titled, sorted and priced before the clock starts.
-                std::vector<std::vector<ListColumn>> rows;
-                for (const MarketListing& listing : SortedListings(fixture.market, manager->GetLocalizer()))
-                {
-                    ListColumn title(listing.title, 0.65f, true);
-                    title.leftIndent = 10.0f;
-                    rows.push_back({title, ListColumn(FormatGroupedInteger(static_cast<std::int64_t>(listing.price)) + u" gp", 0.35f, 2)});
-                }
-                const double start = ThreadSeconds();
-                fixture.list->Clear();
-                for (std::size_t row = 0; row < rows.size(); ++row)
-                    fixture.list->AddRow(rows[row], reinterpret_cast<void*>(row));
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, BenchHarness(), 1,
+                  [&fixture](GuiManager* manager)
+                  {
+                      // The same rows, titled, sorted and priced before the clock starts.
+                      std::vector<std::vector<ListColumn>> rows;
+                      for (const MarketListing& listing : SortedListings(fixture.market, manager->GetLocalizer()))
+                      {
+                          ListColumn title(listing.title, 0.65f, true);
+                          title.leftIndent = 10.0f;
+                          rows.push_back({title, ListColumn(FormatGroupedInteger(static_cast<std::int64_t>(listing.price)) + u" gp", 0.35f, 2)});
+                      }
+                      return TimeOnThread(
+                          [&]
+                          {
+                              fixture.list->Clear();
+                              for (std::size_t row = 0; row < rows.size(); ++row)
+                                  fixture.list->AddRow(rows[row], reinterpret_cast<void*>(row));
+                          });
+                  });
     state.counters["rows"] = kListings;
 }
 BENCHMARK(BM_AddRowPrepared)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -201,18 +175,16 @@ BENCHMARK(BM_AddRowPrepared)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_FillEntries(benchmark::State& state)
 {
     Fixture& fixture = Shared();
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&fixture](GuiManager* manager)
-            {
-                const double start = ThreadSeconds();
-                fixture.list->Clear();
-                AddCreationEntries(fixture.list, fixture.recipes, fixture.player, manager);
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, BenchHarness(), 1,
+                  [&fixture](GuiManager* manager)
+                  {
+                      return TimeOnThread(
+                          [&]
+                          {
+                              fixture.list->Clear();
+                              AddCreationEntries(fixture.list, fixture.recipes, fixture.player, manager);
+                          });
+                  });
     state.counters["recipes"] = kRecipes;
 }
 BENCHMARK(BM_FillEntries)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
@@ -223,19 +195,17 @@ void BM_AddTextItems(benchmark::State& state)
     std::vector<std::u16string> texts;
     for (int i = 0; i < kRecipes; ++i)
         texts.push_back(FromUtf8("Recipe " + std::to_string(i)));
-    for (auto _ : state)
-    {
-        const double seconds = Harness().Call(
-            [&fixture, &texts](GuiManager*)
-            {
-                const double start = ThreadSeconds();
-                fixture.list->Clear();
-                for (std::size_t i = 0; i < texts.size(); ++i)
-                    fixture.list->AddTextItem(texts[i], reinterpret_cast<void*>(i));
-                return ThreadSeconds() - start;
-            });
-        state.SetIterationTime(seconds);
-    }
+    MeasureRounds(state, BenchHarness(), 1,
+                  [&fixture, &texts](GuiManager*)
+                  {
+                      return TimeOnThread(
+                          [&]
+                          {
+                              fixture.list->Clear();
+                              for (std::size_t i = 0; i < texts.size(); ++i)
+                                  fixture.list->AddTextItem(texts[i], reinterpret_cast<void*>(i));
+                          });
+                  });
     state.counters["texts"] = kRecipes;
 }
 BENCHMARK(BM_AddTextItems)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);

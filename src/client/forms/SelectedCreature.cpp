@@ -1,7 +1,7 @@
 #include "SelectedCreature.h"
 
 #include "client/GuiNamedObjects.h"
-#include "game/view/editor/MapPreviewTask.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "client/forms/WindowUtilities.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"

@@ -1,13 +1,12 @@
 #include "script/client/ClientScripting.h"
 
-#include "client/GuiNamedObjects.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/Text.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "gui/GuiManager.h"
-#include "net/stages/NetService.h"
 #include "script/classes/ScriptCall.h"
 #include "script/host/ScriptHost.h"
 #include "script/host/ScriptManager.h"
@@ -26,8 +25,7 @@ ScriptHost* CreateClientScriptHost(VirtualFileSystem* fileSystem)
 
 GCObject* FindScriptTestCreature(GuiManager* manager)
 {
-    NetService* service = manager ? GetNetService(manager) : nullptr;
-    auto* session = service ? dynamic_cast<ClientGameSession*>(service->FindGameSession()) : nullptr;
+    ClientGameSession* session = GetClientGameSession(manager);
     return session ? static_cast<GCObject*>(session->FindPlayer()) : nullptr;
 }
 

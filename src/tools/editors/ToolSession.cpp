@@ -2,16 +2,10 @@
 
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/view/editor/MapPreviewTask.h"
 #include "world/spaces/TilePosition.h"
 
 namespace Corvanth
 {
-
-ClientGameSession* GetClientGameSession(GuiManager* manager)
-{
-    return dynamic_cast<ClientGameSession*>(GetGameSession(manager));
-}
 
 bool GetOwnPosition(GuiManager* manager, ToolPosition& position)
 {

@@ -1,19 +1,18 @@
 #pragma once
-// The GM tools' way to the game: the game session while the player is in the game, the text
-// shown when a tool is used outside it, and the own character's map and position. Main thread.
+// The GM tools' way to the game: the game session while the player is in the game (the game
+// view's look-up), the text shown when a tool is used outside it, and the own character's map
+// and position. Main thread.
+
+#include "game/view/controls/OwnPlayerText.h"
 
 #include <cstdint>
 
 namespace Corvanth
 {
 
-class ClientGameSession;
 class GuiManager;
 
 inline constexpr const char* kNotInGameText = "You are not currently in the game.";
-
-// The current game session (the game view's GetGameSession) as the client's, or null.
-ClientGameSession* GetClientGameSession(GuiManager* manager);
 
 struct ToolPosition
 {

@@ -4,7 +4,6 @@
 // leave on channel 100 with the server's answer deciding whether the window closes.
 
 #include "LoginTestSupport.h"
-#include "client/GuiNamedObjects.h"
 #include "client/forms/MailMessageItem.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "client/forms/mail/PostOfficeComposeForm.h"
@@ -16,6 +15,7 @@
 #include "data/storage/StorageObject.h"
 #include "game/model/items/ItemData.h"
 #include "game/session/models/ItemCells.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "game/view/controls/ItemQuickAccessItem.h"
 #include "game/view/controls/ObjectQuickAccessItem.h"
 #include "gui/controls/CheckBox.h"
@@ -60,11 +60,6 @@ protected:
     wchar_t do_thousands_sep() const override { return L','; }
     std::string do_grouping() const override { return "\3"; }
 };
-
-GameSession* SessionOf(GuiManager* manager)
-{
-    return dynamic_cast<GameSession*>(GetNetService(manager)->FindGameSession());
-}
 
 // The window controller of type T shown anywhere on the desktop, or null.
 template <typename T>
@@ -125,7 +120,7 @@ int CloseBoxes(Element* element)
 std::vector<Object*> InventoryObjects(GuiManager* manager)
 {
     std::vector<Object*> objects;
-    for (Sprite* sprite : dynamic_cast<SpriteManager*>(SessionOf(manager)->GetSpriteManager())->GetSprites())
+    for (Sprite* sprite : dynamic_cast<SpriteManager*>(GetGameSession(manager)->GetSpriteManager())->GetSprites())
         if (auto* object = dynamic_cast<Object*>(sprite); ItemCells::IsInInventory(object))
             objects.push_back(object);
     std::sort(objects.begin(), objects.end(), [](Object* a, Object* b)
@@ -181,6 +176,21 @@ Model::ItemData* ShownItem(QuickAccessTarget* slot)
 {
     auto* item = dynamic_cast<ItemQuickAccessItem*>(slot->GetItem());
     return item != nullptr ? item->GetItem() : nullptr;
+}
+
+// Recommended prices for the two inventory items that GiveTwoItems sends: 1,000 for the first,
+// 10,000,000 for the second.
+void PriceTwoItems(GuiManager* manager)
+{
+    const std::vector<Object*> objects = InventoryObjects(manager);
+    ASSERT_EQ(objects.size(), 2u);
+    const std::int32_t prices[] = {1000, 10'000'000};
+    for (std::size_t index = 0; index < 2; ++index)
+    {
+        auto* data = dynamic_cast<Model::ItemData*>(objects[index]->GetItemData());
+        ASSERT_NE(data, nullptr);
+        data->GetStorageObject()->SetInteger("Recommended Price", prices[index]);
+    }
 }
 
 class MailDisplayTest : public ::testing::Test
@@ -240,9 +250,33 @@ protected:
     // Asks for the mailbox as the toolbar does and waits for its window.
     void OpenMailbox()
     {
-        harness.Call([](GuiManager* manager) { SessionOf(manager)->OpenMailbox(); });
+        harness.Call([](GuiManager* manager) { GetGameSession(manager)->OpenMailbox(); });
         ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                      { return FindWindow<PostOfficeMessageListForm>(manager) != nullptr; }));
+    }
+    // Opens the letter of the open message list's row and waits for its reading window.
+    void OpenLetter(std::int32_t row)
+    {
+        harness.Call(
+            [row](GuiManager* manager)
+            {
+                auto* window = FindWindow<PostOfficeMessageListForm>(manager);
+                window->GetMessageList()->SetSelectedIndex(row);
+                window->OpenChosen();
+            });
+        ASSERT_TRUE(
+            harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) != nullptr; }));
+    }
+    // Two items in the inventory, cells 8 and 9, once the client holds them.
+    void GiveTwoItems()
+    {
+        harness.CallServer(
+            [](TestGameServer& server)
+            {
+                server.SendToGame(kInventoryChannel, InventoryRecord(8, ItemFields{.objectNumber = 1}) +
+                                                         InventoryRecord(9, ItemFields{.objectNumber = 2}));
+            });
+        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return InventoryObjects(manager).size() == 2; }));
     }
     PostOfficeComposeForm* OpenCompose(const std::u16string& recipient, const std::u16string& subject)
     {
@@ -250,7 +284,7 @@ protected:
             [&](GuiManager* manager)
             {
                 return PostOfficeComposeForm::Open(LowerGameToolbar::Find(manager)->GetParent(), recipient, subject,
-                                                   SessionOf(manager)->OpenPostOffice());
+                                                   GetGameSession(manager)->OpenPostOffice());
             });
     }
     // Clicks the element that the locator picks from the shown window of type T.
@@ -417,15 +451,7 @@ TEST_F(MailDisplayTest, ClosingTheWindowEndsItsWaitButNotTheSend)
 
 TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
 {
-    const ItemFields cheap{.objectNumber = 1};
-    const ItemFields dear{.objectNumber = 2};
-    harness.CallServer(
-        [&](TestGameServer& server)
-        {
-            server.SendToGame(kInventoryChannel, InventoryRecord(8, cheap) + InventoryRecord(9, dear));
-        });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return InventoryObjects(manager).size() == 2; }));
+    GiveTwoItems();
     PostOfficeComposeForm* window = OpenCompose(u"Bob", u"");
     int uses = 0;
     harness.Call(
@@ -435,12 +461,7 @@ TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
             EXPECT_TRUE(Focused(manager, window->GetSubjectBox()));
             Object* first = InventoryObjects(manager)[0];
             Object* second = InventoryObjects(manager)[1];
-            ASSERT_NE(dynamic_cast<Model::ItemData*>(first->GetItemData()), nullptr);
-            ASSERT_NE(dynamic_cast<Model::ItemData*>(second->GetItemData()), nullptr);
-            dynamic_cast<Model::ItemData*>(first->GetItemData())->GetStorageObject()->SetInteger("Recommended Price", 1000);
-            dynamic_cast<Model::ItemData*>(second->GetItemData())
-                ->GetStorageObject()
-                ->SetInteger("Recommended Price", 10'000'000);
+            PriceTwoItems(manager);
 
             EXPECT_TRUE(DropOn(window->GetAttachmentSlot(0), GC::New<CountingItem>(manager, first, &uses)));
             EXPECT_EQ(window->GetPostageLabel()->GetText(), u"75");
@@ -464,7 +485,7 @@ TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
             EXPECT_EQ(uses, 0);
             EXPECT_EQ(window->GetPostageLabel()->GetText(), u"250,000");
             // A citizen sends for nothing.
-            SessionOf(manager)->AddTag("Citizen");
+            GetGameSession(manager)->AddTag("Citizen");
             EXPECT_TRUE(DropOn(window->GetAttachmentSlot(0), GC::New<CountingItem>(manager, InventoryObjects(manager)[0], &uses)));
             EXPECT_EQ(window->GetPostageLabel()->GetText(), u"0");
             window->GetSubjectBox()->SetText(u"Hi");
@@ -604,21 +625,11 @@ TEST_F(MailDisplayTest, MessageListShowsTheMailboxAndOpensAndDeletesLetters)
 TEST_F(MailDisplayTest, ReadingTakesAttachmentsAsTheServerAllowsAndReplies)
 {
     OpenMailbox();
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* window = FindWindow<PostOfficeMessageListForm>(manager);
-            window->GetMessageList()->SetSelectedIndex(1);
-            window->OpenChosen();
-        });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) != nullptr; }));
+    OpenLetter(1);
     harness.Call(
         [](GuiManager* manager)
         {
             auto* reading = FindWindow<PostOfficeReadForm>(manager);
-            EXPECT_EQ(dynamic_cast<Label*>(reading->FindControl("From"))->GetText(), u"Bob");
-            EXPECT_EQ(dynamic_cast<Label*>(reading->FindControl("Subject"))->GetText(), u"Your sword");
-            EXPECT_EQ(dynamic_cast<TextBox*>(reading->FindControl("Message"))->GetText(), u"Here.");
             EXPECT_NE(ShownItem(reading->GetAttachmentSlot(0)), nullptr);
             EXPECT_EQ(ShownItem(reading->GetAttachmentSlot(1)), nullptr);
             EXPECT_NE(ShownItem(reading->GetAttachmentSlot(2)), nullptr);
@@ -674,22 +685,35 @@ TEST_F(MailDisplayTest, ReadingTakesAttachmentsAsTheServerAllowsAndReplies)
 
 TEST_F(MailDisplayTest, LetterTextsAreShownAsTheyCame)
 {
+    struct Case
+    {
+        std::int32_t row;
+        std::u16string from;
+        std::u16string subject;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {1, u"Bob", u"Your sword", u"Here."},
+        // Texts that look like language keys are not read as such.
+        {2, u"Cy", u"@lang:Trading.Agree", u"@lang:Trading.Title"},
+    };
     OpenMailbox();
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* window = FindWindow<PostOfficeMessageListForm>(manager);
-            window->GetMessageList()->SetSelectedIndex(2);
-            window->OpenChosen();
-        });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) != nullptr; }));
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* reading = FindWindow<PostOfficeReadForm>(manager);
-            EXPECT_EQ(dynamic_cast<Label*>(reading->FindControl("Subject"))->GetText(), u"@lang:Trading.Agree");
-            EXPECT_EQ(dynamic_cast<TextBox*>(reading->FindControl("Message"))->GetText(), u"@lang:Trading.Title");
-        });
+    for (const Case& letter : cases)
+    {
+        SCOPED_TRACE(letter.row);
+        OpenLetter(letter.row);
+        harness.Call(
+            [&letter](GuiManager* manager)
+            {
+                auto* reading = FindWindow<PostOfficeReadForm>(manager);
+                EXPECT_EQ(dynamic_cast<Label*>(reading->FindControl("From"))->GetText(), letter.from);
+                EXPECT_EQ(dynamic_cast<Label*>(reading->FindControl("Subject"))->GetText(), letter.subject);
+                EXPECT_EQ(dynamic_cast<TextBox*>(reading->FindControl("Message"))->GetText(), letter.message);
+                reading->GetForm()->Close();
+            });
+        ASSERT_TRUE(
+            harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) == nullptr; }));
+    }
 }
 
 // Whether the frame shows a strongly red pixel inside the element (the seal of the unopened
@@ -714,28 +738,15 @@ bool ShowsRed(const std::vector<std::uint32_t>& frame, int width, float scale, E
 
 TEST_F(MailDisplayTest, MailAndTradeWindowsFrame)
 {
-    harness.CallServer([](TestGameServer& server)
-                       { server.SendToGame(kInventoryChannel, InventoryRecord(8, {.objectNumber = 1}) +
-                                                                  InventoryRecord(9, {.objectNumber = 2})); });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return InventoryObjects(manager).size() == 2; }));
+    GiveTwoItems();
     OpenMailbox();
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* window = FindWindow<PostOfficeMessageListForm>(manager);
-            window->GetMessageList()->SetSelectedIndex(1);
-            window->OpenChosen();
-        });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) != nullptr; }));
+    OpenLetter(1);
     PostOfficeComposeForm* compose = OpenCompose(u"Ann", u"Thanks");
     harness.Call(
         [compose](GuiManager* manager)
         {
             const auto objects = InventoryObjects(manager);
-            dynamic_cast<Model::ItemData*>(objects[0]->GetItemData())->GetStorageObject()->SetInteger("Recommended Price", 1000);
-            dynamic_cast<Model::ItemData*>(objects[1]->GetItemData())
-                ->GetStorageObject()
-                ->SetInteger("Recommended Price", 10'000'000);
+            PriceTwoItems(manager);
             compose->GetMessageBox()->SetText(u"The sword was fine.");
             EXPECT_TRUE(DropOn(compose->GetAttachmentSlot(0), GC::New<ObjectQuickAccessItem>(manager, objects[0])));
             EXPECT_TRUE(DropOn(compose->GetAttachmentSlot(2), GC::New<ObjectQuickAccessItem>(manager, objects[1])));
@@ -783,14 +794,7 @@ TEST(PostOfficeReadFormTest, ReplySubjectsGainThePrefixUnlessItIsThereExactly)
 TEST_F(MailDisplayTest, LayoutsLackingAControlFailAtConstruction)
 {
     OpenMailbox();
-    harness.Call(
-        [](GuiManager* manager)
-        {
-            auto* window = FindWindow<PostOfficeMessageListForm>(manager);
-            window->GetMessageList()->SetSelectedIndex(0);
-            window->OpenChosen();
-        });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeReadForm>(manager) != nullptr; }));
+    OpenLetter(0);
     enum class Window
     {
         Compose,
@@ -817,7 +821,7 @@ TEST_F(MailDisplayTest, LayoutsLackingAControlFailAtConstruction)
     harness.Call(
         [&](GuiManager* manager)
         {
-            GameSession* session = SessionOf(manager);
+            GameSession* session = GetGameSession(manager);
             MessageListModel* list = FindWindow<PostOfficeMessageListForm>(manager)->GetModel();
             MailMessageModel* letter = FindWindow<PostOfficeReadForm>(manager)->GetMessage();
             for (const Case& layout : cases)

@@ -45,7 +45,6 @@ using namespace Testing;
 // The sample data's one spell and one skill.
 constexpr const char* kHeal = "Data/Spells/1.xml";
 constexpr const char* kSkill = "Data/Skills/1.xml";
-constexpr std::uint8_t kCellTwoOne = 2 + 5 * 1 + 1;
 
 void LearnSpells(Model::Creature* creature, const std::vector<std::string>& spells)
 {
@@ -87,6 +86,17 @@ std::string Stored(LowerGameToolbar* toolbar, std::size_t index)
     return SettingsRegistryKey().ReadString(toolbar->QuickAccessValueName(index));
 }
 
+// Heal in the first slot (key 1) and the skill in the last (key 0), both known to the character.
+void PutHealAndSkillOnKeysOneAndZero(GuiManager* manager)
+{
+    LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+    Model::Creature* creature = toolbar->GetPlayerCreature();
+    LearnSpells(creature, {kHeal});
+    creature->SetSkill(kSkill, 12.5f);
+    Drop(toolbar->GetQuickAccessSlot(0), CreateActionQuickAccessItem(creature, kHeal, manager));
+    Drop(toolbar->GetQuickAccessSlot(9), CreateActionQuickAccessItem(creature, kSkill, manager));
+}
+
 class QuickAccessDisplayTest : public ::testing::Test
 {
 protected:
@@ -97,17 +107,16 @@ protected:
     }
     void TearDown() override { GameWindowSlots::Process() = GameWindowSlots(); }
 
-    // The sword in inventory cell (2, 1), once the client holds it.
-    void GiveSwordAtTwoOne()
+    // The sword in inventory cell (x, y), once the client holds it.
+    void GiveSwordAt(int x, int y)
     {
+        const auto cell = static_cast<std::uint8_t>(x + 5 * y + 1);
         harness.CallServer(
-            [](TestGameServer& server)
-            {
-                server.SendToGame(150, InventoryRecord(kCellTwoOne, ItemFields{.objectNumber = SampleWorld::kSwordObject}));
-            });
-        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+            [cell](TestGameServer& server)
+            { server.SendToGame(150, InventoryRecord(cell, ItemFields{.objectNumber = SampleWorld::kSwordObject})); });
+        ASSERT_TRUE(harness.RunUntil([x, y](GuiManager* manager)
                                      { return InventoryObjectAt(LowerGameToolbar::Find(manager)->GetPlayerCreature(),
-                                                                2, 1) != nullptr; }))
+                                                                x, y) != nullptr; }))
             << harness.GetStandardError();
     }
 
@@ -116,7 +125,7 @@ protected:
 
 TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRelog)
 {
-    GiveSwordAtTwoOne();
+    GiveSwordAt(2, 1);
     harness.Call(
         [](GuiManager* manager)
         {
@@ -167,7 +176,7 @@ TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRe
             EXPECT_EQ(Stored(toolbar, 3), "inventory:2, 1");
             LearnSpells(toolbar->GetPlayerCreature(), {kHeal});
         });
-    GiveSwordAtTwoOne();
+    GiveSwordAt(2, 1);
     EXPECT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -188,7 +197,7 @@ TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRe
 
 TEST_F(QuickAccessDisplayTest, StoredTextsReadBackAndOtherCharactersKeepTheirOwn)
 {
-    GiveSwordAtTwoOne();
+    GiveSwordAt(2, 1);
     harness.Call(
         [](GuiManager* manager)
         {
@@ -238,13 +247,8 @@ TEST_F(QuickAccessDisplayTest, StoredTextsReadBackAndOtherCharactersKeepTheirOwn
                 EXPECT_EQ(settings.ReadString(prefix + "Quick Access 1.Action"), kHeal);
         });
 
-    // "inventory:" without numbers is cell (0, 0): a sword in cell 1 is found there.
-    harness.CallServer(
-        [](TestGameServer& server)
-        { server.SendToGame(150, InventoryRecord(1, ItemFields{.objectNumber = SampleWorld::kSwordObject})); });
-    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                 { return InventoryObjectAt(LowerGameToolbar::Find(manager)->GetPlayerCreature(), 0,
-                                                            0) != nullptr; }));
+    // "inventory:" without numbers is cell (0, 0): a sword there is found.
+    GiveSwordAt(0, 0);
     harness.Call(
         [](GuiManager* manager)
         {
@@ -260,12 +264,8 @@ TEST_F(QuickAccessDisplayTest, NumberKeysSelectTheSlotsActions)
     harness.Call(
         [](GuiManager* manager)
         {
+            PutHealAndSkillOnKeysOneAndZero(manager);
             LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
-            Model::Creature* creature = toolbar->GetPlayerCreature();
-            LearnSpells(creature, {kHeal});
-            creature->SetSkill(kSkill, 12.5f);
-            Drop(toolbar->GetQuickAccessSlot(0), CreateActionQuickAccessItem(creature, kHeal, manager));
-            Drop(toolbar->GetQuickAccessSlot(9), CreateActionQuickAccessItem(creature, kSkill, manager));
             toolbar->GetChatLine()->Clear();
             EXPECT_EQ(toolbar->GetSelectedActionPicture()->GetItem(), nullptr);
         });
@@ -287,10 +287,13 @@ TEST_F(QuickAccessDisplayTest, NumberKeysSelectTheSlotsActions)
                 return down.IsHandled();
             });
     };
-    EXPECT_TRUE(press(SDLK_0));
-    EXPECT_EQ(selected(), kSkill);
-    EXPECT_TRUE(press(SDLK_1));
-    EXPECT_EQ(selected(), kHeal);
+    // Key 0 is the last slot's, key 1 the first's.
+    const std::pair<std::int32_t, const char*> keys[] = {{SDLK_0, kSkill}, {SDLK_1, kHeal}};
+    for (const auto& [key, action] : keys)
+    {
+        EXPECT_TRUE(press(key));
+        EXPECT_EQ(selected(), action);
+    }
     // Typed while the game view has the focus, the keys reach the hub through the game window.
     harness.Call(
         [](GuiManager* manager)
@@ -298,10 +301,11 @@ TEST_F(QuickAccessDisplayTest, NumberKeysSelectTheSlotsActions)
             GameControlBase* view = LowerGameToolbar::Find(manager)->GetGameControl();
             Element::FocusChild(view->GetParentElement(), view);
         });
-    harness.Press(SDLK_0);
-    EXPECT_EQ(selected(), kSkill);
-    harness.Press(SDLK_1);
-    EXPECT_EQ(selected(), kHeal);
+    for (const auto& [key, action] : keys)
+    {
+        harness.Press(key);
+        EXPECT_EQ(selected(), action);
+    }
     harness.Call(
         [](GuiManager* manager)
         {
@@ -343,12 +347,8 @@ TEST_F(QuickAccessDisplayTest, NumberKeysTypedIntoTheFocusedChatLineReachTheSlot
     harness.Call(
         [](GuiManager* manager)
         {
+            PutHealAndSkillOnKeysOneAndZero(manager);
             LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
-            Model::Creature* creature = toolbar->GetPlayerCreature();
-            LearnSpells(creature, {kHeal});
-            creature->SetSkill(kSkill, 12.5f);
-            Drop(toolbar->GetQuickAccessSlot(0), CreateActionQuickAccessItem(creature, kHeal, manager));
-            Drop(toolbar->GetQuickAccessSlot(9), CreateActionQuickAccessItem(creature, kSkill, manager));
             // The chat line has the focus, as after entering the world.
             toolbar->SetChatLine(u"");
             EXPECT_TRUE(Focused(manager, toolbar->GetChatLine()));
@@ -416,7 +416,7 @@ TEST_F(QuickAccessDisplayTest, ASlotMissingFromTheLayoutIsNeitherReadNorWrittenN
 
 TEST_F(QuickAccessDisplayTest, FrameOfASlotHoldingTheSword)
 {
-    GiveSwordAtTwoOne();
+    GiveSwordAt(2, 1);
     harness.Call(
         [](GuiManager* manager)
         {

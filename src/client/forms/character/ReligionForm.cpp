@@ -46,7 +46,7 @@ void ReligionForm::OnUpdate()
 
 void ReligionForm::Refresh()
 {
-    Model::Creature* creature = FindSelectedCreature(FindCurrentGameSession(m_form->GetManager()));
+    Model::Creature* creature = FindSelectedCreature(GetClientGameSession(m_form->GetManager()));
     if (creature == nullptr)
     {
         for (Label* label : {m_points, m_rank, m_nextRank, m_faithLeft})

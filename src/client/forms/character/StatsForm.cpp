@@ -122,7 +122,7 @@ void StatsForm::OnUpdate()
 
 void StatsForm::Refresh()
 {
-    GameSession* session = FindCurrentGameSession(m_form->GetManager());
+    GameSession* session = GetClientGameSession(m_form->GetManager());
     Show(FindSelectedCreature(session), session != nullptr ? session->GetCalendarDay() : 0);
 }
 

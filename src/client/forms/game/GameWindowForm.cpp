@@ -5,8 +5,8 @@
 #include "LowerGameToolbar.h"
 #include "client/ClientConstants.h"
 #include "client/ClientHooks.h"
-#include "client/GuiNamedObjects.h"
 #include "client/forms/FetchControl.h"
+#include "client/forms/SelectedCreature.h"
 #include "client/forms/menus/HelpForm.h"
 #include "core/GC.h"
 #include "core/TagValue.h"
@@ -19,7 +19,6 @@
 #include "gui/QuickAccessItem.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/session/GameSession.h"
-#include "net/stages/NetService.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -53,12 +52,6 @@ bool IsDigitKey(std::int32_t key)
     return key >= '0' && key <= '9';
 }
 
-GameSession* CurrentGameSession(Element* element)
-{
-    NetService* service = GetNetService(element->GetManager());
-    return service != nullptr ? dynamic_cast<GameSession*>(service->FindGameSession()) : nullptr;
-}
-
 // The object of an item icon's drag, or null for any other drag.
 Object* DraggedItem(DragObject* drag)
 {
@@ -82,10 +75,8 @@ GameWindowForm::Opened GameWindowForm::Open(Element* container)
 {
     if (container == nullptr)
         ThrowNullPointerException("##variable");
-    GameSession* session = CurrentGameSession(container);
-    if (session == nullptr)
-        ThrowNullPointerException("##variable");
     GuiManager* manager = container->GetManager();
+    GameSession* session = GetCurrentGameSession(manager);
     // A game view read from the layout binds itself to the registered sprites.
     (*manager)[kSpritesObjectName] = dynamic_cast<SpriteManager*>(session->GetSpriteManager());
     const ElementKeyMap keys = Element::FromFile(kLayoutPath, container);

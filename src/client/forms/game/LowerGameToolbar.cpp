@@ -6,6 +6,7 @@
 #include "client/GuiNamedObjects.h"
 #include "client/forms/CreateActionQuickAccessItem.h"
 #include "client/forms/FetchControl.h"
+#include "client/forms/SelectedCreature.h"
 #include "client/forms/WindowAnchor.h"
 #include "client/forms/MessageBox.h"
 #include "client/forms/WindowUtilities.h"
@@ -108,10 +109,7 @@ Element* LowerGameToolbar::Open(Element* parent, GameControlBase* gameControl, G
 {
     if (gameControl == nullptr || parent == nullptr || events == nullptr)
         ThrowNullPointerException("##variable");
-    NetService* service = GetNetService(parent->GetManager());
-    auto* session = service != nullptr ? dynamic_cast<GameSession*>(service->FindGameSession()) : nullptr;
-    if (session == nullptr)
-        ThrowNullPointerException("##variable");
+    GameSession* session = GetCurrentGameSession(parent->GetManager());
     const ElementKeyMap keys = Element::FromFile(kLayoutPath, parent);
     return GC::New<LowerGameToolbar>(keys, session, gameControl, events)->GetForm();
 }

@@ -6,7 +6,7 @@
 #include "core/GC.h"
 #include "core/Text.h"
 #include "game/model/items/ItemData.h"
-#include "game/view/editor/MapPreviewTask.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Button.h"
 #include "gui/controls/Form.h"

@@ -7,7 +7,7 @@
 #include "core/GC.h"
 #include "core/Text.h"
 #include "game/model/creatures/Creature.h"
-#include "game/view/editor/MapPreviewTask.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Form.h"
 #include "gui/controls/Label.h"

@@ -1,7 +1,7 @@
 #include "PlayerContextMenu.h"
 
-#include "client/GuiNamedObjects.h"
 #include "client/forms/MessageBox.h"
+#include "client/forms/SelectedCreature.h"
 #include "client/forms/game/GameWindowSlots.h"
 #include "client/forms/game/LowerGameToolbar.h"
 #include "core/Exceptions.h"
@@ -13,7 +13,6 @@
 #include "gui/controls/DelegateHolder.h"
 #include "gui/controls/Menu.h"
 #include "net/session/GameSession.h"
-#include "net/stages/NetService.h"
 
 #include <cstdio>
 #include <vector>
@@ -112,11 +111,7 @@ PlayerContextMenu::PlayerContextMenu(const std::u16string& name, Element* parent
 
 GameSession* PlayerContextMenu::GetSession() const
 {
-    NetService* service = GetNetService(m_manager);
-    auto* session = service != nullptr ? dynamic_cast<GameSession*>(service->FindGameSession()) : nullptr;
-    if (session == nullptr)
-        ThrowNullPointerException("##variable");
-    return session;
+    return GetCurrentGameSession(m_manager);
 }
 
 Model::Creature* PlayerContextMenu::GetOwnCreature() const

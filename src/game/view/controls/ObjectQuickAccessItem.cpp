@@ -72,7 +72,7 @@ void ObjectQuickAccessItem::Use()
 {
     if (!ItemDataOf(m_object))
         return;
-    ClientGameSession* session = FindCurrentGameSession(GetManager());
+    ClientGameSession* session = GetClientGameSession(GetManager());
     const std::string sound = GetUseSound();
     if (!sound.empty())
         GetManager()->PlaySound(sound);

@@ -5,6 +5,7 @@
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "gui/GuiManager.h"
+#include "net/session/GameSession.h"
 #include "net/wire/NetworkClient.h"
 #include "net/stages/NetService.h"
 #include "net/wire/opacket.h"
@@ -21,19 +22,24 @@ constexpr std::uint8_t kUseInventoryItem = 67;
 
 } // namespace
 
-ClientGameSession* FindCurrentGameSession(GuiManager* manager)
+GameSession* GetGameSession(GuiManager* manager)
 {
     if (!manager)
         return nullptr;
     const auto& objects = manager->GetNamedObjects();
     const auto found = objects.find("Net");
     auto* service = found != objects.end() ? dynamic_cast<NetService*>(found->second) : nullptr;
-    return service ? dynamic_cast<ClientGameSession*>(service->FindGameSession()) : nullptr;
+    return service ? dynamic_cast<GameSession*>(service->FindGameSession()) : nullptr;
+}
+
+ClientGameSession* GetClientGameSession(GuiManager* manager)
+{
+    return dynamic_cast<ClientGameSession*>(GetGameSession(manager));
 }
 
 std::string GetOwnPlayerText(GuiManager* manager, std::string_view key)
 {
-    ClientGameSession* session = FindCurrentGameSession(manager);
+    ClientGameSession* session = GetClientGameSession(manager);
     Model::Player* player = session ? session->FindPlayer() : nullptr;
     if (!player || !player->GetStorageObject())
         return std::string();

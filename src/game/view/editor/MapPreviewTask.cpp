@@ -14,8 +14,6 @@
 #include "gui/controls/Form.h"
 #include "gui/controls/RenderToTextureContainer.h"
 #include "media/image/ImageLoader.h"
-#include "net/session/GameSession.h"
-#include "net/stages/NetService.h"
 #include "platform/gl/RenderTexture.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/Image.h"
@@ -416,16 +414,6 @@ MapPreviewTask* PreviewCurrentMap(GuiManager* manager, Sprite* sprite)
         return nullptr;
     }
     return GC::New<MapPreviewTask>(manager, space);
-}
-
-GameSession* GetGameSession(GuiManager* manager)
-{
-    if (!manager)
-        return nullptr;
-    const auto& named = manager->GetNamedObjects();
-    const auto found = named.find("Net");
-    auto* service = found != named.end() ? dynamic_cast<NetService*>(found->second) : nullptr;
-    return service ? dynamic_cast<GameSession*>(service->FindGameSession()) : nullptr;
 }
 
 } // namespace Corvanth

@@ -3,7 +3,7 @@
 // tile, each rendered tile read back and shrunk four times into one large image, saved as
 // "Velmor Map <number> Preview.png" in the user's pictures folder. One step per frame on the
 // main thread; progress and the result are game messages. Beside it, the small lookups the map
-// editor uses (session, map number, sprite space). Main thread only.
+// editor uses (map number, sprite space). Main thread only.
 
 #include "core/GCObject.h"
 #include "core/RefCounted.h"
@@ -19,7 +19,6 @@ namespace Corvanth
 class BufferImage;
 class Form;
 class GameControl2D;
-class GameSession;
 class GuiManager;
 class RenderTexture;
 class Sprite;
@@ -134,7 +133,5 @@ MapPreviewTask* PreviewCurrentMap(GuiManager* manager, Sprite* sprite);
 SpriteSpace* GetSpriteSpace(Sprite* sprite);
 // The number of the space's map; -1 for no space, no tile map or a map without a number.
 std::int32_t GetMapNumber(SpriteLocation* space);
-// The network service's current stage when it is a game session of the current chain, else null.
-GameSession* GetGameSession(GuiManager* manager);
 
 } // namespace Corvanth

@@ -94,7 +94,7 @@ TEST_F(GameServerItemUseTest, UsingAnIconsItemReachesTheServerThroughTheCurrentS
         }));
     auto* gui = GC::New<GuiManager>(RectI{0, 100, 0, 100}, 1.0f);
     (*gui)["Net"] = service;
-    EXPECT_EQ(FindCurrentGameSession(gui), session);
+    EXPECT_EQ(GetClientGameSession(gui), session);
     GC::New<ObjectQuickAccessItem>(gui, sword)->Use();
     ASSERT_TRUE(ScriptDone());
     EXPECT_EQ(server->GetReceivedOn(11), (std::vector<Testing::ScriptBytes>{{0x43, 0x02}}));

@@ -5,6 +5,7 @@
 #include "core/TaskQueue.h"
 #include "core/Text.h"
 #include "data/storage/StorageObject.h"
+#include "game/view/controls/OwnPlayerText.h"
 #include "game/view/draw/GameControl2D.h"
 #include "game/view/editor/MapPreviewTask.h"
 #include "game/view/frame/ClientViewHooks.h"
