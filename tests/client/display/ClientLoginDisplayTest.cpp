@@ -3,6 +3,7 @@
 // into the game, failures in modal boxes, the relogin and the end of the run.
 
 #include "LoginTestSupport.h"
+#include "support/Patience.h"
 #include "client/ClientConstants.h"
 #include "client/login/GameEntryWatcher.h"
 #include "core/TagValue.h"
@@ -149,13 +150,15 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
         return found;
     };
     // Sprite art loads in the background after a sprite first comes into view: take frames until
-    // the last of it, the sword on the ground, is drawn.
+    // the last of it, the sword on the ground, is drawn. A loaded machine can take many frames for
+    // it, so the wait is bounded by time, not by a number of frames.
     std::vector<std::uint32_t> world = harness.SaveFrame("world");
-    for (int attempt = 0; attempt < 100 && countIn(world, Colors::kSword) <= 50u; ++attempt)
-    {
-        harness.RunPasses(1);
-        world = harness.SaveFrame("world");
-    }
+    Testing::PollUntil([&] { return countIn(world, Colors::kSword) > 50u; },
+                       [&]
+                       {
+                           harness.RunPasses(1);
+                           world = harness.SaveFrame("world");
+                       });
     const auto count = [&world, &countIn](const Testing::SampleArtColor& color) { return countIn(world, color); };
     harness.Call(
         [](GuiManager* manager)
