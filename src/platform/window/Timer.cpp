@@ -35,8 +35,9 @@ TickClock::~TickClock() = default;
 
 const TickClock& TickClock::Sdl()
 {
-    static const SdlTickClock clock;
-    return clock;
+    // Never destroyed: a window still running on another thread while the process exits reads it.
+    static const SdlTickClock* const clock = new SdlTickClock();
+    return *clock;
 }
 
 Timer::Timer(const TickClock& clock)

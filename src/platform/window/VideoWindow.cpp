@@ -68,8 +68,9 @@ int GLAttribute(SDL_GLattr attribute)
 
 const FrameClock& FrameClock::Sdl()
 {
-    static const SdlFrameClock clock;
-    return clock;
+    // Never destroyed: a window still running on another thread while the process exits reads it.
+    static const SdlFrameClock* const clock = new SdlFrameClock();
+    return *clock;
 }
 
 VideoWindow::VideoWindow()
