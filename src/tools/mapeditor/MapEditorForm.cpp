@@ -169,7 +169,8 @@ MapEditorForm::MapEditorForm(const ElementKeyMap& keys, Form*& form)
     m_lightRadius = FetchControl<TextBox>(keys, kLayoutPath, "Properties: Lighting: Radius");
     m_particlesId = FetchControl<TextBox>(keys, kLayoutPath, "Properties: Particles: ID");
 
-    GuiManager* manager = m_form->GetManager();
+    m_manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     form = m_form;
     AnchorToForm(m_form, this);
     m_form->CloseRequested().Subscribe<&MapEditorForm::OnCloseRequested>(this);
@@ -426,7 +427,7 @@ void MapEditorForm::ShowLayerMenu()
     std::vector<std::u16string> names;
     for (std::int32_t layer = 0; layer < kLayerCount; ++layer)
         names.push_back(LayerName(layer));
-    AddIndexedItems<&MapEditorForm::OnLayerChosen>(Menu::ShowPopupAtMouse(m_form->GetManager()), this, names,
+    AddIndexedItems<&MapEditorForm::OnLayerChosen>(Menu::ShowPopupAtMouse(m_manager), this, names,
                                                    kMenuIndexKey);
 }
 
@@ -435,7 +436,7 @@ void MapEditorForm::ShowToolMenu()
     std::vector<std::u16string> names;
     for (std::int32_t tool = 0; tool < kToolCount; ++tool)
         names.push_back(ToolName(tool));
-    AddIndexedItems<&MapEditorForm::OnToolChosen>(Menu::ShowPopupAtMouse(m_form->GetManager()), this, names,
+    AddIndexedItems<&MapEditorForm::OnToolChosen>(Menu::ShowPopupAtMouse(m_manager), this, names,
                                                   kMenuIndexKey);
 }
 
@@ -444,7 +445,7 @@ void MapEditorForm::ShowSizeMenu()
     std::vector<std::u16string> names;
     for (std::int32_t radius = 0; radius <= kMaxBrushRadius; ++radius)
         names.push_back(BrushSizeName(radius));
-    AddIndexedItems<&MapEditorForm::OnSizeChosen>(Menu::ShowPopupAtMouse(m_form->GetManager()), this, names,
+    AddIndexedItems<&MapEditorForm::OnSizeChosen>(Menu::ShowPopupAtMouse(m_manager), this, names,
                                                   kMenuIndexKey);
 }
 
@@ -576,7 +577,7 @@ MapGrid* MapEditorForm::GetGrid() const
 
 GridSpace* MapEditorForm::MakeSpace(Map* map)
 {
-    GuiManager* manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     auto* sprites = GC::New<SpriteManager>();
     sprites->SetFileSystem(manager->GetFileSystem());
     sprites->SetObjectStorage(manager->GetObjectStorage());
@@ -605,7 +606,7 @@ void MapEditorForm::SetSpace(GridSpace* space)
 
 void MapEditorForm::NewMap()
 {
-    auto* map = GC::New<Map>(m_form->GetManager()->GetObjectStorage());
+    auto* map = GC::New<Map>(m_manager->GetObjectStorage());
     map->Reset(TileRectangle{0, 0, 512, 512});
     ReplaceSpace(MakeSpace(map));
     m_undo->SetDescription(std::string());
@@ -629,7 +630,7 @@ void MapEditorForm::OnOpenAccepted()
 
 bool MapEditorForm::OpenMapFile(const std::string& path, std::int32_t number)
 {
-    GuiManager* manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     auto* map = GC::New<Map>(manager->GetObjectStorage());
     if (!map->Load(MakeRef<Path>(manager->GetFileSystem(), path)))
     {
@@ -672,7 +673,7 @@ void MapEditorForm::OnFrame(TimerEventArgs& args)
     if (!m_form->IsAttached())
     {
         if (m_frameSubscribed)
-            m_form->GetManager()->Update.Unsubscribe<&MapEditorForm::OnFrame>(this);
+            m_manager->Update.Unsubscribe<&MapEditorForm::OnFrame>(this);
         m_frameSubscribed = false;
         return;
     }
@@ -871,7 +872,7 @@ TilePosition MapEditorForm::PointerTile() const
 {
     // The overlay's projection of the current level is affine: three projected points give the
     // screen-to-tile map.
-    GuiManager* manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     const PointI device = manager->GetDpiScale().ToDevicePoint(manager->GetMousePosition());
     const float z = static_cast<float>(m_level);
     const PointF origin = m_overlay->ProjectToScreen(0.0f, 0.0f, z, 1.0f);

@@ -284,6 +284,8 @@ private:
     void ShowPage(Switcher* switcher, Page* page);
 
     UndoHistory* m_undo = nullptr;
+    // Kept: the form loses its parent, and with it the manager, when it closes.
+    GuiManager* m_manager = nullptr;
     SForm* m_form = nullptr;
     SButton* m_toolPicker = nullptr;
     SButton* m_zUp = nullptr;
