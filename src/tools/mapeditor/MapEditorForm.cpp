@@ -564,15 +564,9 @@ void MapEditorForm::OnCloseRequested()
 
 // ---- Map replacement ----
 
-Map* MapEditorForm::GetMap() const
-{
-    return m_space != nullptr ? dynamic_cast<Map*>(m_space->GetTileMap()) : nullptr;
-}
-
 MapGrid* MapEditorForm::GetGrid() const
 {
-    Map* map = GetMap();
-    return map != nullptr ? map->GetGrid() : nullptr;
+    return m_map != nullptr ? m_map->GetGrid() : nullptr;
 }
 
 GridSpace* MapEditorForm::MakeSpace(Map* map)
@@ -601,6 +595,7 @@ void MapEditorForm::SetSpace(GridSpace* space)
     if (space == m_space)
         return;
     m_space = space;
+    m_map = space != nullptr ? dynamic_cast<Map*>(space->GetTileMap()) : nullptr;
     FitView();
 }
 
@@ -913,6 +908,7 @@ void MapEditorForm::Trace()
     GC::AddRoot(m_wallPalette);
     GC::AddRoot(m_openDialog);
     GC::AddRoot(m_space);
+    GC::AddRoot(m_map);
 }
 
 } // namespace Corvanth
