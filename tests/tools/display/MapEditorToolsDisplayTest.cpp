@@ -3,6 +3,8 @@
 // stamps of the cell edits.
 
 #include "MapEditorDisplaySupport.h"
+#include "support/map/SampleArt.h"
+#include "tools/art/ArtFilter.h"
 
 #include <chrono>
 #include <set>
@@ -301,6 +303,33 @@ TEST_F(MapEditorDisplayTest, PickShowsTheCellsArtAndEndsOnRelease)
         });
     EXPECT_EQ(UndoPosition(), position);
     EXPECT_EQ(Cell({9, 9, 0}).ground[0], 0x4005);
+}
+
+// The frame: the sample map at level 0 with its grid lines, the ground palette filtered by a tag,
+// an edit made, and a filled box dragged from (3, 4) to (6, 8) with both corners shown.
+TEST_F(MapEditorDisplayTest, FrameOfABoxDragOnTheSampleMap)
+{
+    OpenSample({6, 7, 0});
+    m_harness.Call([&](GuiManager*) { m_editor->GetGroundPalette()->GetFilter()->AddTag(SampleArtTagIds::kGrass); });
+    SetGround(1002, 1);
+    ClickTile({9, 5, 0});
+    m_harness.Call([&](GuiManager*) { m_editor->SetTool(MapEditorForm::kBoxFilled); });
+    MoveTo({3, 4, 0});
+    const PointF start = TilePoint({3, 4, 0});
+    m_harness.PushMouseButton(start.x, start.y, SDL_BUTTON_LEFT, true);
+    MoveTo({6, 8, 0});
+    EXPECT_EQ(Title(), u"*Map 1 - Map Editor");
+    EXPECT_EQ(Coordinates(), u"X=3 Y=4 Z=0\nX=6 Y=8 Z=0");
+    m_harness.Call(
+        [&](GuiManager*)
+        {
+            EXPECT_EQ(m_editor->CollectToolCells().size(), 20u);
+            EXPECT_TRUE(m_editor->GetOverlay()->GetShowLayerOutline());
+        });
+    m_harness.SaveFrame("gm-map-editor");
+    const PointF end = TilePoint({6, 8, 0});
+    m_harness.PushMouseButton(end.x, end.y, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(Cell({6, 8, 0}).ground[0], 0x2002);
 }
 
 } // namespace
