@@ -229,5 +229,53 @@ TEST_F(MapEditorDisplayTest, NewReplacesTheMapUndoablyAndExitCloses)
         [&](GuiManager* manager) { return WindowMonitor::Find(manager, MapEditorMonitor::kWindowName)->IsOpen(); }));
 }
 
+TEST_F(MapEditorDisplayTest, ALayoutWithoutAControlOrWithAnotherTypeFailsAtConstruction)
+{
+    struct Case
+    {
+        const char* name;
+        // Null: the control is left out.
+        const char* standIn;
+        std::string message;
+    };
+    const std::string layout = std::string("Layout '") + MapEditorForm::kLayoutPath + "' has no ";
+    const Case cases[] = {
+        {"Map Coords", nullptr, layout + "Label named 'Map Coords'."},
+        {"Toolbar Undo", "Map Coords", layout + "SButton named 'Toolbar Undo'."},
+        {"Editing Pages", "Ground", layout + "Switcher named 'Editing Pages'."},
+        {"Properties: Warp: Z", nullptr, layout + "TextBox named 'Properties: Warp: Z'."},
+        {"Ground MRU List", "Ground List", layout + "Grid named 'Ground MRU List'."},
+    };
+    Open();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const std::string message = m_harness.Call(
+            [&](GuiManager* manager)
+            {
+                Element* desktop = manager->GetDesktop();
+                ElementKeyMap keys = Element::FromFile(MapEditorForm::kLayoutPath, desktop);
+                Element* loaded = keys.at("Form");
+                if (test.standIn != nullptr)
+                    keys[test.name] = keys.at(test.standIn);
+                else
+                    keys.erase(test.name);
+                std::string what;
+                try
+                {
+                    Form* form = nullptr;
+                    GC::New<MapEditorForm>(keys, form);
+                }
+                catch (const std::exception& error)
+                {
+                    what = error.what();
+                }
+                Element::RemoveChild(desktop, loaded);
+                return what;
+            });
+        EXPECT_EQ(message, test.message);
+    }
+}
+
 } // namespace
 } // namespace Corvanth
