@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace Corvanth
 {
@@ -619,8 +620,19 @@ void MapEditorForm::ShowOpenDialog()
 
 void MapEditorForm::OnOpenAccepted()
 {
-    if (m_openDialog != nullptr)
-        OpenMapFile(m_openDialog->GetPath(), -1);
+    if (m_openDialog == nullptr)
+        return;
+    // The selector names files natively; the file system opens them relative to the data folder.
+    std::string path = m_openDialog->GetPath();
+    const std::string data = GetDataDirectory();
+    if (!data.empty())
+    {
+        const std::filesystem::path relative =
+            std::filesystem::path(path).lexically_relative(std::filesystem::path(data));
+        if (!relative.empty() && *relative.begin() != "..")
+            path = relative.generic_string();
+    }
+    OpenMapFile(path, -1);
 }
 
 bool MapEditorForm::OpenMapFile(const std::string& path, std::int32_t number)

@@ -229,6 +229,25 @@ TEST_F(MapEditorDisplayTest, NewReplacesTheMapUndoablyAndExitCloses)
         [&](GuiManager* manager) { return WindowMonitor::Find(manager, MapEditorMonitor::kWindowName)->IsOpen(); }));
 }
 
+TEST_F(MapEditorDisplayTest, OpenChoosesAMapFileInTheMapsFolder)
+{
+    Open();
+    ClickControl("File Menu");
+    ClickMenuItem(u"Open...");
+    m_harness.Type("nm3");
+    m_harness.Press(SDLK_RETURN);
+    m_harness.RunPasses(2);
+    EXPECT_EQ(Title(), u"Maps/nm3.map - Map Editor");
+    m_harness.Call(
+        [&](GuiManager*)
+        {
+            EXPECT_NE(m_editor->ReadCell(8, 8, 0).ground[0], 0);
+            m_editor->GetUndoHistory()->Undo();
+            EXPECT_EQ(m_editor->GetForm()->GetText(), u"Map Editor");
+            EXPECT_EQ(m_editor->ReadCell(8, 8, 0).ground[0], 0);
+        });
+}
+
 TEST_F(MapEditorDisplayTest, ALayoutWithoutAControlOrWithAnotherTypeFailsAtConstruction)
 {
     struct Case
