@@ -458,6 +458,21 @@ void ClientHarness::ClickAt(float x, float y, int sdlButton)
     PushClick(x * m_pixelsPerUnit, y * m_pixelsPerUnit, sdlButton);
 }
 
+void ClientHarness::PushMouseButton(float x, float y, int sdlButton, bool down)
+{
+    SDL_Event button{};
+    button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    button.button.windowID = m_windowId;
+    button.button.which = kHarnessMouse;
+    button.button.button = static_cast<Uint8>(sdlButton);
+    button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = static_cast<int>(x * m_pixelsPerUnit);
+    button.button.y = static_cast<int>(y * m_pixelsPerUnit);
+    SDL_PushEvent(&button);
+    RunPasses(2);
+}
+
 void ClientHarness::ClickElementWith(const std::function<Element*(GuiManager*)>& locate, int sdlButton)
 {
     const auto point = Call(
@@ -610,6 +625,18 @@ void ClientHarness::Press(int key)
         RunPasses(1);
     }
     RunPasses(1);
+}
+
+void ClientHarness::PushKey(int key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = m_windowId;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&event);
+    RunPasses(2);
 }
 
 void ClientHarness::PressPrintable(char key)
