@@ -661,6 +661,8 @@ def art():
                  "quest-log", "religion", "skills", "spells", "statistics", "thumbs-down", "thumbs-up",
                  "trade"):
         add("Gui/Art/Icons/Mini/" + name + "@4x.png", social_icon(name))
+    # The map editor's window icon.
+    add("Gui/Art/Icons/Small/map@4x.png", social_icon("map"))
 
     # Cursors named by "Gui/Cursors.xml".
     add("Gui/Art/Cursors/Default@4x.png", cursor_arrow())

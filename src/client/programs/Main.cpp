@@ -13,6 +13,7 @@
 #include "tools/editors/ScriptEditorForm.h"
 #include "tools/editors/SpawnEditorForm.h"
 #include "tools/legacy/LegacyDataImporters.h"
+#include "tools/mapeditor/MapEditorMonitor.h"
 
 int main(int argc, char** argv)
 {
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     hooks.openScriptEditor = [](Corvanth::GuiManager* manager)
     { Corvanth::ScriptEditorForm::Open(manager->GetDesktop()); };
     hooks.openSpawnEditor = [](Corvanth::GuiManager* manager) { Corvanth::GetSpawnEditorMonitor(manager); };
+    hooks.openMapEditor = [](Corvanth::GuiManager* manager) { Corvanth::GetMapEditorMonitor(manager); };
     Corvanth::InstallGMMenuHooks();
     return Corvanth::ClientProgramMain(argc, argv);
 }

@@ -170,7 +170,8 @@ public:
     void WriteCell(const MapCellLevel& cell, std::int32_t x, std::int32_t y, std::int32_t z);
     // The sector record of the tile, or null outside the sector table.
     MapSectorRecord* FindSectorRecord(std::int32_t x, std::int32_t y) const;
-    // The stamp of a new edit: the time in seconds, but always after every stamp of the grid.
+    // The time in seconds, cut to 32 bits: the stamp of a new edit unless its sector holds a
+    // later one (then that stamp + 1).
     std::int32_t MakeStamp() const;
     // Ground art 1001-1999 and wall art 3001-3999 as layer words; false for anything else.
     static bool EncodeGround(std::int32_t artId, std::int32_t variant, std::uint16_t& word);
@@ -277,46 +278,46 @@ private:
     TilePosition PointerTile() const;
     // The index kept on a pop-up menu item, or -1.
     static std::int32_t MenuIndex(MenuItem* item);
-    void OnLayerChosen(MouseButtonEventArgs& args);
-    void OnToolChosen(MouseButtonEventArgs& args);
-    void OnSizeChosen(MouseButtonEventArgs& args);
+    void OnLayerChosen(MenuItem* item);
+    void OnToolChosen(MenuItem* item);
+    void OnSizeChosen(MenuItem* item);
     void ShowPage(Switcher* switcher, Page* page);
 
-    UndoHistory* m_undo;
-    SForm* m_form;
-    SButton* m_toolPicker;
-    SButton* m_zUp;
-    SButton* m_zDown;
-    SButton* m_zMode;
-    SButton* m_viewer;
-    SButton* m_undoButton;
-    SButton* m_redoButton;
-    SButton* m_editingMode;
-    Switcher* m_editingPages;
-    Element* m_editingPages2;
-    Page* m_groundPage;
-    Page* m_wallPage;
-    Page* m_propertiesPage;
-    Switcher* m_mru;
-    Page* m_groundMruPage;
-    Page* m_wallMruPage;
-    Page* m_propertiesMruPage;
-    SButton* m_toolChoice;
-    Switcher* m_toolOptions;
-    Page* m_pencilPage;
-    Page* m_boxPage;
-    Page* m_linePage;
-    Page* m_fillPage;
-    SButton* m_pencilSize;
-    HScrollBar* m_hScroll;
-    VScrollBar* m_vScroll;
-    Control* m_mapView;
-    Label* m_coords;
-    MenuItem* m_fileMenu;
-    MenuItem* m_mapMenu;
-    MenuItem* m_optionsMenu;
-    MenuItem* m_toolsMenu;
-    MenuItem* m_helpMenu;
+    UndoHistory* m_undo = nullptr;
+    SForm* m_form = nullptr;
+    SButton* m_toolPicker = nullptr;
+    SButton* m_zUp = nullptr;
+    SButton* m_zDown = nullptr;
+    SButton* m_zModeButton = nullptr;
+    SButton* m_viewer = nullptr;
+    SButton* m_undoButton = nullptr;
+    SButton* m_redoButton = nullptr;
+    SButton* m_editingMode = nullptr;
+    Switcher* m_editingPages = nullptr;
+    Element* m_editingPages2 = nullptr;
+    Page* m_groundPage = nullptr;
+    Page* m_wallPage = nullptr;
+    Page* m_propertiesPage = nullptr;
+    Switcher* m_mru = nullptr;
+    Page* m_groundMruPage = nullptr;
+    Page* m_wallMruPage = nullptr;
+    Page* m_propertiesMruPage = nullptr;
+    SButton* m_toolChoice = nullptr;
+    Switcher* m_toolOptions = nullptr;
+    Page* m_pencilPage = nullptr;
+    Page* m_boxPage = nullptr;
+    Page* m_linePage = nullptr;
+    Page* m_fillPage = nullptr;
+    SButton* m_pencilSize = nullptr;
+    HScrollBar* m_hScroll = nullptr;
+    VScrollBar* m_vScroll = nullptr;
+    Control* m_mapView = nullptr;
+    Label* m_coords = nullptr;
+    MenuItem* m_fileMenu = nullptr;
+    MenuItem* m_mapMenu = nullptr;
+    MenuItem* m_optionsMenu = nullptr;
+    MenuItem* m_toolsMenu = nullptr;
+    MenuItem* m_helpMenu = nullptr;
     GameControl2D* m_gameView = nullptr;
     MapView* m_overlay = nullptr;
     ArtPalette* m_groundPalette = nullptr;

@@ -458,6 +458,21 @@ void ClientHarness::ClickAt(float x, float y, int sdlButton)
     PushClick(x * m_pixelsPerUnit, y * m_pixelsPerUnit, sdlButton);
 }
 
+void ClientHarness::PushMouseButton(float x, float y, int sdlButton, bool down)
+{
+    SDL_Event button{};
+    button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    button.button.windowID = m_windowId;
+    button.button.which = kHarnessMouse;
+    button.button.button = static_cast<Uint8>(sdlButton);
+    button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = 1;
+    button.button.x = static_cast<int>(x * m_pixelsPerUnit);
+    button.button.y = static_cast<int>(y * m_pixelsPerUnit);
+    SDL_PushEvent(&button);
+    RunPasses(2);
+}
+
 void ClientHarness::ClickElementWith(const std::function<Element*(GuiManager*)>& locate, int sdlButton)
 {
     const auto point = Call(

@@ -116,6 +116,8 @@ public:
     // (SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT).
     void MoveMouse(float x, float y);
     void ClickAt(float x, float y, int sdlButton);
+    // Only the press or the release of an SDL button at a point (GUI units), then two passes.
+    void PushMouseButton(float x, float y, int sdlButton, bool down);
     // A drag with the left button held: pressed at the first screen point (GUI units), moved there
     // in steps and released at the second; both are found on the client's thread.
     void Drag(const std::function<PointF(GuiManager*)>& from, const std::function<PointF(GuiManager*)>& to);
