@@ -5,6 +5,7 @@
 #include "core/UndoHistory.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/view/draw/GameControl2D.h"
 #include "game/view/editor/MapPreviewTask.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/SForm.h"
@@ -169,6 +170,12 @@ void MapEditorForm::OnUploadDone()
         return;
     m_uploadInFlight = false;
     ++m_nextUpload;
+    // A closed window sends nothing more (its frames have stopped) and must not stay busy.
+    if (!m_form->IsAttached())
+    {
+        CancelUpload();
+        return;
+    }
     if (m_nextUpload < m_uploads.size())
         return;
     const std::string name = m_undo->GetUndoDescription();
@@ -197,6 +204,11 @@ void MapEditorForm::OnUploadFailed(TextEventArgs& args)
 {
     if (!m_uploadInFlight)
         return;
+    if (!m_form->IsAttached())
+    {
+        CancelUpload();
+        return;
+    }
     ShowMessage(FromUtf8Lenient(args.GetText(), true));
     CancelUpload();
 }
@@ -207,8 +219,9 @@ void MapEditorForm::CancelUpload()
     m_uploads.clear();
     m_nextUpload = 0;
     m_uploadInFlight = false;
+    // The game view keeps its manager after the form has left the tree.
     if (busy)
-        m_form->GetManager()->SetWaitState(kDefaultCursorName, false);
+        m_gameView->GetManager()->SetWaitState(kDefaultCursorName, false);
 }
 
 } // namespace Corvanth
