@@ -1,6 +1,7 @@
 #include "MapEditorForm.h"
 #include "client/ClientConstants.h"
 #include "core/EventArgs.h"
+#include "core/Exceptions.h"
 #include "core/Text.h"
 #include "core/UndoHistory.h"
 #include "game/model/creatures/Player.h"
@@ -15,6 +16,7 @@
 #include "world/spaces/SpriteSpace.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <span>
 
 namespace Corvanth
@@ -141,6 +143,16 @@ void MapEditorForm::Upload()
         ShowMessage(u"You have not changed the map.\nThere is nothing to upload.");
         return;
     }
+    // A sector in flight when the connection is lost never gets its answer, even once the
+    // session is restored. The handler stays subscribed (weakly, and idle between uploads).
+    try
+    {
+        session->Disconnected().Subscribe<&MapEditorForm::OnUploadSessionLost>(this);
+    }
+    catch (const std::invalid_argument&)
+    {
+        // Subscribed by an earlier upload to this session.
+    }
     m_form->GetManager()->SetWaitState(kBusyCursorName, true);
 }
 
@@ -156,9 +168,20 @@ void MapEditorForm::PumpUpload()
         return;
     }
     const UploadItem& item = m_uploads[m_nextUpload];
-    GmUploadQuery* query = session->StartGmUpload(
-        static_cast<std::uint8_t>(item.map), static_cast<std::uint16_t>(item.sector),
-        std::span<const std::uint8_t>(item.buffer->GetData(), item.buffer->GetLength()));
+    GmUploadQuery* query = nullptr;
+    try
+    {
+        query = session->StartGmUpload(
+            static_cast<std::uint8_t>(item.map), static_cast<std::uint16_t>(item.sector),
+            std::span<const std::uint8_t>(item.buffer->GetData(), item.buffer->GetLength()));
+    }
+    catch (const NullPointerException&)
+    {
+        // The session outlived its connection: the upload ends as when the session is gone.
+        CancelUpload();
+        ShowMessage(FromUtf8(kNotInGameText));
+        return;
+    }
     query->Completed().Subscribe<&MapEditorForm::OnUploadDone>(this);
     query->Failed().Subscribe<&MapEditorForm::OnUploadFailed>(this);
     m_uploadInFlight = true;
@@ -222,6 +245,14 @@ void MapEditorForm::CancelUpload()
     // The game view keeps its manager after the form has left the tree.
     if (busy)
         m_gameView->GetManager()->SetWaitState(kDefaultCursorName, false);
+}
+
+void MapEditorForm::OnUploadSessionLost()
+{
+    if (m_uploads.empty())
+        return;
+    CancelUpload();
+    ShowMessage(FromUtf8(kNotInGameText));
 }
 
 } // namespace Corvanth

@@ -115,6 +115,7 @@ TEST_F(MapEditorPropertiesDisplayTest, WarpChosenOnAGuildHallIsAZeroWarpThatPain
 
     TypeInto("Properties: Warp: Z", "7");
     EXPECT_EQ(Code(), Warp(0, 0, 0, 7));
+    m_harness.SaveFrame("gm-map-editor-warp");
     Stroke({tile});
     EXPECT_EQ(UndoPosition(), before + 1);
     ASSERT_EQ(TileCodeList::GetCount(Cell(tile).codes), 1u);

@@ -272,6 +272,21 @@ TEST_F(MapEditorUploadDisplayTest, AnEditMadeWhileTheSectorsGoOutStaysChanged)
     EXPECT_EQ(Title(), u"Map 1 - Map Editor");
 }
 
+TEST_F(MapEditorUploadDisplayTest, ALostConnectionEndsTheUploadAndTheBusyState)
+{
+    EnterAndOpen();
+    m_harness.CallServer([this](TestGameServer& server) { World(server).SetGmUploadsSilent(true); });
+    Edit(5, 5);
+    Edit(300, 250);
+    Upload();
+    ASSERT_TRUE(WaitForUploads(1));
+    m_harness.CallServer([](TestGameServer& server) { server.DropAll(); });
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(Shows(kNotInGame));
+    EXPECT_TRUE(m_harness.Call([this](GuiManager*) { return m_editor->GetUploadList().empty(); }));
+    EXPECT_EQ(Uploads().size(), 1u);
+}
+
 TEST_F(MapEditorUploadDisplayTest, UndoneEditsAndMapChangesFollowTheUndoHistory)
 {
     EnterAndOpen();
