@@ -29,6 +29,7 @@
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "data/zgf/MountZgfArchives.h"
+#include "game/view/editor/MapViewPrograms.h"
 #include "game/view/frame/ClientViewHooks.h"
 #include "game/view/frame/GameControlElement.h"
 #include "gui/Desktop.h"
@@ -448,6 +449,9 @@ bool ClientRunner::LeaveToLogin()
 
 void ClientRunner::ShutDown()
 {
+    // The map views' shared programs belong to this window's context; a later client run in the
+    // same process makes its own.
+    MapViewPrograms::Release();
     // The lines still queued are written before the collector and its threads end.
     m_chatLog->WaitForPendingActions();
     m_chatLog = nullptr;

@@ -29,12 +29,12 @@ float NonNegative(float value)
 
 // A text area in a font of the art style, bounded to the control's width.
 Painter::TextArea* MakeTextArea(GuiManager* manager, const char* fontKey, const char* sizeKey,
-                                const std::u16string& text, float width)
+                                const std::u16string& text, float width, bool multiline)
 {
     auto* area = GC::New<Painter::TextArea>();
     area->SetFont(manager->GetStyleFont(Art::kStylePath, fontKey, sizeKey));
     area->SetFormatter(FixedWidthTextBounds::Create(std::max(width, 1.0f)));
-    area->SetMultiline(true);
+    area->SetMultiline(multiline);
     area->SetText(text);
     return area;
 }
@@ -189,7 +189,9 @@ void Art::Paint(Painter* painter)
         const float left = (width - display.width) / 2.0f;
         const float top = (height - display.height) / 2.0f;
         const RectF source{0.0f, static_cast<float>(m_entry->width), 0.0f, static_cast<float>(m_entry->height)};
-        painter->DrawImageClipped(m_picture, manager->GetDefaultBlitter(),
+        // The standard operation, not the manager's multiplying default blitter, which would
+        // multiply the picture into whatever lies behind the palette.
+        painter->DrawImageClipped(m_picture, manager->GetStandardOperation(),
                                   RectF{left, left + display.width, top, top + display.height}, source, 0);
     }
     if (!m_descriptionsHidden && manager != nullptr)
@@ -203,7 +205,8 @@ void Art::PaintTexts(Painter* painter, float width, float height)
     if (ArtDatabase::HasAnyTag(ArtFilter::kDeprecatedKeyword, *m_entry))
     {
         if (m_bannerText == nullptr)
-            m_bannerText = MakeTextArea(manager, "Deprecated.Font", "Deprecated.Font.Size", kDeprecatedText, width);
+            m_bannerText = MakeTextArea(manager, "Deprecated.Font", "Deprecated.Font.Size", kDeprecatedText, width,
+                                        false);
         if (m_bannerBlitter == nullptr)
             m_bannerBlitter = manager->GetTintBlitter(1.0f, 0.5f, 0.5f, 0.4f);
         const RectF bounds = m_bannerText->GetBounds();
@@ -216,13 +219,13 @@ void Art::PaintTexts(Painter* painter, float width, float height)
         if (m_descriptionText == nullptr)
         {
             m_descriptionText = MakeTextArea(manager, "Description.Font", "Description.Font.Size",
-                                             m_entry->description, width);
+                                             m_entry->description, width, true);
             m_descriptionText->SetAlignment(TextAlignment::Center);
         }
         const RectF bounds = m_descriptionText->GetBounds();
         const PointF position = dpi.SnappedPoint(
             PointF{width / 2.0f - (bounds.left + bounds.right) / 2.0f, height - bounds.bottom - 2.0f});
-        painter->DrawTextArea(manager->GetDefaultBlitter(), m_descriptionText, position);
+        painter->DrawTextArea(manager->GetStandardOperation(), m_descriptionText, position);
     }
 }
 

@@ -81,14 +81,14 @@ void ArtPalette::RefreshList()
     {
         if (ArtDatabase::GetEntry(artId).filename.empty())
             continue;
-        auto* art = GC::New<Art>();
+        // Made inside its item container at once, so that it is never without a parent.
+        Container* item = m_list->CreateItemContainer();
+        auto* art = GC::New<Art>(item);
         art->SetArt(artId, 0);
         art->SetHAlign(HAlign::HCenter);
         art->SetHStretch(true);
         art->SetScale(scale);
         art->SetFlag(Element::Unpickable, true);
-        Container* item = m_list->CreateItemContainer();
-        Element::AddChild(item, art);
         m_list->AddItem(item);
     }
 }

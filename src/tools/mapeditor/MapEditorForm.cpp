@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace Corvanth
 {
@@ -169,7 +170,8 @@ MapEditorForm::MapEditorForm(const ElementKeyMap& keys, Form*& form)
     m_lightRadius = FetchControl<TextBox>(keys, kLayoutPath, "Properties: Lighting: Radius");
     m_particlesId = FetchControl<TextBox>(keys, kLayoutPath, "Properties: Particles: ID");
 
-    GuiManager* manager = m_form->GetManager();
+    m_manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     form = m_form;
     AnchorToForm(m_form, this);
     m_form->CloseRequested().Subscribe<&MapEditorForm::OnCloseRequested>(this);
@@ -426,7 +428,7 @@ void MapEditorForm::ShowLayerMenu()
     std::vector<std::u16string> names;
     for (std::int32_t layer = 0; layer < kLayerCount; ++layer)
         names.push_back(LayerName(layer));
-    AddIndexedItems<&MapEditorForm::OnLayerChosen>(Menu::ShowPopupAtMouse(m_form->GetManager()), this, names,
+    AddIndexedItems<&MapEditorForm::OnLayerChosen>(Menu::ShowPopupAtMouse(m_manager), this, names,
                                                    kMenuIndexKey);
 }
 
@@ -435,7 +437,7 @@ void MapEditorForm::ShowToolMenu()
     std::vector<std::u16string> names;
     for (std::int32_t tool = 0; tool < kToolCount; ++tool)
         names.push_back(ToolName(tool));
-    AddIndexedItems<&MapEditorForm::OnToolChosen>(Menu::ShowPopupAtMouse(m_form->GetManager()), this, names,
+    AddIndexedItems<&MapEditorForm::OnToolChosen>(Menu::ShowPopupAtMouse(m_manager), this, names,
                                                   kMenuIndexKey);
 }
 
@@ -444,7 +446,7 @@ void MapEditorForm::ShowSizeMenu()
     std::vector<std::u16string> names;
     for (std::int32_t radius = 0; radius <= kMaxBrushRadius; ++radius)
         names.push_back(BrushSizeName(radius));
-    AddIndexedItems<&MapEditorForm::OnSizeChosen>(Menu::ShowPopupAtMouse(m_form->GetManager()), this, names,
+    AddIndexedItems<&MapEditorForm::OnSizeChosen>(Menu::ShowPopupAtMouse(m_manager), this, names,
                                                   kMenuIndexKey);
 }
 
@@ -563,20 +565,14 @@ void MapEditorForm::OnCloseRequested()
 
 // ---- Map replacement ----
 
-Map* MapEditorForm::GetMap() const
-{
-    return m_space != nullptr ? dynamic_cast<Map*>(m_space->GetTileMap()) : nullptr;
-}
-
 MapGrid* MapEditorForm::GetGrid() const
 {
-    Map* map = GetMap();
-    return map != nullptr ? map->GetGrid() : nullptr;
+    return m_map != nullptr ? m_map->GetGrid() : nullptr;
 }
 
 GridSpace* MapEditorForm::MakeSpace(Map* map)
 {
-    GuiManager* manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     auto* sprites = GC::New<SpriteManager>();
     sprites->SetFileSystem(manager->GetFileSystem());
     sprites->SetObjectStorage(manager->GetObjectStorage());
@@ -600,12 +596,13 @@ void MapEditorForm::SetSpace(GridSpace* space)
     if (space == m_space)
         return;
     m_space = space;
+    m_map = space != nullptr ? dynamic_cast<Map*>(space->GetTileMap()) : nullptr;
     FitView();
 }
 
 void MapEditorForm::NewMap()
 {
-    auto* map = GC::New<Map>(m_form->GetManager()->GetObjectStorage());
+    auto* map = GC::New<Map>(m_manager->GetObjectStorage());
     map->Reset(TileRectangle{0, 0, 512, 512});
     ReplaceSpace(MakeSpace(map));
     m_undo->SetDescription(std::string());
@@ -623,13 +620,24 @@ void MapEditorForm::ShowOpenDialog()
 
 void MapEditorForm::OnOpenAccepted()
 {
-    if (m_openDialog != nullptr)
-        OpenMapFile(m_openDialog->GetPath(), -1);
+    if (m_openDialog == nullptr)
+        return;
+    // The selector names files natively; the file system opens them relative to the data folder.
+    std::string path = m_openDialog->GetPath();
+    const std::string data = GetDataDirectory();
+    if (!data.empty())
+    {
+        const std::filesystem::path relative =
+            std::filesystem::path(path).lexically_relative(std::filesystem::path(data));
+        if (!relative.empty() && *relative.begin() != "..")
+            path = relative.generic_string();
+    }
+    OpenMapFile(path, -1);
 }
 
 bool MapEditorForm::OpenMapFile(const std::string& path, std::int32_t number)
 {
-    GuiManager* manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     auto* map = GC::New<Map>(manager->GetObjectStorage());
     if (!map->Load(MakeRef<Path>(manager->GetFileSystem(), path)))
     {
@@ -672,7 +680,7 @@ void MapEditorForm::OnFrame(TimerEventArgs& args)
     if (!m_form->IsAttached())
     {
         if (m_frameSubscribed)
-            m_form->GetManager()->Update.Unsubscribe<&MapEditorForm::OnFrame>(this);
+            m_manager->Update.Unsubscribe<&MapEditorForm::OnFrame>(this);
         m_frameSubscribed = false;
         return;
     }
@@ -871,7 +879,7 @@ TilePosition MapEditorForm::PointerTile() const
 {
     // The overlay's projection of the current level is affine: three projected points give the
     // screen-to-tile map.
-    GuiManager* manager = m_form->GetManager();
+    GuiManager* manager = m_manager;
     const PointI device = manager->GetDpiScale().ToDevicePoint(manager->GetMousePosition());
     const float z = static_cast<float>(m_level);
     const PointF origin = m_overlay->ProjectToScreen(0.0f, 0.0f, z, 1.0f);
@@ -912,6 +920,7 @@ void MapEditorForm::Trace()
     GC::AddRoot(m_wallPalette);
     GC::AddRoot(m_openDialog);
     GC::AddRoot(m_space);
+    GC::AddRoot(m_map);
 }
 
 } // namespace Corvanth

@@ -243,7 +243,7 @@ public:
     SForm* GetForm() const { return m_form; }
     UndoHistory* GetUndoHistory() const { return m_undo; }
     GridSpace* GetSpace() const { return m_space; }
-    Map* GetMap() const;
+    Map* GetMap() const { return m_map; }
     MapGrid* GetGrid() const;
     GameControl2D* GetGameView() const { return m_gameView; }
     MapView* GetOverlay() const { return m_overlay; }
@@ -268,6 +268,10 @@ public:
     bool IsUploadInFlight() const { return m_uploadInFlight; }
     // For tests that drive the tools without a pointer: the pointer is over the map at the tile.
     void SetHover(bool hovering, const TilePosition& tile);
+    // A press of the stroke (painting or erasing) at the hover tile: the stroke's undo group
+    // opens unless a stroke is under way. The release closes it.
+    void StartStroke(std::int32_t stroke);
+    void FinishStroke();
 
     void Trace() override;
     std::size_t GetSize() const override { return sizeof(MapEditorForm); }
@@ -286,6 +290,8 @@ private:
     void ShowPage(Switcher* switcher, Page* page);
 
     UndoHistory* m_undo = nullptr;
+    // Kept: the form loses its parent, and with it the manager, when it closes.
+    GuiManager* m_manager = nullptr;
     SForm* m_form = nullptr;
     SButton* m_toolPicker = nullptr;
     SButton* m_zUp = nullptr;
@@ -353,6 +359,8 @@ private:
     TileCode m_propertyCode;
 
     GridSpace* m_space = nullptr;
+    // The space's map, looked up once per replacement: every cell edit reads it.
+    Map* m_map = nullptr;
     bool m_gridLines = true;
     bool m_pickMode = false;
     bool m_viewerMode = false;

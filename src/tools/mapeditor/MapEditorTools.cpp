@@ -390,13 +390,16 @@ void MapEditorForm::SetCellUndoable(const MapCellLevel& cell, std::int32_t x, st
 
 void MapEditorForm::WriteCell(const MapCellLevel& cell, std::int32_t x, std::int32_t y, std::int32_t z)
 {
-    Map* map = GetMap();
-    if (map == nullptr || z < 0 || z > 15 || !map->GetGrid()->Contains(x, y))
+    if (m_map == nullptr || z < 0 || z > 15)
         return;
-    if (MapCellLevel::Equals(ReadCell(x, y, z), cell))
+    MapGrid* grid = m_map->GetGrid();
+    if (!grid->Contains(x, y))
         return;
-    map->GetGrid()->SetLevel(cell, x, y, z);
-    map->RaiseTileChanged(TileRectangle{x, y, x + 1, y + 1});
+    const MapCellLevel* current = grid->GetLevel(x, y, z);
+    if (current != nullptr ? MapCellLevel::Equals(*current, cell) : cell.IsEmpty())
+        return;
+    grid->SetLevel(cell, x, y, z);
+    m_map->RaiseTileChanged(TileRectangle{x, y, x + 1, y + 1});
     m_overlay->InvalidateSector(x, y);
 }
 
@@ -410,17 +413,9 @@ void MapEditorForm::OnMouseDown(MouseButtonEventArgs& args)
         return;
     args.MarkHandled();
     if (args.GetButton() == 0)
-    {
-        if (m_stroke == kNoStroke)
-            m_undo->BeginGroup();
-        m_stroke = kPainting;
-    }
+        StartStroke(kPainting);
     else if (args.GetButton() == 2)
-    {
-        if (m_stroke == kNoStroke)
-            m_undo->BeginGroup();
-        m_stroke = kErasing;
-    }
+        StartStroke(kErasing);
     if (m_stroke != kNoStroke)
     {
         m_dragStart = m_hoverTile;
@@ -469,9 +464,8 @@ void MapEditorForm::OnMouseUp(MouseButtonEventArgs& args)
         }
         else if (m_tool == kBoxOutline || m_tool == kBoxFilled || m_tool == kLine)
             ApplyTool();
-        m_undo->EndGroup();
     }
-    m_stroke = kNoStroke;
+    FinishStroke();
     UpdatePreview();
 }
 
@@ -480,10 +474,24 @@ void MapEditorForm::OnMouseLeave(EventArgs&)
     if (m_hovering)
         UpdateHover();
     m_hovering = false;
+    FinishStroke();
+    UpdatePreview();
+}
+
+void MapEditorForm::StartStroke(std::int32_t stroke)
+{
+    if (m_stroke == kNoStroke)
+        m_undo->BeginGroup();
+    m_stroke = stroke;
+    m_dragStart = m_hoverTile;
+    m_lastTile = m_hoverTile;
+}
+
+void MapEditorForm::FinishStroke()
+{
     if (m_stroke != kNoStroke)
         m_undo->EndGroup();
     m_stroke = kNoStroke;
-    UpdatePreview();
 }
 
 void MapEditorForm::OnMouseWheel(MouseWheelEventArgs&)

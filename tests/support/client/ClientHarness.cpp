@@ -627,6 +627,18 @@ void ClientHarness::Press(int key)
     RunPasses(1);
 }
 
+void ClientHarness::PushKey(int key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = m_windowId;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&event);
+    RunPasses(2);
+}
+
 void ClientHarness::PressPrintable(char key)
 {
     SDL_Event down{};

@@ -118,6 +118,8 @@ public:
     void ClickAt(float x, float y, int sdlButton);
     // Only the press or the release of an SDL button at a point (GUI units), then two passes.
     void PushMouseButton(float x, float y, int sdlButton, bool down);
+    // Only the press or the release of a key (SDL key code), then two passes.
+    void PushKey(int key, bool down);
     // A drag with the left button held: pressed at the first screen point (GUI units), moved there
     // in steps and released at the second; both are found on the client's thread.
     void Drag(const std::function<PointF(GuiManager*)>& from, const std::function<PointF(GuiManager*)>& to);

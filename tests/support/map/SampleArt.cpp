@@ -12,6 +12,7 @@
 #include "support/art/PC3Writer.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <unistd.h>
@@ -25,23 +26,32 @@ namespace
 using C = SampleArtColors;
 using P = SampleArtPlaces;
 
-SampleArtEntry Ground(std::int32_t code, SampleArtColor color)
+using T = SampleArtTagIds;
+
+SampleArtEntry Ground(std::int32_t code, SampleArtColor color, std::string description,
+                      std::vector<std::int32_t> tags)
 {
     const std::int32_t id = 1000 + code;
-    return {id, "Art/Tiles/" + std::to_string(id) + ".png", P::kGroundWidth, P::kGroundHeight, color, {}, {}};
+    tags.insert(tags.begin(), T::kGround);
+    return {id,   "Art/Tiles/" + std::to_string(id) + ".png", P::kGroundWidth, P::kGroundHeight, color, {}, {}, {},
+            std::move(description), std::move(tags)};
 }
 
-SampleArtEntry Wall(std::int32_t code, SampleArtColor color, std::string behavior = {},
-                    std::string properties = {}, const char* extension = ".png")
+SampleArtEntry Wall(std::int32_t code, SampleArtColor color, std::string description, std::vector<std::int32_t> tags,
+                    std::string behavior = {}, std::string properties = {}, const char* extension = ".png")
 {
     const std::int32_t id = 3000 + code;
+    tags.insert(tags.begin(), T::kInGame);
     return {id,
             "Art/Tiles/" + std::to_string(id) + extension,
             P::kWallWidth,
             P::kWallHeight,
             color,
             std::move(behavior),
-            std::move(properties)};
+            std::move(properties),
+            {},
+            std::move(description),
+            std::move(tags)};
 }
 
 std::string Quoted(const std::string& text)
@@ -387,6 +397,26 @@ std::string MakeEffectArchive(SampleArtColor color)
     return ArchiveOfStates(P::kBloodSize, P::kBloodSize, pixels, animations, {"Burst"});
 }
 
+std::string MakeVariantArchive(const std::vector<SampleArtColor>& variants)
+{
+    PC3Index index;
+    index.frameWidth = P::kWallWidth;
+    index.frameHeight = P::kWallHeight;
+    index.directions = static_cast<std::uint16_t>(variants.size());
+    index.chains = {{"Still", 1}};
+    PC3Animations animations;
+    animations.animations = {{"still", "Still", 0.5f, 0, {PC3AnimationFrame{}}}};
+    animations.states = {"still"};
+    animations.transitions = {{{"still"}, 1, 0, 0}};
+    animations.automatic = {1};
+    animations.entryState = 1;
+    std::vector<std::pair<std::string, std::string>> members = {{"index.pc3i", WriteIndex(index)},
+                                                                {"anims.pc3a", WriteAnimations(animations)}};
+    for (std::size_t direction = 0; direction < variants.size(); ++direction)
+        members.emplace_back("Still.d" + std::to_string(direction) + ".pc3", SolidChain(variants[direction]));
+    return BuildContainer(members);
+}
+
 std::string MakeDoorArchive(SampleArtColor shut, SampleArtColor open)
 {
     PC3Index index;
@@ -415,17 +445,19 @@ std::string MakeDoorArchive(SampleArtColor shut, SampleArtColor open)
 const std::vector<SampleArtEntry>& SampleArtEntries()
 {
     static const std::vector<SampleArtEntry> entries = {
-        Ground(2, C::kGrass),
-        Ground(3, C::kDarkGrass),
-        Ground(4, C::kLightGrass),
-        Ground(20, C::kUpperFloor),
-        Ground(40, C::kHouseFloor),
-        Ground(500, C::kRoad),
-        Ground(999, C::kPond),
-        Wall(1, C::kWall),
-        Wall(2, C::kStair, "wall-stair", "{\"b\": 0, \"t\": 96}"),
-        Wall(3, C::kDoorShut, "wall-2state-door", {}, ".pc3"),
-        Wall(P::kLampWallCode, C::kLampWall, "wall-light", LampProperties()),
+        Ground(2, C::kGrass, "Grass", {T::kGrass, T::kAllGround}),
+        Ground(3, C::kDarkGrass, "Dark grass", {T::kGrass}),
+        Ground(4, C::kLightGrass, "Light grass", {T::kGrass}),
+        Ground(20, C::kUpperFloor, "Upper floor", {T::kFloor}),
+        Ground(40, C::kHouseFloor, "House floor", {T::kFloor}),
+        Ground(500, C::kRoad, "Road", {T::kRoad}),
+        Ground(999, C::kPond, "Pond", {T::kWater}),
+        Wall(1, C::kWall, "Brick wall", {T::kBrick, T::kAllWalls}),
+        Wall(2, C::kStair, "Stair", {T::kStairs}, "wall-stair", "{\"b\": 0, \"t\": 96}"),
+        Wall(3, C::kDoorShut, "Door", {T::kDoors}, "wall-2state-door", {}, ".pc3"),
+        Wall(P::kLampWallCode, C::kLampWall, "Lamp wall", {T::kLights}, "wall-light", LampProperties()),
+        Ground(P::kDeprecatedGroundArt - 1000, C::kOldGrass, "Old grass", {T::kGrass, T::kDeprecated}),
+        Wall(P::kBannerArt - 3000, C::kBanner[0], "Banner", {T::kBanners}, {}, {}, ".pc3"),
     };
     return entries;
 }
@@ -437,7 +469,7 @@ SampleArtEntry Picture(std::int32_t id, const char* folder, std::int32_t width, 
                        SampleArtColor color, SampleArtBox opaque = {})
 {
     return {id, std::string("Art/") + folder + "/" + std::to_string(id) + ".png", width, height, color, {}, {},
-            opaque};
+            opaque, {}, {}};
 }
 
 bool IsParticleImage(const SampleArtEntry& entry)
@@ -474,7 +506,27 @@ const std::vector<SampleArtEntry>& SamplePictureEntries()
 
 std::string SampleArtRows()
 {
+    struct Tag
+    {
+        std::int32_t id;
+        const char* name;
+        const char* category;
+        const char* keywords;
+    };
+    static constexpr Tag kTags[] = {
+        {T::kGround, "Ground", "Kind", "ground"},      {T::kInGame, "In-game", "Kind", "in-game"},
+        {T::kGrass, "Grass", "Ground", ""},            {T::kFloor, "Floor", "Ground", ""},
+        {T::kRoad, "Road", "Ground", ""},              {T::kWater, "Water", "Ground", ""},
+        {T::kAllGround, "All ground", "Ground", "ground,all"},
+        {T::kBrick, "Brick", "Walls", ""},             {T::kStairs, "Stairs", "Walls", ""},
+        {T::kDoors, "Doors", "Walls", ""},             {T::kLights, "Lights", "Walls", ""},
+        {T::kAllWalls, "All walls", "Walls", "all"},   {T::kBanners, "Banners", "Decoration", ""},
+        {T::kDeprecated, "Deprecated", "", "deprecated"},
+    };
     std::string rows;
+    for (const Tag& tag : kTags)
+        rows += "INSERT INTO tags VALUES (" + std::to_string(tag.id) + ", " + Quoted(tag.name) + ", " +
+                (*tag.category ? Quoted(tag.category) : std::string("NULL")) + ", " + Quoted(tag.keywords) + ");";
     std::int32_t row = 0;
     std::vector<SampleArtEntry> all = SampleArtEntries();
     all.insert(all.end(), SamplePictureEntries().begin(), SamplePictureEntries().end());
@@ -482,9 +534,11 @@ std::string SampleArtRows()
     {
         const std::string id = std::to_string(++row);
         rows += "INSERT INTO entries VALUES (" + id + ", " + std::to_string(entry.artId) + ", " +
-                Quoted(entry.fileName) + ");";
+                Quoted(entry.description.empty() ? entry.fileName : entry.description) + ");";
         rows += "INSERT INTO entry_files VALUES (" + id + ", " + Quoted(entry.fileName) + ", " +
                 std::to_string(entry.width) + ", " + std::to_string(entry.height) + ");";
+        for (const std::int32_t tagId : entry.tagIds)
+            rows += "INSERT INTO entry_tags VALUES (" + id + ", " + std::to_string(tagId) + ");";
         if (!entry.behavior.empty())
             rows += "INSERT INTO entry_special_behaviors VALUES (" + id + ", " + Quoted(entry.behavior) +
                     ", " + Quoted(entry.properties) + ", '');";
@@ -508,7 +562,10 @@ void WriteSampleArt(const std::filesystem::path& dataFolder)
     fileSystem->Mount(MakeRef<NativeFileSystem>(dataFolder.string()));
     for (const SampleArtEntry& entry : SampleArtEntries())
     {
-        if (entry.fileName.ends_with(".pc3"))
+        if (entry.artId == P::kBannerArt)
+            WriteBytes(dataFolder / entry.fileName,
+                       MakeVariantArchive(std::vector<SampleArtColor>(std::begin(C::kBanner), std::end(C::kBanner))));
+        else if (entry.fileName.ends_with(".pc3"))
             WriteBytes(dataFolder / entry.fileName, MakeDoorArchive(C::kDoorShut, C::kDoorOpen));
         else
             WritePicture(fileSystem, dataFolder, entry);

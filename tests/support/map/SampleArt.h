@@ -5,8 +5,9 @@
 // states "open" and "shut"), and ".pc3" archives under "Art/Sprites/" for the creatures (a
 // humanoid body with a "shadow" point and its armour layer, a monster that plays "destroy"), the
 // sword on the map and the two blood effects; flat item pictures (inventory and portrait) under
-// "Art/Items/" and the particle images under "Art/Particles/". Ground code 1 has no art. Made at build time,
-// never committed.
+// "Art/Items/" and the particle images under "Art/Particles/". Ground code 1 has no art. The tile
+// art carries tags for the map editor's palettes (SampleArtTagIds). Made at build time, never
+// committed.
 
 #include "support/map/SampleArtColors.h"
 
@@ -38,6 +39,30 @@ struct SampleArtEntry
     std::string behavior;
     std::string properties;
     SampleArtBox opaque = {};
+    // Empty: the file name.
+    std::string description;
+    std::vector<std::int32_t> tagIds;
+};
+
+// The tags of the sample art: "Ground" and "In-game" mark the art of the map editor's two
+// palettes, the others describe it; "All ground" and "All walls" hold "all", "Deprecated"
+// "deprecated".
+struct SampleArtTagIds
+{
+    static constexpr std::int32_t kGround = 1;
+    static constexpr std::int32_t kInGame = 2;
+    static constexpr std::int32_t kGrass = 3;
+    static constexpr std::int32_t kFloor = 4;
+    static constexpr std::int32_t kRoad = 5;
+    static constexpr std::int32_t kWater = 6;
+    static constexpr std::int32_t kAllGround = 7;
+    static constexpr std::int32_t kBrick = 8;
+    static constexpr std::int32_t kStairs = 9;
+    static constexpr std::int32_t kDoors = 10;
+    static constexpr std::int32_t kLights = 11;
+    static constexpr std::int32_t kAllWalls = 12;
+    static constexpr std::int32_t kBanners = 13;
+    static constexpr std::int32_t kDeprecated = 14;
 };
 
 struct SampleArtPlaces
@@ -48,6 +73,11 @@ struct SampleArtPlaces
     static constexpr std::int32_t kWallHeight = 64;
     static constexpr std::int32_t kVariants = 8;
     static constexpr std::int32_t kLampWallCode = 4;
+    // A ground piece tagged "deprecated", and a wall piece of four variants (a ".pc3" archive of
+    // four directions), neither on the sample map.
+    static constexpr std::int32_t kDeprecatedGroundArt = 1006;
+    static constexpr std::int32_t kBannerArt = 3010;
+    static constexpr std::int32_t kBannerVariants = 4;
     // Creature frames: the humanoid stands in its frame's bottom centre.
     static constexpr std::int32_t kHumanoidWidth = 48;
     static constexpr std::int32_t kHumanoidHeight = 96;
@@ -132,6 +162,8 @@ std::string MakeCreatureArchive(std::int32_t width, std::int32_t height, const s
 std::string MakeEffectArchive(SampleArtColor color);
 // The SQL rows of the art database's tables for the entries.
 std::string SampleArtRows();
+// A ".pc3" archive of 64 x 64 frames with one chain and one direction per colour.
+std::string MakeVariantArchive(const std::vector<SampleArtColor>& variants);
 // Writes the pictures, the door archive and then the art database into the data folder; every
 // file is replaced whole. Throws on a failure.
 void WriteSampleArt(const std::filesystem::path& dataFolder);

@@ -31,12 +31,15 @@ struct SampleArtColors
     static constexpr SampleArtColor kHouseFloor{180, 175, 160}; // 1040
     static constexpr SampleArtColor kRoad{125, 95, 70};         // 1500
     static constexpr SampleArtColor kPond{40, 90, 190};         // 1999
+    static constexpr SampleArtColor kOldGrass{130, 140, 70};    // 1006, deprecated
     // Wall art, 64 x 64 per variant.
     static constexpr SampleArtColor kWall{115, 60, 45};       // 3001
     static constexpr SampleArtColor kStair{215, 170, 50};     // 3002
     static constexpr SampleArtColor kDoorShut{95, 45, 120};   // 3003, "shut"
     static constexpr SampleArtColor kDoorOpen{225, 120, 175}; // 3003, "open"
     static constexpr SampleArtColor kLampWall{235, 235, 215}; // 3004
+    // 3010, a ".pc3" archive of four variants, one colour each.
+    static constexpr SampleArtColor kBanner[4] = {{200, 40, 40}, {40, 160, 60}, {40, 80, 200}, {220, 180, 40}};
 
     // Creature, item and effect art, ".pc3" archives.
     static constexpr SampleArtColor kBody{230, 190, 150};    // 2002 and the player bodies

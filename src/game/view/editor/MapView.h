@@ -89,10 +89,13 @@ public:
 
     // View state.
     void SetShowTileCodes(bool show) { m_showTileCodes = show; }
+    bool GetShowTileCodes() const { return m_showTileCodes; }
     void SetShowLayerOutline(bool show) { m_showLayerOutline = show; }
+    bool GetShowLayerOutline() const { return m_showLayerOutline; }
     void SetCurrentLayer(std::int32_t layer) { m_currentLayer = layer; }
     std::int32_t GetCurrentLayer() const { return m_currentLayer; }
     void SetBoxMarkers(bool box) { m_boxMarkers = box; }
+    bool GetBoxMarkers() const { return m_boxMarkers; }
     // Kept within 0.01 (also for anything not above it) and 100.
     void SetZoom(float zoom);
     float GetZoom() const { return m_zoom; }
