@@ -6,9 +6,9 @@
 #include "core/UndoHistory.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/view/draw/GameControl2D.h"
 #include "game/view/editor/MapPreviewTask.h"
 #include "gui/GuiManager.h"
+#include "gui/controls/Form.h"
 #include "gui/controls/SForm.h"
 #include "net/session/GmUploadQuery.h"
 #include "tools/editors/ToolSession.h"
@@ -55,11 +55,24 @@ bool HasChangedSector(MapGrid& grid)
     return false;
 }
 
+// Subscribes unless an earlier upload did: the event refuses a second equal handler.
+template <auto Handler, typename TEvent>
+void SubscribeOnce(TEvent& event, HandlerTarget<Handler>* target)
+{
+    try
+    {
+        event.template Subscribe<Handler>(target);
+    }
+    catch (const std::invalid_argument&)
+    {
+    }
+}
+
 } // namespace
 
 bool MapEditorForm::GetCurrentMap(bool quiet)
 {
-    ClientGameSession* session = GetClientGameSession(m_form->GetManager());
+    ClientGameSession* session = GetClientGameSession(m_manager);
     if (session == nullptr)
     {
         if (quiet)
@@ -102,7 +115,7 @@ void MapEditorForm::Upload()
     MapGrid* grid = GetGrid();
     if (grid == nullptr)
         return;
-    ClientGameSession* session = GetClientGameSession(m_form->GetManager());
+    ClientGameSession* session = GetClientGameSession(m_manager);
     if (session == nullptr)
     {
         ShowMessage(FromUtf8(kNotInGameText));
@@ -144,23 +157,18 @@ void MapEditorForm::Upload()
         return;
     }
     // A sector in flight when the connection is lost never gets its answer, even once the
-    // session is restored. The handler stays subscribed (weakly, and idle between uploads).
-    try
-    {
-        session->Disconnected().Subscribe<&MapEditorForm::OnUploadSessionLost>(this);
-    }
-    catch (const std::invalid_argument&)
-    {
-        // Subscribed by an earlier upload to this session.
-    }
-    m_form->GetManager()->SetWaitState(kBusyCursorName, true);
+    // session is restored; a closed window sends nothing more and must not stay busy. The
+    // handlers stay subscribed (weakly, and idle between uploads).
+    SubscribeOnce<&MapEditorForm::OnUploadSessionLost>(session->Disconnected(), this);
+    SubscribeOnce<&MapEditorForm::CancelUpload>(m_form->Closing(), this);
+    m_manager->SetWaitState(kBusyCursorName, true);
 }
 
 void MapEditorForm::PumpUpload()
 {
     if (m_uploadInFlight || m_nextUpload >= m_uploads.size())
         return;
-    ClientGameSession* session = GetClientGameSession(m_form->GetManager());
+    ClientGameSession* session = GetClientGameSession(m_manager);
     if (session == nullptr)
     {
         CancelUpload();
@@ -193,12 +201,6 @@ void MapEditorForm::OnUploadDone()
         return;
     m_uploadInFlight = false;
     ++m_nextUpload;
-    // A closed window sends nothing more (its frames have stopped) and must not stay busy.
-    if (!m_form->IsAttached())
-    {
-        CancelUpload();
-        return;
-    }
     if (m_nextUpload < m_uploads.size())
         return;
     const std::string name = m_undo->GetUndoDescription();
@@ -227,11 +229,6 @@ void MapEditorForm::OnUploadFailed(TextEventArgs& args)
 {
     if (!m_uploadInFlight)
         return;
-    if (!m_form->IsAttached())
-    {
-        CancelUpload();
-        return;
-    }
     ShowMessage(FromUtf8Lenient(args.GetText(), true));
     CancelUpload();
 }
@@ -242,9 +239,8 @@ void MapEditorForm::CancelUpload()
     m_uploads.clear();
     m_nextUpload = 0;
     m_uploadInFlight = false;
-    // The game view keeps its manager after the form has left the tree.
     if (busy)
-        m_gameView->GetManager()->SetWaitState(kDefaultCursorName, false);
+        m_manager->SetWaitState(kDefaultCursorName, false);
 }
 
 void MapEditorForm::OnUploadSessionLost()

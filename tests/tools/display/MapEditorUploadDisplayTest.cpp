@@ -164,6 +164,8 @@ TEST_F(MapEditorUploadDisplayTest, OnlyAMapNamedByItsNumberIsUploaded)
     const Case cases[] = {
         {"blank map", [](MapEditorForm* editor) { editor->NewMap(); }},
         {"map file", [](MapEditorForm* editor) { ASSERT_TRUE(editor->OpenMapFile("Maps/nm1.map", -1)); }},
+        // The upload names its map in one byte.
+        {"map number past 255", [](MapEditorForm* editor) { editor->GetUndoHistory()->SetDescription("300"); }},
     };
     for (const Case& c : cases)
     {
@@ -285,6 +287,23 @@ TEST_F(MapEditorUploadDisplayTest, ALostConnectionEndsTheUploadAndTheBusyState)
     EXPECT_TRUE(Shows(kNotInGame));
     EXPECT_TRUE(m_harness.Call([this](GuiManager*) { return m_editor->GetUploadList().empty(); }));
     EXPECT_EQ(Uploads().size(), 1u);
+}
+
+TEST_F(MapEditorUploadDisplayTest, ClosingTheWindowEndsTheUpload)
+{
+    EnterAndOpen();
+    m_harness.CallServer([this](TestGameServer& server) { World(server).SetGmUploadsSilent(true); });
+    Edit(5, 5);
+    Edit(300, 250);
+    Upload();
+    ASSERT_TRUE(WaitForUploads(1));
+    m_harness.Call([this](GuiManager*) { m_editor->GetForm()->Close(); });
+    EXPECT_FALSE(Waiting());
+    Answer(0);
+    m_harness.RunPasses(10);
+    EXPECT_EQ(Uploads().size(), 1u);
+    EXPECT_FALSE(Waiting());
+    EXPECT_FALSE(Shows(u"Upload complete.\nYou changed 2 sectors."));
 }
 
 TEST_F(MapEditorUploadDisplayTest, UndoneEditsAndMapChangesFollowTheUndoHistory)
