@@ -1,4 +1,5 @@
 #include "MapEditorForm.h"
+
 #include "client/ClientConstants.h"
 #include "core/EventArgs.h"
 #include "core/Exceptions.h"
@@ -16,8 +17,8 @@
 #include "world/spaces/SpriteSpace.h"
 
 #include <charconv>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 
 namespace Corvanth
 {
