@@ -210,6 +210,8 @@ public:
     void OnUploadDone();
     void OnUploadFailed(TextEventArgs& args);
     void CancelUpload();
+    // The session lost its connection while sectors were still going out.
+    void OnUploadSessionLost();
     // Makes the space current (the map replacement's undo and redo); a change fits the view.
     void SetSpace(GridSpace* space);
     // A space with its own sprite manager over the map.

@@ -10,6 +10,7 @@
 #include "net/session/PacketHandler.h"
 #include "net/stages/NetService.h"
 #include "net/wire/NetworkClient.h"
+#include "support/gameserver/SampleWorld.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -69,6 +70,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
+        // The replies are the test's own.
+        harness.CallServer([](TestGameServer& server)
+                           { static_cast<SampleWorld*>(server.GetWorld())->SetGmUploadsSilent(true); });
         harness.Call(
             [](GuiManager* manager)
             {

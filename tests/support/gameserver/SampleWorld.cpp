@@ -36,6 +36,10 @@ constexpr int kPlayerStatusChannel = 73;
 constexpr int kFullPlayerChannel = 74;
 constexpr int kSectorChannel = 86;
 constexpr int kSectorRequestChannel = 92;
+constexpr int kUploadDataChannel = 93;
+constexpr int kUploadEndChannel = 94;
+constexpr int kUploadStartChannel = 95;
+constexpr int kUploadReplyChannel = 97;
 constexpr int kLightChannel = 9;
 constexpr int kClockChannel = 111;
 constexpr int kObjectsChannel = 141;
@@ -248,6 +252,11 @@ void SampleWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
     case kSectorRequestChannel:
         AnswerSector(slot, payload);
         break;
+    case kUploadStartChannel:
+    case kUploadDataChannel:
+    case kUploadEndChannel:
+        ReceiveUpload(slot, channel, payload);
+        break;
     default:
         // Position reports, keep-alives and the rest are only recorded (by the server).
         break;
@@ -282,6 +291,34 @@ void SampleWorld::AnswerSector(int slot, const std::vector<std::uint8_t>& payloa
     const std::vector<std::uint8_t>& patch = m_patches[static_cast<std::size_t>(sector)];
     reply.insert(reply.end(), patch.begin(), patch.end());
     m_server.SendTo(slot, kSectorChannel, Scrambled(std::move(reply)));
+}
+
+void SampleWorld::ReceiveUpload(int slot, int channel, const std::vector<std::uint8_t>& payload)
+{
+    Visitor& visitor = m_visitors[static_cast<std::size_t>(slot)];
+    if (channel == kUploadStartChannel)
+    {
+        if (payload.size() < 3)
+            return;
+        visitor.uploading = true;
+        visitor.upload = GmUpload{};
+        visitor.upload.map = payload[0];
+        visitor.upload.sector = static_cast<std::uint16_t>(payload[1] | payload[2] << 8);
+        return;
+    }
+    if (!visitor.uploading)
+        return;
+    if (channel == kUploadDataChannel)
+    {
+        visitor.upload.bytes.insert(visitor.upload.bytes.end(), payload.begin(), payload.end());
+        return;
+    }
+    visitor.uploading = false;
+    const std::size_t index = m_uploads.size();
+    visitor.upload.answer = index < m_uploadAnswers.size() ? m_uploadAnswers[index] : 0;
+    m_uploads.push_back(std::move(visitor.upload));
+    if (!m_uploadsSilent)
+        m_server.SendTo(slot, kUploadReplyChannel, {m_uploads.back().answer});
 }
 
 void SampleWorld::AnswerPickUp(int slot, const std::vector<std::uint8_t>& payload)

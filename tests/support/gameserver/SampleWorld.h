@@ -3,8 +3,8 @@
 // map 1, tells the sector versions of its copy of the map (one sector changed: a signpost beside
 // the spawn) and serves the sectors, walks two monsters around small squares, keeps a friendly
 // NPC standing, lays a sword on the ground, dresses the player in a breastplate, gives it the
-// spells and skills of the sample character sheet and answers the player's requests. Driven by
-// the server's clock. Test code; the thread that pumps the server owns it.
+// spells and skills of the sample character sheet and answers the player's requests, GM uploads
+// of map sectors among them. Driven by the server's clock. Test code; the thread that pumps the server owns it.
 
 #include "gameserver/TestGameServer.h"
 #include "world/map/MapGrid.h"
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Corvanth::Testing
@@ -57,6 +58,22 @@ public:
     void Tick(std::uint32_t now) override;
     void Leave(int slot) override;
 
+    // One GM upload as received: the map byte and sector short of channel 95, the bytes of the
+    // channel-93 packets joined, and the code answered on channel 97.
+    struct GmUpload
+    {
+        std::uint8_t map = 0;
+        std::uint16_t sector = 0;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t answer = 0;
+    };
+    // The answer codes of the uploads by their order of arrival, counted from the first (1
+    // refuses with "No permission."); the uploads beyond the list are answered 0.
+    void SetGmUploadAnswers(std::vector<std::uint8_t> codes) { m_uploadAnswers = std::move(codes); }
+    // Silent: uploads are recorded but never answered, so that a test answers them itself.
+    void SetGmUploadsSilent(bool silent) { m_uploadsSilent = silent; }
+    const std::vector<GmUpload>& GetGmUploads() const { return m_uploads; }
+
     static std::int32_t GetChangedSector();
     // The version of the sector as served.
     std::uint16_t GetSectorVersion(std::int32_t sector) const;
@@ -74,6 +91,9 @@ private:
         bool inGame = false;
         std::uint8_t playerId = 0;
         std::string name;
+        // The upload between its channel-95 and channel-94 packets.
+        bool uploading = false;
+        GmUpload upload;
     };
 
     void SendWorld(int slot);
@@ -81,6 +101,7 @@ private:
     void AnswerChat(int slot, const std::vector<std::uint8_t>& payload);
     void AnswerSector(int slot, const std::vector<std::uint8_t>& payload);
     void AnswerPickUp(int slot, const std::vector<std::uint8_t>& payload);
+    void ReceiveUpload(int slot, int channel, const std::vector<std::uint8_t>& payload);
     std::vector<std::uint8_t> WalkerRecord(const Walker& walker, bool full) const;
     std::vector<std::uint8_t> NpcRecord() const;
 
@@ -94,6 +115,9 @@ private:
     std::uint32_t m_lastStep = 0;
     std::uint32_t m_lastNpc = 0;
     int m_sectorsServed = 0;
+    std::vector<GmUpload> m_uploads;
+    std::vector<std::uint8_t> m_uploadAnswers;
+    bool m_uploadsSilent = false;
 };
 
 } // namespace Corvanth::Testing

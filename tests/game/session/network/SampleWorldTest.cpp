@@ -15,6 +15,7 @@
 #include "gameserver/TestGameServer.h"
 #include "net/stages/AccountLoginStage.h"
 #include "net/bridge/ChatBridge.h"
+#include "net/session/GmUploadQuery.h"
 #include "net/stages/CharacterLoginStage.h"
 #include "net/stages/NetService.h"
 #include "net/support/LoopbackSupport.h"
@@ -340,6 +341,71 @@ TEST_F(SampleWorldTest, WhatThePlayerSaysGoesToTheChatBridgeWithoutItsName)
             return std::search(received.begin(), received.end(), frame.begin(), frame.end()) != received.end();
         }))
         << Hex(received);
+}
+
+// How each GM upload started through the session ended: "Completed" or "Failed: <text>".
+class UploadEndings final : public virtual GCObject
+{
+public:
+    void Watch(GmUploadQuery* upload)
+    {
+        uploads.push_back(upload);
+        upload->Completed().Subscribe<&UploadEndings::OnCompleted>(this);
+        upload->Failed().Subscribe<&UploadEndings::OnFailed>(this);
+    }
+    void OnCompleted(GmUploadQuery*, EventArgs&) { endings.push_back("Completed"); }
+    void OnFailed(GmUploadQuery*, TextEventArgs& args) { endings.push_back("Failed: " + args.GetText()); }
+
+    std::string_view GetTypeName() const override { return "UploadEndings"; }
+    std::size_t GetSize() const override { return sizeof(UploadEndings); }
+    void Trace() override
+    {
+        for (GmUploadQuery* upload : uploads)
+            GC::AddRoot(upload);
+    }
+
+    std::vector<GmUploadQuery*> uploads;
+    std::vector<std::string> endings;
+};
+
+TEST_F(SampleWorldTest, GmUploadsAreRecordedWholeAndAnsweredWithTheCodesTheTestSet)
+{
+    struct Case
+    {
+        std::uint8_t map;
+        std::uint16_t sector;
+        std::size_t size;
+        std::uint8_t answer;
+        const char* ending;
+    };
+    // The first spans three data packets, the last has none.
+    const Case cases[] = {{1, 517, 2500, 0, "Completed"},
+                          {1, 0x0203, 10, 1, "Failed: No permission."},
+                          {255, 1023, 0, 0, "Completed"}};
+    world->SetGmUploadAnswers({0, 1});
+    auto* endings = GC::New<UploadEndings>();
+    std::vector<ScriptBytes> sent;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sector);
+        ScriptBytes bytes(c.size);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7 + c.sector);
+        sent.push_back(bytes);
+        endings->Watch(session->StartGmUpload(c.map, c.sector, bytes));
+        ASSERT_TRUE(FramesUntil([&] { return endings->endings.size() == sent.size(); }));
+        EXPECT_EQ(endings->endings.back(), c.ending);
+    }
+    const std::vector<SampleWorld::GmUpload>& uploads = world->GetGmUploads();
+    ASSERT_EQ(uploads.size(), std::size(cases));
+    for (std::size_t i = 0; i < uploads.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(uploads[i].map, cases[i].map);
+        EXPECT_EQ(uploads[i].sector, cases[i].sector);
+        EXPECT_EQ(uploads[i].bytes, sent[i]);
+        EXPECT_EQ(uploads[i].answer, cases[i].answer);
+    }
 }
 
 using SampleWorldProgramTest = SampleWorldClientTest;
