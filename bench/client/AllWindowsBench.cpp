@@ -1,0 +1,194 @@
+// Idle frames of the whole client in one run, in BenchmarkMode (no vertical sync, no frame-rate
+// limit): the desktop with its login screen hidden, the world with only the lower toolbar, and
+// the world with every window of the all-windows frame open. Beside the whole frames, the client's
+// own work per pass in that last scene: what the loop does between one frame's present and the
+// next frame's refresh handlers (task queues, network poll, label fade, memory check, collection,
+// screenshot step; the event poll and the manager's refresh handlers are counted with it), and the
+// refresh handlers of the window tree. Times are the client thread's CPU time per frame, over
+// 10,000 frames per benchmark. Run under scripts/with-xvfb.sh.
+
+#include "ClientBenchSupport.h"
+#include "core/GC.h"
+#include "gui/Desktop.h"
+#include "gui/Element.h"
+#include "gui/GuiManager.h"
+#include "gui/TimerEventArgs.h"
+#include "support/client/AllWindowsScene.h"
+#include "support/client/ClientHarness.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace Corvanth
+{
+namespace
+{
+
+using Testing::ClientHarness;
+
+constexpr int kIterations = 5;
+constexpr int kFramesPerIteration = 2000;
+constexpr auto kPatience = std::chrono::minutes(10);
+
+// Counts the frames the loop presents and the CPU time from each present to the next frame's
+// refresh, kept alive as a named object of the GUI manager.
+class FrameRecorder final : public virtual GCObject
+{
+public:
+    void OnFrameEnded(TimerEventArgs&)
+    {
+        ++frames;
+        frameEnd = ThreadSeconds();
+    }
+    void OnUpdate(TimerEventArgs&)
+    {
+        if (frameEnd <= 0.0)
+            return;
+        betweenFrames += ThreadSeconds() - frameEnd;
+        frameEnd = 0.0;
+    }
+    std::size_t GetSize() const override { return sizeof(FrameRecorder); }
+
+    long frames = 0;
+    double frameEnd = 0.0;
+    double betweenFrames = 0.0;
+
+protected:
+    ~FrameRecorder() override = default;
+};
+
+struct Run
+{
+    std::unique_ptr<ClientHarness> harness;
+    FrameRecorder* recorder = nullptr;
+};
+
+// One run of the client for every benchmark of the program, in registration order.
+Run& TheRun()
+{
+    static Run run = []
+    {
+        Run made;
+        made.harness = std::make_unique<ClientHarness>();
+        Testing::PrepareAllWindowsRun(*made.harness, true);
+        made.harness->Start();
+        made.harness->RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; });
+        made.recorder = made.harness->Call(
+            [](GuiManager* manager)
+            {
+                auto* recorder = GC::New<FrameRecorder>();
+                (*manager)["Bench Frame Recorder"] = recorder;
+                manager->FrameEnded.Subscribe<&FrameRecorder::OnFrameEnded>(recorder);
+                return recorder;
+            });
+        return made;
+    }();
+    return run;
+}
+
+void SetLoginScreenHidden(bool hidden)
+{
+    TheRun().harness->Call(
+        [hidden](GuiManager* manager)
+        {
+            Element* desktop = manager->GetDesktop();
+            for (std::size_t index = 0; index < desktop->GetChildCount(); ++index)
+                desktop->GetChild(index)->SetFlag(Element::Hidden, hidden);
+        });
+}
+
+struct Measured
+{
+    double cpuPerFrame = 0.0;
+    double betweenPerFrame = 0.0;
+};
+
+// The client thread's CPU time per frame over the frames the loop presents.
+Measured MeasureFrames(int frames)
+{
+    Run& run = TheRun();
+    FrameRecorder* recorder = run.recorder;
+    const auto snapshot = [recorder](GuiManager*)
+    { return std::make_pair(std::make_pair(recorder->frames, recorder->betweenFrames), ThreadSeconds()); };
+    const auto start = run.harness->Call(snapshot);
+    if (!run.harness->RunUntil([recorder, until = start.first.first + frames](GuiManager*)
+                               { return recorder->frames >= until; },
+                               kPatience))
+        throw std::runtime_error("The frames did not come.");
+    const auto end = run.harness->Call(snapshot);
+    const double count = static_cast<double>(end.first.first - start.first.first);
+    return {(end.second - start.second) / count, (end.first.second - start.first.second) / count};
+}
+
+void FrameBenchmark(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(MeasureFrames(kFramesPerIteration).cpuPerFrame);
+    state.counters["frames"] = kFramesPerIteration * kIterations;
+}
+
+void BM_EmptyDesktopFrame(benchmark::State& state)
+{
+    SetLoginScreenHidden(true);
+    TheRun().harness->RunPasses(20);
+    FrameBenchmark(state);
+}
+BENCHMARK(BM_EmptyDesktopFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+
+void BM_ToolbarOnlyFrame(benchmark::State& state)
+{
+    SetLoginScreenHidden(false);
+    if (!TheRun().harness->EnterWorld())
+        throw std::runtime_error("The client did not enter the world.");
+    TheRun().harness->RunPasses(50);
+    FrameBenchmark(state);
+}
+BENCHMARK(BM_ToolbarOnlyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+
+void BM_AllWindowsFrame(benchmark::State& state)
+{
+    Run& run = TheRun();
+    if (!Testing::OpenAllWindows(*run.harness))
+        throw std::runtime_error("The windows did not open.");
+    // Last of the manager's refresh handlers, so that the time between frames takes them all in.
+    run.harness->Call([recorder = run.recorder](GuiManager* manager)
+                      { manager->Update.Subscribe<&FrameRecorder::OnUpdate>(recorder); });
+    run.harness->RunPasses(50);
+    FrameBenchmark(state);
+}
+BENCHMARK(BM_AllWindowsFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+
+// Between frames in the real loop, plus the window tree's refresh handlers run as the frame step
+// runs them, the same number of times.
+void BM_AllWindowsOwnWork(benchmark::State& state)
+{
+    Run& run = TheRun();
+    double between = 0.0;
+    double refresh = 0.0;
+    for (auto _ : state)
+    {
+        const double betweenPerFrame = MeasureFrames(kFramesPerIteration).betweenPerFrame;
+        const double refreshPerFrame = run.harness->Call(
+            [](GuiManager* manager)
+            {
+                Element* desktop = manager->GetDesktop();
+                const double start = ThreadSeconds();
+                for (int frame = 0; frame < kFramesPerIteration; ++frame)
+                    desktop->OnUpdate();
+                return (ThreadSeconds() - start) / kFramesPerIteration;
+            });
+        between += betweenPerFrame;
+        refresh += refreshPerFrame;
+        state.SetIterationTime(betweenPerFrame + refreshPerFrame);
+    }
+    state.counters["between_frames_us"] = between / kIterations * 1e6;
+    state.counters["window_refresh_us"] = refresh / kIterations * 1e6;
+    state.counters["frames"] = kFramesPerIteration * kIterations;
+}
+BENCHMARK(BM_AllWindowsOwnWork)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+
+} // namespace
+} // namespace Corvanth
