@@ -123,10 +123,20 @@ Measured MeasureFrames(int frames)
     return {(end.second - start.second) / count, (end.first.second - start.first.second) / count};
 }
 
-void FrameBenchmark(benchmark::State& state)
+// The time between frames per frame over the all-windows frames, for the own-work benchmark.
+double g_allWindowsBetween = 0.0;
+
+void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr)
 {
+    double between = 0.0;
     for (auto _ : state)
-        state.SetIterationTime(MeasureFrames(kFramesPerIteration).cpuPerFrame);
+    {
+        const Measured measured = MeasureFrames(kFramesPerIteration);
+        between += measured.betweenPerFrame;
+        state.SetIterationTime(measured.cpuPerFrame);
+    }
+    if (betweenFrames != nullptr)
+        *betweenFrames = between / kIterations;
     state.counters["frames"] = kFramesPerIteration * kIterations;
 }
 
@@ -157,20 +167,18 @@ void BM_AllWindowsFrame(benchmark::State& state)
     run.harness->Call([recorder = run.recorder](GuiManager* manager)
                       { manager->Update.Subscribe<&FrameRecorder::OnUpdate>(recorder); });
     run.harness->RunPasses(50);
-    FrameBenchmark(state);
+    FrameBenchmark(state, &g_allWindowsBetween);
 }
 BENCHMARK(BM_AllWindowsFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
 
-// Between frames in the real loop, plus the window tree's refresh handlers run as the frame step
-// runs them, the same number of times.
+// The time between frames of the all-windows frames above (the real loop's), plus the window
+// tree's refresh handlers run here as the frame step runs them, 10,000 times.
 void BM_AllWindowsOwnWork(benchmark::State& state)
 {
     Run& run = TheRun();
-    double between = 0.0;
     double refresh = 0.0;
     for (auto _ : state)
     {
-        const double betweenPerFrame = MeasureFrames(kFramesPerIteration).betweenPerFrame;
         const double refreshPerFrame = run.harness->Call(
             [](GuiManager* manager)
             {
@@ -180,11 +188,10 @@ void BM_AllWindowsOwnWork(benchmark::State& state)
                     desktop->OnUpdate();
                 return (ThreadSeconds() - start) / kFramesPerIteration;
             });
-        between += betweenPerFrame;
         refresh += refreshPerFrame;
-        state.SetIterationTime(betweenPerFrame + refreshPerFrame);
+        state.SetIterationTime(g_allWindowsBetween + refreshPerFrame);
     }
-    state.counters["between_frames_us"] = between / kIterations * 1e6;
+    state.counters["between_frames_us"] = g_allWindowsBetween * 1e6;
     state.counters["window_refresh_us"] = refresh / kIterations * 1e6;
     state.counters["frames"] = kFramesPerIteration * kIterations;
 }
