@@ -16,6 +16,7 @@
 #include "support/client/AllWindowsScene.h"
 #include "support/client/ClientHarness.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -89,6 +90,14 @@ Run& TheRun()
     return run;
 }
 
+void EnterWorldOnce()
+{
+    static bool entered = false;
+    if (!entered && !TheRun().harness->EnterWorld())
+        throw std::runtime_error("The client did not enter the world.");
+    entered = true;
+}
+
 void SetLoginScreenHidden(bool hidden)
 {
     TheRun().harness->Call(
@@ -129,14 +138,21 @@ double g_allWindowsBetween = 0.0;
 void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr)
 {
     double between = 0.0;
+    double fastest = 1e9;
+    double slowest = 0.0;
     for (auto _ : state)
     {
         const Measured measured = MeasureFrames(kFramesPerIteration);
         between += measured.betweenPerFrame;
+        fastest = std::min(fastest, measured.cpuPerFrame);
+        slowest = std::max(slowest, measured.cpuPerFrame);
         state.SetIterationTime(measured.cpuPerFrame);
     }
     if (betweenFrames != nullptr)
         *betweenFrames = between / kIterations;
+    // The spread of the iterations, on a machine that other work may share.
+    state.counters["fastest_us"] = fastest * 1e6;
+    state.counters["slowest_us"] = slowest * 1e6;
     state.counters["frames"] = kFramesPerIteration * kIterations;
 }
 
@@ -151,8 +167,7 @@ BENCHMARK(BM_EmptyDesktopFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 void BM_ToolbarOnlyFrame(benchmark::State& state)
 {
     SetLoginScreenHidden(false);
-    if (!TheRun().harness->EnterWorld())
-        throw std::runtime_error("The client did not enter the world.");
+    EnterWorldOnce();
     TheRun().harness->RunPasses(50);
     FrameBenchmark(state);
 }
@@ -161,6 +176,8 @@ BENCHMARK(BM_ToolbarOnlyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->
 void BM_AllWindowsFrame(benchmark::State& state)
 {
     Run& run = TheRun();
+    SetLoginScreenHidden(false);
+    EnterWorldOnce();
     if (!Testing::OpenAllWindows(*run.harness))
         throw std::runtime_error("The windows did not open.");
     // Last of the manager's refresh handlers, so that the time between frames takes them all in.
