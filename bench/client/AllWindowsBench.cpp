@@ -44,18 +44,30 @@ public:
         ++frames;
         frameEnd = ThreadSeconds();
     }
+    // First of the manager's refresh handlers: the loop's own steps end here.
+    void OnUpdateFirst(TimerEventArgs&)
+    {
+        if (frameEnd > 0.0)
+            refreshStart = ThreadSeconds();
+    }
+    // Last of them.
     void OnUpdate(TimerEventArgs&)
     {
-        if (frameEnd <= 0.0)
+        if (frameEnd <= 0.0 || refreshStart <= 0.0)
             return;
-        betweenFrames += ThreadSeconds() - frameEnd;
+        const double now = ThreadSeconds();
+        betweenFrames += now - frameEnd;
+        managerRefresh += now - refreshStart;
         frameEnd = 0.0;
+        refreshStart = 0.0;
     }
     std::size_t GetSize() const override { return sizeof(FrameRecorder); }
 
     long frames = 0;
     double frameEnd = 0.0;
+    double refreshStart = 0.0;
     double betweenFrames = 0.0;
+    double managerRefresh = 0.0;
 
 protected:
     ~FrameRecorder() override = default;
@@ -83,6 +95,7 @@ Run& TheRun()
                 auto* recorder = GC::New<FrameRecorder>();
                 (*manager)["Bench Frame Recorder"] = recorder;
                 manager->FrameEnded.Subscribe<&FrameRecorder::OnFrameEnded>(recorder);
+                manager->Update.Subscribe<&FrameRecorder::OnUpdateFirst>(recorder);
                 return recorder;
             });
         return made;
@@ -113,6 +126,7 @@ struct Measured
 {
     double cpuPerFrame = 0.0;
     double betweenPerFrame = 0.0;
+    double managerRefreshPerFrame = 0.0;
 };
 
 // The client thread's CPU time per frame over the frames the loop presents.
@@ -120,36 +134,49 @@ Measured MeasureFrames(int frames)
 {
     Run& run = TheRun();
     FrameRecorder* recorder = run.recorder;
+    struct Snapshot
+    {
+        long frames;
+        double between;
+        double managerRefresh;
+        double cpu;
+    };
     const auto snapshot = [recorder](GuiManager*)
-    { return std::make_pair(std::make_pair(recorder->frames, recorder->betweenFrames), ThreadSeconds()); };
-    const auto start = run.harness->Call(snapshot);
-    if (!run.harness->RunUntil([recorder, until = start.first.first + frames](GuiManager*)
+    { return Snapshot{recorder->frames, recorder->betweenFrames, recorder->managerRefresh, ThreadSeconds()}; };
+    const Snapshot start = run.harness->Call(snapshot);
+    if (!run.harness->RunUntil([recorder, until = start.frames + frames](GuiManager*)
                                { return recorder->frames >= until; },
                                kPatience))
         throw std::runtime_error("The frames did not come.");
-    const auto end = run.harness->Call(snapshot);
-    const double count = static_cast<double>(end.first.first - start.first.first);
-    return {(end.second - start.second) / count, (end.first.second - start.first.second) / count};
+    const Snapshot end = run.harness->Call(snapshot);
+    const double count = static_cast<double>(end.frames - start.frames);
+    return {(end.cpu - start.cpu) / count, (end.between - start.between) / count,
+            (end.managerRefresh - start.managerRefresh) / count};
 }
 
 // The time between frames per frame over the all-windows frames, for the own-work benchmark.
 double g_allWindowsBetween = 0.0;
+double g_allWindowsManagerRefresh = 0.0;
 
-void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr)
+void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, double* managerRefresh = nullptr)
 {
     double between = 0.0;
+    double refresh = 0.0;
     double fastest = 1e9;
     double slowest = 0.0;
     for (auto _ : state)
     {
         const Measured measured = MeasureFrames(kFramesPerIteration);
         between += measured.betweenPerFrame;
+        refresh += measured.managerRefreshPerFrame;
         fastest = std::min(fastest, measured.cpuPerFrame);
         slowest = std::max(slowest, measured.cpuPerFrame);
         state.SetIterationTime(measured.cpuPerFrame);
     }
     if (betweenFrames != nullptr)
         *betweenFrames = between / kIterations;
+    if (managerRefresh != nullptr)
+        *managerRefresh = refresh / kIterations;
     // The spread of the iterations, on a machine that other work may share.
     state.counters["fastest_us"] = fastest * 1e6;
     state.counters["slowest_us"] = slowest * 1e6;
@@ -184,7 +211,7 @@ void BM_AllWindowsFrame(benchmark::State& state)
     run.harness->Call([recorder = run.recorder](GuiManager* manager)
                       { manager->Update.Subscribe<&FrameRecorder::OnUpdate>(recorder); });
     run.harness->RunPasses(50);
-    FrameBenchmark(state, &g_allWindowsBetween);
+    FrameBenchmark(state, &g_allWindowsBetween, &g_allWindowsManagerRefresh);
 }
 BENCHMARK(BM_AllWindowsFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
 
@@ -209,6 +236,7 @@ void BM_AllWindowsOwnWork(benchmark::State& state)
         state.SetIterationTime(g_allWindowsBetween + refreshPerFrame);
     }
     state.counters["between_frames_us"] = g_allWindowsBetween * 1e6;
+    state.counters["of_it_manager_refresh_us"] = g_allWindowsManagerRefresh * 1e6;
     state.counters["window_refresh_us"] = refresh / kIterations * 1e6;
     state.counters["frames"] = kFramesPerIteration * kIterations;
 }
