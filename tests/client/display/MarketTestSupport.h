@@ -7,6 +7,7 @@
 #include "client/forms/WindowAnchor.h"
 #include "core/Text.h"
 #include "gameserver/TestMarketplace.h"
+#include "support/gameserver/GameScript.h"
 #include "gui/GuiManager.h"
 #include "support/client/ClientHarness.h"
 
@@ -26,6 +27,19 @@ protected:
     wchar_t do_thousands_sep() const override { return L','; }
     std::string do_grouping() const override { return "\3"; }
 };
+
+// A humanoid merchant's looks with the neutral tint.
+inline ScriptBytes MerchantLooks(const std::string& name)
+{
+    ScriptBytes equipment;
+    for (int part = 0; part < 8; ++part)
+        equipment = equipment + Short(0);
+    ScriptBytes head;
+    for (int part = 0; part < 4; ++part)
+        head = head + Short(0);
+    return Subpacket(Subpacket(Latin1(name)) + Byte(0)) + Byte(1) + Subpacket(equipment) + Subpacket(head) +
+           ColorizationBytes({});
+}
 
 class MarketDisplayTestBase : public ::testing::Test
 {

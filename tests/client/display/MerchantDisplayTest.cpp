@@ -21,19 +21,6 @@ constexpr int kChoiceChannel = 57;
 constexpr std::uint16_t kSword = 1;
 constexpr std::uint16_t kBow = 2;
 
-// A humanoid merchant's looks with the neutral tint.
-ScriptBytes MerchantLooks(const std::string& name)
-{
-    ScriptBytes equipment;
-    for (int part = 0; part < 8; ++part)
-        equipment = equipment + Short(0);
-    ScriptBytes head;
-    for (int part = 0; part < 4; ++part)
-        head = head + Short(0);
-    return Subpacket(Subpacket(Latin1(name)) + Byte(0)) + Byte(1) + Subpacket(equipment) + Subpacket(head) +
-           ColorizationBytes({});
-}
-
 std::vector<std::u16string> RowTexts(ListBox* list, std::size_t row)
 {
     std::vector<std::u16string> texts;

@@ -350,6 +350,7 @@ const std::vector<SpriteArchive>& SpriteArchives()
         {"Art/Sprites/Hair.pc3", {P::kSwordArt + 5}, P::kSwordSize, P::kSwordSize,
          MakeCreatureArchive(P::kSwordSize, P::kSwordSize, ItemOnMap(C::kHairPortrait), false, false)},
         {"Art/Sprites/Blood.pc3", {30014, 30015}, P::kBloodSize, P::kBloodSize, MakeEffectArchive(C::kBlood)},
+        {"Art/Sprites/Casting.pc3", {30004}, P::kBloodSize, P::kBloodSize, MakeEffectArchive(C::kCasting)},
     };
     return archives;
 }

@@ -47,6 +47,7 @@ struct SampleArtColors
     static constexpr SampleArtColor kMonster{150, 30, 30};   // 2001
     static constexpr SampleArtColor kSword{220, 220, 235};   // 4001, the sword on the map
     static constexpr SampleArtColor kBlood{170, 0, 0};       // 30014 and 30015
+    static constexpr SampleArtColor kCasting{250, 170, 255}; // 30004, a spell being cast
 
     // Item pictures under "Art/Items/": the inventory pictures, solid.
     static constexpr SampleArtColor kSwordPicture{200, 200, 215};      // 5001
