@@ -35,9 +35,8 @@ TickClock::~TickClock() = default;
 
 const TickClock& TickClock::Sdl()
 {
-    // Never destroyed: a window still running on another thread while the process exits reads it.
-    static const SdlTickClock* const clock = new SdlTickClock();
-    return *clock;
+    static const SdlTickClock clock;
+    return clock;
 }
 
 Timer::Timer(const TickClock& clock)

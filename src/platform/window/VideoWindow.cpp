@@ -68,9 +68,8 @@ int GLAttribute(SDL_GLattr attribute)
 
 const FrameClock& FrameClock::Sdl()
 {
-    // Never destroyed: a window still running on another thread while the process exits reads it.
-    static const SdlFrameClock* const clock = new SdlFrameClock();
-    return *clock;
+    static const SdlFrameClock clock;
+    return clock;
 }
 
 VideoWindow::VideoWindow()
