@@ -75,7 +75,7 @@ protected:
 
 struct Run
 {
-    std::unique_ptr<ClientHarness> harness;
+    ClientHarness* harness = nullptr;
     FrameRecorder* recorder = nullptr;
 };
 
@@ -85,10 +85,13 @@ Run& TheRun()
     static Run run = []
     {
         Run made;
-        made.harness = std::make_unique<ClientHarness>();
-        Testing::PrepareAllWindowsRun(*made.harness, true);
-        made.harness->Start();
-        made.harness->RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; });
+        made.harness = &BenchHarness(
+            [](ClientHarness& harness)
+            {
+                Testing::PrepareAllWindowsRun(harness, true);
+                harness.Start();
+                harness.RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; });
+            });
         made.recorder = made.harness->Call(
             [](GuiManager* manager)
             {

@@ -38,18 +38,27 @@ inline void EnterWorldOrThrow(Testing::ClientHarness& harness)
         throw std::runtime_error("The client did not enter the world.");
 }
 
+// The program's one run of the client, once made: ClientBenchMain stops it before the program
+// exits, so that the client's thread is not still running while static objects are destroyed.
+inline std::unique_ptr<Testing::ClientHarness>& BenchHarnessSlot()
+{
+    static std::unique_ptr<Testing::ClientHarness> harness;
+    return harness;
+}
+
 // The program's one run of the client, made on the first call and kept for every benchmark
 // after it, so that the start-up is paid once; `prepare` takes the new harness where the
 // benchmarks want it (into the world by default). Only the first call's `prepare` runs.
 inline Testing::ClientHarness& BenchHarness(
     const std::function<void(Testing::ClientHarness&)>& prepare = EnterWorldOrThrow)
 {
-    static std::unique_ptr<Testing::ClientHarness> harness = [&prepare]
+    std::unique_ptr<Testing::ClientHarness>& harness = BenchHarnessSlot();
+    if (harness == nullptr)
     {
         auto made = std::make_unique<Testing::ClientHarness>();
         prepare(*made);
-        return made;
-    }();
+        harness = std::move(made);
+    }
     return *harness;
 }
 
