@@ -99,39 +99,29 @@ std::vector<TilePosition> MapEditorForm::LineCells(const TilePosition& a, const 
     const std::int32_t dy = std::abs(b.y - a.y);
     const std::int32_t sx = b.x < a.x ? -1 : 1;
     const std::int32_t sy = b.y < a.y ? -1 : 1;
+    // The major axis moves one cell a step; the minor one only once the error has reached the
+    // whole major distance (the error starts at 0, not at half).
+    const bool vertical = dx < dy;
+    std::int32_t TilePosition::*const major = vertical ? &TilePosition::y : &TilePosition::x;
+    std::int32_t TilePosition::*const minor = vertical ? &TilePosition::x : &TilePosition::y;
+    const std::int32_t majorDistance = vertical ? dy : dx;
+    const std::int32_t minorDistance = vertical ? dx : dy;
+    const std::int32_t majorStep = vertical ? sy : sx;
+    const std::int32_t minorStep = vertical ? sx : sy;
     std::int32_t error = 0;
     TilePosition current = a;
-    if (dx < dy)
+    for (;;)
     {
-        for (;;)
+        error += minorDistance;
+        current.*major += majorStep;
+        if (error >= majorDistance)
         {
-            error += dx;
-            current.y += sy;
-            if (error >= dy)
-            {
-                error -= dy;
-                current.x += sx;
-            }
-            if (current.y == b.y)
-                break;
-            cells.push_back(current);
+            error -= majorDistance;
+            current.*minor += minorStep;
         }
-    }
-    else
-    {
-        for (;;)
-        {
-            error += dy;
-            current.x += sx;
-            if (error >= dx)
-            {
-                error -= dx;
-                current.y += sy;
-            }
-            if (current.x == b.x)
-                break;
-            cells.push_back(current);
-        }
+        if (current.*major == b.*major)
+            break;
+        cells.push_back(current);
     }
     cells.push_back(TilePosition{b.x, b.y, a.z});
     return cells;

@@ -183,8 +183,9 @@ TEST_F(OpenersDisplayTest, ShiftF12SendsTheGameMastersMenuLineOnlyWithTheTag)
             harness.RunPasses(10);
         const std::vector<std::string> lines = ChatLines();
         EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(sent), lines.end()), c.lines);
-        // The line goes instead of the game master's menu.
-        EXPECT_EQ(harness.Call([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount(); }), windows);
+        // The line goes instead of the game master's menu: no window is added (a passing element
+        // of the world, such as a fading notice, may have left meanwhile).
+        EXPECT_LE(harness.Call([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount(); }), windows);
     }
 }
 

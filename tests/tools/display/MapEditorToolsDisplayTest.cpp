@@ -66,6 +66,10 @@ TEST_F(MapEditorDisplayTest, EachToolPaintsItsCellsInOrderAsOneUndoStep)
          {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 0}}},
         {"steeper line", MapEditorForm::kLine, 0, {{0, 0, 0}, {4, 3, 0}},
          {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 3, 0}}},
+        {"mainly vertical line", MapEditorForm::kLine, 0, {{0, 0, 0}, {1, 4, 0}},
+         {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 4, 0}}},
+        {"line backwards", MapEditorForm::kLine, 0, {{4, 3, 0}, {0, 0, 0}},
+         {{4, 3, 0}, {3, 3, 0}, {2, 2, 0}, {1, 1, 0}, {0, 0, 0}}},
         {"line on one cell", MapEditorForm::kLine, 0, {{6, 6, 0}}, {{6, 6, 0}}},
     };
     OpenSample();
