@@ -14,11 +14,18 @@ namespace
 
 int* volatile g_nowhere = nullptr;
 
+// The fault on purpose: the undefined-behaviour checks of the sanitizer build would stop it
+// before the signal that the guard is to report.
+__attribute__((no_sanitize("undefined"))) void WriteNowhere()
+{
+    *g_nowhere = 1;
+}
+
 int CrashAsAsked()
 {
     const char* how = std::getenv("VELMOR_TEST_CRASH");
     if (how != nullptr && std::strcmp(how, "worker") == 0)
-        std::thread([] { *g_nowhere = 1; }).join();
+        std::thread(WriteNowhere).join();
     throw Corvanth::RuntimeException("TEST");
 }
 
