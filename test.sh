@@ -30,7 +30,8 @@ done
 ./scripts/build.sh "$build" "${cmake_args[@]}"
 
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# A refused huge allocation gives null, as the plain allocator does, rather than ending the test.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp}
 jobs=$(nproc)
