@@ -325,10 +325,16 @@ int ClientHarness::Stop()
 {
     if (!m_started)
         return -1;
-    if (m_exitFuture.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    // Setting the input filter empties SDL's queue (once per SDL session, after a pass), so a
+    // quit pushed at that moment is lost: it is pushed again until the client ends.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_exitFuture.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            throw std::runtime_error("The client did not end within a minute of closing its window.");
         CloseWindow();
-    if (m_exitFuture.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-        throw std::runtime_error("The client did not end within a minute of closing its window.");
+        m_exitFuture.wait_for(std::chrono::milliseconds(500));
+    }
     m_clientThread.join();
     SDL_SetEventFilter(nullptr, nullptr);
     m_started = false;
