@@ -6,12 +6,17 @@
 #include <json/value.h>
 #include <json/writer.h>
 #include <limits>
+#include <string_view>
 
 namespace Corvanth
 {
 
 namespace
 {
+
+// The keys of a styled text object: its text and its colour spans.
+constexpr std::string_view kTextKey = "m";
+constexpr std::string_view kColorsKey = "c";
 
 // The stored number has R in its lowest byte and A in its highest.
 Json::UInt ToStoredColor(Color color)
@@ -77,9 +82,9 @@ void ColorSpans::FromJson(ColorSpans& spans, const Json::Value& value)
 std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans)
 {
     Json::Value root(Json::objectValue);
-    root["m"] = Json::Value(utf8Text.data(), utf8Text.data() + utf8Text.size());
+    root[kTextKey.data()] = Json::Value(utf8Text.data(), utf8Text.data() + utf8Text.size());
     if (spans != nullptr)
-        root["c"] = ColorSpans::ToJson(*spans);
+        root[kColorsKey.data()] = ColorSpans::ToJson(*spans);
     // The fast writer's output: no spaces, then a line feed.
     static const Json::StreamWriterBuilder builder = []
     {
@@ -103,11 +108,11 @@ bool ReadChatLogArgs(std::string_view json, std::string& utf8Text, ColorSpans& s
             return false;
         if (!parsed.isObject())
             return true;
-        const Json::Value* text = parsed.find("m", "m" + 1);
+        const Json::Value* text = parsed.find(kTextKey.data(), kTextKey.data() + kTextKey.size());
         if (text == nullptr || !text->isString())
             return true;
         utf8Text = text->asString();
-        if (const Json::Value* colors = parsed.find("c", "c" + 1))
+        if (const Json::Value* colors = parsed.find(kColorsKey.data(), kColorsKey.data() + kColorsKey.size()))
             ColorSpans::FromJson(spans, *colors);
     }
     catch (const Json::Exception&)

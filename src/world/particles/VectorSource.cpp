@@ -12,7 +12,6 @@ namespace Corvanth
 namespace
 {
 
-constexpr double kTwoPi = VectorSource::kTwoPi;
 constexpr float kLargestFactor = 0x1.fffffep-1f;
 
 } // namespace

@@ -18,7 +18,7 @@ class CellArt;
 class GameControl2D;
 struct TrackedSprite;
 
-class DrawRowLevel : public Traceable
+class DrawRowLevel final : public Traceable
 {
 public:
     DrawRowLevel(GameControl2D* view, std::int32_t level);
@@ -50,7 +50,7 @@ private:
     std::int32_t m_level;
 };
 
-class DrawRow : public Traceable
+class DrawRow final : public Traceable
 {
 public:
     DrawRow(GameControl2D* view, std::int32_t key);
