@@ -302,10 +302,11 @@ void CheckStore()
             volatile float angle = ArtLight::DirectionAngle(light.direction);
             (void)angle;
         }
-        volatile std::int32_t sink = 0;
+        // Unsigned, so the sum of any tag ids wraps rather than overflows.
+        volatile std::uint32_t sink = 0;
         for (const std::int32_t tag : entry.GetTags())
-            sink = sink + tag + ArtDatabase::MatchesTag(entry, tag) +
-                   static_cast<std::int32_t>(ArtDatabase::GetTag(tag).GetText().size());
+            sink = sink + static_cast<std::uint32_t>(tag) + ArtDatabase::MatchesTag(entry, tag) +
+                   static_cast<std::uint32_t>(ArtDatabase::GetTag(tag).GetText().size());
         for (const char* word : {"all", "wall", ""})
             sink = sink + ArtDatabase::HasTagWithHint(word, entry);
         (void)sink;
