@@ -65,9 +65,19 @@ std::string ItemData::GetPictureKey(ItemPictureKind kind, const std::string& sex
 
 std::int32_t ItemData::GetPicture(StorageObject* itemTemplate, ItemPictureKind kind, const std::string& sex)
 {
-    if (itemTemplate == nullptr)
+    const auto index = static_cast<std::int32_t>(kind);
+    if (itemTemplate == nullptr || index < 0 || index > static_cast<std::int32_t>(ItemPictureKind::Portrait))
         return 0;
-    return itemTemplate->GetInteger(GetPictureKey(kind, sex));
+    const std::int32_t picture = itemTemplate->GetInteger(GetPictureKey(kind, sex));
+    if (picture != 0)
+        return picture;
+    // Most items have one picture for every sex, and a locked-down item without a picture of its
+    // own lies as it does on the map.
+    if (!sex.empty())
+        return GetPicture(itemTemplate, kind, std::string());
+    if (kind == ItemPictureKind::LockedDown)
+        return GetPicture(itemTemplate, ItemPictureKind::OnMap, sex);
+    return 0;
 }
 
 } // namespace Corvanth

@@ -220,7 +220,9 @@ public:
     virtual StorageObject* GetTemplate() const = 0;
 
     // The art id that the template names under the kind's key ("Picture (on map)", ...), with
-    // " (sex: " + sex + ")" appended for a non-empty sex; 0 without a template or value.
+    // " (sex: " + sex + ")" appended for a non-empty sex. Without a value for the sex it is the
+    // picture for no sex, and a locked-down picture falls back to the on-map one; 0 without a
+    // template, value or known kind.
     static std::int32_t GetPicture(StorageObject* itemTemplate, ItemPictureKind kind, const std::string& sex);
     static std::string GetPictureKey(ItemPictureKind kind, const std::string& sex);
 

@@ -19,12 +19,15 @@
 #include "gui/controls/TextBox.h"
 #include "support/map/SampleArtColors.h"
 #include "world/GameContracts.h"
+#include "world/sprites/SpriteListing.h"
 #include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace Corvanth
 {
@@ -54,6 +57,28 @@ GameControlBase* FindGameView(Element* element)
         if (GameControlBase* view = FindGameView(element->GetChild(index)))
             return view;
     return nullptr;
+}
+
+// Every sprite that is not a creature, with where it stands: what a failure shows of the map
+// objects the client holds.
+std::string DescribeObjects(GuiManager* manager)
+{
+    std::ostringstream text;
+    const auto* sprites = dynamic_cast<SpriteManager*>(manager->GetNamedObjects().at(kSpritesObjectName));
+    for (Sprite* sprite : sprites->GetSprites())
+    {
+        if (dynamic_cast<Creature*>(sprite) != nullptr)
+            continue;
+        std::int32_t map = -1;
+        SpriteLocation* space = sprite->GetSpace();
+        const bool onMap = space != nullptr && space->GetTileMapId(map);
+        const TilePosition& tile = sprite->GetCurrentTile();
+        text << "  " << sprite->GetTypeName() << " " << sprite->GetId() << ": "
+             << (space == nullptr ? "no space" : onMap ? "map " + std::to_string(map) : "a space without a map")
+             << " at (" << tile.x << ", " << tile.y << ", " << tile.z << "), opacity " << sprite->GetOpacity()
+             << "\n";
+    }
+    return text.str();
 }
 
 TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
@@ -153,12 +178,15 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     // the last of it, the sword on the ground, is drawn. A loaded machine can take many frames for
     // it, so the wait is bounded by time, not by a number of frames.
     std::vector<std::uint32_t> world = harness.SaveFrame("world");
-    Testing::PollUntil([&] { return countIn(world, Colors::kSword) > 50u; },
-                       [&]
-                       {
-                           harness.RunPasses(1);
-                           world = harness.SaveFrame("world");
-                       });
+    const bool swordDrawn = Testing::PollUntil([&] { return countIn(world, Colors::kSword) > 50u; },
+                                               [&]
+                                               {
+                                                   harness.RunPasses(1);
+                                                   world = harness.SaveFrame("world");
+                                               });
+    if (!swordDrawn)
+        harness.Call([](GuiManager* manager)
+                     { ADD_FAILURE() << "the sword was never drawn; the map objects:\n" << DescribeObjects(manager); });
     const auto count = [&world, &countIn](const Testing::SampleArtColor& color) { return countIn(world, color); };
     harness.Call(
         [](GuiManager* manager)

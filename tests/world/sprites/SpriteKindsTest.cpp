@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Corvanth
@@ -141,6 +142,34 @@ TEST_F(SpriteKindsTest, PictureKeysNameTheKindAndTheSex)
     EXPECT_EQ(ItemData::GetPicture(nullptr, ItemPictureKind::OnMap, ""), 0);
 }
 
+TEST_F(SpriteKindsTest, PicturesFallBackToTheOneForNoSexThenToTheMapPicture)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, std::int32_t>> stored;
+        ItemPictureKind kind;
+        const char* sex;
+        std::int32_t picture;
+    };
+    const Case cases[] = {
+        {{{"Picture (on map)", 500}}, ItemPictureKind::OnMap, "Male", 500},
+        {{{"Picture (on map)", 500}, {"Picture (on map) (sex: Male)", 510}}, ItemPictureKind::OnMap, "Male", 510},
+        {{{"Picture (on map)", 500}}, ItemPictureKind::LockedDown, "", 500},
+        {{{"Picture (on map)", 500}}, ItemPictureKind::LockedDown, "Female", 500},
+        {{{"Picture (on map) (sex: Female)", 520}}, ItemPictureKind::LockedDown, "Female", 0},
+        {{{"Picture (on map)", 500}}, ItemPictureKind::InInventory, "Male", 0},
+        {{{"Picture (on map)", 500}}, static_cast<ItemPictureKind>(7), "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        StorageObject* itemTemplate = NewTemplate();
+        for (const auto& [key, value] : c.stored)
+            itemTemplate->SetInteger(key, value);
+        EXPECT_EQ(ItemData::GetPicture(itemTemplate, c.kind, c.sex), c.picture)
+            << static_cast<int>(c.kind) << " " << c.sex;
+    }
+}
+
 TEST_F(SpriteKindsTest, ObjectShowsThePictureForItsStateAndTheCurrentCreaturesSex)
 {
     StorageObject* itemTemplate = NewTemplate();
@@ -175,6 +204,11 @@ TEST_F(SpriteKindsTest, ObjectShowsThePictureForItsStateAndTheCurrentCreaturesSe
     controller->Activate();
     object->SetLockedDown(0);
     EXPECT_EQ(object->GetArchiveName(), "art502.pc3");
+    // Without a picture of the creature's sex the object shows the one for no sex.
+    creatureTemplate->SetString("Sex", "Male");
+    object->UpdateFromItemData();
+    EXPECT_EQ(object->GetArchiveName(), "art500.pc3");
+    creatureTemplate->SetString("Sex", "Female");
     // A picture the art lacks, and no item at all, show the empty art.
     itemTemplate->SetInteger("Picture (on map) (sex: Female)", 777);
     object->UpdateFromItemData();
@@ -182,7 +216,7 @@ TEST_F(SpriteKindsTest, ObjectShowsThePictureForItsStateAndTheCurrentCreaturesSe
     object->SetItemData(GC::New<TestItem>(itemTemplate));
     object->SetItemData(nullptr);
     EXPECT_EQ(object->GetArchiveName(), "");
-    EXPECT_EQ(changes->count, 6);
+    EXPECT_EQ(changes->count, 7);
 }
 
 TEST_F(SpriteKindsTest, DropSoundFallsBackToTheReleaseSound)

@@ -240,17 +240,7 @@ std::int64_t ItemData::GetRecommendedPrice()
 
 std::int32_t ItemData::GetPicture(ItemPictureKind kind, const std::string& sex)
 {
-    const auto index = static_cast<std::int32_t>(kind);
-    if (index < 0 || index > static_cast<std::int32_t>(ItemPictureKind::Portrait))
-        return 0;
-    const std::int32_t picture = GetStorageObject()->GetInteger(GetPictureKey(kind, sex));
-    if (picture != 0)
-        return picture;
-    if (!sex.empty())
-        return GetPicture(kind, std::string());
-    if (kind == ItemPictureKind::LockedDown)
-        return GetPicture(ItemPictureKind::OnMap, sex);
-    return 0;
+    return ::Corvanth::ItemData::GetPicture(GetStorageObject(), kind, sex);
 }
 
 Image* ItemData::CreateIconPicture(const std::string& sex, GuiManager* guiManager)
