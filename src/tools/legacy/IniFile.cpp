@@ -5,8 +5,13 @@
 #include "data/vfs/FileOperations.h"
 #include "data/vfs/Path.h"
 
+// Spirit's no-match result leaves an optional empty on purpose; with AddressSanitizer's
+// instrumentation GCC takes it for an uninitialised read inside the library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/spirit/include/classic_chset.hpp>
 #include <boost/spirit/include/classic_core.hpp>
+#pragma GCC diagnostic pop
 
 #include <cstring>
 
