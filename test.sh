@@ -33,8 +33,8 @@ export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
 # A refused huge allocation gives null, as the plain allocator does, rather than ending the test.
 # The sanitizer runtime misreads the bounds of a dynamic TLS block that the main thread holds for
 # a library loaded later (Mesa's driver), and the leak check at exit then crashes in its tracer
-# ("Tracer caught signal 11"): it is not asked to follow __tls_get_addr. Those blocks belong to
-# the dynamic loader, which the leak check counts as reachable anyway.
+# ("Tracer caught signal 11"): it is not asked to follow __tls_get_addr. The leak check still
+# scans every thread's static TLS, which holds all of our own thread-local data.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
