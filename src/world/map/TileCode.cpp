@@ -276,7 +276,14 @@ TileCode TileCode::FromLight(const TileLight& light)
     text += ColorLetter(light.b);
     text += "AA";
     const float range = std::clamp(light.range, 0.0f, 99.0f);
-    text += FloatToString(range).substr(0, 4);
+    std::string rangeText = FloatToString(range);
+    // The text is cut, not rounded, to 4 characters. A range read back from such a text lies just
+    // below it as a float (94.7 is 94.699997), so a plain cut would lower it by a step at every
+    // save; the cut is taken a ten-thousandth above the value, the same tolerance that makes a
+    // near-integer an integer.
+    if (rangeText.find('.') != std::string::npos)
+        rangeText = FloatToString(range + 0.0001f);
+    text += rangeText.substr(0, 4);
     return TileCode(text);
 }
 

@@ -32,6 +32,10 @@ TEST(TileCodeTest, LightsEncodeToLettersAndRangeText)
         {{4, 5, 249, 12.75f}, "sXPABZAA12.7", {0, 10, 255, 12.7f}},
         {{300, -5, 14, 150.0f}, "sXPZABAA99", {255, 0, 10, 99.0f}},
         {{0, 0, 0, 3.0f}, "sXPAAAAA3", {0, 0, 0, 3.0f}},
+        // Ranges read back from a code, a float just below their text, keep that text.
+        {{255, 0, 0, 94.7f}, "sXPZAAAA94.7", {255, 0, 0, 94.7f}},
+        {{255, 0, 0, 12.79f}, "sXPZAAAA12.7", {255, 0, 0, 12.7f}},
+        {{255, 0, 0, 0.07f}, "sXPZAAAA0.07", {255, 0, 0, 0.07f}},
     };
     for (const Case& item : cases)
     {
@@ -40,6 +44,11 @@ TEST(TileCodeTest, LightsEncodeToLettersAndRangeText)
         EXPECT_EQ(TileLight::FromCode(code), item.decoded) << item.code;
         EXPECT_EQ(code.IsInert(), item.decoded.IsNone()) << item.code;
     }
+    // Saving a light again and again keeps its range.
+    TileLight saved{255, 0, 0, 94.75f};
+    for (int save = 0; save < 5; ++save)
+        saved = TileLight::FromCode(TileCode::FromLight(saved));
+    EXPECT_EQ(saved.range, 94.7f);
     const std::string malformed[] = {"sXPAAAAA", "sXPZZ", "sX", "sPSZZAAA5", "sXPZ\0AAAA5"s};
     for (const std::string& text : malformed)
         EXPECT_EQ(TileLight::FromCode(TileCode(text)), TileLight{}) << text;
