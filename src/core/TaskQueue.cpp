@@ -187,9 +187,16 @@ bool TaskQueue::IsEmpty() const
     return m_state->tasks.empty();
 }
 
+std::uint64_t TaskQueue::GetDrainCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->drains;
+}
+
 void TaskQueue::RunPending(TaskQueue* secondQueue)
 {
     std::unique_lock lock(m_state->lock);
+    ++m_state->drains;
     while (!m_state->tasks.empty())
     {
         Task* task = m_state->tasks.front();

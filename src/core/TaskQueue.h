@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ public:
     // Runs this queue's tasks on the calling thread (also those posted meanwhile), then moves the
     // second queue's tasks here without running them.
     void RunPending(TaskQueue* secondQueue = nullptr);
+    // How many drains of this queue have begun: a task that comes back to this queue can tell
+    // whether it runs in the same drain as its earlier step.
+    std::uint64_t GetDrainCount() const;
     std::size_t GetWorkerCount() const;
     bool HasLowPriorityWorkers() const;
 
@@ -62,6 +66,7 @@ private:
         mutable std::mutex lock;
         std::condition_variable wake;
         std::deque<Task*> tasks;
+        std::uint64_t drains = 0;
         std::vector<std::shared_ptr<Worker>> workers;
 
         void Trace() override;

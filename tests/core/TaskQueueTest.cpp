@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -62,13 +63,27 @@ TEST_F(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)
     TaskQueue* mainQueue = GC::New<TaskQueue>(0, false);
     TaskQueue* nextFrame = GC::New<TaskQueue>(0, false);
     std::vector<int> ran;
+    // The drain each task ran in, as the queue counts them.
+    std::vector<std::uint64_t> drains;
     Testing::CollectOnExit collectOnExit;
-    nextFrame->Post(MakeTask([&] { ran.push_back(3); }));
+    EXPECT_EQ(mainQueue->GetDrainCount(), 0u);
+    nextFrame->Post(MakeTask(
+        [&]
+        {
+            ran.push_back(3);
+            drains.push_back(mainQueue->GetDrainCount());
+        }));
     mainQueue->Post(MakeTask(
         [&]
         {
             ran.push_back(1);
-            mainQueue->Post(MakeTask([&] { ran.push_back(2); }));
+            drains.push_back(mainQueue->GetDrainCount());
+            mainQueue->Post(MakeTask(
+                [&]
+                {
+                    ran.push_back(2);
+                    drains.push_back(mainQueue->GetDrainCount());
+                }));
         }));
     mainQueue->RunPending(nextFrame);
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
@@ -76,6 +91,7 @@ TEST_F(TaskQueueTest, NextFrameTasksRunOneDrainLaterAndPostsFromTheDrainRunInIt)
     EXPECT_FALSE(mainQueue->IsEmpty());
     mainQueue->RunPending(nextFrame);
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(drains, (std::vector<std::uint64_t>{1, 1, 2}));
     EXPECT_TRUE(mainQueue->IsEmpty());
 }
 

@@ -64,6 +64,8 @@ FFmpegThread::FFmpegThread(const RefPtr<Stream>& stream, std::shared_ptr<const M
         m_clock =
             std::shared_ptr<const MonotonicClock>(&MonotonicClock::System(), [](const MonotonicClock*) {});
     m_lastTime = m_previousTime = m_clock->NowMilliseconds();
+    // The first picture is asked for by the load, which may itself run in a drain.
+    m_decodeDrain = TaskQueue::GetMainThreadQueue()->GetDrainCount();
     // The I/O context may replace its buffer, so it comes from FFmpeg's allocator.
     m_ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize + kIoBufferPadding));
     if (!m_ioBuffer)
@@ -385,10 +387,15 @@ void FFmpegThread::Run()
     m_previousTime = m_lastTime;
     m_lastTime = m_clock->NowMilliseconds();
     m_elapsed += ElapsedMilliseconds(m_previousTime, m_lastTime) / 1000.0;
-    if (m_elapsed >= m_frameDuration)
+    // A picture that came back within the drain that asked for it has not been drawn yet: asking
+    // for the next one now would overwrite it unseen (a late drain makes that likely), so it waits
+    // for the next frame and the time carries over.
+    const std::uint64_t drain = TaskQueue::GetMainThreadQueue()->GetDrainCount();
+    if (m_elapsed >= m_frameDuration && drain != m_decodeDrain)
     {
         m_elapsed = std::fmod(m_elapsed, m_frameDuration);
         m_waiting = false;
+        m_decodeDrain = drain;
         TaskQueue::GetBackgroundPool()->Post(this);
         return;
     }

@@ -100,6 +100,8 @@ private:
     // Set once the demuxer is exhausted and the decoder has been told to give up its last pictures.
     bool m_draining = false;
     bool m_waiting = false;
+    // The main-thread drain during which the picture being decoded or last decoded was asked for.
+    std::uint64_t m_decodeDrain = 0;
     double m_elapsed = 0.0;
     double m_frameDuration = kFallbackFrameDuration;
 };

@@ -6,6 +6,7 @@
 #include "core/WeakReference.h"
 #include "media/art/PC3Archive.h"
 #include "support/ExpectThrowText.h"
+#include "support/RunTask.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace
 using Testing::ArchiveDelegate;
 using Testing::ArtRequester;
 using Testing::CollectWithRoots;
+using Testing::RunTask;
 
 // Counts deliveries in a place that outlives it, to show that a dead requester is not called.
 class CountingRequester : public virtual GCObject
@@ -26,16 +28,6 @@ class CountingRequester : public virtual GCObject
 public:
     static inline std::atomic<int> calls{0};
     void OnArchiveOpened(ArchiveOpenedEventArgs&) { ++calls; }
-};
-
-class RunTask final : public Task
-{
-public:
-    explicit RunTask(std::function<void()> work) : m_work(std::move(work)) {}
-    void Run() override { m_work(); }
-
-private:
-    std::function<void()> m_work;
 };
 
 class ArtArchiveManagerTest : public Testing::CollectingTest

@@ -2,10 +2,12 @@
 
 #include "MovieTestSupport.h"
 #include "core/Exceptions.h"
+#include "core/GC.h"
 #include "media/movie/FFmpegThread.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/ImageBuffer.h"
 #include "support/ExpectThrowText.h"
+#include "support/RunTask.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,7 @@ using Testing::MakePatternClip;
 using Testing::MovieLoop;
 using Testing::ReadColors;
 using Testing::Rgba;
+using Testing::RunTask;
 
 class VideoCodecTest : public testing::Test
 {
@@ -194,7 +197,8 @@ TEST_F(VideoCodecTest, TheMovieStopsOnceNobodyHoldsItsImage)
 constexpr std::uint32_t kTop[] = {Rgba(255, 0, 0, 255), Rgba(0, 255, 0, 255), Rgba(0, 0, 255, 255)};
 constexpr std::uint32_t kBottom[] = {Rgba(255, 255, 0, 255), Rgba(0, 255, 255, 255), Rgba(255, 0, 255, 255)};
 
-TEST_F(VideoCodecTest, AtTheEndTheMovieStartsAgainFromItsFirstFrame)
+// Writes the three frames as a 25-frame-a-second clip of 8 x 8 pictures.
+void MakeColourClip(const DataFolder& data, const std::string& name)
 {
     constexpr std::uint32_t kSide = 8;
     std::string raw;
@@ -206,9 +210,14 @@ TEST_F(VideoCodecTest, AtTheEndTheMovieStartsAgainFromItsFirstFrame)
                 raw += Testing::Bytes({int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF)});
             }
     const std::string rawPath = data.dir.WriteFile("frames.rgb", raw).string();
-    MakeClip(data.dir, "loop.avi",
+    MakeClip(data.dir, name,
              {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "8x8", "-r", "25", "-i", rawPath, "-c:v",
               "rawvideo", "-pix_fmt", "bgr24"});
+}
+
+TEST_F(VideoCodecTest, AtTheEndTheMovieStartsAgainFromItsFirstFrame)
+{
+    MakeColourClip(data, "loop.avi");
     RefPtr<BufferImage> image = Play("loop.avi");
     ASSERT_TRUE(image);
     for (int shown = 0; shown < 7; ++shown)
@@ -220,6 +229,34 @@ TEST_F(VideoCodecTest, AtTheEndTheMovieStartsAgainFromItsFirstFrame)
         EXPECT_EQ(colors.back(), kBottom[shown % 3]);
         ASSERT_TRUE(loop.RunFrame(40));
     }
+    Stop(image);
+}
+
+TEST_F(VideoCodecTest, APictureBackWithinTheDrainThatAskedForItStaysUntilTheNextFrame)
+{
+    MakeColourClip(data, "late.avi");
+    RefPtr<BufferImage> image = Play("late.avi");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(MovieLoop::WaitForMovie());
+    EXPECT_EQ(ReadColors(*image).front(), kTop[0]);
+
+    // A task behind the movie holds the drain up for a frame's time, until the second picture is
+    // back: the movie then finds a whole frame gone within the same drain.
+    TaskQueue* mainQueue = TaskQueue::GetMainThreadQueue();
+    mainQueue->Post(GC::New<RunTask>(
+        [&]
+        {
+            EXPECT_TRUE(Testing::PollUntil([&] { return !mainQueue->IsEmpty(); }, [] {}));
+            loop.clock->Advance(40);
+        }));
+    ASSERT_TRUE(loop.RunFrame(40));
+    ASSERT_TRUE(MovieLoop::WaitForMovie());
+    EXPECT_EQ(ReadColors(*image).front(), kTop[1]);
+
+    // The frame after it asks for the third picture at once: the time carried over.
+    ASSERT_TRUE(loop.RunFrame(0));
+    ASSERT_TRUE(MovieLoop::WaitForMovie());
+    EXPECT_EQ(ReadColors(*image).front(), kTop[2]);
     Stop(image);
 }
 

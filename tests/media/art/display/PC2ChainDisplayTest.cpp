@@ -1,6 +1,5 @@
 #include "core/CollectTestSupport.h"
 #include "media/support/ArtTestSupport.h"
-#include "core/Task.h"
 #include "core/TaskQueue.h"
 #include "media/image/PC1CompressRunner.h"
 #include "media/art/PC2Archive.h"
@@ -11,9 +10,9 @@
 #include "support/PC2File.h"
 #include "support/gl/GLTestWindow.h"
 #include "support/gl/TestBlitManager.h"
+#include "support/RunTask.h"
 
 #include <atomic>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -25,16 +24,7 @@ namespace
 {
 
 using Testing::Rgba;
-
-class RunTask final : public Task
-{
-public:
-    explicit RunTask(std::function<void()> work) : m_work(std::move(work)) {}
-    void Run() override { m_work(); }
-
-private:
-    std::function<void()> m_work;
-};
+using Testing::RunTask;
 
 // Frame i: a (4 + i) x 3 box at (1, 1) of an 8 x 6 frame, in its own colour.
 std::uint32_t FrameColor(std::uint32_t frame)

@@ -11,6 +11,7 @@
 #include "support/ExpectThrowText.h"
 #include "support/gl/GLTestWindow.h"
 #include "support/gl/TestBlitManager.h"
+#include "support/RunTask.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -25,16 +26,7 @@ namespace
 
 using Testing::ChainDelegate;
 using Testing::Rgba;
-
-class RunTask final : public Task
-{
-public:
-    explicit RunTask(std::function<void()> work) : m_work(std::move(work)) {}
-    void Run() override { m_work(); }
-
-private:
-    std::function<void()> m_work;
-};
+using Testing::RunTask;
 
 // The colour of frame (column, row): distinct per frame, translucent in column 2.
 std::uint32_t FrameColor(std::uint32_t column, std::uint32_t row)
