@@ -23,7 +23,8 @@ struct ClientHooks
     std::function<void(GuiManager*)> openScriptEditor;
     // "~test": the script binding's test; false when nothing ran.
     std::function<bool(GuiManager*, const std::u16string& arguments)> runScriptTest;
-    // The script host the GUI manager keeps for "~test", over the client's file system.
+    // The script host the GUI manager keeps for "~test", over the client's file system; made
+    // again for every session, since the way back to the login drops it.
     std::function<GCObject*(VirtualFileSystem*)> createScriptHost;
     // "-convert": the legacy-data importers; their result.
     std::function<bool(ObjectStorage*, VirtualFileSystem*)> runLegacyImporters;

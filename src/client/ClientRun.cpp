@@ -301,8 +301,6 @@ void ClientRunner::OpenWindowAndManagers()
     m_gui = GC::New<GuiManager>(m_fileSystem, m_window, static_cast<float>(scale), m_storage, m_archives,
                                 m_sound, cursiveFonts);
     g_currentGuiManager = m_gui;
-    if (const auto& createScriptHost = ClientHooks::Process().createScriptHost)
-        m_gui->SetCommandTable(createScriptHost(m_fileSystem.Get()));
     InstallArtHooks();
     ClientViewHooks::SetStatusTextHandler(&ShowGameMessage);
     m_chatLog = ChatLogDatabase::Open();
@@ -311,6 +309,10 @@ void ClientRunner::OpenWindowAndManagers()
 
 void ClientRunner::StartSession()
 {
+    // The way back to the login drops the script host with the command table; each session gets
+    // a new one.
+    if (const auto& createScriptHost = ClientHooks::Process().createScriptHost)
+        m_gui->SetCommandTable(createScriptHost(m_fileSystem.Get()));
     RegisterChatLogDatabase(m_chatLog, m_gui);
     (*m_gui)[kReloginObjectName] = GC::New<BoolTagValue>(false);
     (*m_gui)[kScreenshotObjectName] = GC::New<IntTagValue>(0);

@@ -1,6 +1,6 @@
 #pragma once
-// A script host over a file system in a fresh temporary folder, and helpers to write scripts and
-// run code in a manager's VM, for the binding's tests.
+// A script host over a file system in a fresh temporary folder, helpers to write scripts and
+// run code in a manager's VM, and a catcher of new managers, for the binding's tests.
 
 #include "core/CollectTestSupport.h"
 #include "core/GC.h"
@@ -17,6 +17,17 @@
 
 namespace Corvanth::Script::Testing
 {
+
+// Keeps the newest manager of the hosts it is installed in: a manager the host made for someone
+// else (the "~test" command) is otherwise reachable only from its own VM.
+class ManagerCatcher : public ScriptInstaller
+{
+public:
+    void Install(ScriptHost*, ScriptManager* manager) override { last = manager; }
+    void Trace() override { GC::AddRoot(last); }
+
+    ScriptManager* last = nullptr;
+};
 
 class ScriptBindingTest : public Corvanth::Testing::CollectingTest
 {

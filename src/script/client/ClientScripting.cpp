@@ -8,6 +8,7 @@
 #include "game/view/controls/OwnPlayerText.h"
 #include "gui/GuiManager.h"
 #include "script/classes/ScriptCall.h"
+#include "script/client/ClientScriptInstaller.h"
 #include "script/host/ScriptHost.h"
 #include "script/host/ScriptManager.h"
 
@@ -20,6 +21,7 @@ ScriptHost* CreateClientScriptHost(VirtualFileSystem* fileSystem)
 {
     auto* host = GC::New<ScriptHost>(GC::New<ScriptEnvironment>(fileSystem));
     host->SetScriptNamePattern(kClientScriptNamePattern);
+    host->AddInstaller(GC::New<ClientScriptInstaller>());
     return host;
 }
 
@@ -28,6 +30,23 @@ GCObject* FindScriptTestCreature(GuiManager* manager)
     ClientGameSession* session = GetClientGameSession(manager);
     return session ? static_cast<GCObject*>(session->FindPlayer()) : nullptr;
 }
+
+namespace
+{
+
+// The text a result shows as: strings as they are, whole numbers in decimal; nothing for others.
+bool ResultText(const ScriptValue& result, std::u16string& text)
+{
+    if (result.IsString())
+        text = result.GetString();
+    else if (result.IsInteger())
+        text = IntToWString(result.GetInteger());
+    else
+        return false;
+    return true;
+}
+
+} // namespace
 
 bool RunScriptTest(GuiManager* manager, GCObject* creature, const std::function<void(const std::u16string&)>& report)
 {
@@ -48,7 +67,15 @@ bool RunScriptTest(GuiManager* manager, GCObject* creature, const std::function<
         ScriptCall call;
         call.SetNoThrow(true);
         call.Arguments().PushObject(creature);
-        call.CallMethod(vm, u"MyMethod", false);
+        if (call.CallMethod(vm, u"MyMethod", true) >= 0)
+        {
+            // The instance stays on top, as after the class was found.
+            ScriptValue result;
+            PopScriptValue(vm, false, result);
+            std::u16string text;
+            if (report && ResultText(result, text))
+                report(text);
+        }
         return true;
     }
     catch (const std::exception& error)

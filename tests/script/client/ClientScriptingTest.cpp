@@ -19,17 +19,6 @@ struct TestRecord
     SQObjectType creatureType = OT_INTEGER;
 };
 
-// Finds the newest script manager's VM: the one the host's last CreateScriptManager made is not
-// reachable from outside, so the test keeps its own manager through an installer.
-class ManagerCatcher : public ScriptInstaller
-{
-public:
-    void Install(ScriptHost*, ScriptManager* manager) override { last = manager; }
-    void Trace() override { GC::AddRoot(last); }
-
-    ScriptManager* last = nullptr;
-};
-
 TestRecord ReadRecord(ScriptManager* manager)
 {
     TestRecord record;
@@ -81,7 +70,8 @@ TEST_F(ClientScriptingTest, SampleTestScriptRunsItsConstructorAndMethod)
     m_gui->SetCommandTable(host);
 
     EXPECT_TRUE(RunTest(nullptr));
-    EXPECT_TRUE(m_lines.empty());
+    // What MyMethod returns is the player's line.
+    EXPECT_EQ(m_lines, std::vector<std::string>{"Test2 sees no creature (call 1)."});
     ASSERT_NE(catcher->last, nullptr);
     const TestRecord record = ReadRecord(catcher->last);
     EXPECT_TRUE(record.constructed);
@@ -112,6 +102,28 @@ TEST_F(ClientScriptingTest, ChangedScriptsAreReadAgainOnTheNextRun)
     EXPECT_TRUE(RunTest(nullptr));
     EXPECT_EQ(ReadRecord(catcher->last).calls, 7);
     EXPECT_TRUE(m_lines.empty());
+}
+
+TEST_F(ClientScriptingTest, TextsAndWholeNumbersMyMethodReturnsAreShown)
+{
+    m_gui->SetCommandTable(CreateClientScriptHost(m_fileSystem.Get()));
+    struct Case
+    {
+        const char* returned;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"\"seen\"", {"seen"}}, {"-12", {"-12"}}, {"\"\"", {""}},  {"1.5", {}},
+        {"null", {}},           {"[1]", {}},      {"this", {}},    {"true", {}},
+    };
+    for (const Case& entry : cases)
+    {
+        WriteScript("Scripts/test2",
+                    std::string("class Test2 { function MyMethod(c) { return ") + entry.returned + "; } }");
+        m_lines.clear();
+        EXPECT_TRUE(RunTest(nullptr)) << entry.returned;
+        EXPECT_EQ(m_lines, entry.shown) << entry.returned;
+    }
 }
 
 TEST_F(ClientScriptingTest, FailuresBecomeOneReportedLine)
