@@ -1,5 +1,7 @@
 #include "script/client/ClientScriptInstaller.h"
 
+#include "core/Exceptions.h"
+#include "core/GC.h"
 #include "core/Text.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/creatures/Player.h"
@@ -137,8 +139,23 @@ const ScriptClassBinding& PlayerBinding()
 
 void ClientScriptInstaller::Install(ScriptHost* host, ScriptManager* manager)
 {
-    CreatureBinding().Register(host, manager, typeid(Model::Creature));
-    PlayerBinding().Register(host, manager, typeid(Model::Player));
+    if (host == nullptr || manager == nullptr)
+        ThrowNullPointerException("##variable");
+    if (host != m_host || m_creatureTag == 0)
+    {
+        m_creatureTag = CreatureBinding().Register(host, manager, typeid(Model::Creature));
+        m_playerTag = PlayerBinding().Register(host, manager, typeid(Model::Player));
+        m_host = host;
+        return;
+    }
+    HSQUIRRELVM vm = manager->GetVm()->GetHandle();
+    CreatureBinding().CreateClass(vm, m_creatureTag);
+    PlayerBinding().CreateClass(vm, m_playerTag);
+}
+
+void ClientScriptInstaller::Trace()
+{
+    GC::AddRoot(m_host);
 }
 
 Model::Creature* GetScriptCreature(HSQUIRRELVM vm, SQInteger index)

@@ -7,6 +7,8 @@
 #include "script/host/ScriptHost.h"
 #include "script/vm/Squirrel.h"
 
+#include <cstdint>
+
 namespace Corvanth::Model
 {
 class Creature;
@@ -21,11 +23,20 @@ inline constexpr const char16_t* kPlayerScriptClass = u"Player";
 class ClientScriptInstaller : public ScriptInstaller
 {
 public:
-    // Registers both classes for their engine types and creates them in the manager's VM.
+    // Creates both classes in the manager's VM. They are registered for their engine types once
+    // per host and keep their tags in every later manager, so that a "~test" typed again and
+    // again does not fill the host's tag table.
     void Install(ScriptHost* host, ScriptManager* manager) override;
+
+    void Trace() override;
 
 protected:
     ~ClientScriptInstaller() override = default;
+
+private:
+    ScriptHost* m_host = nullptr;
+    std::uint32_t m_creatureTag = 0;
+    std::uint32_t m_playerTag = 0;
 };
 
 // The creature the instance at the index stands for: only an instance of a class this installer

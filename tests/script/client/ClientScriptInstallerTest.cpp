@@ -126,6 +126,31 @@ TEST_F(ClientScriptInstallerTest, BoundCreaturesAnswerTheirMembers)
     EXPECT_EQ(m_clientHost->GetClassName(GetScriptEngineTypeName(typeid(Model::Creature))), u"Creature");
 }
 
+TEST_F(ClientScriptInstallerTest, LaterManagersOfTheHostKeepTheClassTags)
+{
+    auto classTag = [](HSQUIRRELVM vm, const char16_t* name)
+    {
+        PushScriptClass(vm, name);
+        SQUserPointer tag = nullptr;
+        sq_gettypetag(vm, -1, &tag);
+        sq_pop(vm, 1);
+        return tag;
+    };
+    const SQUserPointer creatureTag = classTag(m_vm, u"Creature");
+    const SQUserPointer playerTag = classTag(m_vm, u"Player");
+    EXPECT_NE(creatureTag, nullptr);
+    EXPECT_NE(creatureTag, playerTag);
+    for (int again = 0; again < 3; ++again)
+    {
+        m_scripts = m_clientHost->CreateScriptManager();
+        m_vm = m_scripts->GetVm()->GetHandle();
+        EXPECT_EQ(classTag(m_vm, u"Creature"), creatureTag);
+        EXPECT_EQ(classTag(m_vm, u"Player"), playerTag);
+        Hand(NewPlayer(), u"player");
+        EXPECT_EQ(Evaluate("player.GetName()"), "Newcomer");
+    }
+}
+
 TEST_F(ClientScriptInstallerTest, MembersRefuseWhatStandsForNoCreature)
 {
     Hand(NewRat(), u"rat");
