@@ -130,6 +130,8 @@ protected:
 TEST_F(NoticesDisplayTest, TheNoticeAfterLoginAndATargetPromptAreStatusLines)
 {
     const std::u16string notice = FromUtf8(SampleWorld::kNotice);
+    harness.CallServer([](TestGameServer& server)
+                       { static_cast<SampleWorld*>(server.GetWorld())->SetSendsNotice(true); });
     ASSERT_TRUE(harness.RunUntil([&notice](GuiManager* manager) { return NewestStatusLine(manager) == notice; }))
         << harness.GetStandardError();
     EXPECT_EQ(CountOf(harness.GetGameMessages(), notice), 1u);

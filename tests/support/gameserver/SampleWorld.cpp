@@ -407,7 +407,7 @@ void SampleWorld::SendDueNotices(std::uint32_t now)
     for (std::size_t slot = 0; slot < m_visitors.size(); ++slot)
     {
         Visitor& visitor = m_visitors[slot];
-        if (!visitor.inGame || visitor.noticeSent ||
+        if (!m_sendsNotice || !visitor.inGame || visitor.noticeSent ||
             ElapsedMilliseconds(visitor.enteredAt, now) < kNoticeDelayMilliseconds)
             continue;
         visitor.noticeSent = true;

@@ -323,6 +323,7 @@ protected:
 
 TEST_F(SampleWorldTest, ANoticeFollowsTheLoginSpellsHearTheirOutcomeAndDoorsAreAnswered)
 {
+    world->SetSendsNotice(true);
     ASSERT_TRUE(FramesUntil([&] { return !hooks.notices.empty(); }));
     EXPECT_EQ(hooks.notices, (std::vector<std::u16string>{Widened(SampleWorld::kNotice)}));
     EXPECT_GE(elapsed, SampleWorld::kNoticeDelayMilliseconds);
@@ -480,6 +481,14 @@ TEST_F(SampleWorldProgramTest, TheProgramTellsItsPortAndKeyAndTakesTheGuestIntoT
     LogIn(port, key);
     ASSERT_TRUE(FramesUntil([&] { return AtTheSpawn() && FindCreature(SampleWorld::kNpcId) != nullptr; }))
         << server.GetOutput();
+    // The program's world (the one of ./run.sh) sends its notice on its own clock.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (hooks.notices.empty() && std::chrono::steady_clock::now() < until)
+    {
+        service->Poll();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(hooks.notices, (std::vector<std::u16string>{Widened(SampleWorld::kNotice)}));
 }
 
 } // namespace
