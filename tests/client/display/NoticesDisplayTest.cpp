@@ -10,11 +10,11 @@
 #include "core/Text.h"
 #include "game/model/creatures/Creature.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/world/SessionSprites.h"
 #include "game/view/controls/StatusMessageArea.h"
 #include "game/view/input/PendingSkillUse.h"
 #include "net/stages/NetService.h"
 #include "support/gameserver/SampleWorld.h"
-#include "game/session/world/SessionSprites.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/SpriteSpace.h"
 
@@ -75,7 +75,8 @@ PixelBand NewestLineBand(ClientHarness& harness)
         {
             StatusMessageArea* area = LowerGameToolbar::Find(manager)->GetStatusArea();
             Painter::TextArea* line = area->GetLine(0);
-            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            const float scale =
+                static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
             const PointF origin = area->ClientToScreen(PointF{0.0f, 0.0f});
             const float offset = (area->GetClientWidth() - line->GetWidth()) / 2.0f;
             PixelBand band;
@@ -116,10 +117,11 @@ protected:
         const std::vector<std::uint32_t> shown = harness.SaveFrame(frameName);
         const PixelBand band = NewestLineBand(harness);
         const int glyphs = WhitePixels(shown, harness.GetFrameWidth(), band);
-        EXPECT_GT(glyphs, 40) << frameName << " in " << band.left << "," << band.top << " - " << band.right << ","
-                              << band.bottom;
-        ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
-                                     { return LowerGameToolbar::Find(manager)->GetStatusArea()->GetLineCount() == 0; }));
+        EXPECT_GT(glyphs, 40) << frameName << " in " << band.left << "," << band.top << " - " << band.right
+                              << "," << band.bottom;
+        ASSERT_TRUE(harness.RunUntil(
+            [](GuiManager* manager)
+            { return LowerGameToolbar::Find(manager)->GetStatusArea()->GetLineCount() == 0; }));
         const std::vector<std::uint32_t> bare = harness.SaveFrame(frameName + "-gone");
         EXPECT_LT(WhitePixels(bare, harness.GetFrameWidth(), band), glyphs / 4) << frameName;
     }
@@ -132,7 +134,8 @@ TEST_F(NoticesDisplayTest, TheNoticeAfterLoginAndATargetPromptAreStatusLines)
     const std::u16string notice = FromUtf8(SampleWorld::kNotice);
     harness.CallServer([](TestGameServer& server)
                        { static_cast<SampleWorld*>(server.GetWorld())->SetSendsNotice(true); });
-    ASSERT_TRUE(harness.RunUntil([&notice](GuiManager* manager) { return NewestStatusLine(manager) == notice; }))
+    ASSERT_TRUE(
+        harness.RunUntil([&notice](GuiManager* manager) { return NewestStatusLine(manager) == notice; }))
         << harness.GetStandardError();
     EXPECT_EQ(CountOf(harness.GetGameMessages(), notice), 1u);
     EXPECT_EQ(harness.GetStandardError().find(SampleWorld::kNotice), std::string::npos);
@@ -141,7 +144,8 @@ TEST_F(NoticesDisplayTest, TheNoticeAfterLoginAndATargetPromptAreStatusLines)
     // A targeting request for monsters (channel 183): its prompt is shown once, not every frame.
     const std::u16string prompt = u"Please right click a monster.";
     harness.CallServer([](TestGameServer& server) { server.SendToGame(183, {0, 7, 0, 4}); });
-    ASSERT_TRUE(harness.RunUntil([&prompt](GuiManager* manager) { return NewestStatusLine(manager) == prompt; }));
+    ASSERT_TRUE(
+        harness.RunUntil([&prompt](GuiManager* manager) { return NewestStatusLine(manager) == prompt; }));
     harness.RunPasses(20);
     EXPECT_EQ(CountOf(harness.GetGameMessages(), prompt), 1u);
     ExpectNewestLineDrawn("prompt-status-line");
@@ -162,12 +166,17 @@ TEST_F(NoticesDisplayTest, ASpellCastWithTheRightButtonReportsItsOutcome)
         [](GuiManager* manager)
         {
             const RectF screen = manager->GetScreenRectangleF();
-            return PointF{(screen.left + screen.right) / 2.0f + 70.0f, (screen.top + screen.bottom) / 2.0f - 60.0f};
+            return PointF{(screen.left + screen.right) / 2.0f + 70.0f,
+                          (screen.top + screen.bottom) / 2.0f - 60.0f};
         });
     harness.ClickAt(point.x, point.y, SDL_BUTTON_RIGHT);
-    ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return ServerReceived(harness, 15, {3, 0}); }))
+    ASSERT_TRUE(harness.RunUntil(
+        [&](GuiManager*) {
+            return ServerReceived(harness, 15, {3, 0});
+        }))
         << harness.GetStandardError();
-    ASSERT_TRUE(harness.RunUntil([&outcome](GuiManager* manager) { return NewestStatusLine(manager) == outcome; }));
+    ASSERT_TRUE(
+        harness.RunUntil([&outcome](GuiManager* manager) { return NewestStatusLine(manager) == outcome; }));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(PlayersPendingUses(manager), 0u); });
     ExpectNewestLineDrawn("spell-outcome-status-line");
 }
@@ -175,7 +184,8 @@ TEST_F(NoticesDisplayTest, ASpellCastWithTheRightButtonReportsItsOutcome)
 // The session's map 1 as a cell tile map.
 CellTileMap* MapOne(GuiManager* manager)
 {
-    auto* space = dynamic_cast<SpriteSpace*>(SessionOf(manager)->GetSprites()->FindSpaceById(SampleWorld::kMap));
+    auto* space =
+        dynamic_cast<SpriteSpace*>(SessionOf(manager)->GetSprites()->FindSpaceById(SampleWorld::kMap));
     return space != nullptr ? dynamic_cast<CellTileMap*>(space->GetTileMap()) : nullptr;
 }
 
@@ -221,7 +231,8 @@ TEST_F(NoticesDisplayTest, ADoorStateTheMapLacksIsAskedOfTheServerAndClosedAtOnc
     harness.CallServer([](TestGameServer& server)
                        { static_cast<SampleWorld*>(server.GetWorld())->SetCellChangesSilent(true); });
     constexpr int kOtherY = SampleWorld::kSpawnY + 3;
-    const std::vector<std::uint8_t> other{SampleWorld::kMap, kX & 0xFF, kX >> 8, kOtherY & 0xFF, kOtherY >> 8, 0};
+    const std::vector<std::uint8_t> other{SampleWorld::kMap, kX & 0xFF,    kX >> 8,
+                                          kOtherY & 0xFF,    kOtherY >> 8, 0};
     const auto asked = std::chrono::steady_clock::now();
     harness.Call([](GuiManager* manager) { MapOne(manager)->GetDoorState({kX, kOtherY, 0}); });
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return ReceivedCount(harness, 59, other) == 2; }));

@@ -591,7 +591,8 @@ bool ClientGameSession::RequestCellChange(const CellChange& change)
 {
     std::int32_t map = -1;
     const Model::Player* player = FindPlayer();
-    const TilePosition* tile = player != nullptr && GetCurrentMap(map) && map == change.map ? &player->GetCurrentTile() : nullptr;
+    const TilePosition* tile =
+        player != nullptr && GetCurrentMap(map) && map == change.map ? &player->GetCurrentTile() : nullptr;
     const std::int32_t dx = tile != nullptr ? change.x - tile->x : 0;
     const std::int32_t dy = tile != nullptr ? change.y - tile->y : 0;
     if (tile == nullptr || dx < -17 || dx > 42 || dy < -17 || dy > 42)

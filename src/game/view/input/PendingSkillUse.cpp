@@ -23,7 +23,8 @@ PendingSkillUse* PendingSkillUse::Start(ClientGameSession* session, Model::Creat
     auto* use = GC::New<PendingSkillUse>(session, caster);
     std::vector<SkillUseListener*> earlier;
     for (SkillUseListener* listener : session->GetPendingSkillUses())
-        if (auto* pending = dynamic_cast<PendingSkillUse*>(listener); pending != nullptr && pending->m_caster == caster)
+        if (auto* pending = dynamic_cast<PendingSkillUse*>(listener);
+            pending != nullptr && pending->m_caster == caster)
             earlier.push_back(listener);
     for (SkillUseListener* listener : earlier)
         session->RemovePendingSkillUse(listener);

@@ -350,14 +350,15 @@ TEST_F(SampleWorldTest, ANoticeFollowsTheLoginSpellsHearTheirOutcomeAndDoorsAreA
         {
             const auto& changes = session->GetPendingCellChanges();
             return std::any_of(changes.begin(), changes.end(),
-                               [](const ClientGameSession::CellChange& change)
-                               {
-                                   return change.x == SampleWorld::kSpawnX + 1 && change.y == SampleWorld::kSpawnY + 2 &&
-                                          change.confirmed;
+                               [](const ClientGameSession::CellChange& change) {
+                                   return change.x == SampleWorld::kSpawnX + 1 &&
+                                          change.y == SampleWorld::kSpawnY + 2 && change.confirmed;
                                });
         }));
-    EXPECT_EQ(tiles->GetDoorState({SampleWorld::kSpawnX + 1, SampleWorld::kSpawnY + 2, 0}).mode, DoorMode::Closing);
-    const ScriptBytes asked = Byte(SampleWorld::kMap) + Short(SampleWorld::kSpawnX + 1) + Short(SampleWorld::kSpawnY + 2) + Byte(0);
+    EXPECT_EQ(tiles->GetDoorState({SampleWorld::kSpawnX + 1, SampleWorld::kSpawnY + 2, 0}).mode,
+              DoorMode::Closing);
+    const ScriptBytes asked =
+        Byte(SampleWorld::kMap) + Short(SampleWorld::kSpawnX + 1) + Short(SampleWorld::kSpawnY + 2) + Byte(0);
     const auto requests = server->GetReceivedOn(59);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), asked), 1);
 }

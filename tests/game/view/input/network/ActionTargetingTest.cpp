@@ -3,7 +3,6 @@
 // 16, the trade request, the targeting answer of channel 141 and the self-targeted press.
 
 #include "game/view/input/ActionTargeting.h"
-#include "game/view/input/PendingSkillUse.h"
 
 #include "game/model/actions/SelectedActionEventArgs.h"
 #include "game/model/creatures/Creature.h"
@@ -11,6 +10,7 @@
 #include "game/session/models/ClientScriberyModel.h"
 #include "game/session/models/ClientSkillCreationModel.h"
 #include "game/session/support/SessionTestSupport.h"
+#include "game/view/input/PendingSkillUse.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
@@ -279,7 +279,8 @@ TEST_F(ActionTargetingTest, ASentUseWaitsForTheServersOutcomeLineOnce)
     const std::string spell =
         Action("Nova", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "03"}, {"Targeting", "Automatic"}},
                {{"Mana Usage", 10}});
-    const std::string skill = Action("Hide", {{"Action", "Target"}, {"Code", "07"}, {"Targeting", "Automatic"}});
+    const std::string skill =
+        Action("Hide", {{"Action", "Target"}, {"Code", "07"}, {"Targeting", "Automatic"}});
     const std::string trade = Action("Trade", {{"Action", "Trade"}});
     player->SetSpellEntry(spell, 1, 1);
     player->SetIntProperty("Current Mana", 10);
