@@ -181,6 +181,7 @@ void SampleWorld::SendWorld(int slot)
 {
     Visitor& visitor = m_visitors[static_cast<std::size_t>(slot)];
     visitor.inGame = true;
+    visitor.enteredAt = m_server.NowMilliseconds();
     const std::uint8_t id = visitor.playerId;
     m_server.SendTo(slot, kOnlineChannel, Byte('L') + Byte(id));
     m_server.SendTo(slot, kOnlineChannel, Byte('+') + Byte(id) + Latin1(visitor.name));
@@ -225,6 +226,8 @@ void SampleWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
     // request): what is sent before the session exists would reach only the login stages.
     if (!visitor.inGame)
         SendWorld(slot);
+    if (ReceiveNoticesAndOutcomes(slot, channel, payload))
+        return;
     switch (channel)
     {
     case kTextChannel:
@@ -338,6 +341,7 @@ void SampleWorld::Tick(std::uint32_t now)
         m_lastStep = now;
         m_lastNpc = now;
     }
+    SendDueNotices(now);
     while (ElapsedMilliseconds(m_lastStep, now) >= kStepMilliseconds)
     {
         m_lastStep += kStepMilliseconds;
@@ -353,6 +357,61 @@ void SampleWorld::Tick(std::uint32_t now)
     {
         m_lastNpc += kNpcMilliseconds;
         SendToAll(kCreatureChannel, Byte(kMap) + NpcRecord());
+    }
+}
+
+// Notices, spell outcomes and cell changes.
+
+namespace
+{
+
+constexpr int kSpellChannel = 15;
+constexpr int kStatusChannel = 42;
+constexpr int kCellChangeChannel = 59;
+constexpr int kNoticeChannel = 88;
+constexpr int kCellConfirmChannel = 91;
+
+std::uint16_t PlainShortAt(const std::vector<std::uint8_t>& payload, std::size_t at)
+{
+    return static_cast<std::uint16_t>(payload[at] | payload[at + 1] << 8);
+}
+
+} // namespace
+
+bool SampleWorld::ReceiveNoticesAndOutcomes(int slot, int channel, const std::vector<std::uint8_t>& payload)
+{
+    if (channel == kSpellChannel)
+    {
+        std::string line = "You fail to cast that spell.";
+        if (payload.size() >= 2)
+            for (const SampleSpell& spell : kSampleSpells)
+                if (spell.number == PlainShortAt(payload, 0))
+                    line = std::string("You successfully cast ") + spell.name + ".";
+        m_server.SendTo(slot, kStatusChannel, Latin1(line));
+        return true;
+    }
+    if (channel == kCellChangeChannel)
+    {
+        // Map, x, y and layer; the confirmation has y before x. Every door here is closed.
+        if (payload.size() == 6 && !m_cellChangesSilent)
+            m_server.SendTo(slot, kCellConfirmChannel,
+                            Scrambled(Byte(payload[0]) + Byte(payload[5]) + Short(PlainShortAt(payload, 3)) +
+                                      Short(PlainShortAt(payload, 1)) + Byte(1) + Byte(0)));
+        return true;
+    }
+    return false;
+}
+
+void SampleWorld::SendDueNotices(std::uint32_t now)
+{
+    for (std::size_t slot = 0; slot < m_visitors.size(); ++slot)
+    {
+        Visitor& visitor = m_visitors[slot];
+        if (!m_sendsNotice || !visitor.inGame || visitor.noticeSent ||
+            ElapsedMilliseconds(visitor.enteredAt, now) < kNoticeDelayMilliseconds)
+            continue;
+        visitor.noticeSent = true;
+        m_server.SendTo(static_cast<int>(slot), kNoticeChannel, Latin1(kNotice));
     }
 }
 

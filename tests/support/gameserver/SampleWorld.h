@@ -49,6 +49,16 @@ public:
     static constexpr std::uint32_t kStepMilliseconds = 1000;
     static constexpr std::uint32_t kNpcMilliseconds = 4000;
     static constexpr const char* kGreeting = "Welcome to Velmor, traveller.";
+    // Notices, spell outcomes and cell changes: once SetSendsNotice, a notice (channel 88) some
+    // seconds after the world is sent, when the game view steers the player (off by default, so
+    // that it lands in no other test's status lines); the outcome line of each spell cast
+    // (channel 15 answered on channel 42, "You successfully cast <name>." for a spell of the
+    // sample sheet whose code is its number as a short, "You fail to cast that spell." for any
+    // other); every door asked about (channel 59) is closed (channel 91) unless SetCellChangesSilent.
+    static constexpr const char* kNotice = "A trader waits south-west of the spawn.";
+    static constexpr std::uint32_t kNoticeDelayMilliseconds = 3000;
+    void SetCellChangesSilent(bool silent) { m_cellChangesSilent = silent; }
+    void SetSendsNotice(bool sends) { m_sendsNotice = sends; }
 
     // Reads "Maps/nm1.map" of the data folder; throws std::runtime_error when it cannot.
     SampleWorld(TestGameServer& server, const std::string& dataFolder);
@@ -94,9 +104,15 @@ private:
         // The upload between its channel-95 and channel-94 packets.
         bool uploading = false;
         GmUpload upload;
+        // When the world was sent, for the notice that follows it.
+        std::uint32_t enteredAt = 0;
+        bool noticeSent = false;
     };
 
     void SendWorld(int slot);
+    // Notices, spell outcomes and cell changes; true when the packet was one of theirs.
+    bool ReceiveNoticesAndOutcomes(int slot, int channel, const std::vector<std::uint8_t>& payload);
+    void SendDueNotices(std::uint32_t now);
     void SendToAll(int channel, const std::vector<std::uint8_t>& payload);
     void AnswerChat(int slot, const std::vector<std::uint8_t>& payload);
     void AnswerSector(int slot, const std::vector<std::uint8_t>& payload);
@@ -118,6 +134,8 @@ private:
     std::vector<GmUpload> m_uploads;
     std::vector<std::uint8_t> m_uploadAnswers;
     bool m_uploadsSilent = false;
+    bool m_cellChangesSilent = false;
+    bool m_sendsNotice = false;
 };
 
 } // namespace Corvanth::Testing

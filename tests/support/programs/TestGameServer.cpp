@@ -216,7 +216,10 @@ int main(int argc, char** argv)
         {
             if (options.accountsFile.empty())
                 server.AddAccount({"guest", "guest", "guest@example.org", {{"Newcomer", "guest", false, 0, {1, 2, 3}}}});
-            server.SetWorld(std::make_unique<Corvanth::Testing::SampleWorld>(server, dataFolder));
+            auto world = std::make_unique<Corvanth::Testing::SampleWorld>(server, dataFolder);
+            // The player of ./run.sh gets the notice; tests ask for it.
+            world->SetSendsNotice(true);
+            server.SetWorld(std::move(world));
         }
         if (!gameScriptFile.empty())
         {

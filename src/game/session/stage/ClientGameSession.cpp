@@ -503,6 +503,8 @@ GridSpace* ClientGameSession::LoadMap(std::int32_t map)
         return nullptr;
     }
     tileMap->SetId(map);
+    // Door states are asked for as the view draws the doors and the route search passes them.
+    tileMap->DoorStateMissing.Subscribe<&ClientGameSession::OnDoorStateMissing>(this);
     auto* space = GC::New<GridSpace>(tileMap);
     space->Initialize(m_sprites);
     m_sprites->RegisterMap(space);
@@ -553,17 +555,51 @@ void ClientGameSession::SendCellChange(const CellChange& change)
     Send(request);
 }
 
+void ClientGameSession::OnDoorStateMissing(CellTileMap* sender, TilePositionEventArgs& args)
+{
+    const TilePosition& cell = args.GetPosition();
+    CellChange change;
+    change.x = cell.x;
+    change.y = cell.y;
+    change.layer = static_cast<std::uint8_t>(cell.z);
+    const std::int32_t map = sender->GetId();
+    // Channel 59 carries map and layer in a byte each: other cells are only filled in here.
+    if (map < 0 || map > 255 || cell.z < 0 || cell.z > 255)
+    {
+        FillInDoorState(sender, cell);
+        return;
+    }
+    change.map = static_cast<std::uint8_t>(map);
+    RequestCellChange(change);
+}
+
+void ClientGameSession::FillInDoorState(CellTileMap* tileMap, const TilePosition& cell)
+{
+    // A closed door until the server tells otherwise (channel 91).
+    if (tileMap->GetDoorStates().count(cell) == 0)
+        tileMap->SetDoorState(cell, {0.0f, DoorMode::Closing});
+}
+
+void ClientGameSession::ApplyCellChange(const CellChange& change)
+{
+    auto* space = dynamic_cast<SpriteSpace*>(m_sprites->FindSpaceById(change.map));
+    if (auto* tileMap = space != nullptr ? dynamic_cast<CellTileMap*>(space->GetTileMap()) : nullptr)
+        FillInDoorState(tileMap, {change.x, change.y, change.layer});
+}
+
 bool ClientGameSession::RequestCellChange(const CellChange& change)
 {
     std::int32_t map = -1;
     const Model::Player* player = FindPlayer();
-    if (player == nullptr || !GetCurrentMap(map) || map != change.map)
+    const TilePosition* tile =
+        player != nullptr && GetCurrentMap(map) && map == change.map ? &player->GetCurrentTile() : nullptr;
+    const std::int32_t dx = tile != nullptr ? change.x - tile->x : 0;
+    const std::int32_t dy = tile != nullptr ? change.y - tile->y : 0;
+    if (tile == nullptr || dx < -17 || dx > 42 || dy < -17 || dy > 42)
+    {
+        ApplyCellChange(change);
         return false;
-    const TilePosition& tile = player->GetCurrentTile();
-    const std::int32_t dx = change.x - tile.x;
-    const std::int32_t dy = change.y - tile.y;
-    if (dx < -17 || dx > 42 || dy < -17 || dy > 42)
-        return false;
+    }
     const std::int64_t now = Now();
     auto pending = std::find_if(m_cellChanges.begin(), m_cellChanges.end(),
                                 [&](const CellChange& other)
@@ -575,6 +611,7 @@ bool ClientGameSession::RequestCellChange(const CellChange& change)
         (pending->confirmed || now - pending->sentAt < kCellChangeResendMilliseconds))
         return true;
     SendCellChange(change);
+    ApplyCellChange(change);
     CellChange sent = change;
     sent.sentAt = now;
     sent.confirmed = false;
@@ -637,6 +674,8 @@ void ClientGameSession::OnCellChangeConfirmed(ipacket& packet)
         std::fprintf(stderr, "game session: cell (%d, %d) lies outside map %d; dropped.\n", x, y, map);
         return;
     }
+    // Filled in first: a door the client never asked about is not asked about now.
+    FillInDoorState(tileMap, {x, y, layer});
     tileMap->ChangeDoorState({x, y, layer}, opening ? DoorMode::Opening : DoorMode::Closing, immediate);
     for (CellChange& change : m_cellChanges)
         if (change.x == x && change.y == y && change.layer == layer && change.map == map)

@@ -21,6 +21,7 @@ namespace Corvanth
 {
 
 class ArtArchiveManager;
+class CellTileMap;
 class ClientChatNotificationModel;
 class ClientContainerModel;
 class ClientMailComposeModel;
@@ -30,6 +31,8 @@ class GuildResultHandler;
 class Creature;
 class GridSpace;
 class SpriteSpace;
+class TilePositionEventArgs;
+struct TilePosition;
 class OwnCharacterState;
 class PartyModel;
 class GameViewHooks;
@@ -127,6 +130,7 @@ public:
     // Pending skill uses, told by the next status line that says how a use went.
     void AddPendingSkillUse(SkillUseListener* listener);
     void RemovePendingSkillUse(SkillUseListener* listener);
+    const std::set<SkillUseListener*>& GetPendingSkillUses() const { return m_pendingSkillUses; }
 
     // The online-player table (channel 4).
     void SetOnlinePlayer(std::uint8_t id, std::u16string name);
@@ -230,6 +234,12 @@ private:
     SpriteSpace* GetPlayerSpace() const;
     void ResendCellChanges();
     void SendCellChange(const CellChange& change);
+    // A door state the tile map lacks is a cell change to request.
+    void OnDoorStateMissing(CellTileMap* sender, TilePositionEventArgs& args);
+    // The change applied to its map's tile map at once: the door is closed until the server
+    // says otherwise; a known state is kept.
+    void ApplyCellChange(const CellChange& change);
+    static void FillInDoorState(CellTileMap* tileMap, const TilePosition& cell);
     void RaiseMessage(ServerMessage message);
 
     // Channels.

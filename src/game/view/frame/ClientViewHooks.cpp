@@ -8,8 +8,6 @@
 #include "game/view/input/ActionTargeting.h"
 #include "game/view/input/PlayerInputController.h"
 
-#include <iostream>
-
 namespace Corvanth
 {
 namespace
@@ -71,7 +69,8 @@ void ClientViewHooks::PerformAction(Model::Creature* player, SpellEventArgs& arg
 
 void ClientViewHooks::SetNoticeText(const std::u16string& text)
 {
-    std::cerr << ToUtf8(text) << '\n';
+    if (!text.empty())
+        ShowGameMessage(text);
 }
 
 void ClientViewHooks::SetPromptText(const std::u16string& text)
@@ -80,7 +79,7 @@ void ClientViewHooks::SetPromptText(const std::u16string& text)
         return;
     m_prompt = text;
     if (!text.empty())
-        std::cerr << ToUtf8(text) << '\n';
+        ShowGameMessage(text);
 }
 
 Model::Creature* ClientViewHooks::CreateAppearanceCreature(ipacket& record, SpriteManager* manager,

@@ -1,8 +1,9 @@
 #pragma once
 // The hooks the client hands its game sessions: the controller part is the player controller
 // that a game view attached (none until one did, and the session then skips the controller
-// calls); map changes never wait; the notice and prompt texts go to standard error; the
-// selected-action road is answered by the targeting and perform handlers. Main thread only.
+// calls); map changes never wait; the notice and prompt texts become status lines of the game
+// (ShowGameMessage); the selected-action road is answered by the targeting and perform
+// handlers. Main thread only.
 
 #include "game/session/stage/GameViewHooks.h"
 
@@ -17,8 +18,9 @@ public:
     bool HasController() const override;
     bool IsControllerBusy() const override;
     void OnMapChangeDone() override {}
+    // A non-empty notice is one status line.
     void SetNoticeText(const std::u16string& text) override;
-    // Called every frame: only a changed, non-empty prompt is written.
+    // Called every frame: a prompt becomes one status line when it changes to a non-empty text.
     void SetPromptText(const std::u16string& text) override;
 
     void ResolveActionTarget(Model::Creature* player, Model::SelectedActionEventArgs& args) override;

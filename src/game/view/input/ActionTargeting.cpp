@@ -12,6 +12,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
 #include "game/view/input/CreationEntryList.h"
+#include "game/view/input/PendingSkillUse.h"
 #include "net/stages/NetService.h"
 #include "net/wire/opacket.h"
 #include "world/spaces/ActionTarget.h"
@@ -358,6 +359,8 @@ void PerformAction(Model::Creature* creature, SpellEventArgs& args, ClientGameSe
         if (AppendTargetData(packet, targeting, legacy, target, creature, message))
         {
             Send(creature, packet);
+            // The server's status line tells how the use went.
+            PendingSkillUse::Start(session, creature);
             return;
         }
         ShowMessage(creature, message.empty() ? u"Invalid target." : message);

@@ -183,5 +183,41 @@ TEST_F(MapChangeTest, CellChangesAreResentUntilConfirmedAndDroppedFarAway)
               "game session: cell (5, 600) lies outside map 1; dropped.\n");
 }
 
+TEST_F(MapChangeTest, ADoorStateTheMapLacksIsAskedForOnceAndClosedAtOnce)
+{
+    ASSERT_FALSE(DeliverMapChange(24, Change(1, 100, 100)));
+    auto* tileMap = dynamic_cast<CellTileMap*>(session->LoadMap(1)->GetTileMap());
+    ASSERT_NE(tileMap, nullptr);
+
+    // Near the player: channel 59 at once, and the door stands closed until the server answers.
+    const DoorState asked = tileMap->GetDoorState({105, 96, 1});
+    EXPECT_EQ(asked.mode, DoorMode::Closing);
+    EXPECT_EQ(asked.value, 0.0f);
+    EXPECT_EQ(SentOn(59), (std::vector<Bytes>{{1, 105, 0, 96, 0, 1}}));
+    tileMap->GetDoorState({105, 96, 1});
+    EXPECT_EQ(SentOn(59).size(), 1u);
+    ASSERT_EQ(session->GetPendingCellChanges().size(), 1u);
+
+    // Far away (43 rows below): closed locally, nothing sent, nothing kept.
+    EXPECT_EQ(tileMap->GetDoorState({100, 143, 0}).mode, DoorMode::Closing);
+    EXPECT_EQ(SentOn(59).size(), 1u);
+    EXPECT_EQ(session->GetPendingCellChanges().size(), 1u);
+
+    // Unconfirmed: asked again after 5 s; the answer opens it and ends the asking.
+    Frame(5000);
+    EXPECT_EQ(SentOn(59).size(), 2u);
+    Deliver(91, Scrambled(Byte(1) + Byte(1) + Short(96) + Short(105) + Byte(1) + Byte(1)));
+    EXPECT_EQ(tileMap->GetDoorState({105, 96, 1}).mode, DoorMode::Opening);
+    EXPECT_EQ(tileMap->GetDoorState({105, 96, 1}).value, 1.0f);
+    Frame(10000);
+    EXPECT_EQ(SentOn(59).size(), 2u);
+
+    // An answer about a door never asked for asks nothing.
+    Deliver(91, Scrambled(Byte(1) + Byte(0) + Short(101) + Short(102) + Byte(1) + Byte(0)));
+    EXPECT_EQ(SentOn(59).size(), 2u);
+    EXPECT_EQ(tileMap->GetDoorState({102, 101, 0}).mode, DoorMode::Closing);
+    EXPECT_EQ(session->GetPendingCellChanges().size(), 1u);
+}
+
 } // namespace
 } // namespace Corvanth

@@ -308,6 +308,61 @@ TEST_F(SampleWorldTest, TheSwordOnTheGroundIsPickedUpIntoTheFirstInventoryCell)
     EXPECT_EQ(session->GetSprites()->FindSprite("Object", SampleWorld::kSwordId), nullptr);
 }
 
+// What the status lines told one pending skill use.
+class OutcomeRecorder final : public SkillUseListener
+{
+public:
+    void OnSkillUseResult(bool succeeded) override { outcomes.push_back(succeeded); }
+    std::size_t GetSize() const override { return sizeof(OutcomeRecorder); }
+
+    std::vector<bool> outcomes;
+
+protected:
+    ~OutcomeRecorder() override = default;
+};
+
+TEST_F(SampleWorldTest, ANoticeFollowsTheLoginSpellsHearTheirOutcomeAndDoorsAreAnswered)
+{
+    world->SetSendsNotice(true);
+    ASSERT_TRUE(FramesUntil([&] { return !hooks.notices.empty(); }));
+    EXPECT_EQ(hooks.notices, (std::vector<std::u16string>{Widened(SampleWorld::kNotice)}));
+    EXPECT_GE(elapsed, SampleWorld::kNoticeDelayMilliseconds);
+
+    // Frost Nova's code is its number; a code the sheet does not know fails.
+    auto* recorder = GC::New<OutcomeRecorder>();
+    session->AddPendingSkillUse(recorder);
+    for (const ScriptBytes& code : {ScriptBytes{3, 0}, ScriptBytes{99, 0}})
+    {
+        opacket spell(15);
+        spell.WriteBytes(code.data(), static_cast<std::uint32_t>(code.size()));
+        session->GetSprites()->SendPacket(spell);
+    }
+    ASSERT_TRUE(FramesUntil([&] { return recorder->outcomes.size() == 2; }));
+    EXPECT_EQ(recorder->outcomes, (std::vector<bool>{true, false}));
+    session->RemovePendingSkillUse(recorder);
+
+    // A door state the map lacks near the spawn: asked on channel 59, answered closed on 91.
+    auto* tiles = dynamic_cast<CellTileMap*>(session->LoadMap(SampleWorld::kMap)->GetTileMap());
+    ASSERT_NE(tiles, nullptr);
+    tiles->GetDoorState({SampleWorld::kSpawnX + 1, SampleWorld::kSpawnY + 2, 0});
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            const auto& changes = session->GetPendingCellChanges();
+            return std::any_of(changes.begin(), changes.end(),
+                               [](const ClientGameSession::CellChange& change) {
+                                   return change.x == SampleWorld::kSpawnX + 1 &&
+                                          change.y == SampleWorld::kSpawnY + 2 && change.confirmed;
+                               });
+        }));
+    EXPECT_EQ(tiles->GetDoorState({SampleWorld::kSpawnX + 1, SampleWorld::kSpawnY + 2, 0}).mode,
+              DoorMode::Closing);
+    const ScriptBytes asked =
+        Byte(SampleWorld::kMap) + Short(SampleWorld::kSpawnX + 1) + Short(SampleWorld::kSpawnY + 2) + Byte(0);
+    const auto requests = server->GetReceivedOn(59);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), asked), 1);
+}
+
 // The chat bridge listens on the client's fixed port; a test elsewhere on this machine may hold it.
 TEST_F(SampleWorldTest, WhatThePlayerSaysGoesToTheChatBridgeWithoutItsName)
 {
@@ -427,6 +482,14 @@ TEST_F(SampleWorldProgramTest, TheProgramTellsItsPortAndKeyAndTakesTheGuestIntoT
     LogIn(port, key);
     ASSERT_TRUE(FramesUntil([&] { return AtTheSpawn() && FindCreature(SampleWorld::kNpcId) != nullptr; }))
         << server.GetOutput();
+    // The program's world (the one of ./run.sh) sends its notice on its own clock.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (hooks.notices.empty() && std::chrono::steady_clock::now() < until)
+    {
+        service->Poll();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(hooks.notices, (std::vector<std::u16string>{Widened(SampleWorld::kNotice)}));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/session/models/ClientScriberyModel.h"
 #include "game/session/models/ClientSkillCreationModel.h"
 #include "game/session/support/SessionTestSupport.h"
+#include "game/view/input/PendingSkillUse.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
@@ -256,6 +257,66 @@ TEST_F(ActionTargetingTest, AMalformedCodeIsUnusableAndOtherKindsSendNothing)
                   c.message ? std::vector<std::u16string>{c.message} : std::vector<std::u16string>{})
             << c.what;
     }
+}
+
+// The pending skill uses of the session that are the player's (the creation windows add others).
+std::vector<PendingSkillUse*> PendingUses(ClientGameSession* session)
+{
+    std::vector<PendingSkillUse*> uses;
+    for (SkillUseListener* listener : session->GetPendingSkillUses())
+        if (auto* use = dynamic_cast<PendingSkillUse*>(listener))
+            uses.push_back(use);
+    return uses;
+}
+
+Bytes Latin1Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+TEST_F(ActionTargetingTest, ASentUseWaitsForTheServersOutcomeLineOnce)
+{
+    const std::string spell =
+        Action("Nova", {{"Class", "Spell"}, {"Action", "Target"}, {"Code", "03"}, {"Targeting", "Automatic"}},
+               {{"Mana Usage", 10}});
+    const std::string skill =
+        Action("Hide", {{"Action", "Target"}, {"Code", "07"}, {"Targeting", "Automatic"}});
+    const std::string trade = Action("Trade", {{"Action", "Trade"}});
+    player->SetSpellEntry(spell, 1, 1);
+    player->SetIntProperty("Current Mana", 10);
+
+    // Sent: one use waits; a newer use of the same caster takes the untold one's place.
+    ASSERT_TRUE(Perform(spell, GC::New<ActionTarget>(player)));
+    const std::vector<PendingSkillUse*> first = PendingUses(session);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->GetCaster(), player);
+    ASSERT_TRUE(Perform(skill, GC::New<ActionTarget>(player)));
+    const std::vector<PendingSkillUse*> second = PendingUses(session);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    EXPECT_EQ(SentOn(15).size(), 1u);
+    EXPECT_EQ(SentOn(16).size(), 1u);
+
+    // Lines that are no outcome tell nothing; the outcome tells the waiting use only, once.
+    Deliver(42, Latin1Bytes("You see a bird."));
+    EXPECT_EQ(PendingUses(session).size(), 1u);
+    Deliver(42, Latin1Bytes("You fail to hide."));
+    EXPECT_TRUE(PendingUses(session).empty());
+    EXPECT_EQ(second[0]->GetOutcome(), std::optional<bool>(false));
+    EXPECT_EQ(first[0]->GetOutcome(), std::nullopt);
+    ASSERT_TRUE(Perform(spell, GC::New<ActionTarget>(player)));
+    const std::vector<PendingSkillUse*> third = PendingUses(session);
+    ASSERT_EQ(third.size(), 1u);
+    Deliver(42, Latin1Bytes("You successfully cast Nova."));
+    EXPECT_EQ(third[0]->GetOutcome(), std::optional<bool>(true));
+    EXPECT_EQ(second[0]->GetOutcome(), std::optional<bool>(false));
+    EXPECT_TRUE(PendingUses(session).empty());
+
+    // Nothing sent, nothing waits: a refused spell, a trade.
+    player->SetIntProperty("Current Mana", 9);
+    EXPECT_FALSE(Perform(spell, GC::New<ActionTarget>(player)));
+    EXPECT_TRUE(Perform(trade, GC::New<ActionTarget>(OtherPlayer(5, {11, 10, 0}))));
+    EXPECT_TRUE(PendingUses(session).empty());
 }
 
 TEST_F(ActionTargetingTest, TradeGoesToAnotherPlayerOnly)
