@@ -49,6 +49,8 @@ public:
     static constexpr std::uint32_t kStepMilliseconds = 1000;
     static constexpr std::uint32_t kNpcMilliseconds = 4000;
     static constexpr const char* kGreeting = "Welcome to Velmor, traveller.";
+    // The trader greets every newcomer this long after its world arrived, over its head.
+    static constexpr std::uint32_t kGreetingDelayMilliseconds = 2000;
 
     // Reads "Maps/nm1.map" of the data folder; throws std::runtime_error when it cannot.
     SampleWorld(TestGameServer& server, const std::string& dataFolder);
@@ -94,6 +96,11 @@ private:
         // The upload between its channel-95 and channel-94 packets.
         bool uploading = false;
         GmUpload upload;
+        // The trader's welcome: when the first tick saw the visitor in the world, and whether it
+        // was greeted.
+        bool arrivalSeen = false;
+        std::uint32_t arrivedAt = 0;
+        bool greeted = false;
     };
 
     void SendWorld(int slot);
@@ -102,6 +109,8 @@ private:
     void AnswerSector(int slot, const std::vector<std::uint8_t>& payload);
     void AnswerPickUp(int slot, const std::vector<std::uint8_t>& payload);
     void ReceiveUpload(int slot, int channel, const std::vector<std::uint8_t>& payload);
+    void GreetNewcomers(std::uint32_t now);
+    void SendGreeting(int slot);
     std::vector<std::uint8_t> WalkerRecord(const Walker& walker, bool full) const;
     std::vector<std::uint8_t> NpcRecord() const;
 

@@ -12,6 +12,7 @@
 #include "game/view/draw/CreatureDrawable.h"
 #include "game/view/frame/GameControl2DTopDown.h"
 #include "game/view/support/FrameTestSupport.h"
+#include "game/view/support/ViewDrawables.h"
 #include "game/view/support/ViewFrameTestSupport.h"
 #include "media/animation/KeyframeTrack.h"
 #include "support/Patience.h"
@@ -77,15 +78,7 @@ protected:
         PaintFrame();
     }
 
-    CreatureDrawable* Find() const
-    {
-        for (const DrawRow& row : view->GetRows().GetRows())
-            for (const DrawRowLevel& level : row.GetLevels())
-                for (const SpriteEntry& entry : level.GetSprites().GetEntries())
-                    if (entry.drawable->GetSprite() == creature)
-                        return dynamic_cast<CreatureDrawable*>(entry.drawable);
-        return nullptr;
-    }
+    CreatureDrawable* Find() const { return Testing::FindDrawable<CreatureDrawable>(view, creature); }
 
     // The frame pixel in the middle of the breastplate: the humanoid's frame stands with its
     // bottom centre on the tile's projection.
