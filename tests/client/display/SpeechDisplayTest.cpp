@@ -1,7 +1,8 @@
 // The whole client in the harness against the test game server: what a creature says shows over
-// its head in the game view. The trader greets the newcomer over its own head, a line the
-// server says for the player shows over the player (and goes when the server clears it), and a
-// spell the player has too little mana for says "Not enough mana!" over the player.
+// its head in the game view. The trader greets the newcomer over its own head (channel 28, and
+// 199 alike), a line the server says for the player shows over the player (channel 23; it goes
+// when the server clears it, and a fizzle shows its mark), and a spell the player has too little
+// mana for says "Not enough mana!" over the player.
 
 #include "LoginTestSupport.h"
 #include "client/forms/game/LowerGameToolbar.h"
@@ -187,6 +188,11 @@ TEST_F(SpeechDisplayTest, TheTraderGreetsTheNewcomerOverItsHead)
                                { server.SendToGame(28, CompactShort(SampleWorld::kNpcId)); });
         },
         "speech-trader-greets");
+    // Channel 199 carries creature speech as 28 does, scrambled.
+    harness.CallServer(
+        [](TestGameServer& server)
+        { server.SendToGame(199, Scrambled(CompactShort(SampleWorld::kNpcId) + Latin1("Fine wares!"))); });
+    EXPECT_TRUE(harness.RunUntil([&trader](GuiManager* manager) { return ShownSpeech(manager, trader) == u"Fine wares!"; }));
 }
 
 TEST_F(SpeechDisplayTest, ALineTheServerSaysForThePlayerShowsOverThePlayerUntilItIsCleared)
@@ -197,6 +203,9 @@ TEST_F(SpeechDisplayTest, ALineTheServerSaysForThePlayerShowsOverThePlayerUntilI
     { harness.CallServer([id, text](TestGameServer& server) { server.SendToGame(23, Byte(id) + Latin1(text)); }); };
     say("Newcomer: Where is the market?");
     ExpectShownThenCleared(player, u"Newcomer: Where is the market?", [&say] { say(""); }, "speech-over-player");
+    // A fizzled spell's mark.
+    say("\xF5");
+    EXPECT_TRUE(harness.RunUntil([&player](GuiManager* manager) { return ShownSpeech(manager, player) == u"*fizzle*"; }));
 }
 
 TEST_F(SpeechDisplayTest, ASpellWithTooLittleManaSaysSoOverThePlayer)
