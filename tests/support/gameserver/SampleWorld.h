@@ -50,7 +50,7 @@ public:
     static constexpr std::uint32_t kNpcMilliseconds = 4000;
     static constexpr const char* kGreeting = "Welcome to Velmor, traveller.";
     // The trader greets every newcomer this long after its world arrived, over its head.
-    static constexpr std::uint32_t kGreetingDelayMilliseconds = 2000;
+    static constexpr std::uint32_t kGreetingDelayMilliseconds = 3000;
 
     // Reads "Maps/nm1.map" of the data folder; throws std::runtime_error when it cannot.
     SampleWorld(TestGameServer& server, const std::string& dataFolder);
