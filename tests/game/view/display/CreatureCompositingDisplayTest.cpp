@@ -10,7 +10,6 @@
 #include "game/model/items/ItemData.h"
 #include "game/view/controls/AppearanceCreature.h"
 #include "game/view/draw/CreatureDrawable.h"
-#include "game/view/frame/GameControl2DTopDown.h"
 #include "game/view/support/FrameTestSupport.h"
 #include "game/view/support/ViewDrawables.h"
 #include "game/view/support/ViewFrameTestSupport.h"
@@ -56,11 +55,7 @@ protected:
             armor->GetStorageObject()->SetString("Colorization", colorization);
         creature->MoveTo(TilePosition{108, 106, 0}, space);
         creature->UpdateArt();
-        view = GC::New<GameControl2DTopDown>(desktop, sprites,
-                                             manager->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
-        FillWindow(view);
-        view->SetAmbientLight(1.0f);
-        view->SetView(space, Vector3f{108, 106, 0});
+        view = MakeLitTopDownView(TilePosition{108, 106, 0});
         ASSERT_TRUE(Testing::PollUntil(
             [&]
             {
