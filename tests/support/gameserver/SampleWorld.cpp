@@ -238,7 +238,7 @@ void SampleWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
         break;
     case kConverseChannel:
         if (ShortAt(payload, 0) == kNpcId)
-            m_server.SendTo(slot, kCreatureSpeechChannel, CompactShort(kNpcId) + Latin1(kGreeting));
+            SendGreeting(slot);
         break;
     case kFullUpdateRequestChannel:
         if (!payload.empty() && payload[0] == visitor.playerId)
@@ -358,6 +358,32 @@ void SampleWorld::Tick(std::uint32_t now)
         m_lastNpc += kNpcMilliseconds;
         SendToAll(kCreatureChannel, Byte(kMap) + NpcRecord());
     }
+    GreetNewcomers(now);
+}
+
+void SampleWorld::GreetNewcomers(std::uint32_t now)
+{
+    for (std::size_t slot = 0; slot < m_visitors.size(); ++slot)
+    {
+        Visitor& visitor = m_visitors[slot];
+        if (!visitor.inGame || visitor.greeted)
+            continue;
+        if (!visitor.arrivalSeen)
+        {
+            visitor.arrivalSeen = true;
+            visitor.arrivedAt = now;
+        }
+        if (ElapsedMilliseconds(visitor.arrivedAt, now) < kGreetingDelayMilliseconds)
+            continue;
+        visitor.greeted = true;
+        SendGreeting(static_cast<int>(slot));
+    }
+}
+
+void SampleWorld::SendGreeting(int slot)
+{
+    // What a creature says: its id in the compact form, then Latin-1 text.
+    m_server.SendTo(slot, kCreatureSpeechChannel, CompactShort(kNpcId) + Latin1(kGreeting));
 }
 
 // Notices, spell outcomes and cell changes.

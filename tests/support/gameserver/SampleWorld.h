@@ -59,6 +59,8 @@ public:
     static constexpr std::uint32_t kNoticeDelayMilliseconds = 3000;
     void SetCellChangesSilent(bool silent) { m_cellChangesSilent = silent; }
     void SetSendsNotice(bool sends) { m_sendsNotice = sends; }
+    // The trader greets every newcomer this long after its world arrived, over its head.
+    static constexpr std::uint32_t kGreetingDelayMilliseconds = 3000;
 
     // Reads "Maps/nm1.map" of the data folder; throws std::runtime_error when it cannot.
     SampleWorld(TestGameServer& server, const std::string& dataFolder);
@@ -107,6 +109,11 @@ private:
         // When the world was sent, for the notice that follows it.
         std::uint32_t enteredAt = 0;
         bool noticeSent = false;
+        // The trader's welcome: when the first tick saw the visitor in the world, and whether it
+        // was greeted.
+        bool arrivalSeen = false;
+        std::uint32_t arrivedAt = 0;
+        bool greeted = false;
     };
 
     void SendWorld(int slot);
@@ -118,6 +125,8 @@ private:
     void AnswerSector(int slot, const std::vector<std::uint8_t>& payload);
     void AnswerPickUp(int slot, const std::vector<std::uint8_t>& payload);
     void ReceiveUpload(int slot, int channel, const std::vector<std::uint8_t>& payload);
+    void GreetNewcomers(std::uint32_t now);
+    void SendGreeting(int slot);
     std::vector<std::uint8_t> WalkerRecord(const Walker& walker, bool full) const;
     std::vector<std::uint8_t> NpcRecord() const;
 

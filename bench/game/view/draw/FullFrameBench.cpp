@@ -4,11 +4,17 @@
 // with depth, second pass, light map with 50 lights, ceilings), beside a bare draw of the same
 // tile quads with the same depth keys through the renderer in the same run. The CPU column is
 // the calling thread's time; the driver's own threads finish each frame outside the timing.
+// The same frame with 20 creatures of the game model speaking over their heads, one of them
+// saying something new every half second, measures the speech overlay against it.
 
 #include "../SampleWindowScene.h"
 #include "core/GC.h"
+#include "data/storage/StorageObject.h"
+#include "game/model/creatures/Creature.h"
+#include "game/view/draw/CreatureDrawable.h"
 #include "game/view/draw/DrawRow.h"
 #include "game/view/frame/GameControl2DIsometric.h"
+#include "game/view/support/ViewDrawables.h"
 #include "game/view/support/ViewTestSprites.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
@@ -17,6 +23,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <string>
 #include <vector>
 
 namespace Corvanth
@@ -186,6 +193,81 @@ void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
     state.counters["quads"] = static_cast<double>(quads.size());
 }
 BENCHMARK(BM_BareQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+constexpr int kSpeakers = 20;
+constexpr int kFramesPerNewLine = 30;
+
+// Creatures of the game model without art, so that only their speech adds to the frame, in
+// sight around the centre; they leave the view again when the benchmark ends.
+struct Speakers
+{
+    explicit Speakers(Scene& scene) : m_scene(scene)
+    {
+        for (int n = 0; n < kSpeakers; ++n)
+        {
+            auto* creature = Model::Creature::CreateCreature(GC::New<StorageObject>(scene.gui->GetObjectStorage()));
+            creature->Initialize(scene.sprites);
+            creature->MoveTo(TilePosition{96 + (n % 5) * 3, 96 + (n / 5) * 3, 0}, scene.space);
+            m_creatures.push_back(creature);
+            scene.placed.push_back(creature);
+            Say(n, 0);
+        }
+        // The drawables are made and the first messages laid out.
+        for (int frame = 0; frame < 3; ++frame)
+            scene.Frame();
+        Scene::Finish();
+    }
+    Speakers(const Speakers&) = delete;
+    Speakers& operator=(const Speakers&) = delete;
+    ~Speakers()
+    {
+        for (Model::Creature* creature : m_creatures)
+            creature->MoveTo(TilePosition{5, 5, 0}, m_scene.space);
+    }
+
+    // How many of them the view shows speaking.
+    int CountShown() const
+    {
+        int shown = 0;
+        for (Model::Creature* creature : m_creatures)
+            if (auto* drawable = Testing::FindDrawable<CreatureDrawable>(m_scene.view, creature);
+                drawable != nullptr && drawable->HasMessages() && m_scene.view->IsOverlayRegistered(drawable))
+                ++shown;
+        return shown;
+    }
+
+    void Say(int speaker, int line)
+    {
+        const std::string text = "Line " + std::to_string(line) + " of speaker " + std::to_string(speaker) +
+                                 ": fair winds and a full purse to you, stranger.";
+        m_creatures[static_cast<std::size_t>(speaker)]->ShowSpeech(std::u16string(text.begin(), text.end()), 0);
+    }
+
+private:
+    Scene& m_scene;
+    std::vector<Model::Creature*> m_creatures;
+};
+
+void BM_FullFrameWithTwentySpeakers(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    Speakers speakers(scene);
+    int frames = 0;
+    for (auto _ : state)
+    {
+        ++frames;
+        if (frames % kFramesPerNewLine == 0)
+            speakers.Say((frames / kFramesPerNewLine) % kSpeakers, frames);
+        scene.Frame();
+        state.PauseTiming();
+        Scene::Finish();
+        if (frames % 64 == 0)
+            scene.Collect();
+        state.ResumeTiming();
+    }
+    state.counters["speaking"] = speakers.CountShown();
+}
+BENCHMARK(BM_FullFrameWithTwentySpeakers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace Corvanth

@@ -96,6 +96,8 @@ constexpr std::int32_t kCompositeKey = 500000;
 // A creature sunk below its level shows nothing under its foot line.
 constexpr float kClipHalfWidth = 2048.0f;
 constexpr float kClipHeight = 4096.0f;
+// Pixels between the top of the frame and the bottom of the speech.
+constexpr std::int32_t kSpeechGap = 4;
 
 // Draws into a compositing target while alive: its projection, viewport and framebuffer, the
 // painter's origin at the target's corner, depth off; everything as it was afterwards, also when
@@ -174,6 +176,7 @@ CreatureDrawable::CreatureDrawable(Sprite* sprite, GameControl2D* view)
     if (!m_creature)
         ThrowNullPointerException("##variable");
     m_creature->ArtChanged().Subscribe<&CreatureDrawable::OnArtChanged>(this);
+    m_creature->SpeechShown().Subscribe<&CreatureDrawable::OnSpeechShown>(this);
 }
 
 void CreatureDrawable::SetNoDeathAnimations(bool on)
@@ -276,6 +279,39 @@ void CreatureDrawable::Draw(const PointF& position, std::int32_t key)
     // The hovered one keeps its picture for the highlight over the scene.
     if (!IsHovered())
         m_composite = nullptr;
+}
+
+void CreatureDrawable::DrawOverlay(const PointF& position)
+{
+    EffectHostDrawable::DrawOverlay(position);
+    if (!m_creature->IsInvisible())
+        SaysAndEmotesOverlay::Draw(position);
+}
+
+void CreatureDrawable::GetAnchorOffset(PointI& offset)
+{
+    // Above the frame as it stands now: it follows the bob of a flying creature.
+    offset = PointI{0, GetFrameBounds().top - kSpeechGap};
+}
+
+std::int32_t CreatureDrawable::GetSpeakerNumber()
+{
+    return m_creature->GetId();
+}
+
+GuiManager* CreatureDrawable::GetManager()
+{
+    return GetView()->GetManager();
+}
+
+Painter* CreatureDrawable::GetPainter()
+{
+    return GetView()->GetPainter();
+}
+
+void CreatureDrawable::OnSpeechShown(SpeechEventArgs& args)
+{
+    Set(args.GetText());
 }
 
 void CreatureDrawable::DrawShadow(Painter& painter, const PointF& position, std::int32_t key, float opacity)
@@ -416,6 +452,7 @@ bool CreatureDrawable::ShowsVitals() const
 void CreatureDrawable::Refresh(float timeStep)
 {
     EffectHostDrawable::Refresh(timeStep);
+    SaysAndEmotesOverlay::Update(timeStep);
     // The track stops evaluating its colour once the fade is over; the last step of the fade
     // must still reach the colour, or the creature keeps the opacity it had a frame before.
     if (GetOpacity() != m_evaluatedOpacity)
@@ -455,6 +492,7 @@ float CreatureDrawable::GetOpacity() const
 void CreatureDrawable::OnDetach()
 {
     m_creature->ArtChanged().Unsubscribe<&CreatureDrawable::OnArtChanged>(this);
+    m_creature->SpeechShown().Unsubscribe<&CreatureDrawable::OnSpeechShown>(this);
 }
 
 void CreatureDrawable::OnArtChanged()
@@ -558,6 +596,7 @@ void CreatureDrawable::DescribeLayers(KeyframeEntries& entries, const std::strin
 void CreatureDrawable::Trace()
 {
     EffectHostDrawable::Trace();
+    SaysAndEmotesOverlay::Trace();
     GC::AddRoot(m_creature);
     GC::AddRoot(m_composite);
     for (const auto& [value, blitter] : m_layerBlitters)

@@ -4,9 +4,12 @@
 // equipment layers in the order of its facing (each tinted by its item's colorization) and, where
 // the driver allows, composited into one picture that fades as a whole; its shadow, its fade, the
 // bobbing of a flying creature, the clipping of one sunk below its level, and the blood it sheds
-// while badly wounded. Collectable; main thread.
+// while badly wounded. It is also the creature's speech overlay: what the creature says (its
+// SpeechShown event) fades in above its head, in the colour of its number. Collectable; main
+// thread.
 
 #include "EffectHostDrawable.h"
+#include "game/view/frame/SaysAndEmotesOverlay.h"
 
 #include <functional>
 #include <map>
@@ -15,12 +18,14 @@
 namespace Corvanth
 {
 
+class SpeechEventArgs;
+
 namespace Model
 {
 class Creature;
 }
 
-class CreatureDrawable final : public EffectHostDrawable
+class CreatureDrawable final : public EffectHostDrawable, public SaysAndEmotesOverlay
 {
 public:
     // A sprite that is no creature of the game model throws the argument-null error.
@@ -40,6 +45,8 @@ public:
     std::u16string GetRowText(std::size_t row) const override;
     std::array<float, 4> GetRowColor(std::size_t row) const override;
     void Draw(const PointF& position, std::int32_t key) override;
+    // The animated overlay, then the speech above the head.
+    void DrawOverlay(const PointF& position) override;
     bool HitTest(const RectI& rect) const override;
     bool ShowsVitals() const override;
     void Refresh(float timeStep) override;
@@ -77,7 +84,17 @@ public:
 protected:
     ~CreatureDrawable() override = default;
 
+    // The overlay's side: the speech hangs a few pixels above the top of the frame, in the colour of the creature's
+    // number, and draws in the view's overlay pass while it has messages.
+    void GetAnchorOffset(PointI& offset) override;
+    std::int32_t GetSpeakerNumber() override;
+    GuiManager* GetManager() override;
+    Painter* GetPainter() override;
+    void OnShow() override { RegisterOverlay(); }
+    void OnHide() override { UnregisterOverlay(); }
+
 private:
+    void OnSpeechShown(SpeechEventArgs& args);
     std::vector<std::u16string> BuildRows() const;
     void Bleed(float timeStep);
     void OnArtChanged();

@@ -94,11 +94,16 @@ void SpeechMessageStack::Step(float timeStep)
                 OnFadeChanged(entry);
             }
         }
-        else if (entry.fade > 0.0f && othersFade)
+        else if (othersFade)
         {
-            entry.fade = instant ? 0.0f : std::max(0.0f, entry.fade - change);
-            OnFadeChanged(entry);
-            if (entry.fade == 0.0f)
+            if (entry.fade > 0.0f)
+            {
+                entry.fade = instant ? 0.0f : std::max(0.0f, entry.fade - change);
+                OnFadeChanged(entry);
+            }
+            // Also one replaced before it faded in at all: at 0 it would stay for good, and the
+            // overlay would never hide.
+            if (!(entry.fade > 0.0f))
             {
                 OnEntryRemoved(entry);
                 m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));

@@ -192,6 +192,9 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
         }));
     Model::Player* player = session->GetPlayer();
     EXPECT_TRUE(AtTheSpawn());
+    // The trader greets the newcomer by itself a moment after it arrived.
+    auto* npcSays = GC::New<SpeechRecorder>();
+    FindCreature(SampleWorld::kNpcId)->SpeechShown().Subscribe<&SpeechRecorder::OnSpeech>(npcSays);
     // The own status's update code brings one full-update request and its answer.
     ASSERT_TRUE(FramesUntil([&] { return player->GetIntProperty("Internal Update Code") == 1; }));
     EXPECT_EQ(player->GetIntProperty("Internal Update Code Requested"), 0);
@@ -255,8 +258,10 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
     Model::Creature* npc = FindCreature(SampleWorld::kNpcId);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->GetIntProperty("Locally Friendly"), 1);
-    auto* npcSays = GC::New<SpeechRecorder>();
-    npc->SpeechShown().Subscribe<&SpeechRecorder::OnSpeech>(npcSays);
+    ASSERT_TRUE(FramesUntil([&] { return !npcSays->lines.empty(); }));
+    EXPECT_EQ(npcSays->lines, (std::vector<SpeechRecorder::Line>{{Widened(SampleWorld::kGreeting), 0}}))
+        << "greeted once";
+    npcSays->lines.clear();
     auto* npcTarget = GC::New<ActionTarget>(npc);
     ASSERT_NE(player->FindDefaultMenuEntry(npcTarget), nullptr);
     EXPECT_EQ(player->FindDefaultMenuEntry(npcTarget)->GetName(), "Converse");

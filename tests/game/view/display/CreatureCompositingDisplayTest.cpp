@@ -10,8 +10,8 @@
 #include "game/model/items/ItemData.h"
 #include "game/view/controls/AppearanceCreature.h"
 #include "game/view/draw/CreatureDrawable.h"
-#include "game/view/frame/GameControl2DTopDown.h"
 #include "game/view/support/FrameTestSupport.h"
+#include "game/view/support/ViewDrawables.h"
 #include "game/view/support/ViewFrameTestSupport.h"
 #include "media/animation/KeyframeTrack.h"
 #include "support/Patience.h"
@@ -55,11 +55,7 @@ protected:
             armor->GetStorageObject()->SetString("Colorization", colorization);
         creature->MoveTo(TilePosition{108, 106, 0}, space);
         creature->UpdateArt();
-        view = GC::New<GameControl2DTopDown>(desktop, sprites,
-                                             manager->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
-        FillWindow(view);
-        view->SetAmbientLight(1.0f);
-        view->SetView(space, Vector3f{108, 106, 0});
+        view = MakeLitTopDownView(TilePosition{108, 106, 0});
         ASSERT_TRUE(Testing::PollUntil(
             [&]
             {
@@ -77,15 +73,7 @@ protected:
         PaintFrame();
     }
 
-    CreatureDrawable* Find() const
-    {
-        for (const DrawRow& row : view->GetRows().GetRows())
-            for (const DrawRowLevel& level : row.GetLevels())
-                for (const SpriteEntry& entry : level.GetSprites().GetEntries())
-                    if (entry.drawable->GetSprite() == creature)
-                        return dynamic_cast<CreatureDrawable*>(entry.drawable);
-        return nullptr;
-    }
+    CreatureDrawable* Find() const { return Testing::FindDrawable<CreatureDrawable>(view, creature); }
 
     // The frame pixel in the middle of the breastplate: the humanoid's frame stands with its
     // bottom centre on the tile's projection.

@@ -130,6 +130,35 @@ TEST_F(SaysAndEmotesOverlayTest, ANewTextFadesInWhileTheOldOneFadesOutAndComesBa
     EXPECT_FLOAT_EQ(SaysAndEmotesOverlay::SmoothStep(1.0f), 1.0f);
 }
 
+TEST_F(SaysAndEmotesOverlayTest, AMessageReplacedBeforeItFadedInLeavesAndTheOverlayHides)
+{
+    // A step of no time (a paused or first frame) leaves a new message at fade 0; replaced or run
+    // out then, it has nothing to fade out and goes in the next step.
+    struct Case
+    {
+        const char* what;
+        const char16_t* next;
+        Fades after;
+    };
+    const Case cases[] = {{"replaced", u"B", Fades{{u"B", 0.5f}}}, {"cleared", u"", Fades{}}};
+    for (const Case& c : cases)
+    {
+        auto* overlay = GC::New<TestOverlay>(manager, 0);
+        overlay->Set(u"A");
+        overlay->Update(0.0f);
+        EXPECT_TRUE(FadesAre(*overlay, Fades{{u"A", 0.0f}})) << c.what;
+        overlay->Set(c.next);
+        overlay->Update(0.25f);
+        EXPECT_TRUE(FadesAre(*overlay, c.after)) << c.what;
+        overlay->Set(u"");
+        overlay->Update(0.5f);
+        overlay->Update(0.5f);
+        EXPECT_FALSE(overlay->HasMessages()) << c.what;
+        EXPECT_EQ(overlay->shows, 1) << c.what;
+        EXPECT_EQ(overlay->hides, 1) << c.what << ": the overlay hides once its last message went";
+    }
+}
+
 TEST_F(SaysAndEmotesOverlayTest, ADelayOfZeroOrANegativeOneSwitchesAtOnceAndANegativeOneIsReportedOnce)
 {
     struct Case

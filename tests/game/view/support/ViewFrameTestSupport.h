@@ -7,10 +7,12 @@
 
 #include "core/GC.h"
 #include "core/Vector3f.h"
+#include "data/storage/ObjectStorage.h"
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/Path.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "game/view/draw/GameControl2D.h"
+#include "game/view/frame/GameControl2DTopDown.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
@@ -76,6 +78,17 @@ protected:
     {
         view->SetWidth(static_cast<float>(kWidth));
         view->SetHeight(static_cast<float>(kHeight));
+    }
+
+    // A top-down view of the space that fills the window, fully lit, centred on the cell.
+    GameControl2D* MakeLitTopDownView(const TilePosition& centre)
+    {
+        GameControl2D* view = GC::New<GameControl2DTopDown>(
+            desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
+        FillWindow(view);
+        view->SetAmbientLight(1.0f);
+        view->SetView(space, Vector3f{float(centre.x), float(centre.y), float(centre.z)});
+        return view;
     }
 
     // Lays the desktop out and paints it over the clear colour; the frame is read back.
