@@ -209,6 +209,7 @@ void SampleWorld::SendWorld(int slot)
     if (m_swordOnGround)
         m_server.SendTo(slot, kObjectsChannel,
                         MapObjectRecord({.id = kSwordId, .item = kSword, .x = kSwordX, .y = kSwordY}));
+    SendEnvironment(slot);
 }
 
 void SampleWorld::SendToAll(int channel, const std::vector<std::uint8_t>& payload)
@@ -337,6 +338,7 @@ void SampleWorld::Tick(std::uint32_t now)
         m_started = true;
         m_lastStep = now;
         m_lastNpc = now;
+        m_lastEnvironment = now;
     }
     while (ElapsedMilliseconds(m_lastStep, now) >= kStepMilliseconds)
     {
@@ -354,6 +356,7 @@ void SampleWorld::Tick(std::uint32_t now)
         m_lastNpc += kNpcMilliseconds;
         SendToAll(kCreatureChannel, Byte(kMap) + NpcRecord());
     }
+    TickEnvironment(now);
 }
 
 std::vector<std::uint8_t> SampleWorld::WalkerRecord(const Walker& walker, bool full) const
@@ -385,6 +388,61 @@ std::vector<std::uint8_t> SampleWorld::NpcRecord() const
                            .x = kNpcX,
                            .y = kNpcY,
                            .direction = kSideDirections[1]});
+}
+
+} // namespace Corvanth::Testing
+
+// ---- The environment: music, ambient sounds, weather and light ----
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+constexpr int kMusicChannel = 85;
+constexpr int kWeatherChannel = 80;
+constexpr std::uint8_t kClearSky = 0;
+constexpr std::uint8_t kRain = 1;
+constexpr std::uint8_t kSnow = 2;
+
+// One step of the cycle: the weather kind, its intensity (of 32,767) and the light byte (128 full
+// daylight, 129 to 134 darker by a fifth each).
+struct EnvironmentStage
+{
+    std::uint8_t weather;
+    std::uint16_t intensity;
+    std::uint8_t light;
+};
+
+constexpr EnvironmentStage kEnvironmentStages[] = {
+    {kRain, 16000, 129}, {kRain, 32767, 131}, {kClearSky, 0, 128},
+    {kSnow, 22000, 130}, {kClearSky, 0, 133}, {kClearSky, 0, 128},
+};
+
+} // namespace
+
+void SampleWorld::SendEnvironment(int slot)
+{
+    m_server.SendTo(slot, kMusicChannel, Short(kMapMusic) + Short(kAmbientSounds[0]) + Short(kAmbientSounds[1]));
+    if (!m_environmentCycle || m_environmentStage == 0)
+        return;
+    const EnvironmentStage& stage = kEnvironmentStages[(m_environmentStage - 1) % std::size(kEnvironmentStages)];
+    m_server.SendTo(slot, kWeatherChannel, Byte(stage.weather) + Short(stage.intensity));
+    m_server.SendTo(slot, kLightChannel, {stage.light});
+}
+
+void SampleWorld::TickEnvironment(std::uint32_t now)
+{
+    if (!m_environmentCycle)
+        return;
+    while (ElapsedMilliseconds(m_lastEnvironment, now) >= kEnvironmentMilliseconds)
+    {
+        m_lastEnvironment += kEnvironmentMilliseconds;
+        const EnvironmentStage& stage = kEnvironmentStages[m_environmentStage % std::size(kEnvironmentStages)];
+        ++m_environmentStage;
+        SendToAll(kWeatherChannel, Byte(stage.weather) + Short(stage.intensity));
+        SendToAll(kLightChannel, {stage.light});
+    }
 }
 
 } // namespace Corvanth::Testing

@@ -216,7 +216,10 @@ int main(int argc, char** argv)
         {
             if (options.accountsFile.empty())
                 server.AddAccount({"guest", "guest", "guest@example.org", {{"Newcomer", "guest", false, 0, {1, 2, 3}}}});
-            server.SetWorld(std::make_unique<Corvanth::Testing::SampleWorld>(server, dataFolder));
+            auto world = std::make_unique<Corvanth::Testing::SampleWorld>(server, dataFolder);
+            // The program's world changes its weather and light from time to time.
+            world->SetEnvironmentCycle(true);
+            server.SetWorld(std::move(world));
         }
         if (!gameScriptFile.empty())
         {
