@@ -9,12 +9,14 @@
 #include "client/forms/SelectedCreature.h"
 #include "client/forms/game/GameWindowForm.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/world/SessionSprites.h"
 #include "game/view/draw/GameControl2D.h"
 #include "game/view/draw/LightMap.h"
 #include "game/view/frame/GameAudio.h"
 #include "game/view/frame/ViewWeather.h"
 #include "gameserver/GameScript.h"
 #include "gameserver/SampleWorld.h"
+#include "media/sound/audio/AudioTestSupport.h"
 #include "media/sound/MidiStream.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundManager.h"
@@ -215,7 +217,7 @@ TEST_F(WorldEffectsDisplayTest, AWeatherPacketDrawsRainOrSnowAsDenseAsItsIntensi
     };
     const Case cases[] = {
         {WeatherOverlay::kRain, 32767, WeatherOverlay::kMaxRainDrops, "world-effects-rain"},
-        {WeatherOverlay::kRain, 8192, 175, "world-effects-light-rain"},
+        {WeatherOverlay::kRain, 8192, 150, "world-effects-light-rain"},
         {WeatherOverlay::kSnow, 32767, WeatherOverlay::kMaxSnowFlakes, "world-effects-snow"},
     };
     std::vector<double> shares;
@@ -233,7 +235,7 @@ TEST_F(WorldEffectsDisplayTest, AWeatherPacketDrawsRainOrSnowAsDenseAsItsIntensi
         EXPECT_EQ(harness.Call([](GuiManager* manager) { return View(manager)->GetViewValue(); }), weather.kind);
         shares.push_back(BrightenedShare(clear, harness.SaveFrame(weather.frame), openGround));
     }
-    EXPECT_GT(shares[0], noise + 0.03) << "heavy rain shows";
+    EXPECT_GT(shares[0], noise + 0.02) << "heavy rain shows";
     EXPECT_GT(shares[1], noise + 0.005) << "light rain shows";
     EXPECT_LT(shares[1], shares[0] * 0.6) << "light rain is sparser than heavy rain";
     EXPECT_GT(shares[2], noise + 0.01) << "snow shows";
@@ -304,6 +306,30 @@ TEST_F(WorldEffectsDisplayTest, ShakeMovesTheDrawnViewAndSwaySwingsItSideways)
                                  std::chrono::seconds(10)));
 }
 
+TEST_F(WorldEffectsDisplayTest, AGameViewThatLeavesTheDesktopLeavesTheSessionsWeather)
+{
+    auto first = [](GuiManager* manager)
+    {
+        auto* sprites = dynamic_cast<SessionSprites*>(Session(manager)->GetSpriteManager());
+        return sprites != nullptr ? sprites->GetFirstGameView() : nullptr;
+    };
+    harness.Call(
+        [&first](GuiManager* manager)
+        {
+            ViewWeather* weather = GameWindow(manager)->GetWeather();
+            ASSERT_NE(weather, nullptr);
+            EXPECT_EQ(first(manager), weather);
+            EXPECT_EQ(weather->GetView(), View(manager));
+            EXPECT_TRUE(weather->IsListed());
+            Element::RemoveChild(View(manager)->GetParentElement(), View(manager));
+        });
+    ASSERT_TRUE(harness.RunUntil([&first](GuiManager* manager) { return first(manager) == nullptr; }));
+    EXPECT_FALSE(harness.Call([](GuiManager* manager) { return GameWindow(manager)->GetWeather()->IsListed(); }));
+    // The session runs on without a view: nothing for its weather to act on.
+    Send(kShakeChannel, Byte(58) + Byte(50));
+    harness.RunPasses(10);
+}
+
 TEST_F(WorldEffectsDisplayTest, TheMapsMusicAndAmbientSoundsPlayAndFollowChannel85)
 {
     const std::string music = "MusDir/m" + std::to_string(SampleWorld::kMapMusic) + ".mid";
@@ -361,6 +387,102 @@ TEST_F(WorldEffectsDisplayTest, TheMapsMusicAndAmbientSoundsPlayAndFollowChannel
         },
         std::chrono::seconds(5));
     EXPECT_EQ(played, 0);
+}
+
+// What the client played, read back from OpenAL Soft's wave-file back end.
+class WorldSoundsOutputTest : public ::testing::Test
+{
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    void SetUp() override
+    {
+        // Before the client's first OpenAL call, over the harness's null driver.
+        UseWaveOutput();
+        ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
+    }
+
+    void Send(int channel, const ScriptBytes& payload)
+    {
+        harness.CallServer([channel, payload](TestGameServer& server) { server.SendToGame(channel, payload); });
+    }
+
+    void SetMusicVolume(float volume)
+    {
+        harness.Call([volume](GuiManager* manager) { manager->GetSoundManager()->SetMusicVolume(volume); });
+    }
+
+    // Runs the client for the seconds.
+    void Run(double seconds)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(seconds));
+        harness.RunUntil([until](GuiManager*) { return Clock::now() >= until; }, std::chrono::seconds(60));
+    }
+
+    ClientHarness harness;
+};
+
+TEST_F(WorldSoundsOutputTest, TheAmbientSoundsAndTheMapsMusicReachTheDevice)
+{
+    // The music silenced: only the sample world's ambient sounds play.
+    SetMusicVolume(0.0f);
+    const Clock::time_point ambientFrom = Clock::now();
+    int ambientPlayed = 0;
+    harness.RunUntil(
+        [&ambientPlayed](GuiManager* manager)
+        {
+            for (AudioSource* source : GameAudio::Get(manager)->GetSources())
+                ambientPlayed += source->GetName().rfind("SfxDir/snd", 0) == 0 && source->IsPlaying() ? 1 : 0;
+            return false;
+        },
+        std::chrono::seconds(8));
+    const Clock::time_point ambientTo = Clock::now();
+    EXPECT_GT(ambientPlayed, 0);
+
+    // No ambient sounds any more and still no music: silence.
+    Send(kMusicChannel, Short(8) + Short(0) + Short(0));
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            for (AudioSource* source : GameAudio::Get(manager)->GetSources())
+                if (source->IsPlaying())
+                    return false;
+            return true;
+        }));
+    const Clock::time_point quietFrom = Clock::now();
+    Run(4.0);
+    const Clock::time_point quietTo = Clock::now();
+
+    // The music back: the map's new piece fades in and plays.
+    SetMusicVolume(1.0f);
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            SoundManager* sounds = manager->GetSoundManager();
+            return sounds->GetCurrentMusic() == "MusDir/m8.mid" && sounds->GetFade() >= 1.0f;
+        },
+        std::chrono::seconds(15)));
+    const Clock::time_point musicFrom = Clock::now();
+    Run(4.0);
+    const Clock::time_point musicTo = Clock::now();
+    ASSERT_EQ(harness.Stop(), 0);
+    const Clock::time_point stopped = Clock::now();
+
+    // The file ends when the device closed, at the latest when the run ended: times count back
+    // from there, each stretch shortened by a margin at both ends.
+    const PlayedSound output = ReadPlayedOutput();
+    const double end = static_cast<double>(output.samples.size()) / kOutputRate;
+    const auto at = [&](Clock::time_point when)
+    { return end - std::chrono::duration<double>(stopped - when).count(); };
+    constexpr double kMargin = 1.0;
+    const double ambient = output.Rms(at(ambientFrom) + kMargin, at(ambientTo) - kMargin);
+    const double quiet = output.Rms(at(quietFrom) + kMargin, at(quietTo) - kMargin);
+    const double music = output.Rms(at(musicFrom) + kMargin, at(musicTo) - kMargin);
+    std::printf("output RMS: ambient %.5f, quiet %.5f, music %.5f (%.1f s)\n", ambient, quiet, music, end);
+    EXPECT_LT(quiet, 0.0005);
+    EXPECT_GT(ambient, quiet * 4 + 0.0005);
+    EXPECT_GT(music, quiet * 4 + 0.002);
 }
 
 } // namespace

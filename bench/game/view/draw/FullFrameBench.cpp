@@ -3,7 +3,8 @@
 // 50 free-standing lights) and an ambient level of 0.3: the view's Refresh and its paint (rows
 // with depth, second pass, light map with 50 lights, ceilings), beside a bare draw of the same
 // tile quads with the same depth keys through the renderer in the same run. The CPU column is
-// the calling thread's time; the driver's own threads finish each frame outside the timing.
+// the calling thread's time; the driver's own threads finish each frame outside the timing. A
+// variant draws the frame with rain at full intensity.
 
 #include "../SampleWindowScene.h"
 #include "core/GC.h"
@@ -171,6 +172,26 @@ void BM_FullFrameRefreshAndDraw(benchmark::State& state)
     state.counters["quads"] = static_cast<double>(scene.CollectQuads().size());
 }
 BENCHMARK(BM_FullFrameRefreshAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same frame in the heaviest weather: rain at full intensity over the lit scene.
+void BM_FullFrameWithWeather(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.view->SetWeather(WeatherOverlay::kRain, 1.0f);
+    int frames = 0;
+    for (auto _ : state)
+    {
+        scene.Frame();
+        state.PauseTiming();
+        Scene::Finish();
+        if (++frames % 64 == 0)
+            scene.Collect();
+        state.ResumeTiming();
+    }
+    state.counters["drops"] = static_cast<double>(scene.view->GetWeather().GetParticleCount());
+    scene.view->SetWeather(0, 0.0f);
+}
+BENCHMARK(BM_FullFrameWithWeather)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
 {

@@ -25,7 +25,7 @@ public:
     static constexpr std::uint8_t kRain = 1;
     static constexpr std::uint8_t kSnow = 2;
     // The drops or flakes in a view at full intensity.
-    static constexpr std::size_t kMaxRainDrops = 700;
+    static constexpr std::size_t kMaxRainDrops = 600;
     static constexpr std::size_t kMaxSnowFlakes = 450;
 
     WeatherOverlay();
