@@ -156,9 +156,10 @@ Scene& TheScene()
     return scene;
 }
 
-void BM_FullFrameRefreshAndDraw(benchmark::State& state)
+// Times whole frames of the scene; the driver finishes each and the garbage is collected
+// outside the timing.
+void TimeFrames(benchmark::State& state, Scene& scene)
 {
-    Scene& scene = TheScene();
     int frames = 0;
     for (auto _ : state)
     {
@@ -169,6 +170,12 @@ void BM_FullFrameRefreshAndDraw(benchmark::State& state)
             scene.Collect();
         state.ResumeTiming();
     }
+}
+
+void BM_FullFrameRefreshAndDraw(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    TimeFrames(state, scene);
     state.counters["quads"] = static_cast<double>(scene.CollectQuads().size());
 }
 BENCHMARK(BM_FullFrameRefreshAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -178,16 +185,7 @@ void BM_FullFrameWithWeather(benchmark::State& state)
 {
     Scene& scene = TheScene();
     scene.view->SetWeather(WeatherOverlay::kRain, 1.0f);
-    int frames = 0;
-    for (auto _ : state)
-    {
-        scene.Frame();
-        state.PauseTiming();
-        Scene::Finish();
-        if (++frames % 64 == 0)
-            scene.Collect();
-        state.ResumeTiming();
-    }
+    TimeFrames(state, scene);
     state.counters["drops"] = static_cast<double>(scene.view->GetWeather().GetParticleCount());
     scene.view->SetWeather(0, 0.0f);
 }
