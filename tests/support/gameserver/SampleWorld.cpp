@@ -405,8 +405,8 @@ constexpr std::uint8_t kClearSky = 0;
 constexpr std::uint8_t kRain = 1;
 constexpr std::uint8_t kSnow = 2;
 
-// One step of the cycle: the weather kind, its intensity (of 32,767) and the light byte (128 full
-// daylight, 129 to 134 darker by a fifth each).
+// One step of the cycle: the weather kind, its intensity (of 32,767) and the light byte (up to
+// 129 full daylight, each one above darker by a fifth, 0.8 at 130 down to 0.2 at 133).
 struct EnvironmentStage
 {
     std::uint8_t weather;
@@ -415,8 +415,8 @@ struct EnvironmentStage
 };
 
 constexpr EnvironmentStage kEnvironmentStages[] = {
-    {kRain, 16000, 129}, {kRain, 32767, 131}, {kClearSky, 0, 128},
-    {kSnow, 22000, 130}, {kClearSky, 0, 133}, {kClearSky, 0, 128},
+    {kRain, 16000, 130}, {kRain, 32767, 131}, {kClearSky, 0, 128},
+    {kSnow, 22000, 130}, {kClearSky, 0, 132}, {kClearSky, 0, 128},
 };
 
 } // namespace
@@ -433,8 +433,12 @@ void SampleWorld::SendEnvironment(int slot)
 
 void SampleWorld::TickEnvironment(std::uint32_t now)
 {
+    // The cycle counts from the moment it is on.
     if (!m_environmentCycle)
+    {
+        m_lastEnvironment = now;
         return;
+    }
     while (ElapsedMilliseconds(m_lastEnvironment, now) >= kEnvironmentMilliseconds)
     {
         m_lastEnvironment += kEnvironmentMilliseconds;

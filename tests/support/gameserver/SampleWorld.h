@@ -63,8 +63,8 @@ public:
     static constexpr std::uint16_t kMapMusic = 7;
     static constexpr std::uint16_t kAmbientSounds[2] = {41, 42};
     // With the cycle on (the --sample-world program), the weather and the light change every
-    // kEnvironmentMilliseconds, the first time that long after the world started; off, the sky
-    // stays clear and bright (tests send their own packets).
+    // kEnvironmentMilliseconds, the first time that long after the cycle was turned on (at the
+    // start for the program); off, the sky stays clear and bright (tests send their own packets).
     static constexpr std::uint32_t kEnvironmentMilliseconds = 25000;
     void SetEnvironmentCycle(bool cycle) { m_environmentCycle = cycle; }
 
