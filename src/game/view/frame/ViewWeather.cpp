@@ -53,7 +53,8 @@ void ViewWeather::SetSkyBrightness(float brightness)
 void ViewWeather::SetWeatherCode(std::uint16_t code)
 {
     m_view->SetViewValue(code);
-    std::uint8_t kind = static_cast<std::uint8_t>(code);
+    // The code is the weather's kind; how heavy it is only the client's session knows.
+    std::uint8_t kind = 0;
     float intensity = 0.0f;
     if (m_clientSession != nullptr)
         m_clientSession->GetWeather(kind, intensity);
