@@ -20,6 +20,19 @@ if [[ ! -s "$sound" ]]; then
   mv "$sound.$$.wav" "$sound"
 fi
 
+# The sample world's ambient sounds ("SfxDir/snd{Index}.wav", picked now and then while in the
+# world): 41 a bird's chirps, 42 a gust of wind.
+ambient() {
+  local file=$data/SfxDir/snd$1.wav
+  shift
+  [[ -s "$file" ]] && return
+  mkdir -p "$(dirname "$file")"
+  sox -q -n -r 22050 -c 1 -b 16 "$file.$$.wav" "$@"
+  mv "$file.$$.wav" "$file"
+}
+ambient 41 synth 0.12 sine 2600-3400 fade 0 0.12 0.05 repeat 2 vol 0.6
+ambient 42 synth 1.6 pinknoise lowpass 600 fade 0.5 1.6 0.8 vol 0.7
+
 wallpaper="$data/Gui/Art/Login Wallpaper.avi"
 if [[ ! -s "$wallpaper" ]]; then
   mkdir -p "$(dirname "$wallpaper")"
@@ -50,8 +63,9 @@ if [[ ! -s "$icon" ]]; then
   mv "$icon.$$.tmp" "$icon"
 fi
 
-# The login music: the usual theme and three for the days around Christmas and New Year, short
-# standard MIDI files of one track each.
+# The login music: the usual theme and three for the days around Christmas and New Year; and the
+# sample world's music, the map's theme (7) and a second piece (8). Short standard MIDI files of
+# one track each.
 python3 - "$data/MusDir" <<'PYTHON'
 import os, struct, sys
 
@@ -63,6 +77,8 @@ themes = {
     "m22.mid": (10, 500000, [67, 69, 67, 64, 67, 69, 67, 64]),
     "m23.mid": (19, 550000, [62, 66, 69, 74, 69, 66, 62, 57]),
     "m24.mid": (73, 650000, [64, 67, 71, 76, 71, 67, 64, 59]),
+    "m7.mid": (24, 520000, [57, 60, 64, 69, 64, 60, 62, 65]),
+    "m8.mid": (0, 450000, [72, 71, 69, 67, 65, 64, 62, 60]),
 }
 
 def variable(value):

@@ -210,6 +210,7 @@ void SampleWorld::SendWorld(int slot)
     if (m_swordOnGround)
         m_server.SendTo(slot, kObjectsChannel,
                         MapObjectRecord({.id = kSwordId, .item = kSword, .x = kSwordX, .y = kSwordY}));
+    SendEnvironment(slot);
 }
 
 void SampleWorld::SendToAll(int channel, const std::vector<std::uint8_t>& payload)
@@ -340,6 +341,7 @@ void SampleWorld::Tick(std::uint32_t now)
         m_started = true;
         m_lastStep = now;
         m_lastNpc = now;
+        m_lastEnvironment = now;
     }
     SendDueNotices(now);
     while (ElapsedMilliseconds(m_lastStep, now) >= kStepMilliseconds)
@@ -359,6 +361,7 @@ void SampleWorld::Tick(std::uint32_t now)
         SendToAll(kCreatureChannel, Byte(kMap) + NpcRecord());
     }
     GreetNewcomers(now);
+    TickEnvironment(now);
 }
 
 void SampleWorld::GreetNewcomers(std::uint32_t now)
@@ -470,6 +473,65 @@ std::vector<std::uint8_t> SampleWorld::NpcRecord() const
                            .x = kNpcX,
                            .y = kNpcY,
                            .direction = kSideDirections[1]});
+}
+
+} // namespace Corvanth::Testing
+
+// ---- The environment: music, ambient sounds, weather and light ----
+
+namespace Corvanth::Testing
+{
+namespace
+{
+
+constexpr int kMusicChannel = 85;
+constexpr int kWeatherChannel = 80;
+constexpr std::uint8_t kClearSky = 0;
+constexpr std::uint8_t kRain = 1;
+constexpr std::uint8_t kSnow = 2;
+
+// One step of the cycle: the weather kind, its intensity (of 32,767) and the light byte (up to
+// 129 full daylight, each one above darker by a fifth, 0.8 at 130 down to 0.2 at 133).
+struct EnvironmentStage
+{
+    std::uint8_t weather;
+    std::uint16_t intensity;
+    std::uint8_t light;
+};
+
+constexpr EnvironmentStage kEnvironmentStages[] = {
+    {kRain, 16000, 130}, {kRain, 32767, 131}, {kClearSky, 0, 128},
+    {kSnow, 22000, 130}, {kClearSky, 0, 132}, {kClearSky, 0, 128},
+};
+
+} // namespace
+
+void SampleWorld::SendEnvironment(int slot)
+{
+    m_server.SendTo(slot, kMusicChannel, Short(kMapMusic) + Short(kAmbientSounds[0]) + Short(kAmbientSounds[1]));
+    if (!m_environmentCycle || m_environmentStage == 0)
+        return;
+    const EnvironmentStage& stage = kEnvironmentStages[(m_environmentStage - 1) % std::size(kEnvironmentStages)];
+    m_server.SendTo(slot, kWeatherChannel, Byte(stage.weather) + Short(stage.intensity));
+    m_server.SendTo(slot, kLightChannel, {stage.light});
+}
+
+void SampleWorld::TickEnvironment(std::uint32_t now)
+{
+    // The cycle counts from the moment it is on.
+    if (!m_environmentCycle)
+    {
+        m_lastEnvironment = now;
+        return;
+    }
+    while (ElapsedMilliseconds(m_lastEnvironment, now) >= kEnvironmentMilliseconds)
+    {
+        m_lastEnvironment += kEnvironmentMilliseconds;
+        const EnvironmentStage& stage = kEnvironmentStages[m_environmentStage % std::size(kEnvironmentStages)];
+        ++m_environmentStage;
+        SendToAll(kWeatherChannel, Byte(stage.weather) + Short(stage.intensity));
+        SendToAll(kLightChannel, {stage.light});
+    }
 }
 
 } // namespace Corvanth::Testing

@@ -70,6 +70,16 @@ public:
     void Tick(std::uint32_t now) override;
     void Leave(int slot) override;
 
+    // ---- The environment: music, ambient sounds, weather and light ----
+    // Every visitor hears the map's music and its two ambient sounds from the start.
+    static constexpr std::uint16_t kMapMusic = 7;
+    static constexpr std::uint16_t kAmbientSounds[2] = {41, 42};
+    // With the cycle on (the --sample-world program), the weather and the light change every
+    // kEnvironmentMilliseconds, the first time that long after the cycle was turned on (at the
+    // start for the program); off, the sky stays clear and bright (tests send their own packets).
+    static constexpr std::uint32_t kEnvironmentMilliseconds = 25000;
+    void SetEnvironmentCycle(bool cycle) { m_environmentCycle = cycle; }
+
     // One GM upload as received: the map byte and sector short of channel 95, the bytes of the
     // channel-93 packets joined, and the code answered on channel 97.
     struct GmUpload
@@ -129,6 +139,8 @@ private:
     void SendGreeting(int slot);
     std::vector<std::uint8_t> WalkerRecord(const Walker& walker, bool full) const;
     std::vector<std::uint8_t> NpcRecord() const;
+    void SendEnvironment(int slot);
+    void TickEnvironment(std::uint32_t now);
 
     TestGameServer& m_server;
     MapGrid m_map;
@@ -145,6 +157,9 @@ private:
     bool m_uploadsSilent = false;
     bool m_cellChangesSilent = false;
     bool m_sendsNotice = false;
+    bool m_environmentCycle = false;
+    std::uint32_t m_lastEnvironment = 0;
+    std::size_t m_environmentStage = 0;
 };
 
 } // namespace Corvanth::Testing

@@ -219,6 +219,8 @@ int main(int argc, char** argv)
             auto world = std::make_unique<Corvanth::Testing::SampleWorld>(server, dataFolder);
             // The player of ./run.sh gets the notice; tests ask for it.
             world->SetSendsNotice(true);
+            // The program's world changes its weather and light from time to time.
+            world->SetEnvironmentCycle(true);
             server.SetWorld(std::move(world));
         }
         if (!gameScriptFile.empty())

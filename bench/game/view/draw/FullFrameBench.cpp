@@ -4,8 +4,8 @@
 // with depth, second pass, light map with 50 lights, ceilings), beside a bare draw of the same
 // tile quads with the same depth keys through the renderer in the same run. The CPU column is
 // the calling thread's time; the driver's own threads finish each frame outside the timing.
-// The same frame with 20 creatures of the game model speaking over their heads, one of them
-// saying something new every half second, measures the speech overlay against it.
+// Variants draw the same frame with 20 creatures of the game model speaking over their heads (one
+// of them saying something new every half second), with rain at full intensity, and with both.
 
 #include "../SampleWindowScene.h"
 #include "core/GC.h"
@@ -23,6 +23,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,22 +163,43 @@ Scene& TheScene()
     return scene;
 }
 
-void BM_FullFrameRefreshAndDraw(benchmark::State& state)
+// Times whole frames of the scene; the driver finishes each and the garbage is collected
+// outside the timing. The hook runs before each frame, inside the timing, with the frame's number.
+void TimeFrames(benchmark::State& state, Scene& scene, const std::function<void(int)>& beforeFrame = {})
 {
-    Scene& scene = TheScene();
     int frames = 0;
     for (auto _ : state)
     {
+        ++frames;
+        if (beforeFrame)
+            beforeFrame(frames);
         scene.Frame();
         state.PauseTiming();
         Scene::Finish();
-        if (++frames % 64 == 0)
+        if (frames % 64 == 0)
             scene.Collect();
         state.ResumeTiming();
     }
+}
+
+void BM_FullFrameRefreshAndDraw(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    TimeFrames(state, scene);
     state.counters["quads"] = static_cast<double>(scene.CollectQuads().size());
 }
 BENCHMARK(BM_FullFrameRefreshAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same frame in the heaviest weather: rain at full intensity over the lit scene.
+void BM_FullFrameWithWeather(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.view->SetWeather(WeatherOverlay::kRain, 1.0f);
+    TimeFrames(state, scene);
+    state.counters["drops"] = static_cast<double>(scene.view->GetWeather().GetParticleCount());
+    scene.view->SetWeather(0, 0.0f);
+}
+BENCHMARK(BM_FullFrameWithWeather)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
 {
@@ -248,26 +270,34 @@ private:
     std::vector<Model::Creature*> m_creatures;
 };
 
-void BM_FullFrameWithTwentySpeakers(benchmark::State& state)
+// One of the speakers says something new every kFramesPerNewLine frames.
+void TimeSpeakingFrames(benchmark::State& state, Scene& scene)
 {
-    Scene& scene = TheScene();
     Speakers speakers(scene);
-    int frames = 0;
-    for (auto _ : state)
-    {
-        ++frames;
-        if (frames % kFramesPerNewLine == 0)
-            speakers.Say((frames / kFramesPerNewLine) % kSpeakers, frames);
-        scene.Frame();
-        state.PauseTiming();
-        Scene::Finish();
-        if (frames % 64 == 0)
-            scene.Collect();
-        state.ResumeTiming();
-    }
+    TimeFrames(state, scene,
+               [&speakers](int frame)
+               {
+                   if (frame % kFramesPerNewLine == 0)
+                       speakers.Say((frame / kFramesPerNewLine) % kSpeakers, frame);
+               });
     state.counters["speaking"] = speakers.CountShown();
 }
+
+void BM_FullFrameWithTwentySpeakers(benchmark::State& state)
+{
+    TimeSpeakingFrames(state, TheScene());
+}
 BENCHMARK(BM_FullFrameWithTwentySpeakers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Both at once: the 20 speakers under rain at full intensity.
+void BM_FullFrameWithSpeakersAndWeather(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.view->SetWeather(WeatherOverlay::kRain, 1.0f);
+    TimeSpeakingFrames(state, scene);
+    scene.view->SetWeather(0, 0.0f);
+}
+BENCHMARK(BM_FullFrameWithSpeakersAndWeather)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 } // namespace Corvanth

@@ -13,6 +13,7 @@
 #include "game/view/controls/SpriteSource.h"
 #include "game/view/draw/GameControl2D.h"
 #include "game/view/frame/GameControlBase.h"
+#include "game/view/frame/ViewWeather.h"
 #include "gui/Control.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/ItemDragObject.h"
@@ -94,7 +95,12 @@ GameWindowForm::GameWindowForm(const ElementKeyMap& keys, GameSession* session, 
     m_gameControl->SetFlag(Element::AcceptsFocus, false);
     // Until the weather sets the sky brightness, the world is shown in full light.
     if (auto* view = dynamic_cast<GameControl2D*>(m_gameControl))
+    {
         view->SetAmbientLight(1.0f);
+        // From now on the session's music, ambient sounds, light, weather and screen shake
+        // reach this view.
+        m_weather = GC::New<ViewWeather>(view, session);
+    }
     m_events = GC::New<GameWindowEvents>();
     m_container->DragDrop().Subscribe<&GameWindowForm::OnDragDrop>(this);
     m_container->KeyDown().Subscribe<&GameWindowForm::OnKeyDown>(this);
@@ -226,6 +232,7 @@ void GameWindowForm::Trace()
     GC::AddRoot(m_events);
     GC::AddRoot(m_container);
     GC::AddRoot(m_gameControl);
+    GC::AddRoot(m_weather);
 }
 
 } // namespace Corvanth

@@ -3,7 +3,7 @@
 // text and drops that no window above it handles: the global function keys are its own, the
 // digit keys go to its hub first, everything else to the game view; an item icon dropped on the
 // game area becomes a drop request at the view's centre. It refreshes the session's sprites once
-// per frame. Registered as "GameWindowHandler"; collectable; main thread.
+// per frame, and hands the game view to the session's weather. Registered as "GameWindowHandler"; collectable; main thread.
 
 #include "core/GCObject.h"
 #include "gui/DragEventArgs.h"
@@ -19,6 +19,7 @@ class Element;
 class GameControlBase;
 class GameSession;
 class GameWindowEvents;
+class ViewWeather;
 
 class GameWindowForm final : public virtual GCObject
 {
@@ -41,6 +42,8 @@ public:
 
     GameWindowEvents* GetEvents() const { return m_events; }
     GameControlBase* GetGameControl() const { return m_gameControl; }
+    // What the session's weather acts on: the game view, while it is on the desktop.
+    ViewWeather* GetWeather() const { return m_weather; }
 
     void OnDragDrop(DragEventArgs& args);
     void OnKeyDown(KeyPressEventArgs& args);
@@ -63,6 +66,7 @@ private:
     GameWindowEvents* m_events = nullptr;
     Control* m_container;
     GameControlBase* m_gameControl = nullptr;
+    ViewWeather* m_weather = nullptr;
 };
 
 } // namespace Corvanth

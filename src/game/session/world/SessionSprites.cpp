@@ -1,5 +1,7 @@
 #include "SessionSprites.h"
 
+#include "SessionSpace.h"
+
 #include "core/GC.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "net/session/NetNeighbours.h"
@@ -7,6 +9,7 @@
 #include "world/sprites/FreeStandingEffect.h"
 #include "world/sprites/Sprite.h"
 #include "world/sprites/SpriteListing.h"
+#include "world/spaces/SpriteSpace.h"
 
 #include <algorithm>
 
@@ -50,6 +53,8 @@ void SessionSprites::SpawnFreeStandingEffect(WorldSpace& space, std::int32_t eff
                                              float advanceSeconds, std::int32_t x, std::int32_t y)
 {
     auto* location = dynamic_cast<SpriteLocation*>(&space);
+    if (auto* followed = dynamic_cast<SessionSpace*>(&space))
+        location = followed->GetSpriteSpace();
     if (location == nullptr)
         return;
     FreeStandingEffect* effect = GC::New<FreeStandingEffect>();
@@ -68,6 +73,9 @@ void SessionSprites::Trace()
     GC::AddRoot(m_secondObject);
     for (Sprite* sprite : m_controlled)
         GC::AddRoot(sprite);
+    // A collectable view stays while it is listed, so the weather never reaches a gone one.
+    for (WeatherView* view : m_views)
+        GC::AddRoot(dynamic_cast<GCObject*>(view));
 }
 
 } // namespace Corvanth

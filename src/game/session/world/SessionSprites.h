@@ -28,7 +28,7 @@ public:
     void RemoveControlledSprite(Sprite* sprite);
     const std::vector<Sprite*>& GetControlledSprites() const { return m_controlled; }
 
-    // The views are owned by the game view; each removes itself before it goes.
+    // Listed once each; a collectable view is kept alive while it is listed.
     void AddGameView(WeatherView* view);
     void RemoveGameView(WeatherView* view);
     WeatherView* GetFirstGameView() override { return m_views.empty() ? nullptr : m_views.front(); }

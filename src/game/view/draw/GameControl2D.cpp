@@ -13,6 +13,7 @@
 #include "game/view/art/TileArt.h"
 #include "game/view/art/TilePiece.h"
 #include "gui/GuiManager.h"
+#include "platform/window/DpiScale.h"
 #include "gui/Painter.h"
 #include "platform/color/Color.h"
 #include "platform/gl/GLContext.h"
@@ -210,6 +211,7 @@ void GameControl2D::Refresh(float timeStep)
     // A world moving under a still pointer changes what it is over.
     m_hover.Refresh();
     m_tutorials.Refresh(timeStep);
+    m_weather.Refresh(timeStep, GetClientWidth(), GetClientHeight());
 }
 
 void GameControl2D::ShowOnlyLevel(std::int32_t z)
@@ -340,6 +342,12 @@ void GameControl2D::Draw()
         Compositing().Draw([this] { DrawScene(); }, IsStatic(), *painter);
     else
         m_rows.Draw();
+    if (hasContext && m_weather.IsShowing())
+    {
+        ProfileScope scope("GameControl2D::Draw Weather");
+        m_weather.Draw(*painter, GetClientRectangle(), m_lighting->GetLightMap()->GetAmbientLight(),
+                       GetGuiManager()->GetDpiScale().GetScale());
+    }
     {
         ProfileScope scope("GameControl2D::Draw #3");
         DrawDeadFill(painter);

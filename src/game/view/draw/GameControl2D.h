@@ -8,6 +8,7 @@
 #include "GameControl2DInputMixin.h"
 #include "StatusBarArt.h"
 #include "TutorialOverlay.h"
+#include "WeatherOverlay.h"
 #include "game/view/frame/GameControlBase.h"
 #include "world/map/CeilingComputer.h"
 #include "platform/math/PointF.h"
@@ -106,6 +107,7 @@ public:
 
     // A pixel offset for everything drawn, rounded half away from zero when drawn.
     void SetDrawOffset(float x, float y);
+    PointF GetDrawOffset() const { return PointF{m_drawOffsetX, m_drawOffsetY}; }
     void SetHighlightText(const std::u16string& text) { m_highlightText = text; }
 
     // ---- Lighting ----
@@ -115,6 +117,11 @@ public:
     // The particle drawables drawn after the rows (Add, Remove).
     SecondPassSet* GetSecondPass() const;
     LightMap* GetLightMap() const;
+
+    // ---- Weather ----
+    // Rain or snow over the lit scene, under the overlays; its particles move with Refresh.
+    void SetWeather(std::uint8_t kind, float intensity) { m_weather.SetWeather(kind, intensity); }
+    const WeatherOverlay& GetWeather() const { return m_weather; }
 
     // ---- Compositing and capture ----
     // Whether the driver has framebuffer objects and textures of any size.
@@ -358,6 +365,7 @@ private:
     HoverPicker m_hover{*this};
     HighlightPanel m_highlight{*this};
     TutorialOverlay m_tutorials;
+    WeatherOverlay m_weather;
 };
 
 } // namespace Corvanth

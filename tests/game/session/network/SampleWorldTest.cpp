@@ -27,6 +27,7 @@
 #include "world/spaces/GridSpace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -366,6 +367,51 @@ TEST_F(SampleWorldTest, ANoticeFollowsTheLoginSpellsHearTheirOutcomeAndDoorsAreA
         Byte(SampleWorld::kMap) + Short(SampleWorld::kSpawnX + 1) + Short(SampleWorld::kSpawnY + 2) + Byte(0);
     const auto requests = server->GetReceivedOn(59);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), asked), 1);
+}
+
+TEST_F(SampleWorldTest, TheMapHasItsMusicAndTheCycleChangesItsWeatherAndLight)
+{
+    const std::string music = "MusDir/m" + std::to_string(SampleWorld::kMapMusic) + ".mid";
+    ASSERT_TRUE(FramesUntil([&] { return session->GetMusicPath() == music; }));
+    std::uint8_t kind = 255;
+    float intensity = -1.0f;
+    // Off, as in the tests' worlds: the sky stays clear however long one waits.
+    clock.Advance(SampleWorld::kEnvironmentMilliseconds * 2);
+    ASSERT_TRUE(FramesUntil([&] { return elapsed >= 1000; }));
+    session->GetWeather(kind, intensity);
+    EXPECT_EQ(kind, 0);
+    EXPECT_FLOAT_EQ(session->GetBrightnessTarget(), 1.0f);
+
+    // On: light rain at dusk after one period, heavy rain darker after the next.
+    world->SetEnvironmentCycle(true);
+    FramesUntil([&] { return elapsed >= 1200; });
+    clock.Advance(SampleWorld::kEnvironmentMilliseconds);
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            session->GetWeather(kind, intensity);
+            return kind == 1 && std::abs(session->GetBrightnessTarget() - 0.8f) < 1e-5f;
+        }));
+    EXPECT_NEAR(intensity, 16000.0f / 32767.0f, 1e-6f);
+    clock.Advance(SampleWorld::kEnvironmentMilliseconds);
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            session->GetWeather(kind, intensity);
+            return intensity == 1.0f && std::abs(session->GetBrightnessTarget() - 0.6f) < 1e-5f;
+        }));
+    EXPECT_EQ(kind, 1);
+    // The ambient sounds of the map are picked now and then.
+    std::set<std::string> picked;
+    ASSERT_TRUE(FramesUntil(
+        [&]
+        {
+            std::string sound;
+            if (session->PickAmbientSound(sound))
+                picked.insert(sound);
+            return picked.size() == 2;
+        }));
+    EXPECT_EQ(picked, (std::set<std::string>{"SfxDir/snd41.wav", "SfxDir/snd42.wav"}));
 }
 
 // The chat bridge listens on the client's fixed port; a test elsewhere on this machine may hold it.
