@@ -338,6 +338,8 @@ private:
     void StartRequest(const AnimationRequest& request);
     void AskForState(const std::string& state);
     void AdvanceStep(float timeStep);
+    // Resets the next tile and the progress and raises StepAbandoned.
+    void AbandonStep();
     float GetTileDepth(const TilePosition& tile) const;
     // The state the player stands in or heads into at the end of its transition.
     AnimationState* GetShownState() const;
