@@ -57,6 +57,8 @@ public:
     static constexpr float kIdleSeconds = 12.0f;
     // An inventory of more cells than this is refused as malformed data.
     static constexpr std::int64_t kMaxInventoryCells = 4096;
+    // So is a template naming more equipment slots than this: it gets none.
+    static constexpr std::int32_t kMaxEquipmentSlots = 256;
 
     // Over the object itself; a null object throws NullPointerException.
     explicit Creature(StorageObject* storageObject);
