@@ -303,8 +303,11 @@ Color ItemData::GetTitleColor(GuiManager* guiManager)
 {
     if (guiManager == nullptr)
         ThrowNullPointerException("##variable");
-    StorageObject* titles = guiManager->GetStorage(kObjectsInterface);
-    return guiManager->GetColor(titles->GetString(GetTitleColorKey()));
+    // Without the interface document every title takes the colour of the empty key.
+    ObjectStorage* storage = guiManager->GetObjectStorage();
+    StorageObject* titles =
+        storage != nullptr && storage->Exists(kObjectsInterface) ? guiManager->FindStorage(kObjectsInterface) : nullptr;
+    return guiManager->GetColor(titles != nullptr ? titles->GetString(GetTitleColorKey()) : std::string_view());
 }
 
 std::uint32_t ItemData::GetModifierCount()
