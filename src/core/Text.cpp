@@ -164,6 +164,23 @@ constexpr std::size_t kAsciiRunForBlocks = 4;
 // Decodes the sequence at data[i] into *out and moves past both. Returns false where lenient
 // decoding ends the text; throws where strict decoding fails. Continuation bytes are not
 // checked, overlong forms throw in both modes, and four-byte forms are refused.
+constexpr bool IsContinuation(unsigned byte)
+{
+    return (byte & 0xC0u) == 0x80u;
+}
+
+// A lead byte whose sequence breaks off before a byte that is no continuation: strict decoding
+// refuses it; lenient decoding shows one replacement character for the bytes that began it and
+// goes on at the byte that broke it, which would otherwise vanish inside the sequence.
+inline bool BrokenSequence(std::size_t& i, std::size_t begun, char16_t*& out, bool lenient)
+{
+    if (!lenient)
+        throw UnicodeException("Unsupported UTF-8 code sequence.");
+    *out++ = u'\uFFFD';
+    i += begun;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool DecodeSequence(const unsigned char* data, std::size_t count,
                                                   std::size_t& i, char16_t*& out, bool lenient)
 {
@@ -182,6 +199,8 @@ constexpr std::size_t kAsciiRunForBlocks = 4;
                 return false;
             throw UnicodeException("Incomplete UTF-8 code sequence.");
         }
+        if (!IsContinuation(data[i + 1]))
+            return BrokenSequence(i, 1, out, lenient);
         unsigned unit = ((lead & 0x1F) << 6) | (data[i + 1] & 0x3F);
         if (unit < 0x80)
             throw UnicodeException("Unsupported UTF-8 code sequence.");
@@ -197,6 +216,10 @@ constexpr std::size_t kAsciiRunForBlocks = 4;
                 return false;
             throw UnicodeException("Incomplete UTF-8 code sequence.");
         }
+        if (!IsContinuation(data[i + 1]))
+            return BrokenSequence(i, 1, out, lenient);
+        if (!IsContinuation(data[i + 2]))
+            return BrokenSequence(i, 2, out, lenient);
         unsigned unit = ((lead & 0x0F) << 12) | ((data[i + 1] & 0x3F) << 6) | (data[i + 2] & 0x3F);
         if (unit < 0x800)
             throw UnicodeException("Unsupported UTF-8 code sequence.");
@@ -846,12 +869,16 @@ std::u16string DecodeUtf8(const char* bytes, std::size_t count, bool lenient)
             // their length (mixed text alternates them); everything else takes the full step.
             if (lead >= 0xC2 && lead < 0xF0 && count - i > 2)
             {
-                unsigned second = data[i + 1] & 0x3Fu;
-                unsigned third = data[i + 2] & 0x3Fu;
+                const unsigned secondByte = data[i + 1];
+                const unsigned thirdByte = data[i + 2];
+                unsigned second = secondByte & 0x3Fu;
+                unsigned third = thirdByte & 0x3Fu;
                 bool three = lead >= 0xE0;
+                // A byte that is no continuation belongs to the next character.
+                const bool formed = IsContinuation(secondByte) && (!three || IsContinuation(thirdByte));
                 unsigned unit =
                     three ? ((lead & 0x0Fu) << 12) | (second << 6) | third : ((lead & 0x1Fu) << 6) | second;
-                if (!three || unit >= 0x800)
+                if (formed && (!three || unit >= 0x800))
                 {
                     *dst++ = static_cast<char16_t>(unit);
                     i += three ? 3 : 2;

@@ -176,7 +176,13 @@ TEST(Utf8FastPathTest, DecodingKeepsItsResultsOnTrickyInputs)
         {run + Bytes({0xC3, 0xA9}) + run,
          {wideRun + u"\u00E9" + wideRun, {}},
          {wideRun + u"\u00E9" + wideRun, {}}},
-        {run + Bytes({0xC3, 0x41}), {wideRun + u"\u00C1", {}}, {wideRun + u"\u00C1", {}}},
+        // A byte that is no continuation ends the sequence: refused, or one replacement
+        // character with the byte kept as the next character.
+        {run + Bytes({0xC3, 0x41}), {{}, unsupported}, {wideRun + u"\uFFFDA", {}}},
+        {run + Bytes({0xE2, 0x41, 0x41}) + run, {{}, unsupported}, {wideRun + u"\uFFFDAA" + wideRun, {}}},
+        {run + Bytes({0xE2, 0x82, 0x41}) + run, {{}, unsupported}, {wideRun + u"\uFFFDA" + wideRun, {}}},
+        {Bytes({0xC3, 0xC3, 0xA9}) + run, {{}, unsupported}, {u"\uFFFD\u00E9" + wideRun, {}}},
+        {Bytes({0xE2, 0xC3, 0xA9, 0x41}), {{}, unsupported}, {u"\uFFFD\u00E9A", {}}},
         {run + Bytes({0xC1, 0xBF}), {{}, unsupported}, {{}, unsupported}},
         {run + Bytes({0xE2, 0x82}), {{}, incomplete}, {wideRun, {}}},
         {run + Bytes({0xF0, 0x9F, 0x98}), {{}, incomplete}, {{}, incomplete}},

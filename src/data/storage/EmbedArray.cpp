@@ -5,6 +5,8 @@
 #include "StorageObject.h"
 #include "ValueType.h"
 
+#include <cstdio>
+
 namespace Corvanth
 {
 
@@ -27,6 +29,14 @@ std::string EmbedArray::ElementKey(std::uint32_t index) const
 std::uint32_t EmbedArray::Count() const
 {
     const std::int32_t length = GetObject()->GetInteger(LengthKey());
+    if (length > static_cast<std::int32_t>(kMaxCount))
+    {
+        // A corrupt document would otherwise have every reader walk (and reserve) billions of
+        // elements.
+        std::fprintf(stderr, "data: embed array '%s' of '%s' claims %d elements; read as empty.\n",
+                     KeyText().c_str(), GetObject()->GetName().c_str(), length);
+        return 0;
+    }
     return length > 0 ? static_cast<std::uint32_t>(length) : 0;
 }
 

@@ -17,6 +17,9 @@ class EmbedArray : public KeyRef
 public:
     EmbedArray(StorageObject* object, std::string_view key);
 
+    // A stored length above this is malformed data: the array reads as empty (one stderr line).
+    static constexpr std::uint32_t kMaxCount = 65'535;
+
     std::string LengthKey() const;
     std::uint32_t Count() const;
     StorageObject* At(std::uint32_t index) const;

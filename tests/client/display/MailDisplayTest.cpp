@@ -356,6 +356,8 @@ TEST_F(MailDisplayTest, ComposeRefusalsShowTheirTextAndKeepTheLetter)
         {{7}, u"You cannot afford the postage.", false},
         // The server's own text, shown as it came even where it looks like a language key.
         {ScriptBytes{27} + Latin1("@lang:Trading.Agree"), u"@lang:Trading.Agree", false},
+        // Server texts are Latin-1: a byte above 0x7F is its own character.
+        {ScriptBytes{27} + Latin1("Bo\xEEte pleine \xB7 @"), u"Bo\u00EEte pleine \u00B7 @", false},
     };
     std::size_t sends = 0;
     for (const Case& refusal : cases)

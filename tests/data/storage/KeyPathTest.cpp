@@ -183,6 +183,26 @@ TEST_F(KeyPathTest, DescriptorsForwardToTheirKind)
     EXPECT_THROW(EmbedValueType().Set(object, "f", object), std::invalid_argument);
 }
 
+TEST_F(KeyPathTest, EmbedArrayOfACorruptLengthReadsAsEmpty)
+{
+    StorageObject* object = NewObject();
+    const EmbedArray array(object, "Bonuses");
+    object->SetInteger(array.LengthKey(), 2);
+    EmbedValueType().Set(object, "Bonuses[0]", NewObject());
+    EXPECT_EQ(array.ToList().size(), 2u);
+    for (const std::int32_t length : {static_cast<std::int32_t>(EmbedArray::kMaxCount) + 1, 2147483647})
+    {
+        object->SetInteger(array.LengthKey(), length);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(array.Count(), 0u) << length;
+        EXPECT_TRUE(array.ToList().empty()) << length;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("claims " + std::to_string(length) + " elements"),
+                  std::string::npos);
+    }
+    object->SetInteger(array.LengthKey(), static_cast<std::int32_t>(EmbedArray::kMaxCount));
+    EXPECT_EQ(array.Count(), EmbedArray::kMaxCount);
+}
+
 TEST_F(KeyPathTest, EmbedArrayCountsClampedLengthAndReadsThroughParents)
 {
     StorageObject* parent = NewObject();

@@ -328,10 +328,10 @@ ScriptBytes TradeStateRecord(std::uint8_t trade, std::uint8_t flags, std::uint32
     return record + Medium(stamp) + Subpacket(appearance);
 }
 
-ScriptBytes HumanoidAppearance(const std::string& name, bool female)
+ScriptBytes HumanoidAppearance(const std::string& name, bool female, std::uint16_t weapon)
 {
-    ScriptBytes equipment;
-    for (int part = 0; part < 8; ++part)
+    ScriptBytes equipment = Short(weapon);
+    for (int part = 1; part < 8; ++part)
         equipment = equipment + Short(0);
     ScriptBytes head;
     for (int part = 0; part < 4; ++part)

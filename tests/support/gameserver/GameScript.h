@@ -89,8 +89,9 @@ ScriptBytes ItemRecordBytes(const ItemFields& item);
 // unless given).
 ScriptBytes TradeStateRecord(std::uint8_t trade, std::uint8_t flags, std::uint32_t stamp,
                              const std::vector<ItemFields>& partnerItems = {}, const ScriptBytes& appearance = {});
-// The appearance record of a humanoid with that name, nothing worn and the neutral tint.
-ScriptBytes HumanoidAppearance(const std::string& name, bool female);
+// The appearance record of a humanoid with that name, the neutral tint and nothing worn but the
+// weapon of that old object number (0: none).
+ScriptBytes HumanoidAppearance(const std::string& name, bool female, std::uint16_t weapon = 0);
 
 // The own equipment (channel 71, sent scrambled; these are the plain bytes): the body byte, then
 // the sixteen slots in the packet's order (weapon, armor, shield, helmet, gloves, boots, cape,

@@ -11,25 +11,16 @@
 namespace Corvanth
 {
 
-std::string EscapeForLocalizer(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text)
-    {
-        escaped += c;
-        if (c == '@')
-            escaped += '@';
-    }
-    return escaped;
-}
-
 void ShowMailFailure(Element* form, const std::string& text, std::initializer_list<std::string_view> ownKeys)
 {
     if (form == nullptr || form->GetParentElement() == nullptr)
         return;
-    const bool own = std::find(ownKeys.begin(), ownKeys.end(), text) != ownKeys.end();
-    MessageBox::ShowLocalizedForForm(form, own ? text : EscapeForLocalizer(text), 0);
+    // The server's own refusals are Latin-1 and shown as they came; only the client's keys are
+    // looked up.
+    if (std::find(ownKeys.begin(), ownKeys.end(), text) != ownKeys.end())
+        MessageBox::ShowLocalizedForForm(form, text, 0);
+    else
+        MessageBox::ShowForForm(form, FromLatin1(text), 0);
 }
 
 std::u16string FormatLetterDate(const std::string& date, bool full)

@@ -11,11 +11,8 @@ namespace Corvanth
 
 class Element;
 
-// The text the Localizer turns back into exactly the given text: every "@" doubled.
-std::string EscapeForLocalizer(std::string_view text);
-
 // A message box owned by the form, unless the form is no longer shown. Mended: a server text
-// that looks like a language key ("@lang:...") is shown literally.
+// (Latin-1) is shown literally, also where it looks like a language key ("@lang:...").
 void ShowMailFailure(Element* form, const std::string& text, std::initializer_list<std::string_view> ownKeys);
 
 // The letter's date in the relative form of FormatTimestamp; a date it cannot read is shown as

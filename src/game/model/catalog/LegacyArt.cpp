@@ -23,7 +23,7 @@ constexpr std::array<const char16_t*, 12> kMagicSuffixes = {
 };
 constexpr std::int32_t kFirstMagicCode = 128;
 
-std::string FileOrPattern(std::int64_t artNumber, std::u16string pattern, std::int32_t group, std::int32_t id)
+std::string FileOrPattern(std::int64_t artNumber, std::u16string pattern, std::int32_t group, std::int64_t id)
 {
     if (artNumber >= INT32_MIN && artNumber <= INT32_MAX)
     {
@@ -32,8 +32,15 @@ std::string FileOrPattern(std::int64_t artNumber, std::u16string pattern, std::i
             return file;
     }
     ReplacePlaceholder(pattern, u"Group", IntToWString(group));
-    ReplacePlaceholder(pattern, u"ID", IntToWString(id));
+    ReplacePlaceholder(pattern, u"ID", Int64ToWString(id));
     return ToUtf8(pattern);
+}
+
+// The fixed forms count their ids from 0 where the files count from 1.
+std::string LegacyPc1FixedPath(std::int32_t group, std::int32_t id)
+{
+    const std::int64_t shifted = id + 1LL;
+    return FileOrPattern(shifted + group * 1000LL, u"ArtDir/{Group}/{ID}.pc1", group, shifted);
 }
 
 } // namespace
@@ -44,6 +51,13 @@ std::int32_t LegacyCreaturePartArt(std::int32_t number)
         return 0;
     const std::int32_t art = number + 10000;
     return ArtDatabase::GetFilename(art).empty() ? 0 : art;
+}
+
+std::int32_t LegacyCreaturePartArt(std::int64_t number)
+{
+    if (number < INT32_MIN || number > INT32_MAX)
+        return 0;
+    return LegacyCreaturePartArt(static_cast<std::int32_t>(number));
 }
 
 std::int32_t LegacyPartArt(std::int32_t number, std::int32_t partCode)
@@ -69,6 +83,16 @@ std::string LegacyPc2ArtPath(std::int32_t group, std::int32_t id)
 std::string LegacyPc1ArtPath(std::int32_t group, std::int32_t id)
 {
     return FileOrPattern(id + group * 1000LL, u"ArtDir/{Group}/{ID}.pc1", group, id);
+}
+
+std::string LegacyPc1ArtPathGroup3(std::int32_t id)
+{
+    return LegacyPc1FixedPath(3, id);
+}
+
+std::string LegacyPc1ArtPathGroup1(std::int32_t id)
+{
+    return LegacyPc1FixedPath(1, id);
 }
 
 std::u16string LegacyMagicSuffix(std::int32_t code)

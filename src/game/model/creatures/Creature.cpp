@@ -17,6 +17,7 @@
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
+#include <cmath>
 #include <string>
 
 namespace Corvanth::Model
@@ -29,14 +30,35 @@ const std::vector<std::string> kSkillFamily{"Skill"};
 const std::vector<std::string> kEquipmentFamily{"Equipment"};
 
 // A string array: its length under "string-array:<key>.Length" and its elements under
-// "<key>[i]", both through the parent chain.
-std::vector<std::string> ReadStringArray(StorageObject* object, const std::string& key)
+// "<key>[i]", both through the parent chain. A length past the limit is malformed data and
+// reads as no elements.
+std::vector<std::string> ReadStringArray(StorageObject* object, const std::string& key, std::int32_t limit)
 {
     const std::int32_t count = object->GetInteger("string-array:" + key + ".Length");
     std::vector<std::string> values;
+    if (count > limit)
+    {
+        Console::WriteLine(("Invalid length " + std::to_string(count) + " of '" + key + "' in '" +
+                            object->GetName() + "'.")
+                               .c_str());
+        return values;
+    }
     for (std::int32_t index = 0; index < count; ++index)
         values.emplace_back(object->GetString(key + "[" + std::to_string(index) + "]"));
     return values;
+}
+
+// A step or attack rate from data; one that is not a positive number would stall the creature
+// (no step budget, or an attack time of 1/0) and reads as 1.
+float ReadRate(StorageObject* object, const char* key)
+{
+    const float rate = object->GetFloatOr(key, 1.0f);
+    if (std::isfinite(rate) && rate > 0.0f)
+        return rate;
+    Console::WriteLine(("Invalid " + std::string(key) + " " + std::to_string(rate) + " in '" + object->GetName() +
+                        "'; 1 is used.")
+                           .c_str());
+    return 1.0f;
 }
 
 } // namespace
@@ -420,9 +442,9 @@ void Creature::OnInitializeParts()
     ::Corvanth::Creature::OnInitializeParts();
     CreateInventory();
     // Data without a rate keeps the rate of 1: a rate of 0 would never step or attack.
-    SetAttackRate(GetStorageObject()->GetFloatOr("Attack Rate", 1.0f));
-    SetMovementRate(GetStorageObject()->GetFloatOr("Movement Rate", 1.0f));
-    for (const std::string& slotName : ReadStringArray(GetStorageObject(), "Equipment Slots"))
+    SetAttackRate(ReadRate(GetStorageObject(), "Attack Rate"));
+    SetMovementRate(ReadRate(GetStorageObject(), "Movement Rate"));
+    for (const std::string& slotName : ReadStringArray(GetStorageObject(), "Equipment Slots", kMaxEquipmentSlots))
         CreateEquipmentSlot(slotName);
 }
 
@@ -465,6 +487,15 @@ void Creature::CreateInventory()
 
 void Creature::CreateEquipmentSlot(const std::string& slotName)
 {
+    // A second slot of the same name would replace the first one's entry and leave that space
+    // bound and subscribed with nothing to reach it.
+    if (m_equipmentSlots.contains(slotName))
+    {
+        Console::WriteLine(("Repeated equipment slot '" + slotName + "' in '" + GetStorageObject()->GetName() +
+                            "' ignored.")
+                               .c_str());
+        return;
+    }
     SpriteManager* manager = GetManager();
     auto* slot = GC::New<EquipmentSlotSpace>();
     m_equipmentSlots[slotName] = slot;

@@ -57,6 +57,8 @@ public:
     static constexpr float kIdleSeconds = 12.0f;
     // An inventory of more cells than this is refused as malformed data.
     static constexpr std::int64_t kMaxInventoryCells = 4096;
+    // So is a template naming more equipment slots than this: it gets none.
+    static constexpr std::int32_t kMaxEquipmentSlots = 256;
 
     // Over the object itself; a null object throws NullPointerException.
     explicit Creature(StorageObject* storageObject);
@@ -338,6 +340,8 @@ private:
     void StartRequest(const AnimationRequest& request);
     void AskForState(const std::string& state);
     void AdvanceStep(float timeStep);
+    // Resets the next tile and the progress and raises StepAbandoned.
+    void AbandonStep();
     float GetTileDepth(const TilePosition& tile) const;
     // The state the player stands in or heads into at the end of its transition.
     AnimationState* GetShownState() const;

@@ -76,6 +76,11 @@ void Creature::CancelStep()
 {
     if (IsStanding())
         return;
+    AbandonStep();
+}
+
+void Creature::AbandonStep()
+{
     m_nextTile = GetCurrentTile();
     m_stepProgress = 0.0f;
     EventArgs args;
@@ -86,11 +91,17 @@ void Creature::CancelStep()
 void Creature::MoveTo(const TilePosition& position, SpriteLocation* space, MoveMode mode, bool force)
 {
     SpriteLocation* const oldSpace = GetSpace();
+    const bool wasStepping = IsMoving();
     ::Corvanth::Creature::MoveTo(position, space, mode, force);
     if (!force && space == oldSpace)
         return;
     m_actionQueue->Interrupt();
-    CancelStep();
+    // A placement onto the tile being stepped to leaves the creature standing, yet the step
+    // still has to end, or the walk waiting for it never finishes.
+    if (wasStepping)
+        AbandonStep();
+    else
+        CancelStep();
 }
 
 void Creature::Animate(float timeStep)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace Corvanth::Model
 {
@@ -235,7 +236,15 @@ void ItemData::SetUsesLeft(std::int32_t usesLeft)
 std::int64_t ItemData::GetRecommendedPrice()
 {
     const std::int64_t price = GetStorageObject()->GetInteger("Recommended Price");
-    return IsStackable() ? price * GetQuantity() : price;
+    if (!IsStackable())
+        return price;
+    // A data quantity can be as large as 64 bits hold: the product stops at the range's end.
+    const std::int64_t quantity = GetQuantity();
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(price, quantity, &total))
+        return (price < 0) == (quantity < 0) ? std::numeric_limits<std::int64_t>::max()
+                                             : std::numeric_limits<std::int64_t>::min();
+    return total;
 }
 
 std::int32_t ItemData::GetPicture(ItemPictureKind kind, const std::string& sex)
@@ -294,8 +303,11 @@ Color ItemData::GetTitleColor(GuiManager* guiManager)
 {
     if (guiManager == nullptr)
         ThrowNullPointerException("##variable");
-    StorageObject* titles = guiManager->GetStorage(kObjectsInterface);
-    return guiManager->GetColor(titles->GetString(GetTitleColorKey()));
+    // Without the interface document every title takes the colour of the empty key.
+    ObjectStorage* storage = guiManager->GetObjectStorage();
+    StorageObject* titles =
+        storage != nullptr && storage->Exists(kObjectsInterface) ? guiManager->FindStorage(kObjectsInterface) : nullptr;
+    return guiManager->GetColor(titles != nullptr ? titles->GetString(GetTitleColorKey()) : std::string_view());
 }
 
 std::uint32_t ItemData::GetModifierCount()

@@ -102,8 +102,9 @@ std::u16string ItemData::DescribeTitle(Localizer* localizer)
     {
         const std::string& spellPath = spellKeys.front();
         const std::int32_t level = GetStorageObject()->GetInteger(spells.Format(spellPath));
-        StorageObject* spell = GetStorageObject()->GetStorage()->Get(spellPath);
-        title = u"Level " + IntToWString(level) + u" " + title + u" of " + spell->GetText("Name");
+        StorageObject* spell = FindNamedDocument(spellPath);
+        title = u"Level " + IntToWString(level) + u" " + title + u" of " +
+                (spell != nullptr ? spell->GetText("Name") : std::u16string());
     }
     return title;
 }
@@ -226,7 +227,8 @@ void ItemData::DescribeNamedBonuses(const std::string& category, Localizer* loca
     {
         std::vector<Bonus> bonuses;
         CollectBonuses(path, key, bonuses);
-        const std::u16string name = GetStorageObject()->GetStorage()->Get(key)->GetText("Name");
+        StorageObject* named = FindNamedDocument(key);
+        const std::u16string name = named != nullptr ? named->GetText("Name") : std::u16string();
         for (const Bonus& bonus : bonuses)
         {
             const bool one =

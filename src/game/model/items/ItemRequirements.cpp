@@ -88,6 +88,12 @@ std::vector<std::u16string> ItemRequirements::Describe(Localizer* localizer, Dat
     return lines;
 }
 
+StorageObject* ItemRequirements::FindNamedDocument(const std::string& path) const
+{
+    ObjectStorage* storage = GetStorageObject()->GetStorage();
+    return !path.empty() && storage->Exists(path) ? storage->Get(path) : nullptr;
+}
+
 std::u16string ItemRequirements::DescribeKey(const std::string& key, Localizer* localizer)
 {
     if (localizer == nullptr)
@@ -99,8 +105,8 @@ std::u16string ItemRequirements::DescribeKey(const std::string& key, Localizer* 
         parts.push_back(key.substr(open + 1, key.size() - open - 1 - (key.ends_with(']') ? 1 : 0)));
     if (parts.size() == 3 || parts[2] != "Skill")
         return localizer->Lookup(parts);
-    StorageObject* skill = GetStorageObject()->GetStorage()->Get(parts[3]);
-    return u"{Value} " + localizer->Expand(skill->GetString("Name"));
+    StorageObject* skill = FindNamedDocument(parts[3]);
+    return u"{Value} " + (skill != nullptr ? localizer->Expand(skill->GetString("Name")) : std::u16string());
 }
 
 std::u16string ItemRequirements::DescribeInteger(const std::string& key, Localizer* localizer)

@@ -49,6 +49,10 @@ public:
 
 protected:
     ~ItemRequirements() override = default;
+
+    // The spell or skill document named inside the item; null when the client lacks it, so that
+    // a title or tool tip shows the empty name instead of failing.
+    StorageObject* FindNamedDocument(const std::string& path) const;
 };
 
 } // namespace Corvanth::Model

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace Corvanth
 {
@@ -102,6 +103,21 @@ void SetLegacySlot(SpriteManager* sprites, Model::Creature* creature, const std:
     if (sprite != nullptr)
         sprite->UpdateFromItemData();
     slot->SetSingleObject(sprite);
+}
+
+void RemoveAppearanceCreature(SpriteManager* sprites, Model::Creature* creature)
+{
+    if (sprites == nullptr || creature == nullptr || !sprites->Contains(creature))
+        return;
+    // The creature lets go of its slots when it leaves, so the worn items are gathered first.
+    std::vector<Sprite*> worn;
+    for (const auto& [name, slot] : creature->GetEquipmentSlots())
+        if (Sprite* item = slot->GetSingleObject(); item != nullptr)
+            worn.push_back(item);
+    sprites->Remove(creature);
+    for (Sprite* item : worn)
+        if (sprites->Contains(item))
+            sprites->Remove(item);
 }
 
 } // namespace Corvanth

@@ -29,4 +29,9 @@ void ReadColorizationParts(bool& changed, ipacket& packet, Model::Creature* crea
 void SetLegacySlot(SpriteManager* sprites, Model::Creature* creature, const std::string& slotName,
                    std::int32_t objectNumber);
 
+// Takes a display creature made from an appearance record out of the manager together with the
+// item sprites it wears, so that replaced partners, merchants and speakers leave nothing behind.
+// Null, or a creature the manager no longer holds, does nothing.
+void RemoveAppearanceCreature(SpriteManager* sprites, Model::Creature* creature);
+
 } // namespace Corvanth

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace Corvanth
 {
@@ -72,6 +73,17 @@ void ClientContainerModel::Close()
     m_closed = true;
     EventArgs args;
     RaiseClosed(args);
+    // The windows have let go of the space: its item sprites leave the manager with it.
+    SessionSprites* sprites = m_session->GetSprites();
+    std::vector<Sprite*> held;
+    for (Sprite* sprite : sprites->GetSprites())
+        if (sprite->GetSpace() == m_space)
+            held.push_back(sprite);
+    for (Sprite* sprite : held)
+        if (sprites->Contains(sprite))
+            sprites->Remove(sprite);
+    if (m_space->IsInitialized())
+        m_space->Uninitialize();
 }
 
 void ClientContainerModel::Refresh(ipacket& packet)

@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/items/ItemData.h"
+#include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/stage/GameViewHooks.h"
 #include "game/session/world/SessionSprites.h"
@@ -132,7 +133,9 @@ bool ClientTradeModel::ReadPacket(ipacket& packet)
             m_tradeNumber = -1;
             Close();
         }
+        RemoveAppearanceCreature(m_session->GetSprites(), m_partner);
         m_partner = nullptr;
+        m_partnerAppearance.clear();
         return false;
     case kTextRecord:
         if (packet.ReadByte() != kSilentText && m_statusSink != nullptr)
@@ -158,12 +161,23 @@ void ClientTradeModel::ReadState(ipacket& packet)
         m_partnerOffer.push_back(m_session->ReadItemRecord(packet));
     m_stamp = packet.ReadMedium();
     ipacket appearance = packet.ReadSubpacket();
-    std::u16string name;
-    m_partner = m_session->GetHooks().CreateAppearanceCreature(appearance, m_session->GetSprites(), name);
+    // Every state repeats the partner's looks (the trade's tick asks for one a second): the same
+    // record keeps the same creature, and a replaced one leaves the manager once the window has
+    // seen its successor.
+    Model::Creature* const previous = m_partner;
+    const std::vector<std::uint8_t> looks(appearance.GetData(), appearance.GetData() + appearance.GetLength());
+    if (m_partner == nullptr || looks != m_partnerAppearance)
+    {
+        std::u16string name;
+        m_partner = m_session->GetHooks().CreateAppearanceCreature(appearance, m_session->GetSprites(), name);
+        m_partnerAppearance = looks;
+    }
     EventArgs updated;
     RaiseUpdated(updated);
     EventArgs changed;
     RaiseItemsChanged(changed);
+    if (previous != m_partner)
+        RemoveAppearanceCreature(m_session->GetSprites(), previous);
 }
 
 void ClientTradeModel::SendOffer()

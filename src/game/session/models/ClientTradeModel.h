@@ -73,6 +73,8 @@ private:
     std::uint32_t m_stamp = 0;
     std::int32_t m_tradeNumber = -1;
     Model::Creature* m_partner = nullptr;
+    // The appearance record the partner was made from.
+    std::vector<std::uint8_t> m_partnerAppearance;
     std::array<Object*, kSlotCount> m_ownOffer{};
     std::vector<Model::ItemData*> m_partnerOffer;
     bool m_initiated = false;

@@ -15,6 +15,7 @@
 #include "game/session/handlers/CreatureUpdateHandler.h"
 #include "game/session/handlers/EquipmentUpdateHandler.h"
 #include "game/session/handlers/GuildResultHandler.h"
+#include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/handlers/MapObjectUpdateHandler.h"
 #include "game/session/handlers/PlayerUpdateHandler.h"
 #include "game/session/messages/MessageEventArgs.h"
@@ -382,6 +383,7 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
     {
         EventArgs args;
         RaiseConversationClosed(args);
+        ShowDisplayCreature(m_speaker, nullptr);
         break;
     }
     case 171:
@@ -1015,12 +1017,23 @@ void ClientGameSession::OnShop(ipacket& packet)
         RaiseBuyMarketOpened(args);
     else
         RaiseSellMarketOpened(args);
+    ShowDisplayCreature(m_merchant, shop->GetMerchant());
 }
 
 void ClientGameSession::OnDialogue(ipacket& packet)
 {
-    ModelEventArgs args(GC::New<ClientNpcDialogueModel>(*this, GetService()->GetClient(), packet));
+    auto* page = GC::New<ClientNpcDialogueModel>(*this, GetService()->GetClient(), packet);
+    ModelEventArgs args(page);
     RaiseConversationOpened(args);
+    ShowDisplayCreature(m_speaker, page->GetSpeaker());
+}
+
+void ClientGameSession::ShowDisplayCreature(Model::Creature*& shown, Model::Creature* next)
+{
+    // The window of the next shop or page has replaced the one that showed the previous creature.
+    if (shown != next)
+        RemoveAppearanceCreature(m_sprites, shown);
+    shown = next;
 }
 
 bool ClientGameSession::Receive(GameMessageArgs& args)
@@ -1395,6 +1408,8 @@ void ClientGameSession::Trace()
     GC::AddRoot(m_chatNotifications);
     GC::AddRoot(m_trade);
     GC::AddRoot(m_container);
+    GC::AddRoot(m_merchant);
+    GC::AddRoot(m_speaker);
     GC::AddRoot(m_mailInbox);
     GC::AddRoot(m_postOffice);
     for (SkillUseListener* listener : m_pendingSkillUses)

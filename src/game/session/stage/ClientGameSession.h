@@ -267,6 +267,8 @@ private:
     void OnItemList(ipacket& packet);
     void OnShop(ipacket& packet);
     void OnDialogue(ipacket& packet);
+    // Takes the shown display creature out of the manager when another replaces it.
+    void ShowDisplayCreature(Model::Creature*& shown, Model::Creature* next);
 
     // The own player's events.
     void OnPlayerMoved();
@@ -299,6 +301,9 @@ private:
     bool m_tradeAnnounced = false;
     GuildResultHandler* m_guildResults = nullptr;
     ClientContainerModel* m_container = nullptr;
+    // The display creatures of the open shop and conversation page.
+    Model::Creature* m_merchant = nullptr;
+    Model::Creature* m_speaker = nullptr;
     ClientMailInboxModel* m_mailInbox = nullptr;
     ClientMailComposeModel* m_postOffice = nullptr;
 

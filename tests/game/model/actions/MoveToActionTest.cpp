@@ -112,6 +112,38 @@ TEST_F(MoveToActionTest, FailsForUnreachableOrLostTargets)
     EXPECT_THROW(action->Start(nullptr), NullPointerException);
 }
 
+TEST_F(MoveToActionTest, APlacementOntoTheNextTileEndsTheStepAndFreesTheQueue)
+{
+    // The server puts the creature onto the very tile it is stepping to (a jump, a map change):
+    // the walk fails at once and the moves queued after it run.
+    for (const bool forced : {true, false})
+    {
+        Creature* actor = PlaceOnGrid({5, 5, 0});
+        MoveToAction* first = Walk(GC::New<RouteTarget>(TilePosition{12, 5, 0}, m_grid));
+        MoveToAction* second = Walk(GC::New<RouteTarget>(TilePosition{5, 9, 0}, m_grid));
+        m_log->Watch(first);
+        m_log->Watch(second);
+        actor->QueueAction(first);
+        actor->Animate(0.5f);
+        const TilePosition next = actor->GetNextTile();
+        ASSERT_TRUE(actor->IsMoving());
+        ASSERT_GT(actor->GetStepProgress(), 0.0f);
+        if (forced)
+            actor->PlaceAt(m_grid, next);
+        else
+            actor->MoveTo(next, nullptr, MoveMode::Place, false); // leaves the space
+        EXPECT_TRUE(first->IsFinished()) << forced;
+        EXPECT_EQ(m_log->Last(), ActionResult::Failed);
+        EXPECT_EQ(actor->GetStepProgress(), 0.0f);
+        if (!forced)
+            continue;
+        actor->QueueAction(second);
+        RunUntilFinished(actor, second);
+        EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
+        EXPECT_EQ(actor->GetCurrentTile(), (TilePosition{5, 9, 0}));
+    }
+}
+
 TEST_F(MoveToActionTest, ShortSearchCapsTheNodeLimit)
 {
     // The way round the wall expands more than 20 nodes but fewer than 125.

@@ -90,7 +90,11 @@ protected:
                          "INSERT INTO entries VALUES (2, 103005, 'pc2');"
                          "INSERT INTO entry_files VALUES (2, 'art/3-5.png', 1, 1);"
                          "INSERT INTO entries VALUES (3, 2009, 'pc1');"
-                         "INSERT INTO entry_files VALUES (3, 'art/2-9.png', 1, 1);");
+                         "INSERT INTO entry_files VALUES (3, 'art/2-9.png', 1, 1);"
+                         "INSERT INTO entries VALUES (4, 3012, 'pc1');"
+                         "INSERT INTO entry_files VALUES (4, 'art/3-12.png', 1, 1);"
+                         "INSERT INTO entries VALUES (5, 1007, 'pc1');"
+                         "INSERT INTO entry_files VALUES (5, 'art/1-7.png', 1, 1);");
         ArtDatabase::Load();
     }
     ~LegacyArtFilesTest() override
@@ -105,13 +109,24 @@ protected:
 
 TEST_F(LegacyArtFilesTest, KnownNumbersUseTheDatabaseFiles)
 {
+    // Both entry points give the same answers.
+    for (const std::int32_t number : {42, 43, 0, -10042, 2147483647})
+        EXPECT_EQ(LegacyCreaturePartArt(static_cast<std::int64_t>(number)), LegacyCreaturePartArt(number)) << number;
     EXPECT_EQ(LegacyCreaturePartArt(42), 10042);
+    EXPECT_EQ(LegacyCreaturePartArt(std::int64_t{42}), 10042);
     EXPECT_EQ(LegacyCreaturePartArt(43), 0);
     EXPECT_EQ(LegacyCreaturePartArt(0), 0);
+    EXPECT_EQ(LegacyCreaturePartArt(std::int64_t{0x100000000LL + 42}), 0);
     EXPECT_EQ(LegacyPc2ArtPath(3, 5), "art/3-5.png");
     EXPECT_EQ(LegacyPc2ArtPath(3, 6), "ArtDir/3.pc2/6.pc2");
     EXPECT_EQ(LegacyPc1ArtPath(2, 9), "art/2-9.png");
     EXPECT_EQ(LegacyPc1ArtPath(2, 10), "ArtDir/2/10.pc1");
+    // The fixed forms: group 3 and group 1, the id counted from 0.
+    EXPECT_EQ(LegacyPc1ArtPathGroup3(11), "art/3-12.png");
+    EXPECT_EQ(LegacyPc1ArtPathGroup3(12), "ArtDir/3/13.pc1");
+    EXPECT_EQ(LegacyPc1ArtPathGroup1(6), "art/1-7.png");
+    EXPECT_EQ(LegacyPc1ArtPathGroup1(0), "ArtDir/1/1.pc1");
+    EXPECT_EQ(LegacyPc1ArtPathGroup1(2147483647), "ArtDir/1/2147483648.pc1");
 }
 
 } // namespace

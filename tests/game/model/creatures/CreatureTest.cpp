@@ -57,6 +57,44 @@ TEST_F(CreatureDataTest, BindingReadsTheRatesFromTheTemplate)
     EXPECT_EQ(creature->GetMovementRate(), 2.0f);
 }
 
+TEST_F(CreatureDataTest, CorruptTemplatesGiveBoundedCreaturesThatStillMoveAndAttack)
+{
+    struct Case
+    {
+        const char* what;
+        DocumentBody body;
+        std::size_t slots;
+        std::size_t sprites; // the creature and its equipped items
+    };
+    const DocumentBody sword = DocumentBody().String("Type", "Weapon");
+    Case cases[] = {
+        {"slot count 2^31-1", DocumentBody().Integer("string-array:Equipment Slots.Length", 2147483647), 0, 1},
+        {"repeated slot names", DocumentBody(), 2, 2},
+        {"movement rate 0", DocumentBody().Float("Movement Rate", "0"), 0, 1},
+        {"attack rate 0", DocumentBody().Float("Attack Rate", "0"), 0, 1},
+        {"negative rates", DocumentBody().Float("Attack Rate", "-2").Float("Movement Rate", "-1"), 0, 1},
+    };
+    AddSlots(cases[1].body, {"Weapon", "Ring", "Weapon"}).Embed("Equipment[Weapon]", sword);
+    for (const Case& c : cases)
+    {
+        m_manager->RemoveAll();
+        testing::internal::CaptureStderr();
+        Creature* creature = NewCreature(c.body);
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(creature->GetEquipmentSlots().size(), c.slots) << c.what;
+        EXPECT_EQ(m_manager->GetSpriteCount(), c.sprites) << c.what;
+        EXPECT_FALSE(written.empty()) << c.what << ": the malformed value is reported";
+        EXPECT_GT(creature->GetMovementRate(), 0.0f) << c.what;
+        EXPECT_GT(creature->GetAttackRate(), 0.0f) << c.what;
+        // A step completes in bounded time.
+        creature->PlaceAt(m_space, {5, 5, 0});
+        creature->SetNextTile({6, 5, 0});
+        for (int frame = 0; frame < 20 && creature->IsMoving(); ++frame)
+            creature->Animate(0.25f);
+        EXPECT_EQ(creature->GetCurrentTile(), (TilePosition{6, 5, 0})) << c.what;
+    }
+}
+
 TEST_F(CreatureDataTest, LockedSpellsRaiseOnceWhenTheLastLockIsReleased)
 {
     Creature* creature = NewCreature(DocumentBody());

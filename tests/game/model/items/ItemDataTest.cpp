@@ -6,6 +6,7 @@
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace Corvanth::Testing
 {
@@ -26,7 +27,14 @@ TEST_F(ItemDataTest, PriceCountsTheQuantityOnlyWhenStackable)
         bool stackable;
         const char* quantity;
         std::int64_t price;
-    } cases[] = {{true, "3", 75}, {false, "3", 25}, {true, "0", 0}, {true, "4000000000", 100000000000}};
+    } cases[] = {{true, "3", 75},
+                 {false, "3", 25},
+                 {true, "0", 0},
+                 {true, "4000000000", 100000000000},
+                 // Past the 64-bit range the price stops at its end instead of wrapping.
+                 {true, "400000000000000000", std::numeric_limits<std::int64_t>::max()},
+                 {true, "9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+                 {true, "-400000000000000000", std::numeric_limits<std::int64_t>::min()}};
     for (const Case& c : cases)
     {
         ItemData* item = NewItem("Data/Objects/1.xml", DocumentBody()

@@ -158,6 +158,19 @@ TEST_F(ItemDescriptionTest, SkillBonusesChooseSingularOrPlural)
     }
 }
 
+TEST_F(ItemDescriptionTest, SpellsAndSkillsTheClientLacksNameNothing)
+{
+    WriteTexts(false);
+    ItemData* scroll = NewItem("Data/Objects/5.xml", DocumentBody()
+                                                         .String("Name (singular)", "Scroll")
+                                                         .Integer("Spell[Data/Spells/99.xml]", 3)
+                                                         .String("Bonus[Skill[Data/Skills/99.xml]]", "+2")
+                                                         .Integer("Requires[Skill[Data/Skills/99.xml]]", 25));
+    EXPECT_EQ(scroll->DescribeTitle(m_localizer), u"Level 3 Scroll of ");
+    EXPECT_EQ(scroll->DescribeBonuses(m_localizer), u"+2 levels of ");
+    EXPECT_EQ(scroll->DescribeKey("Skill[Data/Skills/99.xml]", m_localizer), u"{Value} ");
+}
+
 TEST_F(ItemDescriptionTest, LightFlagFollowsTheLight)
 {
     WriteTexts(false);

@@ -41,13 +41,15 @@ public:
     }
     void PerformAction(Model::Creature* player, SpellEventArgs&) override { performedFor.push_back(player); }
     Model::RelationTagSource* CreateRelationTagSource() override { return nullptr; }
-    Model::Creature* CreateAppearanceCreature(ipacket&, SpriteManager*, std::u16string&) override
+    // Null without a real game view's hooks to make the display creature.
+    Model::Creature* CreateAppearanceCreature(ipacket& record, SpriteManager* manager, std::u16string& name) override
     {
-        return nullptr;
+        return appearances != nullptr ? appearances->CreateAppearanceCreature(record, manager, name) : nullptr;
     }
     GCObject* CreateGmPermissionOperation(NetworkClient*, GameSession*) override { return nullptr; }
     void ShowStatusText(const std::u16string& text) override { statusTexts.push_back(text); }
 
+    GameViewHooks* appearances = nullptr;
     bool controller = true;
     bool busy = false;
     int mapChangesDone = 0;

@@ -135,6 +135,16 @@ TEST_F(ItemPictureDisplayTest, TitleColourFollowsTheObjectsInterfaceAndTheColour
     EXPECT_THROW(NewItem()->GetTitleColor(nullptr), NullPointerException);
 }
 
+TEST_F(ItemPictureDisplayTest, WithoutTheObjectsInterfaceTitlesTakeTheEmptyKeysColour)
+{
+    std::filesystem::remove(dir / "Gui/Interfaces/Objects.xml");
+    ItemData* item = NewItem();
+    item->GetStorageObject()->SetBoolean("Quest Item", true);
+    Color color{};
+    EXPECT_NO_THROW(color = item->GetTitleColor(manager));
+    EXPECT_EQ(color.ToPacked(), manager->GetColor("").ToPacked());
+}
+
 TEST_F(ItemPictureDisplayTest, IconPictureIsTheCachedImageOfTheInventoryArt)
 {
     ItemData* item = NewItem();
