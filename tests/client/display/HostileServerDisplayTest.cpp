@@ -5,6 +5,7 @@
 #include "gameserver/GameScript.h"
 #include "gui/controls/SForm.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -63,6 +64,29 @@ TEST_F(HostileServerDisplayTest, AShopWindowWhoseConstructionFailedLeavesNoFormB
     ASSERT_TRUE(reported) << errors;
     EXPECT_NE(errors.find("toolbar: a window request failed: "), std::string::npos) << errors;
     EXPECT_EQ(harness.Call([](GuiManager* manager) { return CountFormsTitled(manager, u"Merchant"); }), 0u);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+TEST_F(HostileServerDisplayTest, ASoundThatCannotPlayIsReportedAndDroppedWhereverItPlays)
+{
+    // "ab" has no extension. Without a delay it plays inside the packet's handler; with one it
+    // plays from the game view's frame, where nothing else would catch the failure.
+    const auto sound = [](std::uint16_t delay)
+    { return Short(1) + Short(300) + Short(250) + Short(0) + Short(delay) + Latin1("ab"); };
+    testing::internal::CaptureStderr();
+    Send(140, sound(0));
+    Send(140, sound(2));
+    const auto sent = std::chrono::steady_clock::now();
+    harness.RunUntil([&](GuiManager*)
+                     { return std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(500); });
+    harness.RunPasses(3);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "Audio error: 'Sounds/ab' could not be played: Audio format could not be determined.\n";
+    std::size_t count = 0;
+    for (std::size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << errors;
     EXPECT_EQ(harness.Stop(), 0);
 }
 
