@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/Path.h"
 #include "game/model/creatures/Player.h"
 #include "game/model/creatures/RelationTagSource.h"
@@ -35,6 +36,7 @@
 #include "game/session/stage/CrashRecord.h"
 #include "game/session/world/FarSpriteFilter.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
 #include "net/wire/NetTimer.h"
@@ -112,16 +114,6 @@ bool IsKnownChannel(std::uint8_t channel)
         return table;
     }();
     return known[channel];
-}
-
-// Names of sounds from the server stay inside the sound folder.
-bool IsSafeSoundName(std::string_view name)
-{
-    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
-        name.find("..") != std::string_view::npos || name.find(':') != std::string_view::npos)
-        return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // A free-standing effect at the tile, bound to the manager, started the given seconds ago.
@@ -698,7 +690,8 @@ void ClientGameSession::OnProjectiles(ipacket& packet)
         return;
     const float length = static_cast<float>(packet.GetLength());
     std::int32_t speed = 0, x = 0, y = 0, layer = 0, direction = 0, art = 0, rise = 0;
-    for (std::int32_t index = 0; packet.HasMore(); ++index)
+    SpriteBudget budget(packet, SpriteBudget::kEffects);
+    for (std::int32_t index = 0; packet.HasMore() && budget.Take(); ++index)
     {
         const std::uint8_t first = packet.ReadByte();
         // A one-byte record repeats the previous one (zeros before the first).
@@ -731,7 +724,8 @@ void ClientGameSession::OnProjectiles(ipacket& packet)
 void ClientGameSession::OnCellEffects(ipacket& packet)
 {
     SpriteSpace* space = GetPlayerSpace();
-    while (packet.HasMore())
+    SpriteBudget budget(packet, SpriteBudget::kEffects);
+    while (packet.HasMore() && budget.Take())
     {
         packet.ReadByte();
         packet.ReadByte();
@@ -780,7 +774,8 @@ void ClientGameSession::OnParticles(ipacket& packet)
     if (!GetCurrentMap(current) || current != packet.ReadByte())
         return;
     SpriteSpace* space = GetPlayerSpace();
-    while (space != nullptr && packet.HasMore())
+    SpriteBudget budget(packet, SpriteBudget::kEffects);
+    while (space != nullptr && packet.HasMore() && budget.Take())
     {
         const std::uint32_t position = packet.ReadMedium();
         packet.ReadByte();
@@ -811,7 +806,8 @@ void ClientGameSession::OnSound(ipacket& packet)
     SpriteSpace* space = GetPlayerSpace();
     if (space == nullptr || !GetCurrentMap(current) || current != map)
         return;
-    if (!IsSafeSoundName(name))
+    // The name stays inside the sound folder by the file system's own rule.
+    if (!IsSafeRelativePath(std::string(name)))
     {
         std::fprintf(stderr, "game session: sound name refused.\n");
         return;
