@@ -139,6 +139,52 @@ TEST_F(ClientSettingsTest, StoringWritesAllNineKeysAndTellsWhenARestartIsNeeded)
     }
 }
 
+// A user settings file the start cannot read (cut short, a value without its attribute, a parent
+// that is not there) gives one line naming it; the client starts with the defaults, and storing
+// changed settings never writes over the file.
+TEST_F(ClientSettingsTest, UnreadableUserSettingsStartWithTheDefaultsAndAreKept)
+{
+    folder.WriteFile("Gui/Settings.User.Default.xml", R"(<Object><Integers>
+    <Integer Key="Display.Width" Value="1280" /><Integer Key="Audio.MusicVolume" Value="70" />
+    </Integers></Object>)");
+    const char* documents[] = {
+        "<?xml version=\"1.0\" ?>\n<Object><Integers><Integer Key=\"Display.Width\" Val",
+        "<Object><Integers><Integer Key=\"Display.Width\" ValAe=\"1920\" /></Integers></Object>",
+        "<Object Parent=\"Gui/Missing.xml\"><Integers><Integer Key=\"A\" Value=\"1\" /></Integers></Object>",
+    };
+    for (const char* document : documents)
+    {
+        folder.WriteFile(kUserFile, document);
+        storage = GC::New<ObjectStorage>(fileSystem);
+        testing::internal::CaptureStderr();
+        StorageObject* userSettings = nullptr;
+        EXPECT_NO_THROW(userSettings = OpenUserSettings(*storage)) << document;
+        const std::string error = testing::internal::GetCapturedStderr();
+        ASSERT_NE(userSettings, nullptr) << document;
+        // Beside the file system's own "File not found!" lines for a missing parent.
+        const std::string line = "Could not read the user settings 'Gui/Settings.User.xml': ";
+        const std::size_t at = error.find(line);
+        EXPECT_NE(at, std::string::npos) << error;
+        EXPECT_EQ(error.find(line, at + 1), std::string::npos) << error;
+        EXPECT_NE(error.find(" The defaults are used and the file is left as it is.\n"), std::string::npos) << error;
+        EXPECT_EQ(userSettings->GetIntegerOr("Audio.MusicVolume", 0), 70) << document;
+
+        ClientSettings* settings = ReadSettingsFrom(manager, userSettings);
+        settings->soundVolume.Set(20);
+        bool restart = true;
+        StoreSettings(*settings, restart);
+        storage->SaveAll();
+        EXPECT_EQ(SavedFile(), document);
+    }
+
+    // A readable file keeps its own values and takes the defaults for the rest.
+    folder.WriteFile(kUserFile, "<Object><Integers><Integer Key=\"Display.Width\" Value=\"800\" /></Integers></Object>");
+    storage = GC::New<ObjectStorage>(fileSystem);
+    StorageObject* userSettings = OpenUserSettings(*storage);
+    EXPECT_EQ(userSettings->GetInteger("Display.Width"), 800);
+    EXPECT_EQ(userSettings->GetInteger("Audio.MusicVolume"), 70);
+}
+
 TEST(ParentalControlsTest, FriendsTextBecomesNamesSeparatedByNul)
 {
     ParentalControlSettings controls;
