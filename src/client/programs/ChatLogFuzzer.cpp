@@ -137,8 +137,6 @@ void WriteRows(const std::uint8_t* data, std::size_t size)
     database->Execute("COMMIT");
 }
 
-std::size_t g_runs = 0;
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -187,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chatLog->ReadActions(chatLog->GetSessionId());
     chatLog->EndSession();
     chatLog->WaitForPendingActions();
-    if (++g_runs % 32 == 0)
-        GC::Collect();
+    // Every input's objects go before the next: a run that ends with more allocations than frees
+    // sends libFuzzer's leak check over the whole heap.
+    GC::Collect();
     return 0;
 }

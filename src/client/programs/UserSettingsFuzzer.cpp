@@ -210,8 +210,6 @@ void CheckKeyFile(const char* key, std::string_view contents)
             Fail("a value changed when another was written:", names[index]);
 }
 
-std::size_t g_runs = 0;
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -229,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckDocument(document);
     CheckKeyFile("Settings", settings);
     CheckKeyFile("Parental Controls", input);
-    if (++g_runs % 128 == 0)
-        GC::Collect();
+    // Every input's objects go before the next: a run that ends with more allocations than frees
+    // sends libFuzzer's leak check over the whole heap.
+    GC::Collect();
     return 0;
 }

@@ -154,8 +154,6 @@ void CheckSavedDocuments(const RefPtr<VirtualFileSystem>& fileSystem)
     }
 }
 
-std::size_t g_runs = 0;
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -203,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (converted)
         CheckSavedDocuments(fileSystem);
     fileSystem = nullptr;
-    if (++g_runs % 64 == 0)
-        GC::Collect();
+    // Every input's objects go before the next: a run that ends with more allocations than frees
+    // sends libFuzzer's leak check over the whole heap.
+    GC::Collect();
     return 0;
 }
