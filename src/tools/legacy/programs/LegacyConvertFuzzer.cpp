@@ -183,9 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::string(error.what()).find('\'') == std::string::npos)
             Fail("a file error that does not name the file:", error.what());
     }
-    catch (const BadImageFormatException&)
+    catch (const BadImageFormatException& error)
     {
-        // A corrupt INI file, a name that would leave the data folder, a count past its bound.
+        // A corrupt INI file, a name that would leave the data folder, a count past its bound:
+        // the error names the file.
+        const std::string text = error.what();
+        if (text.find(".dat") == std::string::npos && text.find(".ext") == std::string::npos)
+            Fail("a data error that does not name the file:", text);
     }
     catch (const std::invalid_argument&)
     {
