@@ -51,21 +51,12 @@ void CopyMissingKeys(StorageObject* from, StorageObject* to)
     }
 }
 
-// The object of a load that failed part-way keeps what it read but never saves; where the failure
-// dropped the object (a parent that is missing), a stand-in without a file takes its place.
-StorageObject* UnreadableUserSettings(ObjectStorage& storage, const std::exception& error)
+// The object of a load that failed part-way keeps what it read but never saves.
+void ReportUnreadableUserSettings(const std::exception& error)
 {
     Console::WriteLine(("Could not read the user settings '" + std::string(kUserSettingsPath) + "': " +
                         error.what() + " The defaults are used and the file is left as it is.")
                            .c_str());
-    try
-    {
-        return storage.GetWithFlags(kUserSettingsPath, true);
-    }
-    catch (const std::exception&)
-    {
-        return storage.CreateObject(nullptr);
-    }
 }
 
 } // namespace
@@ -121,13 +112,20 @@ StorageObject* OpenUserSettings(ObjectStorage& storage)
     {
         settings = storage.GetWithFlags(kUserSettingsPath, true);
     }
+    catch (const FileNotFoundException&)
+    {
+        // A parent document that is not there: the storage keeps no object for the file, so every
+        // later use would fail the same way; the error names the missing file.
+        throw;
+    }
     catch (const std::bad_alloc&)
     {
         throw;
     }
     catch (const std::exception& error)
     {
-        settings = UnreadableUserSettings(storage, error);
+        ReportUnreadableUserSettings(error);
+        settings = storage.GetWithFlags(kUserSettingsPath, true);
     }
     if (!settings->HasParent())
         CopyMissingKeys(storage.Get(kUserSettingsDefaultsPath), settings);

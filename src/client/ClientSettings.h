@@ -80,6 +80,7 @@ void StoreSettings(ClientSettings& settings, bool& restart);
 // without a parent, the defaults document's values fill in the keys it lacks. A document that does
 // not read (damaged on disk, edited by hand) does not stop the client: one line on standard error
 // names the file and the error, the defaults stand in, and nothing is ever saved over the file.
+// A parent document that is missing throws FileNotFoundException, which names it.
 StorageObject* OpenUserSettings(ObjectStorage& storage);
 
 // Seconds between frames for a frame-rate limit; 0 (no limit) for 0 or less.

@@ -13,6 +13,7 @@
 #include "gui/GuiManager.h"
 #include "media/sound/SoundManager.h"
 #include "net/stages/NetService.h"
+#include "support/ExpectThrowText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -139,9 +140,9 @@ TEST_F(ClientSettingsTest, StoringWritesAllNineKeysAndTellsWhenARestartIsNeeded)
     }
 }
 
-// A user settings file the start cannot read (cut short, a value without its attribute, a parent
-// that is not there) gives one line naming it; the client starts with the defaults, and storing
-// changed settings never writes over the file.
+// A user settings file the start cannot read (cut short, a value without its attribute) gives
+// one line naming it; the client starts with the defaults, and storing changed settings never
+// writes over the file.
 TEST_F(ClientSettingsTest, UnreadableUserSettingsStartWithTheDefaultsAndAreKept)
 {
     folder.WriteFile("Gui/Settings.User.Default.xml", R"(<Object><Integers>
@@ -150,7 +151,6 @@ TEST_F(ClientSettingsTest, UnreadableUserSettingsStartWithTheDefaultsAndAreKept)
     const char* documents[] = {
         "<?xml version=\"1.0\" ?>\n<Object><Integers><Integer Key=\"Display.Width\" Val",
         "<Object><Integers><Integer Key=\"Display.Width\" ValAe=\"1920\" /></Integers></Object>",
-        "<Object Parent=\"Gui/Missing.xml\"><Integers><Integer Key=\"A\" Value=\"1\" /></Integers></Object>",
     };
     for (const char* document : documents)
     {
@@ -161,7 +161,6 @@ TEST_F(ClientSettingsTest, UnreadableUserSettingsStartWithTheDefaultsAndAreKept)
         EXPECT_NO_THROW(userSettings = OpenUserSettings(*storage)) << document;
         const std::string error = testing::internal::GetCapturedStderr();
         ASSERT_NE(userSettings, nullptr) << document;
-        // Beside the file system's own "File not found!" lines for a missing parent.
         const std::string line = "Could not read the user settings 'Gui/Settings.User.xml': ";
         const std::size_t at = error.find(line);
         EXPECT_NE(at, std::string::npos) << error;
@@ -176,6 +175,16 @@ TEST_F(ClientSettingsTest, UnreadableUserSettingsStartWithTheDefaultsAndAreKept)
         storage->SaveAll();
         EXPECT_EQ(SavedFile(), document);
     }
+
+    // A parent that is not there fails by its name; the file stays as it is.
+    const std::string orphan = "<Object Parent=\"Gui/Missing.xml\"><Integers><Integer Key=\"A\" Value=\"1\" /></Integers></Object>";
+    folder.WriteFile(kUserFile, orphan);
+    storage = GC::New<ObjectStorage>(fileSystem);
+    testing::internal::CaptureStderr();
+    Testing::ExpectThrowText<FileNotFoundException>([&] { OpenUserSettings(*storage); },
+                                                    "File 'Gui/Missing.xml' was not found.");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SavedFile(), orphan);
 
     // A readable file keeps its own values and takes the defaults for the rest.
     folder.WriteFile(kUserFile, "<Object><Integers><Integer Key=\"Display.Width\" Value=\"800\" /></Integers></Object>");

@@ -4,14 +4,15 @@
 // "Parental Controls" keys. An input is the document, its length first (16-bit little-endian),
 // then the "Settings" file, the same way, then the "Parental Controls" file to the end.
 //
-// The document opens the way the start opens it, which never stops the client; one that did not
-// read is never written over, whatever the settings menu changes. A saved one loads again with
+// The document opens the way the start opens it, which stops the client only for a parent document
+// that is missing (named in the error); one that did not read is never written over, whatever the settings menu changes. A saved one loads again with
 // the changed value and every other the client reads unchanged. Every value of
 // a key file reads back the same after another value was written.
 
 #include "client/ClientConstants.h"
 #include "client/ClientSettings.h"
 #include "client/ParentalControlSettings.h"
+#include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/system/RegistryKey.h"
 #include "data/storage/ObjectStorage.h"
@@ -141,6 +142,15 @@ void CheckDocument(std::string_view document)
     }
     catch (const std::bad_alloc&)
     {
+        return;
+    }
+    catch (const FileNotFoundException& error)
+    {
+        // A parent document that is not there, named in the error.
+        if (std::string(error.what()).find('\'') == std::string::npos)
+            Fail("a missing file that is not named:", error.what());
+        if (ReadFile(userFile) != document)
+            Fail("a user settings file whose parent is missing was written over");
         return;
     }
     catch (const std::exception& error)
