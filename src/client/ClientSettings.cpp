@@ -51,7 +51,6 @@ void CopyMissingKeys(StorageObject* from, StorageObject* to)
     }
 }
 
-// The object of a load that failed part-way keeps what it read but never saves.
 void ReportUnreadableUserSettings(const std::exception& error)
 {
     Console::WriteLine(("Could not read the user settings '" + std::string(kUserSettingsPath) + "': " +
@@ -125,6 +124,8 @@ StorageObject* OpenUserSettings(ObjectStorage& storage)
     catch (const std::exception& error)
     {
         ReportUnreadableUserSettings(error);
+        // The storage keeps the object of a load that failed part-way: it holds what was read and
+        // never saves.
         settings = storage.GetWithFlags(kUserSettingsPath, true);
     }
     if (!settings->HasParent())
