@@ -89,6 +89,8 @@ function(velmor_fuzzer name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # Helpers the targets share live with the test support (support/fuzz/).
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
     # New inputs and crash files go to a fresh folder of the build, never into the seeds.
     set(run [=[work=$1 && shift && rm -rf "$work" && mkdir -p "$work/corpus" &&

@@ -51,6 +51,12 @@ void Report(const std::exception& error)
     Console::WriteLine(error.what());
 }
 
+// SQLite's texts ("file is not a database") do not say which file: the player has to find it.
+void ReportFile(const std::string& path, const std::exception& error)
+{
+    Console::WriteLine(("Chat log '" + path + "': " + error.what()).c_str());
+}
+
 // Runs the work once more when another connection held the file the first time.
 template <typename Work>
 void WithBusyRetry(Database& database, Work work)
@@ -207,7 +213,7 @@ ChatLogDatabase::ChatLogDatabase(const std::string& path)
     }
     catch (const std::exception& error)
     {
-        Report(error);
+        ReportFile(path, error);
         return;
     }
     try
@@ -221,7 +227,8 @@ ChatLogDatabase::ChatLogDatabase(const std::string& path)
     }
     catch (const std::exception& error)
     {
-        Report(error);
+        // A file that is no database, or another program's, is left as it is.
+        ReportFile(path, error);
         m_database = nullptr;
     }
 }

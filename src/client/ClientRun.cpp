@@ -142,34 +142,6 @@ void MountUserFolder(VirtualFileSystem& fileSystem)
     fileSystem.Mount(MakeRef<NativeFileSystem>(root.string() + "/"));
 }
 
-void CopyMissingKeys(StorageObject* from, StorageObject* to)
-{
-    for (std::size_t i = 0; i < from->GetIntegerCount(); ++i)
-    {
-        const std::string key = from->GetIntegerKeyAt(i);
-        if (!to->HasOwnInteger(key))
-            to->SetInteger(key, from->GetOwnInteger(key));
-    }
-    for (std::size_t i = 0; i < from->GetBooleanCount(); ++i)
-    {
-        const std::string key = from->GetBooleanKeyAt(i);
-        if (!to->HasOwnBoolean(key))
-            to->SetBoolean(key, from->GetOwnBoolean(key));
-    }
-    for (std::size_t i = 0; i < from->GetFloatCount(); ++i)
-    {
-        const std::string key = from->GetFloatKeyAt(i);
-        if (!to->HasOwnFloat(key))
-            to->SetFloat(key, from->GetOwnFloat(key));
-    }
-    for (std::size_t i = 0; i < from->GetStringCount(); ++i)
-    {
-        const std::string key = from->GetStringKeyAt(i);
-        if (!to->HasOwnString(key))
-            to->SetString(key, from->GetOwnString(key));
-    }
-}
-
 // Everything one RunClient keeps between its steps.
 class ClientRunner
 {
@@ -260,9 +232,7 @@ bool ClientRunner::StartEngine()
     MountZgfArchives(m_storage->Get(kVfsSettingsPath), m_fileSystem.Get());
     MountUserFolder(*m_fileSystem);
     m_systemSettings = m_storage->Get(kSystemSettingsPath);
-    m_userSettings = m_storage->GetWithFlags(kUserSettingsPath, true);
-    if (!m_userSettings->HasParent())
-        CopyMissingKeys(m_storage->Get(kUserSettingsDefaultsPath), m_userSettings);
+    m_userSettings = OpenUserSettings(*m_storage);
     return true;
 }
 

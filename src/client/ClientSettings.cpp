@@ -1,7 +1,10 @@
 #include "ClientSettings.h"
 
+#include "ClientConstants.h"
+#include "core/Console.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
 #include "game/view/draw/ObjectDrawable.h"
 #include "gui/GuiManager.h"
@@ -10,6 +13,8 @@
 #include "platform/window/VideoWindow.h"
 
 #include <atomic>
+#include <new>
+#include <string>
 
 namespace Corvanth
 {
@@ -17,6 +22,41 @@ namespace
 {
 
 std::atomic<bool> g_showObjectLabels{true};
+
+void CopyMissingKeys(StorageObject* from, StorageObject* to)
+{
+    for (std::size_t i = 0; i < from->GetIntegerCount(); ++i)
+    {
+        const std::string key = from->GetIntegerKeyAt(i);
+        if (!to->HasOwnInteger(key))
+            to->SetInteger(key, from->GetOwnInteger(key));
+    }
+    for (std::size_t i = 0; i < from->GetBooleanCount(); ++i)
+    {
+        const std::string key = from->GetBooleanKeyAt(i);
+        if (!to->HasOwnBoolean(key))
+            to->SetBoolean(key, from->GetOwnBoolean(key));
+    }
+    for (std::size_t i = 0; i < from->GetFloatCount(); ++i)
+    {
+        const std::string key = from->GetFloatKeyAt(i);
+        if (!to->HasOwnFloat(key))
+            to->SetFloat(key, from->GetOwnFloat(key));
+    }
+    for (std::size_t i = 0; i < from->GetStringCount(); ++i)
+    {
+        const std::string key = from->GetStringKeyAt(i);
+        if (!to->HasOwnString(key))
+            to->SetString(key, from->GetOwnString(key));
+    }
+}
+
+void ReportUnreadableUserSettings(const std::exception& error)
+{
+    Console::WriteLine(("Could not read the user settings '" + std::string(kUserSettingsPath) + "': " +
+                        error.what() + " The defaults are used and the file is left as it is.")
+                           .c_str());
+}
 
 } // namespace
 
@@ -61,6 +101,35 @@ ClientSettings* ReadSettingsFrom(GuiManager* guiManager, StorageObject* userSett
     settings->objectLabels.stored = userSettings->GetBooleanOr("Game.ShowObjectLabels", true);
     settings->benchmarkMode.stored = userSettings->GetBooleanOr("BenchmarkMode", false);
     settings->chatBridge.stored = userSettings->GetBooleanOr("API", false);
+    return settings;
+}
+
+StorageObject* OpenUserSettings(ObjectStorage& storage)
+{
+    StorageObject* settings = nullptr;
+    try
+    {
+        settings = storage.GetWithFlags(kUserSettingsPath, true);
+    }
+    catch (const FileNotFoundException&)
+    {
+        // A parent document that is not there: the storage keeps no object for the file, so every
+        // later use would fail the same way; the error names the missing file.
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        ReportUnreadableUserSettings(error);
+        // The storage keeps the object of a load that failed part-way: it holds what was read and
+        // never saves.
+        settings = storage.GetWithFlags(kUserSettingsPath, true);
+    }
+    if (!settings->HasParent())
+        CopyMissingKeys(storage.Get(kUserSettingsDefaultsPath), settings);
     return settings;
 }
 

@@ -11,6 +11,7 @@ namespace Corvanth
 {
 
 class GuiManager;
+class ObjectStorage;
 class SoundManager;
 class StorageObject;
 class VideoWindow;
@@ -74,6 +75,13 @@ void ApplySettingsTo(const ClientSettings& settings, SoundManager* soundManager,
 // Writes all nine effective values and saves the file when anything is pending, then applies
 // them; restart tells whether a change needs the client started again.
 void StoreSettings(ClientSettings& settings, bool& restart);
+
+// The user settings document "Gui/Settings.User.xml" of the storage as the client starts with it:
+// without a parent, the defaults document's values fill in the keys it lacks. A document that does
+// not read (damaged on disk, edited by hand) does not stop the client: one line on standard error
+// names the file and the error, the defaults stand in, and nothing is ever saved over the file.
+// A parent document that is missing throws FileNotFoundException, which names it.
+StorageObject* OpenUserSettings(ObjectStorage& storage);
 
 // Seconds between frames for a frame-rate limit; 0 (no limit) for 0 or less.
 float FrameDelayFor(std::int32_t maxFrameRate);

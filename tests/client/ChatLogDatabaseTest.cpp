@@ -129,5 +129,24 @@ TEST_F(ChatLogDatabaseTest, AFileThatCannotBeOpenedLeavesTheLogEmpty)
     EXPECT_TRUE(log->ReadActions(1).empty());
 }
 
+// A file that is not a chat log (damaged, or some other file of that name) is reported by name,
+// the log works without it, and the file keeps every byte.
+TEST_F(ChatLogDatabaseTest, AFileThatIsNoDatabaseIsNamedAndKept)
+{
+    const std::string bytes = std::string("SQLite format 3") + '\0' + std::string(4000, 'x');
+    m_folder.WriteFile("Velmor/Chat.log", bytes);
+    testing::internal::CaptureStderr();
+    ChatLogDatabase* log = Open();
+    log->StartSession(u"Newcomer");
+    log->LogChat(u"lost", ColorSpans());
+    log->WaitForPendingActions();
+    log->EndSession();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(log->HasDatabase());
+    EXPECT_EQ(errors.rfind("Chat log '" + File().string() + "': ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("file is not a database"), std::string::npos) << errors;
+    EXPECT_EQ(Testing::TempDir::ReadFile(File()), bytes);
+}
+
 } // namespace
 } // namespace Corvanth

@@ -13,6 +13,7 @@
 #include "gui/GuiManager.h"
 #include "media/sound/SoundManager.h"
 #include "net/stages/NetService.h"
+#include "support/ExpectThrowText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,60 @@ TEST_F(ClientSettingsTest, StoringWritesAllNineKeysAndTellsWhenARestartIsNeeded)
         // The others keep their stored values.
         EXPECT_NE(saved.find("Key=\"Audio.SoundVolume\" Value=\"150\""), std::string::npos) << test.what;
     }
+}
+
+// A user settings file the start cannot read (cut short, a value without its attribute) gives
+// one line naming it; the client starts with the defaults, and storing changed settings never
+// writes over the file.
+TEST_F(ClientSettingsTest, UnreadableUserSettingsStartWithTheDefaultsAndAreKept)
+{
+    folder.WriteFile("Gui/Settings.User.Default.xml", R"(<Object><Integers>
+    <Integer Key="Display.Width" Value="1280" /><Integer Key="Audio.MusicVolume" Value="70" />
+    </Integers></Object>)");
+    const char* documents[] = {
+        "<?xml version=\"1.0\" ?>\n<Object><Integers><Integer Key=\"Display.Width\" Val",
+        "<Object><Integers><Integer Key=\"Display.Width\" ValAe=\"1920\" /></Integers></Object>",
+    };
+    for (const char* document : documents)
+    {
+        folder.WriteFile(kUserFile, document);
+        storage = GC::New<ObjectStorage>(fileSystem);
+        testing::internal::CaptureStderr();
+        StorageObject* userSettings = nullptr;
+        EXPECT_NO_THROW(userSettings = OpenUserSettings(*storage)) << document;
+        const std::string error = testing::internal::GetCapturedStderr();
+        ASSERT_NE(userSettings, nullptr) << document;
+        const std::string line = "Could not read the user settings 'Gui/Settings.User.xml': ";
+        const std::size_t at = error.find(line);
+        EXPECT_NE(at, std::string::npos) << error;
+        EXPECT_EQ(error.find(line, at + 1), std::string::npos) << error;
+        EXPECT_NE(error.find(" The defaults are used and the file is left as it is.\n"), std::string::npos) << error;
+        EXPECT_EQ(userSettings->GetIntegerOr("Audio.MusicVolume", 0), 70) << document;
+
+        ClientSettings* settings = ReadSettingsFrom(manager, userSettings);
+        settings->soundVolume.Set(20);
+        bool restart = true;
+        StoreSettings(*settings, restart);
+        storage->SaveAll();
+        EXPECT_EQ(SavedFile(), document);
+    }
+
+    // A parent that is not there fails by its name; the file stays as it is.
+    const std::string orphan = "<Object Parent=\"Gui/Missing.xml\"><Integers><Integer Key=\"A\" Value=\"1\" /></Integers></Object>";
+    folder.WriteFile(kUserFile, orphan);
+    storage = GC::New<ObjectStorage>(fileSystem);
+    testing::internal::CaptureStderr();
+    Testing::ExpectThrowText<FileNotFoundException>([&] { OpenUserSettings(*storage); },
+                                                    "File 'Gui/Missing.xml' was not found.");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SavedFile(), orphan);
+
+    // A readable file keeps its own values and takes the defaults for the rest.
+    folder.WriteFile(kUserFile, "<Object><Integers><Integer Key=\"Display.Width\" Value=\"800\" /></Integers></Object>");
+    storage = GC::New<ObjectStorage>(fileSystem);
+    StorageObject* userSettings = OpenUserSettings(*storage);
+    EXPECT_EQ(userSettings->GetInteger("Display.Width"), 800);
+    EXPECT_EQ(userSettings->GetInteger("Audio.MusicVolume"), 70);
 }
 
 TEST(ParentalControlsTest, FriendsTextBecomesNamesSeparatedByNul)

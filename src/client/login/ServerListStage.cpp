@@ -1,5 +1,7 @@
 #include "ServerListStage.h"
 
+#include "core/Console.h"
+#include "core/Exceptions.h"
 #include "core/Text.h"
 #include "data/download/DownloadManager.h"
 #include "data/download/DownloadRequest.h"
@@ -137,8 +139,18 @@ std::vector<ServerInfo> ServerListStage::ParseServerList(std::string_view docume
             !ReadInteger(element, "Port", server.port) || !ReadInteger(element, "Online", online) ||
             !ReadInteger(element, "Players", server.players))
             continue;
+        try
+        {
+            server.description = FromUtf8Lenient(*description, true);
+        }
+        catch (const UnicodeException& error)
+        {
+            // Lenient decoding still refuses overlong forms: the entry is as unusable as one
+            // that lacks an attribute, and the parse must not end the frame that polled it.
+            Console::WriteLine(("Server list: the entry \"" + *key + "\" is skipped: " + error.what()).c_str());
+            continue;
+        }
         server.name = *key;
-        server.description = FromUtf8Lenient(*description, true);
         server.host = *host;
         server.publicKey = *publicKey;
         server.online = online != 0;

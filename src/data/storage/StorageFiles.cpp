@@ -19,6 +19,12 @@ bool ReadStorageFile(Path& path, bool allowMissing, std::string& bytes)
             return false;
         throw;
     }
+    catch (const FileException& error)
+    {
+        // A read that fails part-way (a folder of that name, a file cut off under the reader)
+        // says only what failed: the document's name tells the user which file it was.
+        throw FileException("Error reading '" + path.GetText() + "': " + error.what());
+    }
     return true;
 }
 

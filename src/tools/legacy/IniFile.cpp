@@ -88,6 +88,18 @@ void IniFile::Load()
         throw BadImageFormatException("Parsing error reading INI file.");
 }
 
+void IniFile::LoadNamingFile()
+{
+    try
+    {
+        Load();
+    }
+    catch (const BadImageFormatException& error)
+    {
+        throw BadImageFormatException(m_path->GetText() + ": " + error.what());
+    }
+}
+
 void IniFile::Save() const
 {
     std::string text;

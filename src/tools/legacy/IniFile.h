@@ -32,6 +32,9 @@ public:
     // BadImageFormatException "Parsing error reading INI file." and keeps the entries read before
     // the fault; open and read failures propagate.
     void Load();
+    // Load, with the file's path in front of a parse error's text ("spelldb2.dat: Parsing error
+    // reading INI file."): the converters' errors reach a game master, who has to find the file.
+    void LoadNamingFile();
     // Every section in byte order, each followed by an empty line; CR LF line ends.
     void Save() const;
     void Clear();

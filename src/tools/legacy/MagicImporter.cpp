@@ -29,7 +29,7 @@ void ImportMagicDat(ObjectStorage* storage, VirtualFileSystem* fileSystem)
 {
     LegacyTable table(fileSystem, "magic.dat", kRecordSize);
     IniFile* descriptions = GC::New<IniFile>(MakeRef<Path>(RefPtr<VirtualFileSystem>(fileSystem), "spelldb2.dat"));
-    descriptions->Load();
+    descriptions->LoadNamingFile();
 
     for (std::uint32_t index = 0; index < table.GetCount(); ++index)
     {

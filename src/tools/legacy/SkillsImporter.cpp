@@ -78,7 +78,7 @@ std::string ImportSkillCreation(ObjectStorage* storage, VirtualFileSystem* fileS
         throw std::invalid_argument("code: Bad creation code.");
     const std::string iniName = ToLowerAscii(std::string_view(code)) + ".ext";
     IniFile* ini = GC::New<IniFile>(MakeRef<Path>(RefPtr<VirtualFileSystem>(fileSystem), iniName));
-    ini->Load();
+    ini->LoadNamingFile();
 
     const std::string name = LegacyToUtf8(DocumentName(code));
     const std::string documentPath = "Data/Skills/Creation/" + name + ".xml";

@@ -218,5 +218,22 @@ TEST(ServerListParseTest, DocumentsWithoutServersGiveAnEmptyList)
     EXPECT_EQ(ServerListStage::ParseServerList(kList).size(), 2u);
 }
 
+// A description whose UTF-8 holds an overlong form (which even lenient decoding refuses) drops
+// only its own entry, with one line on standard error; the parse never throws.
+TEST(ServerListParseTest, AnUndecodableDescriptionSkipsOnlyItsEntry)
+{
+    const std::string entry = " Host=\"h\" Port=\"1\" PublicKey=\"k\" Online=\"1\" Players=\"2\"/>";
+    const std::string document = "<Servers><Server Key=\"bad\" Description=\"x\xC1\xBFy\"" + entry +
+                                 "<Server Key=\"good\" Description=\"Welt \xC3\xA9\"" + entry + "</Servers>";
+    testing::internal::CaptureStderr();
+    std::vector<ServerInfo> servers;
+    EXPECT_NO_THROW(servers = ServerListStage::ParseServerList(document));
+    const std::string error = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].name, "good");
+    EXPECT_EQ(servers[0].description, u"Welt \u00e9");
+    EXPECT_EQ(error, "Server list: the entry \"bad\" is skipped: Unsupported UTF-8 code sequence.\n");
+}
+
 } // namespace
 } // namespace Corvanth

@@ -248,6 +248,30 @@ const BadDocument kBadDocuments[] = {
 INSTANTIATE_TEST_SUITE_P(Documents, StorageXmlMalformedTest, ::testing::ValuesIn(kBadDocuments),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reference that names a folder (a template name "." or "Templates" taken from an old data
+// file) fails with an error that names the document, not only the read that failed.
+TEST_F(StorageXmlTest, AReadThatFailsPartWayNamesTheDocument)
+{
+    Write("Data/Objects/Templates/Weapon.xml", "<Object/>");
+    for (const char* reference : {"Data/Objects/.", "Data/Objects/Templates"})
+    {
+        try
+        {
+            m_storage->Get(reference);
+            ADD_FAILURE() << reference;
+        }
+        catch (const FileNotFoundException& failure)
+        {
+            ADD_FAILURE() << failure.what();
+        }
+        catch (const FileException& failure)
+        {
+            EXPECT_EQ(std::string(failure.what()),
+                      "Error reading '" + std::string(reference) + "': Unable to completely read.");
+        }
+    }
+}
+
 TEST_F(StorageXmlTest, DeeplyNestedDocumentIsRefusedBeforeParsing)
 {
     std::string bytes;

@@ -119,7 +119,7 @@ TEST_F(MagicImporterTest, FaultsEndTheRunBeforeAnyTemplate)
     data.WriteTable("magic.dat", {Spell("Heal")});
     data.WriteFile("spelldb2.dat", "[Descriptions]\r\nHeal=Heals: a lot.\r\n");
     Testing::ExpectThrowText<BadImageFormatException>([&] { ImportMagicDat(data.storage, data.FileSystem()); },
-                                                      "Parsing error reading INI file.");
+                                                      "spelldb2.dat: Parsing error reading INI file.");
     EXPECT_FALSE(data.storage->Exists("Data/Spells/1.xml"));
     std::filesystem::remove(data.Folder() / "spelldb2.dat");
     EXPECT_THROW(ImportMagicDat(data.storage, data.FileSystem()), FileNotFoundException);

@@ -206,7 +206,7 @@ TEST_F(SkillsImporterTest, FaultsEndTheRun)
     EXPECT_THROW(run(Skill("Smithing", 9, 0, 0, "SMITHING")), FileNotFoundException);
     data.WriteFile("smithing.ext", "; not this dialect\r\n");
     Testing::ExpectThrowText<BadImageFormatException>([&] { run(Skill("Smithing", 9, 0, 0, "SMITHING")); },
-                                                      "Parsing error reading INI file.");
+                                                      "smithing.ext: Parsing error reading INI file.");
     EXPECT_THROW(run(Skill("Mining", 9, 0, 0, "MINING")), FileNotFoundException);
     std::filesystem::remove(data.Folder() / "skills.dat");
     EXPECT_THROW(ImportSkillActions(data.storage, data.FileSystem()), FileNotFoundException);
