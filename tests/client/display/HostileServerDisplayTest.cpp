@@ -43,10 +43,12 @@ std::size_t CountFormsTitled(GuiManager* manager, const std::u16string& caption)
     return count;
 }
 
-TEST_F(HostileServerDisplayTest, AShopWindowWhoseConstructionFailedLeavesNoFormBehind)
+TEST_F(HostileServerDisplayTest, AShopOfferingAScrollOfAnUnknownSpellOpensAndOutlivesACollection)
 {
-    // The merchant "Merchant" offers one scroll of spell 100, which has no template: describing
-    // the row throws after the window's form was built and anchored to it.
+    // The merchant "Merchant" offers one scroll of spell 100, which has no template. Describing
+    // the row once threw after the window's form was built and anchored to it, and the collection
+    // the map change asks for then traced the half-built window into its freed controller. The
+    // row now names no spell, and the window opens.
     const ScriptBytes shop = Scrambled(
         {0x00, 0x00, 0x00, 0x00, 0xb0, 0x8a, 0x88, 0x4d, 0x65, 0x72, 0x63, 0x68, 0x61, 0x6e, 0x74, 0x00, 0x01,
          0x90, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -54,16 +56,15 @@ TEST_F(HostileServerDisplayTest, AShopWindowWhoseConstructionFailedLeavesNoFormB
          0xe8, 0x03, 0x01, 0x05, 0x00, 0x02, 0x64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00});
     testing::internal::CaptureStderr();
     Send(79, shop);
-    const bool reported = harness.RunUntil(
-        [](GuiManager* manager) { return ShowsText(manager->GetDesktop(), u"Data/Spells/100.xml"); });
-    // The collection the map change asks for traced the half-built window into its freed
-    // controller.
+    const bool opened =
+        harness.RunUntil([](GuiManager* manager) { return CountFormsTitled(manager, u"Merchant") == 1; });
     ChangeMap();
     harness.RunPasses(10);
     const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(reported) << errors;
-    EXPECT_NE(errors.find("toolbar: a window request failed: "), std::string::npos) << errors;
-    EXPECT_EQ(harness.Call([](GuiManager* manager) { return CountFormsTitled(manager, u"Merchant"); }), 0u);
+    ASSERT_TRUE(opened) << errors;
+    EXPECT_EQ(errors.find("toolbar: a window request failed: "), std::string::npos) << errors;
+    EXPECT_EQ(harness.Call([](GuiManager* manager) { return CountFormsTitled(manager, u"Merchant"); }), 1u);
+    harness.SaveFrame("hostile-shop-unknown-spell");
     EXPECT_EQ(harness.Stop(), 0);
 }
 
