@@ -12,6 +12,7 @@
 #include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/stages/NetService.h"
 #include "net/wire/NetTimer.h"
@@ -132,7 +133,8 @@ bool CreatureUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
 void CreatureUpdateHandler::OnRecords(ipacket& packet)
 {
     const std::uint8_t map = packet.ReadByte();
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         const std::uint32_t first = packet.ReadByte();
         const std::uint32_t w = first | static_cast<std::uint32_t>(packet.ReadByte()) << 8;

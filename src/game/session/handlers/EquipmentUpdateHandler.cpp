@@ -9,6 +9,7 @@
 #include "game/model/items/ItemData.h"
 #include "game/session/models/ItemCells.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
@@ -111,7 +112,8 @@ void EquipmentUpdateHandler::OnInventory(ipacket& packet)
     Model::Player* player = m_session->GetPlayer();
     std::int32_t previous = 0;
     bool reportedRange = false;
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         const std::int32_t cell = packet.ReadByte();
         Model::ItemData* item = m_session->ReadItemRecord(packet);

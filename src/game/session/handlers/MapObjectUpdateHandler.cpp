@@ -6,6 +6,7 @@
 #include "game/model/items/ItemData.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
@@ -78,7 +79,8 @@ bool MapObjectUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
 
 void MapObjectUpdateHandler::OnObjects(ipacket& packet, bool drop, bool slide)
 {
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         const std::int32_t id = packet.ReadShort(PacketForm::Compact);
         const bool portal = (packet.ReadByte() & 1) != 0;
@@ -149,7 +151,8 @@ void MapObjectUpdateHandler::OnRemoveObjects(ipacket& packet)
 void MapObjectUpdateHandler::OnPlants(ipacket& packet)
 {
     SessionSprites* sprites = m_session->GetSprites();
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         const std::int32_t id = packet.ReadShort(PacketForm::Compact);
         const std::uint32_t growth = packet.ReadByte();
@@ -184,7 +187,8 @@ void MapObjectUpdateHandler::OnRemovePlants(ipacket& packet)
 void MapObjectUpdateHandler::OnFirewalls(ipacket& packet)
 {
     SessionSprites* sprites = m_session->GetSprites();
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         const std::int32_t id = packet.ReadShort(PacketForm::Compact);
         packet.ReadByte();

@@ -5,6 +5,7 @@
 #include "core/GC.h"
 #include "game/model/creatures/ContainerSpace.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
@@ -87,7 +88,8 @@ void ClientContainerModel::ReadContents(ipacket& packet)
     SessionSprites& sprites = *m_session->GetSprites();
     int previous = -1;
     bool reported = false;
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         const int cell = packet.ReadByte();
         Model::ItemData* item = m_session->ReadItemRecord(packet);

@@ -32,6 +32,7 @@
 #include "game/session/party/PartyModel.h"
 #include "game/session/requests/ReligionRequests.h"
 #include "game/session/stage/CrashRecord.h"
+#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/FarSpriteFilter.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/bridge/ChatBridge.h"
@@ -690,7 +691,8 @@ void ClientGameSession::OnProjectiles(ipacket& packet)
 void ClientGameSession::OnCellEffects(ipacket& packet)
 {
     SpriteSpace* space = GetPlayerSpace();
-    while (packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (packet.HasMore() && budget.Take())
     {
         packet.ReadByte();
         packet.ReadByte();
@@ -739,7 +741,8 @@ void ClientGameSession::OnParticles(ipacket& packet)
     if (!GetCurrentMap(current) || current != packet.ReadByte())
         return;
     SpriteSpace* space = GetPlayerSpace();
-    while (space != nullptr && packet.HasMore())
+    PacketRecordBudget budget(packet.GetChannel());
+    while (space != nullptr && packet.HasMore() && budget.Take())
     {
         const std::uint32_t position = packet.ReadMedium();
         packet.ReadByte();
