@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/Path.h"
 #include "game/model/creatures/Player.h"
 #include "game/model/creatures/RelationTagSource.h"
@@ -112,16 +113,6 @@ bool IsKnownChannel(std::uint8_t channel)
         return table;
     }();
     return known[channel];
-}
-
-// Names of sounds from the server stay inside the sound folder.
-bool IsSafeSoundName(std::string_view name)
-{
-    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
-        name.find("..") != std::string_view::npos || name.find(':') != std::string_view::npos)
-        return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // A free-standing effect at the tile, bound to the manager, started the given seconds ago.
@@ -773,7 +764,8 @@ void ClientGameSession::OnSound(ipacket& packet)
     SpriteSpace* space = GetPlayerSpace();
     if (space == nullptr || !GetCurrentMap(current) || current != map)
         return;
-    if (!IsSafeSoundName(name))
+    // Names from the server stay inside the sound folder.
+    if (!IsSafeRelativePath(std::string(name)))
     {
         std::fprintf(stderr, "game session: sound name refused.\n");
         return;
