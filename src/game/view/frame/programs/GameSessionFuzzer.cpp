@@ -5,8 +5,8 @@
 // (channel, flags, length, payload) through ClientGameSession::HandlePacket. The seeds start with
 // a map change to map 1, which puts the own player into a world the other records act in. A
 // frame runs and a collection is forced every few packets, and after every packet the sprite
-// manager's books are checked. One packet may allocate at most 16 MiB in all (a map change one
-// map load more); an input holds at most 64 records.
+// manager's books are checked. One packet may grow the heap by at most 16 MiB (and by what the map
+// loads it causes take) and take at most 3 s; an input holds at most 64 records.
 //
 // Record: channel byte, flags byte (bit 0: the payload is scrambled first, byte i XOR (i + 1), as
 // the server does), payload length (two bytes, low first), payload. A cut-short last record
@@ -14,6 +14,7 @@
 #include "core/GC.h"
 #include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
+#include "data/stream/Stream.h"
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/Path.h"
 #include "data/vfs/VirtualFileSystem.h"
@@ -36,6 +37,7 @@
 #include <sanitizer/allocator_interface.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,20 +57,40 @@ constexpr std::size_t kMaxRecords = 64;
 constexpr std::size_t kPacketsPerCollection = 4;
 constexpr std::size_t kAllocationBudget = std::size_t{16} << 20;
 constexpr float kFrameSeconds = 0.05f;
+// Far above what a packet takes under the sanitizers (a map change, the costliest, about 0.1 s).
+constexpr std::chrono::seconds kWorkBudget{3};
 
-// The bytes allocated while a packet is handled.
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_allocated{0};
-// What loading one map from the data folder allocates: a map change (channels 24 and 75) may
-// load one on top of the budget, since the map file, not the packet, decides its size.
-std::size_t g_mapLoadBytes = 0;
+// The bytes the heap holds, and the most it held since the last reset.
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
 
 void OnMalloc(const volatile void*, std::size_t size)
 {
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocated.fetch_add(size, std::memory_order_relaxed);
+    const std::size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
+    std::size_t peak = g_peak.load(std::memory_order_relaxed);
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed))
+    {
+    }
 }
-void OnFree(const volatile void*) {}
+void OnFree(const volatile void* pointer)
+{
+    g_live.fetch_sub(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)), std::memory_order_relaxed);
+}
+
+// How far loading a map grows the heap at most.
+std::size_t g_mapLoadGrowth = 0;
+
+// How far the heap grew above its size at the start.
+struct HeapGrowth
+{
+    std::size_t start = g_live.load(std::memory_order_relaxed);
+    HeapGrowth() { g_peak.store(start, std::memory_order_relaxed); }
+    std::size_t Peak() const
+    {
+        const std::size_t peak = g_peak.load(std::memory_order_relaxed);
+        return peak > start ? peak - start : 0;
+    }
+};
 
 [[noreturn]] void Fail(const char* what, int channel)
 {
@@ -96,6 +118,28 @@ public:
 
 private:
     GameSessionFactory m_sessions;
+};
+
+// The data folder, counting the map files read: each map a packet loads (a map change, a
+// creature on another map) may grow the heap by one map load more, since the map file, not the
+// packet, decides its size.
+class DataFolder final : public NativeFileSystem
+{
+public:
+    using NativeFileSystem::NativeFileSystem;
+
+    RefPtr<Stream> Open(const std::string& path, std::uint32_t access, VirtualFileSystem& fileSystem) override
+    {
+        RefPtr<Stream> stream = NativeFileSystem::Open(path, access, fileSystem);
+        // The map reader's opens, not the session's look whether a map file is there.
+        if (stream && path.starts_with("Maps/nm") && (access & FileAccess::Sequential) != 0)
+            ++m_mapsRead;
+        return stream;
+    }
+    std::size_t GetMapsRead() const { return m_mapsRead; }
+
+private:
+    std::size_t m_mapsRead = 0;
 };
 
 class NoParentalControls final : public ParentalControls
@@ -126,6 +170,7 @@ struct World
 {
     std::filesystem::path folder;
     RefPtr<VirtualFileSystem> fileSystem = MakeRef<VirtualFileSystem>();
+    RefPtr<DataFolder> data;
     ObjectStorage* storage = nullptr;
     ClientViewHooks hooks;
     std::unique_ptr<Stages> stages;
@@ -188,7 +233,8 @@ World& GetWorld()
         write("Data/Creatures/3.xml", "<String Key=\"Name\" Value=\"Rat\"/>");
         write("Data/Creatures/4.xml", "<String Key=\"Name\" Value=\"Wolf\"/>");
         std::filesystem::create_directories(w->folder / "Maps");
-        w->fileSystem->Mount(MakeRef<NativeFileSystem>(w->folder.string()));
+        w->data = MakeRef<DataFolder>(w->folder.string());
+        w->fileSystem->Mount(w->data);
         w->storage = GC::New<ObjectStorage>(w->fileSystem);
         Map* map = GC::New<Map>(w->storage);
         map->Reset({0, 0, 512, 512});
@@ -213,13 +259,11 @@ World& GetWorld()
         if (w->connected != 1)
             Fail("the loopback connection failed", -1);
         __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
-        g_allocated.store(0);
-        g_counting.store(true);
+        const HeapGrowth growth;
         Map* loaded = GC::New<Map>(w->storage);
         if (!loaded->Load(MakeRef<Path>(w->fileSystem, "Maps/nm1.map")))
             Fail("the map cannot be loaded", -1);
-        g_counting.store(false);
-        g_mapLoadBytes = g_allocated.load();
+        g_mapLoadGrowth = growth.Peak();
         return w;
     }();
     return *world;
@@ -269,8 +313,10 @@ void Deliver(ClientGameSession& session, std::uint8_t channel, std::vector<std::
     payload.reserve(1);
     ipacket packet(channel, payload.data(), static_cast<std::uint32_t>(payload.size()));
     NetworkPacketEventArgs args(&packet);
-    g_allocated.store(0, std::memory_order_relaxed);
-    g_counting.store(true, std::memory_order_relaxed);
+    World& world = GetWorld();
+    const std::size_t mapsBefore = world.data->GetMapsRead();
+    const HeapGrowth growth;
+    const auto start = std::chrono::steady_clock::now();
     // The session's own dispatch (GameSession::OnPacketReceived) catches the same way.
     try
     {
@@ -280,12 +326,12 @@ void Deliver(ClientGameSession& session, std::uint8_t channel, std::vector<std::
     {
         std::fprintf(stderr, "game session: packet of channel %d dropped: %s\n", channel, error.what());
     }
-    g_counting.store(false, std::memory_order_relaxed);
-    const bool mapChange = channel == 24 || channel == 75;
-    if (g_allocated.load(std::memory_order_relaxed) > kAllocationBudget + (mapChange ? g_mapLoadBytes : 0))
+    if (std::chrono::steady_clock::now() - start > kWorkBudget)
+        Fail("one packet worked more than 3 s", channel);
+    if (growth.Peak() > kAllocationBudget + (world.data->GetMapsRead() - mapsBefore) * g_mapLoadGrowth)
     {
-        std::fprintf(stderr, "game session fuzzer: %zu bytes allocated\n", g_allocated.load());
-        Fail("one packet allocated more than 16 MiB", channel);
+        std::fprintf(stderr, "game session fuzzer: the heap grew by %zu bytes\n", growth.Peak());
+        Fail("one packet grew the heap by more than 16 MiB", channel);
     }
 }
 
