@@ -12,6 +12,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -147,6 +148,19 @@ struct ObjectSet
 // built and destroyed meanwhile on its own thread cost no locking; any other thread that
 // touches the set then waits instead of racing with the collector.
 thread_local bool t_holdsObjectSet = false;
+
+// What the running constructions of this thread built, in order (GC::New). Only this thread
+// touches it. A collection reaches an entry only when it runs inside a constructor on this
+// thread, and then Unregister takes the entry out.
+struct ConstructionLog
+{
+    std::vector<GCObject*> built;
+    int depth = 0;
+};
+thread_local ConstructionLog t_constructions;
+
+constexpr std::uint8_t kLogged = 1;
+constexpr std::uint8_t kAbandoned = 2;
 
 class ObjectSetGuard
 {
@@ -320,6 +334,10 @@ void WriteTopTypes(const std::map<std::string_view, TypeTotals>& table, bool byS
 void GC::Register(GCObject* object)
 {
     object->m_creationTime = MonotonicClock::System().NowMilliseconds();
+    ConstructionLog& log = t_constructions;
+    const bool logged = log.depth > 0;
+    if (logged && log.built.size() == log.built.capacity())
+        log.built.reserve(std::max<std::size_t>(64, log.built.capacity() * 2));
     CollectorState& state = State();
     ObjectSetGuard lock(state.objectLock);
     ObjectSet& objects = state.objects;
@@ -354,10 +372,22 @@ void GC::Register(GCObject* object)
     ++objects.count;
     if (ahead)
         late.push_back(object);
+    if (logged)
+    {
+        log.built.push_back(object);
+        object->m_constructionState = kLogged;
+    }
 }
 
 void GC::Unregister(GCObject* object)
 {
+    if (object->m_constructionState != 0)
+    {
+        std::vector<GCObject*>& built = t_constructions.built;
+        const auto found = std::find(built.rbegin(), built.rend(), object);
+        if (found != built.rend())
+            *found = nullptr;
+    }
     CollectorState& state = State();
     if (object->m_hasNativeDestructor)
     {
@@ -388,6 +418,65 @@ void GC::Unregister(GCObject* object)
         if (found != late.end())
             late.erase(found);
     }
+}
+
+std::size_t GC::BeginConstruction()
+{
+    ConstructionLog& log = t_constructions;
+    ++log.depth;
+    return log.built.size();
+}
+
+void GC::EndConstruction(std::size_t logStart) noexcept
+{
+    ConstructionLog& log = t_constructions;
+    // Inside another construction the objects stay logged: they are part of that one, too.
+    if (--log.depth > 0)
+        return;
+    for (std::size_t index = logStart; index < log.built.size(); ++index)
+        if (GCObject* object = log.built[index])
+            object->m_constructionState = 0;
+    log.built.clear();
+}
+
+void GC::AbandonConstruction(std::size_t logStart) noexcept
+{
+    ConstructionLog& log = t_constructions;
+    --log.depth;
+    // The failed object itself is gone from the log already (its base destructor ran). A hook
+    // may build objects; those land behind this construction's entries, so indices hold.
+    const std::size_t logEnd = log.built.size();
+    for (std::size_t index = logStart; index < logEnd; ++index)
+        if (GCObject* object = log.built[index])
+            object->m_constructionState = kAbandoned;
+    for (std::size_t index = logStart; index < logEnd; ++index)
+    {
+        GCObject* object = log.built[index];
+        if (object == nullptr)
+            continue;
+        try
+        {
+            object->OnConstructionFailed();
+        }
+        catch (const std::exception& error)
+        {
+            std::fprintf(stderr, "collector: undoing a failed construction failed: %s\n", error.what());
+        }
+        catch (...)
+        {
+            std::fprintf(stderr, "collector: undoing a failed construction failed.\n");
+        }
+    }
+    for (std::size_t index = logStart; index < logEnd; ++index)
+        if (GCObject* object = log.built[index])
+            object->m_constructionState = 0;
+    log.built.erase(log.built.begin() + static_cast<std::ptrdiff_t>(logStart),
+                    log.built.begin() + static_cast<std::ptrdiff_t>(logEnd));
+}
+
+bool GC::IsAbandoned(const GCObject* object)
+{
+    return object != nullptr && object->m_constructionState == kAbandoned;
 }
 
 void GC::Destroy(GCObject* object)

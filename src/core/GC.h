@@ -21,12 +21,27 @@ public:
     GC() = delete;
 
     // The only way to build a collectable object on the engine heap; a failed allocation throws
-    // std::bad_alloc.
+    // std::bad_alloc. When the constructor throws, the objects it built that are still alive
+    // get OnConstructionFailed, so that none of them keeps the freed object reachable.
     template <typename T, typename... Args>
     static T* New(Args&&... args)
     {
-        return new T(std::forward<Args>(args)...);
+        const std::size_t logStart = BeginConstruction();
+        T* object = nullptr;
+        try
+        {
+            object = new T(std::forward<Args>(args)...);
+        }
+        catch (...)
+        {
+            AbandonConstruction(logStart);
+            throw;
+        }
+        EndConstruction(logStart);
+        return object;
     }
+    // True for the objects of a failed construction while their OnConstructionFailed hooks run.
+    static bool IsAbandoned(const GCObject* object);
 
     // Marks the object and queues it for tracing; nothing for null or an object already marked.
     static void AddRoot(GCObject* object)
@@ -92,6 +107,11 @@ private:
     static inline GCObject** s_markEnd = nullptr;
 
     static void GrowMarkStack();
+    // The construction log of the calling thread: the objects built while a GC::New runs. Begin
+    // returns where this construction's objects start in it.
+    static std::size_t BeginConstruction();
+    static void EndConstruction(std::size_t logStart) noexcept;
+    static void AbandonConstruction(std::size_t logStart) noexcept;
     // The mark state as the collector's states name it (0 new, 1 examined, 2 marked).
     static std::uint8_t GetMarkStateOf(const GCObject* object);
     static void Register(GCObject* object);

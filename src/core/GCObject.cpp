@@ -59,7 +59,7 @@ std::string Dotted(std::string_view name)
 
 GCObject::GCObject()
     : m_setSlot(0), m_markState(0), m_hasNativeDestructor(0), m_onStack(0), m_managesThreads(0),
-      m_creationTime(0), m_hadWeakReference(0)
+      m_creationTime(0), m_hadWeakReference(0), m_constructionState(0)
 {
     GC::Register(this);
 }
@@ -79,6 +79,8 @@ void GCObject::Trace() {}
 void GCObject::KeepNativesAlive() {}
 
 void GCObject::PauseThreads() {}
+
+void GCObject::OnConstructionFailed() {}
 
 std::string_view GCObject::GetTypeName() const
 {

@@ -43,6 +43,10 @@ public:
     virtual std::string_view GetTypeName() const;
     virtual std::size_t GetSize() const;
     virtual std::size_t GetExternalSize() const;
+    // Called on each object built while another object's constructor ran, when that constructor
+    // threw: undoes what makes this object reachable from objects that outlive the failure (a
+    // control leaves its parent), because what it holds may name the freed object. Nothing here.
+    virtual void OnConstructionFailed();
 
     // 0 when never examined, 2 while marked in the running collection, 1 otherwise.
     std::uint8_t GetMarkState() const;
@@ -78,6 +82,9 @@ private:
     // Set once a weak reference has named this object, so that dying objects that never had
     // one skip the weak-reference map.
     std::uint8_t m_hadWeakReference;
+    // 1 while the object is in its thread's log of a running construction, 2 while the hooks of
+    // a failed one run (it sits in padding: the object does not grow).
+    std::uint8_t m_constructionState;
 };
 
 } // namespace Corvanth

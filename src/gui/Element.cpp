@@ -1,6 +1,7 @@
 #include "gui/Element.h"
 
 #include "core/Exceptions.h"
+#include "core/GC.h"
 #include "gui/GuiManager.h"
 
 #include <algorithm>
@@ -510,6 +511,13 @@ void Element::RemoveChildAt(Element* container, std::size_t index)
 void Element::RemoveChild(Element* container, Element* child)
 {
     RemoveChildAt(container, IndexOf(child, container));
+}
+
+void Element::OnConstructionFailed()
+{
+    Element* parent = GetParentElement();
+    if (parent != nullptr && !GC::IsAbandoned(parent))
+        RemoveChild(parent, this);
 }
 
 void Element::RemoveAllChildren(Element* container)

@@ -230,6 +230,10 @@ public:
     virtual std::u16string GetDebugText() const;
 
     std::size_t GetSize() const override { return sizeof(Element); }
+    // Built for an object whose constructor threw: leaves a parent that outlives the failure,
+    // so that the tree does not keep this element (whose handlers and tags may name the freed
+    // object) reachable.
+    void OnConstructionFailed() override;
 
     // ---- Tree operations; they work on any element through the operations above, and put back
     // the parent links they changed when a step fails. ----

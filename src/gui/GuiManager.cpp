@@ -686,7 +686,7 @@ void GuiManager::PlaySound(const std::string& name)
 {
     if (name.empty() || m_soundManager == nullptr)
         return;
-    Sound* sound = m_soundManager->Play(name);
+    Sound* sound = m_soundManager->TryPlay(name);
     if (sound != nullptr && sound->HasSource())
         sound->SetRelativePosition(0.0f, 0.0f, 0.0f);
 }

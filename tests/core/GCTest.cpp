@@ -254,6 +254,92 @@ TEST_F(GCTest, AnObjectWhoseConstructorFailsLeavesNoTrace)
     EXPECT_EQ(next->GetMarkState(), 1);
 }
 
+// Enters itself into a registry that outlives it, and leaves it again when the construction it
+// was built in fails.
+class RegisteredPart : public Node
+{
+public:
+    explicit RegisteredPart(Node* registry, int partId) : m_registry(registry)
+    {
+        id = partId;
+        registry->children.push_back(this);
+    }
+    void OnConstructionFailed() override
+    {
+        seenAbandoned.push_back(GC::IsAbandoned(this));
+        std::erase(m_registry->children, this);
+    }
+    static inline std::vector<bool> seenAbandoned;
+
+private:
+    Node* m_registry;
+};
+
+// Builds parts (and, when asked, a nested builder) and then fails or not.
+class PartBuilder : public Node
+{
+public:
+    PartBuilder(Node* registry, int firstId, bool nested, bool fails, bool nestedFails = false)
+    {
+        GC::New<RegisteredPart>(registry, firstId);
+        if (nested)
+        {
+            try
+            {
+                GC::New<PartBuilder>(registry, firstId + 10, false, nestedFails);
+            }
+            catch (const std::runtime_error&)
+            {
+            }
+        }
+        GC::New<RegisteredPart>(registry, firstId + 1);
+        if (fails)
+            throw std::runtime_error("refused");
+    }
+};
+
+TEST_F(GCTest, ObjectsBuiltByAFailedConstructorAreToldSoOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool nested;
+        bool fails;
+        bool nestedFails;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {"success", true, false, false, {1, 11, 12, 2}},
+        {"failure", true, true, false, {}},
+        {"a nested failure the builder survives", true, false, true, {1, 2}},
+        {"a flat failure", false, true, false, {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Node* registry = GC::New<Node>();
+        RegisteredPart::seenAbandoned.clear();
+        try
+        {
+            GC::New<PartBuilder>(registry, 1, test.nested, test.fails, test.nestedFails);
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+        std::vector<int> left;
+        for (GCObject* child : registry->children)
+            left.push_back(dynamic_cast<Node*>(child)->id);
+        EXPECT_EQ(left, test.left);
+        // Every hook saw its object as abandoned; afterwards none is.
+        EXPECT_EQ(std::count(RegisteredPart::seenAbandoned.begin(), RegisteredPart::seenAbandoned.end(), false),
+                  0);
+        for (GCObject* child : registry->children)
+            EXPECT_FALSE(GC::IsAbandoned(child));
+        CollectWithRoots(registry);
+        EXPECT_EQ(registry->children.size(), test.left.size());
+    }
+}
+
 TEST_F(GCTest, NativeDestructorsRunInKeepAliveOrder)
 {
     std::vector<int> destroyed;

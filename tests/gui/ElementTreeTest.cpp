@@ -2,6 +2,8 @@
 
 #include "core/CollectTestSupport.h"
 #include "core/Exceptions.h"
+#include "core/TagValue.h"
+#include "core/WeakReference.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -55,6 +57,43 @@ TEST_F(ElementTreeTest, AChildThatCannotMoveGoesBackAsItsOldContainersActiveChil
     EXPECT_EQ(old->GetChild(0), child);
     EXPECT_EQ(old->GetActiveChild(), child);
     EXPECT_EQ(refusing->GetChildCount(), 0u);
+}
+
+const TagKey kControllerTag("Controller");
+
+// A window's controller that builds its window on the desktop, focuses a piece of it, adds a
+// piece to a panel that stays, anchors itself to the window, and then fails.
+class FailingWindow final : public TagValue
+{
+public:
+    FailingWindow(Desktop* desktop, ContainerControl* panel, ContainerControl*& window)
+    {
+        window = GC::New<ContainerControl>(desktop);
+        auto* content = GC::New<ContainerControl>(window);
+        Element::FocusChild(window, content);
+        window->SetTagValue(kControllerTag, this);
+        GC::New<ContainerControl>(panel);
+        throw std::runtime_error("refused");
+    }
+};
+
+TEST_F(ElementTreeTest, WhatAFailedConstructorBuiltLeavesTheTree)
+{
+    auto* panel = GC::New<ContainerControl>(desktop);
+    auto* kept = GC::New<ContainerControl>(panel);
+    const std::size_t shown = desktop->GetChildCount();
+    ContainerControl* window = nullptr;
+    ExpectThrowText<std::runtime_error>([&] { GC::New<FailingWindow>(desktop, panel, window); }, "refused");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), nullptr);
+    EXPECT_EQ(desktop->GetChildCount(), shown);
+    ASSERT_EQ(panel->GetChildCount(), 1u);
+    EXPECT_EQ(panel->GetChild(0), kept);
+    // Nothing reaches the window any longer, so the collector frees it without tracing into the
+    // freed controller.
+    WeakReference* weakWindow = GC::GetWeakReference(window);
+    Testing::CollectWithRoots(manager, desktop, weakWindow);
+    EXPECT_TRUE(weakWindow->IsExpired());
 }
 
 TEST_F(ElementTreeTest, MovingAChildBetweenContainersUnderTheDesktop)

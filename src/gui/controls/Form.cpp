@@ -218,6 +218,12 @@ void Form::Close()
     OnClosed(closed);
 }
 
+void Form::OnConstructionFailed()
+{
+    if (ContainerControl* parent = GetParent(); parent != nullptr && !GC::IsAbandoned(parent))
+        Close();
+}
+
 void Form::RequestCloseIfAttached()
 {
     if (GetParent() == nullptr)

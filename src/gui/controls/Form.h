@@ -126,6 +126,8 @@ public:
     static void ReadXml(ElementXmlContext& context);
 
     std::size_t GetSize() const override { return sizeof(Form); }
+    // A form of a failed construction closes, as a form whose own constructor failed does.
+    void OnConstructionFailed() override;
     std::size_t GetExternalSize() const override;
     void Trace() override;
 

@@ -127,6 +127,19 @@ Sound* SoundManager::Play(const std::string& name)
     }
 }
 
+Sound* SoundManager::TryPlay(const std::string& name)
+{
+    try
+    {
+        return Play(name);
+    }
+    catch (const std::exception& error)
+    {
+        Console::WriteLine(("Audio error: '" + name + "' could not be played: " + error.what()).c_str());
+        return nullptr;
+    }
+}
+
 void SoundManager::AddSound(Sound* sound, float x, float y, float z)
 {
     if (!sound)

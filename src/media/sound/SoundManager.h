@@ -40,6 +40,9 @@ public:
     // Plays a sound once ("a.wav|b.wav" picks one at random). Null without a sound device, and
     // null after writing "Audio error: File not found: ..." when the file is missing.
     Sound* Play(const std::string& name);
+    // Play for names from outside (server packets, layouts), which must never end a frame: a
+    // sound that cannot be played is reported in one line on standard error and yields null.
+    Sound* TryPlay(const std::string& name);
     // Keeps a sound the caller made until it ends, placed relative to the listener.
     void AddSound(Sound* sound, float x, float y, float z);
 

@@ -289,6 +289,11 @@ std::u16string ipacket::ReadUtf8String()
 
 std::u16string ipacket::ReadChatValue()
 {
+    return TryReadChatValue().value_or(std::u16string());
+}
+
+std::optional<std::u16string> ipacket::TryReadChatValue()
+{
     // 'X' prefixes are skipped in a loop: a peer can chain any number of them.
     for (;;)
     {
@@ -319,7 +324,7 @@ std::u16string ipacket::ReadChatValue()
             else
                 --m_readPosition;
             Report("Unrecognized chat token type.");
-            return std::u16string();
+            return std::nullopt;
         }
     }
 }

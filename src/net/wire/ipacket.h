@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,9 @@ public:
     std::string_view ReadPrefixedStringView() { return ReadLengthStringView(); }
     std::u16string ReadUtf8String();
     std::u16string ReadChatValue();
+    // The same, but nothing for a tag no rule knows (reported, the tag stepped back over), so
+    // that a reader of "values until the end" can stop there instead of meeting it again.
+    std::optional<std::u16string> TryReadChatValue();
 
     void Unscramble();
 

@@ -3,6 +3,7 @@
 #include "net/wire/opacket.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,13 @@ TEST(PacketCodecTest, ChatValuesByTag)
     packet.ReadChatValue();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(packet.GetReadPosition(), 0u);
+    // The trying form tells an unknown tag from an empty text.
+    ipacket twoValues = Packet({'s', 0, 'X', 1, 0, '?'});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(twoValues.TryReadChatValue(), std::optional<std::u16string>(u""));
+    EXPECT_EQ(twoValues.TryReadChatValue(), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ipacket error: Unrecognized chat token type.\n");
+    EXPECT_EQ(twoValues.GetReadPosition(), 5u);
 }
 
 TEST(PacketCodecTest, LongChainOfSkippedChatPrefixesIsReadWithoutRecursion)

@@ -4,6 +4,8 @@
 #include "net/wire/ipacket.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace Corvanth
 {
@@ -113,10 +115,33 @@ std::u16string Decimal(std::uint32_t value)
     return FromLatin1(std::to_string(value));
 }
 
-void ReadChatLine(ipacket& packet, const CodeEntry& entry, ServerMessageSink& sink, MessageText& text)
+// A message's chat values in order. A tag no rule knows ends them: it is stepped back over, so
+// reading on would meet it again and again (and "values until the end" would never end).
+class ChatValueReader
 {
-    const std::u16string sender = packet.ReadChatValue();
-    const std::u16string message = packet.ReadChatValue();
+public:
+    explicit ChatValueReader(ipacket& packet) : m_packet(packet) {}
+
+    bool HasMore() const { return !m_ended && m_packet.HasMore(); }
+    // The next value; empty once the values ended.
+    std::u16string Next()
+    {
+        if (m_ended)
+            return std::u16string();
+        std::optional<std::u16string> value = m_packet.TryReadChatValue();
+        m_ended = !value.has_value();
+        return std::move(value).value_or(std::u16string());
+    }
+
+private:
+    ipacket& m_packet;
+    bool m_ended = false;
+};
+
+void ReadChatLine(ChatValueReader& values, const CodeEntry& entry, ServerMessageSink& sink, MessageText& text)
+{
+    const std::u16string sender = values.Next();
+    const std::u16string message = values.Next();
     text.AddValue(u"Sender", sender);
     text.AddValue(u"Message", message);
     std::u16string_view name = sender;
@@ -165,11 +190,12 @@ ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSi
     const std::uint16_t code = packet.ReadShort();
     const CodeEntry* entry = code < CodeIndex().size() ? CodeIndex()[code] : nullptr;
     MessageText& text = message.text;
+    ChatValueReader values(packet);
     if (entry == nullptr)
     {
         text.SetKey("Velmor.StatusMessage2." + std::to_string(code));
-        for (std::uint32_t number = 1; packet.HasMore(); ++number)
-            text.AddValue(Decimal(number), packet.ReadChatValue());
+        for (std::uint32_t number = 1; values.HasMore(); ++number)
+            text.AddValue(Decimal(number), values.Next());
         return message;
     }
     if (entry->key != nullptr)
@@ -179,15 +205,15 @@ ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSi
     case Reads::Values:
         for (const char16_t* name : entry->values)
             if (name != nullptr)
-                text.AddValue(name, packet.ReadChatValue());
+                text.AddValue(name, values.Next());
         break;
     case Reads::ChatLine:
-        ReadChatLine(packet, *entry, sink, text);
+        ReadChatLine(values, *entry, sink, text);
         break;
     case Reads::Kill:
     {
-        const std::u16string killer = packet.ReadChatValue();
-        const std::u16string victim = packet.ReadChatValue();
+        const std::u16string killer = values.Next();
+        const std::u16string victim = values.Next();
         if (killer == victim)
             text.SetKey("Game.Combat.WorldKilledPlayer");
         else
@@ -200,7 +226,7 @@ ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSi
     }
     case Reads::Presence:
     {
-        const std::u16string player = packet.ReadChatValue();
+        const std::u16string player = values.Next();
         text.AddValue(u"Player", player);
         std::u16string_view name = player;
         const std::uint16_t flags = StripNameTags(name, sink.GetOwnPlayerName());
@@ -210,7 +236,7 @@ ServerMessage ServerMessages::ReadServerMessage(ipacket& packet, ServerMessageSi
     case Reads::Password:
     {
         // The password itself stays in this frame: only its length leaves it.
-        std::u16string password = packet.ReadChatValue();
+        std::u16string password = values.Next();
         const std::size_t length = password.size();
         password.assign(password.size(), u'\0');
         text.AddValue(u"Password", std::u16string(length, u'*'));

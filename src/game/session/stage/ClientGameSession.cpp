@@ -776,7 +776,7 @@ void ClientGameSession::OnSound(ipacket& packet)
     SpriteSpace* space = GetPlayerSpace();
     if (space == nullptr || !GetCurrentMap(current) || current != map)
         return;
-    // Names from the server stay inside the sound folder.
+    // The name stays inside the sound folder by the file system's own rule.
     if (!IsSafeRelativePath(std::string(name)))
     {
         std::fprintf(stderr, "game session: sound name refused.\n");

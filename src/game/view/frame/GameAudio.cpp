@@ -158,7 +158,8 @@ void GameAudio::Play(const std::string& name, ActionTarget* target, bool unique)
                 return;
             }
     SoundManager* sounds = m_manager->GetSoundManager();
-    Sound* sound = sounds ? sounds->Play(name) : nullptr;
+    // The name may come from a server packet, and a delayed sound plays from the frame.
+    Sound* sound = sounds ? sounds->TryPlay(name) : nullptr;
     AudioSource* source = GC::New<AudioSource>(name, sound, target);
     m_sources.push_back(source);
     // Placed at once, so that the sound does not start at the listener until the next frame.

@@ -99,6 +99,15 @@ TEST_F(SoundManagerTest, PlayChoosesTheDecoderByExtension)
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 testing::HasSubstr("\nAudio error: File not found: File 'missing.wav' was not found.\n"));
     EXPECT_EQ(m_manager->GetSounds().size(), 5u);
+
+    // The trying form reports each failure in one line instead.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m_manager->TryPlay("noext"), nullptr);
+    EXPECT_EQ(m_manager->TryPlay("a.mp3"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Audio error: 'noext' could not be played: Audio format could not be determined.\n"
+              "Audio error: 'a.mp3' could not be played: Audio format not supported.\n");
+    EXPECT_NE(m_manager->TryPlay("click.wav"), nullptr);
 }
 
 TEST_F(SoundManagerTest, PlayAppliesTheSoundVolumeSquared)
