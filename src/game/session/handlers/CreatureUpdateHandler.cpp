@@ -12,8 +12,8 @@
 #include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/stages/NetService.h"
 #include "net/wire/NetTimer.h"
 #include "net/wire/NetworkClient.h"
@@ -133,8 +133,8 @@ bool CreatureUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
 void CreatureUpdateHandler::OnRecords(ipacket& packet)
 {
     const std::uint8_t map = packet.ReadByte();
-    PacketRecordBudget budget(packet.GetChannel());
-    while (packet.HasMore() && budget.Take())
+    SpriteBudget budget(packet, SpriteBudget::kWorldThings);
+    while (packet.HasMore())
     {
         const std::uint32_t first = packet.ReadByte();
         const std::uint32_t w = first | static_cast<std::uint32_t>(packet.ReadByte()) << 8;
@@ -164,7 +164,7 @@ void CreatureUpdateHandler::OnRecords(ipacket& packet)
             }
         }
         else
-            OnFullRecord(packet, creature, id, map);
+            OnFullRecord(packet, creature, id, map, budget);
         if (creature == nullptr)
             continue;
         creature->SetIntProperty(kLocallyFriendly, relation == 1 ? 1 : 0);
@@ -174,7 +174,7 @@ void CreatureUpdateHandler::OnRecords(ipacket& packet)
 }
 
 void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& creature, std::int32_t id,
-                                         std::uint8_t map)
+                                         std::uint8_t map, SpriteBudget& budget)
 {
     std::uint32_t f = 0;
     for (int shift = 0; shift < 32; shift += 8)
@@ -205,6 +205,8 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
 
     if (creature == nullptr)
     {
+        if (!budget.Take())
+            return;
         StorageObject* creatureTemplate = nullptr;
         // A class this client has no template for must not stop the packet's other records.
         try

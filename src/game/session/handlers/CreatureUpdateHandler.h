@@ -13,6 +13,8 @@
 namespace Corvanth
 {
 
+class SpriteBudget;
+
 class ClientGameSession;
 class SpriteLocation;
 class ipacket;
@@ -55,7 +57,8 @@ private:
     Model::Creature* Find(std::int32_t id) const;
     void Touch(Model::Creature* creature) { m_lastSeen[creature] = Now(); }
     void OnRecords(ipacket& packet);
-    void OnFullRecord(ipacket& packet, Model::Creature*& creature, std::int32_t id, std::uint8_t map);
+    void OnFullRecord(ipacket& packet, Model::Creature*& creature, std::int32_t id, std::uint8_t map,
+                      SpriteBudget& budget);
     void OnDeath(ipacket& packet);
     void OnAttack(ipacket& packet);
     void OnAppearance(ipacket& packet);

@@ -9,8 +9,8 @@
 #include "game/model/items/ItemData.h"
 #include "game/session/models/ItemCells.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "world/sprites/Object.h"
@@ -112,7 +112,7 @@ void EquipmentUpdateHandler::OnInventory(ipacket& packet)
     Model::Player* player = m_session->GetPlayer();
     std::int32_t previous = 0;
     bool reportedRange = false;
-    PacketRecordBudget budget(packet.GetChannel());
+    SpriteBudget budget(packet, SpriteBudget::kItems);
     while (packet.HasMore() && budget.Take())
     {
         const std::int32_t cell = packet.ReadByte();

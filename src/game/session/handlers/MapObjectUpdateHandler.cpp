@@ -6,8 +6,8 @@
 #include "game/model/items/ItemData.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "world/sprites/Firewall.h"
@@ -79,8 +79,8 @@ bool MapObjectUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
 
 void MapObjectUpdateHandler::OnObjects(ipacket& packet, bool drop, bool slide)
 {
-    PacketRecordBudget budget(packet.GetChannel());
-    while (packet.HasMore() && budget.Take())
+    SpriteBudget budget(packet, SpriteBudget::kWorldThings);
+    while (packet.HasMore())
     {
         const std::int32_t id = packet.ReadShort(PacketForm::Compact);
         const bool portal = (packet.ReadByte() & 1) != 0;
@@ -91,12 +91,13 @@ void MapObjectUpdateHandler::OnObjects(ipacket& packet, bool drop, bool slide)
                                 static_cast<std::int32_t>((p & 7) * 64 + ((s >> 9) & 63)),
                                 static_cast<std::int32_t>((p >> 3) & 7)};
         if (portal || item != nullptr)
-            PlaceObject(id, portal, item, tile, (p & 0x40) != 0, drop, slide);
+            PlaceObject(id, portal, item, tile, (p & 0x40) != 0, drop, slide, budget);
     }
 }
 
 void MapObjectUpdateHandler::PlaceObject(std::int32_t id, bool portal, Model::ItemData* item,
-                                         const TilePosition& tile, bool lockedDown, bool drop, bool slide)
+                                         const TilePosition& tile, bool lockedDown, bool drop, bool slide,
+                                         SpriteBudget& budget)
 {
     SessionSprites* sprites = m_session->GetSprites();
     Sprite* found = sprites->FindSprite("Object", id);
@@ -104,7 +105,10 @@ void MapObjectUpdateHandler::PlaceObject(std::int32_t id, bool portal, Model::It
         found = sprites->FindSprite("Portal", id);
     auto* sprite = dynamic_cast<StaticSprite*>(found);
     // An id names one thing at a time: a portal record replaces an object of the id, and back.
-    if (found != nullptr && (sprite == nullptr || (found->GetTypeName() == "Portal") != portal))
+    const bool replaced = found != nullptr && (sprite == nullptr || (found->GetTypeName() == "Portal") != portal);
+    if ((found == nullptr || replaced) && !budget.Take())
+        return;
+    if (replaced)
     {
         sprites->Remove(found);
         sprite = nullptr;
@@ -151,8 +155,8 @@ void MapObjectUpdateHandler::OnRemoveObjects(ipacket& packet)
 void MapObjectUpdateHandler::OnPlants(ipacket& packet)
 {
     SessionSprites* sprites = m_session->GetSprites();
-    PacketRecordBudget budget(packet.GetChannel());
-    while (packet.HasMore() && budget.Take())
+    SpriteBudget budget(packet, SpriteBudget::kWorldThings);
+    while (packet.HasMore())
     {
         const std::int32_t id = packet.ReadShort(PacketForm::Compact);
         const std::uint32_t growth = packet.ReadByte();
@@ -163,6 +167,8 @@ void MapObjectUpdateHandler::OnPlants(ipacket& packet)
         auto* plant = dynamic_cast<Plant*>(sprites->FindSprite("Plant", id));
         if (plant == nullptr)
         {
+            if (!budget.Take())
+                continue;
             plant = GC::New<Plant>();
             plant->Initialize(sprites);
             plant->SetId(id);
@@ -187,15 +193,15 @@ void MapObjectUpdateHandler::OnRemovePlants(ipacket& packet)
 void MapObjectUpdateHandler::OnFirewalls(ipacket& packet)
 {
     SessionSprites* sprites = m_session->GetSprites();
-    PacketRecordBudget budget(packet.GetChannel());
-    while (packet.HasMore() && budget.Take())
+    SpriteBudget budget(packet, SpriteBudget::kWorldThings);
+    while (packet.HasMore())
     {
         const std::int32_t id = packet.ReadShort(PacketForm::Compact);
         packet.ReadByte();
         const std::int32_t z = packet.ReadByte();
         const std::int32_t x = packet.ReadShort(PacketForm::Compact);
         const std::int32_t y = packet.ReadShort(PacketForm::Compact);
-        if (sprites->FindSprite("Firewall", id) != nullptr)
+        if (sprites->FindSprite("Firewall", id) != nullptr || !budget.Take())
             continue;
         Firewall* firewall = GC::New<Firewall>();
         firewall->Initialize(sprites);

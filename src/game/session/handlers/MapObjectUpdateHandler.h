@@ -11,6 +11,8 @@
 namespace Corvanth
 {
 
+class SpriteBudget;
+
 class ClientGameSession;
 class ipacket;
 struct TilePosition;
@@ -38,7 +40,7 @@ protected:
 private:
     void OnObjects(ipacket& packet, bool drop, bool slide);
     void PlaceObject(std::int32_t id, bool portal, Model::ItemData* item, const TilePosition& tile,
-                     bool lockedDown, bool drop, bool slide);
+                     bool lockedDown, bool drop, bool slide, SpriteBudget& budget);
     void OnRemoveObjects(ipacket& packet);
     void OnPlants(ipacket& packet);
     void OnRemovePlants(ipacket& packet);

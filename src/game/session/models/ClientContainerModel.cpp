@@ -5,8 +5,8 @@
 #include "core/GC.h"
 #include "game/model/creatures/ContainerSpace.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
@@ -88,7 +88,7 @@ void ClientContainerModel::ReadContents(ipacket& packet)
     SessionSprites& sprites = *m_session->GetSprites();
     int previous = -1;
     bool reported = false;
-    PacketRecordBudget budget(packet.GetChannel());
+    SpriteBudget budget(packet, SpriteBudget::kItems);
     while (packet.HasMore() && budget.Take())
     {
         const int cell = packet.ReadByte();

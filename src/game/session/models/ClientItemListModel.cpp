@@ -4,7 +4,7 @@
 #include "core/GC.h"
 #include "game/model/items/ItemData.h"
 #include "game/session/stage/ClientGameSession.h"
-#include "game/session/stage/PacketRecordBudget.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/ipacket.h"
 
 namespace Corvanth
@@ -12,7 +12,7 @@ namespace Corvanth
 
 ClientItemListModel::ClientItemListModel(ClientGameSession& session, ipacket& packet)
 {
-    PacketRecordBudget budget(packet.GetChannel());
+    SpriteBudget budget(packet, SpriteBudget::kItems);
     while (packet.HasMore() && budget.Take())
         if (Model::ItemData* item = session.ReadItemRecord(packet))
             m_items.push_back(item);

@@ -34,9 +34,9 @@
 #include "game/session/party/PartyModel.h"
 #include "game/session/requests/ReligionRequests.h"
 #include "game/session/stage/CrashRecord.h"
-#include "game/session/stage/PacketRecordBudget.h"
 #include "game/session/world/FarSpriteFilter.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
 #include "net/wire/NetTimer.h"
@@ -661,7 +661,8 @@ void ClientGameSession::OnProjectiles(ipacket& packet)
         return;
     const float length = static_cast<float>(packet.GetLength());
     std::int32_t speed = 0, x = 0, y = 0, layer = 0, direction = 0, art = 0, rise = 0;
-    for (std::int32_t index = 0; packet.HasMore(); ++index)
+    SpriteBudget budget(packet, SpriteBudget::kEffects);
+    for (std::int32_t index = 0; packet.HasMore() && budget.Take(); ++index)
     {
         const std::uint8_t first = packet.ReadByte();
         // A one-byte record repeats the previous one (zeros before the first).
@@ -694,7 +695,7 @@ void ClientGameSession::OnProjectiles(ipacket& packet)
 void ClientGameSession::OnCellEffects(ipacket& packet)
 {
     SpriteSpace* space = GetPlayerSpace();
-    PacketRecordBudget budget(packet.GetChannel());
+    SpriteBudget budget(packet, SpriteBudget::kEffects);
     while (packet.HasMore() && budget.Take())
     {
         packet.ReadByte();
@@ -744,7 +745,7 @@ void ClientGameSession::OnParticles(ipacket& packet)
     if (!GetCurrentMap(current) || current != packet.ReadByte())
         return;
     SpriteSpace* space = GetPlayerSpace();
-    PacketRecordBudget budget(packet.GetChannel());
+    SpriteBudget budget(packet, SpriteBudget::kEffects);
     while (space != nullptr && packet.HasMore() && budget.Take())
     {
         const std::uint32_t position = packet.ReadMedium();
