@@ -61,7 +61,7 @@ std::vector<Seed> Seeds()
         {3, false, Byte(1)},
         {4, false, Byte('L') + Byte(4)},
         {5, false, six},
-        {6, false, Byte(2) + CreatureRecord({.id = 9, .classCode = 4, .x = 12, .y = 10}) + CreatureVitals(9, 300)},
+        {6, false, Byte(1) + CreatureRecord({.id = 9, .classCode = 4, .x = 12, .y = 10}) + CreatureVitals(9, 300)},
         {8, false, CompactShort(2)},
         {9, false, Byte(200)},
         {10, false, Byte('+') + Short(5)},
