@@ -10,6 +10,7 @@
 #include "game/session/models/ItemCells.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "world/sprites/Object.h"
@@ -111,7 +112,8 @@ void EquipmentUpdateHandler::OnInventory(ipacket& packet)
     Model::Player* player = m_session->GetPlayer();
     std::int32_t previous = 0;
     bool reportedRange = false;
-    while (packet.HasMore())
+    SpriteBudget budget(packet, SpriteBudget::kItems);
+    while (packet.HasMore() && budget.Take())
     {
         const std::int32_t cell = packet.ReadByte();
         Model::ItemData* item = m_session->ReadItemRecord(packet);

@@ -6,6 +6,7 @@
 #include "game/model/creatures/ContainerSpace.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
@@ -99,7 +100,8 @@ void ClientContainerModel::ReadContents(ipacket& packet)
     SessionSprites& sprites = *m_session->GetSprites();
     int previous = -1;
     bool reported = false;
-    while (packet.HasMore())
+    SpriteBudget budget(packet, SpriteBudget::kItems);
+    while (packet.HasMore() && budget.Take())
     {
         const int cell = packet.ReadByte();
         Model::ItemData* item = m_session->ReadItemRecord(packet);

@@ -4,6 +4,7 @@
 #include "core/GC.h"
 #include "game/model/items/ItemData.h"
 #include "game/session/stage/ClientGameSession.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/ipacket.h"
 
 namespace Corvanth
@@ -11,7 +12,8 @@ namespace Corvanth
 
 ClientItemListModel::ClientItemListModel(ClientGameSession& session, ipacket& packet)
 {
-    while (packet.HasMore())
+    SpriteBudget budget(packet, SpriteBudget::kItems);
+    while (packet.HasMore() && budget.Take())
         if (Model::ItemData* item = session.ReadItemRecord(packet))
             m_items.push_back(item);
 }

@@ -7,6 +7,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/stage/GameViewHooks.h"
 #include "game/session/world/SessionSprites.h"
+#include "game/session/world/SpriteBudget.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
@@ -28,7 +29,8 @@ ClientNpcShopModel::ClientNpcShopModel(ClientGameSession& session, NetworkClient
     ipacket appearance = packet.ReadSubpacket();
     m_merchant = session.GetHooks().CreateAppearanceCreature(appearance, session.GetSprites(), m_merchantName);
     ObjectStorage* storage = session.GetSprites()->GetObjectStorage();
-    while (packet.HasMore())
+    SpriteBudget budget(packet, SpriteBudget::kItems);
+    while (packet.HasMore() && budget.Take())
     {
         Line line;
         line.code = packet.ReadByte();

@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/storage/StorageObject.h"
+#include "data/stream/Stream.h"
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/Path.h"
 #include "game/model/creatures/Player.h"
@@ -490,8 +491,19 @@ GridSpace* ClientGameSession::LoadMap(std::int32_t map)
     if (auto* space = dynamic_cast<GridSpace*>(m_sprites->FindSpaceById(map)))
         return space;
     const std::string path = "Maps/nm" + std::to_string(map) + ".map";
-    Map* tileMap = GC::New<Map>(m_storage);
-    if (!tileMap->Load(MakeRef<Path>(GetService()->GetFileSystem(), path)))
+    // A map builds its 512 x 512 cells (about 20 MB) before it reads the file: a map the data
+    // lacks, which any creature record may name, fails before that.
+    bool found = true;
+    try
+    {
+        GetService()->GetFileSystem()->Open(path, FileAccess::Read);
+    }
+    catch (const FileNotFoundException&)
+    {
+        found = false;
+    }
+    Map* tileMap = found ? GC::New<Map>(m_storage) : nullptr;
+    if (tileMap == nullptr || !tileMap->Load(MakeRef<Path>(GetService()->GetFileSystem(), path)))
     {
         std::fprintf(stderr, "game session: map %d cannot be loaded from %s.\n", map, path.c_str());
         return nullptr;

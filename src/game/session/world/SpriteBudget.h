@@ -20,6 +20,10 @@ public:
     // the player steps, a row of the 107 cells the client keeps comes into view, so this is
     // twenty such rows, each cell of them holding a new thing.
     static constexpr std::int32_t kWorldThings = 2048;
+    // Item records of the bank, the inventory, item lists and shops: each is looked up in the
+    // data files and made into an item (up to 30 KB for an object the data lacks), so 256 of them
+    // stay well below the 16 MiB a packet may take.
+    static constexpr std::int32_t kItems = 256;
 
     SpriteBudget(const ipacket& packet, std::int32_t limit);
 

@@ -137,6 +137,27 @@ TEST_F(MapChangeTest, AMapThatCannotBeLoadedKeepsThePlayerAndEndsTheChange)
     EXPECT_EQ(hooks.mapChangesDone, 2);
 }
 
+// A map builds its 512 x 512 cells before it reads its file: creature records and map changes
+// naming a map the data lacks must fail before that, or a packet of them holds 20 MB a record
+// until the next collection.
+TEST_F(MapChangeTest, AMapTheDataLacksBuildsNoMap)
+{
+    ASSERT_FALSE(DeliverMapChange(24, Change(1, 3, 4)));
+    folder.WriteFile("Data/Creatures/3.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\n"
+                                             "<Object><Strings><String Key=\"Name\" Value=\"Rat\"/></Strings></Object>\n");
+    CollectWithRoots(service);
+    testing::internal::CaptureStderr();
+    ScriptBytes creatures = Byte(9);
+    for (std::uint16_t id = 1; id <= 20; ++id)
+        creatures = creatures + CreatureRecord({.id = id, .classCode = 3, .x = 5, .y = 5});
+    Deliver(6, creatures);
+    ASSERT_FALSE(DeliverMapChange(24, Change(9, 1, 1)));
+    testing::internal::GetCapturedStderr();
+    CollectWithRoots(service);
+    EXPECT_EQ(GC::GetCollectedCount("Corvanth.Map"), 0u);
+    EXPECT_EQ(CurrentMap(), 1);
+}
+
 TEST_F(MapChangeTest, CellChangesAreResentUntilConfirmedAndDroppedFarAway)
 {
     ASSERT_FALSE(DeliverMapChange(24, Change(1, 100, 100)));
