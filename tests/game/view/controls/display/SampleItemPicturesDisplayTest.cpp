@@ -10,6 +10,7 @@
 #include "game/model/creatures/InventorySpace.h"
 #include "game/model/items/ItemData.h"
 #include "game/view/controls/ItemAreaKinds.h"
+#include "game/view/controls/ObjectQuickAccessItem.h"
 #include "game/view/controls/PortraitView.h"
 #include "game/view/support/FrameTestSupport.h"
 #include "game/view/support/WindowViewTestSupport.h"
@@ -194,6 +195,27 @@ TEST_F(SampleItemPicturesTest, TheSampleItemsShowTheirInventoryAndPortraitPictur
     ExpectColor(At(std::int32_t(corner.x) + (hair.left + hair.right) / 2 - 135,
                    std::int32_t(corner.y) + (hair.top + hair.bottom) / 2 - 116),
                 SampleArtColors::kHairPortraitFemale, "her hairstyle");
+}
+
+TEST_F(SampleItemPicturesTest, AnItemIsWornByTheCreatureWhoseSpaceItLiesIn)
+{
+    Model::Creature* creature =
+        Model::Creature::CreateCreature(manager->GetObjectStorage()->Get(Model::CreatureTemplatePath()));
+    creature->Initialize(sprites);
+    creature->GetStorageObject()->SetString("Sex", "Female");
+    ASSERT_NE(creature->GetInventory(), nullptr);
+    Object* carried = NewObject(6);
+    carried->MoveTo(TilePosition{0, 0, 0}, creature->GetInventory(), MoveMode::Place, true);
+    Object* worn = NewObject(7);
+    creature->FindEquipmentSlot("Armor")->SetSingleObject(worn);
+    Object* loose = NewObject(6);
+    loose->MoveTo(TilePosition{1, 1, 0}, inventory, MoveMode::Place, true);
+
+    // The creature's inventory and its slots are both its own; a space nobody owns falls back to
+    // the own player, and there is no session here.
+    EXPECT_EQ(GC::New<ObjectQuickAccessItem>(manager, carried)->GetWearerSex(), "Female");
+    EXPECT_EQ(GC::New<ObjectQuickAccessItem>(manager, worn)->GetWearerSex(), "Female");
+    EXPECT_EQ(GC::New<ObjectQuickAccessItem>(manager, loose)->GetWearerSex(), "");
 }
 
 } // namespace
