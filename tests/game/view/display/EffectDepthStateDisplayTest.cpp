@@ -4,13 +4,11 @@
 
 #include "game/view/draw/EffectHostDrawable.h"
 #include "game/view/draw/EffectListView.h"
-#include "game/view/support/WindowViewTestSupport.h"
-#include "media/art/ArtDatabase.h"
+#include "game/view/support/ViewFrameTestSupport.h"
 #include "gui/GuiManager.h"
 #include "platform/gl/GLContext.h"
 #include "world/sprites/EffectHost.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -51,36 +49,12 @@ private:
     EffectHost* m_host;
 };
 
-class EffectDepthStateTest : public Testing::WindowViewTest
-{
-protected:
-    void SetUp() override
-    {
-        WindowViewTest::SetUp();
-        // The art database is read from the working directory.
-        m_previousDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(data.Path());
-        hasArt = std::filesystem::exists(data / ArtDatabase::kPath);
-        if (hasArt)
-            ArtDatabase::Load();
-        sprites->SetArtArchiveManager(manager->GetArchiveManager());
-    }
-    void TearDown() override
-    {
-        ArtDatabase::Clear();
-        std::filesystem::current_path(m_previousDirectory);
-        WindowViewTest::TearDown();
-    }
-
-    bool hasArt = false;
-
-private:
-    std::filesystem::path m_previousDirectory;
-};
+using EffectDepthStateTest = Testing::ViewFrameTest;
 
 TEST_F(EffectDepthStateTest, AnEffectListEndsWithTheScenesDepthWritingAndAlphaTest)
 {
     ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";
+    sprites->SetArtArchiveManager(manager->GetArchiveManager());
     GLContext& context = GLContext::Require();
     auto* host = GC::New<AnimatedSpriteWithEffects>();
     host->Initialize(sprites);

@@ -156,8 +156,7 @@ TEST_F(GameControl2DDisplayTest, AViewWithoutASizeFillsWhatItsParentOffers)
     EXPECT_FLOAT_EQ(view->GetDesiredSize().width, float(kWidth));
     EXPECT_FLOAT_EQ(view->GetDesiredSize().height, float(kHeight));
     // The map reaches every corner of the window: nothing of the clear colour is left.
-    // The clear colour reads back as blue 64 in the third byte.
-    const std::uint32_t clear = 0x400000u;
+    const std::uint32_t clear = kClearColor & 0xFFFFFFu;
     for (const PointI corner : {PointI{2, 2}, PointI{kWidth - 3, 2}, PointI{2, kHeight - 3},
                                 PointI{kWidth - 3, kHeight - 3}})
     {
