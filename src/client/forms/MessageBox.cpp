@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
+#include "gui/controls/Form.h"
 #include "gui/controls/Label.h"
 #include "gui/controls/TextBox.h"
 
@@ -17,6 +18,16 @@ Element* RequireForm(Element* form)
     if (form == nullptr)
         ThrowNullPointerException("##variable");
     return form->GetParentElement();
+}
+
+// A box shown for a form joins the form's window entry, so the desktop lists and raises the two
+// together.
+Element* JoinWindowEntry(Element* box, Element* form)
+{
+    if (auto* boxForm = dynamic_cast<Form*>(box))
+        if (IconHolder* entry = form->GetWindowGroup(); boxForm->GetWindowGroup() != entry)
+            boxForm->SetGroup(entry);
+    return box;
 }
 
 } // namespace
@@ -67,13 +78,13 @@ Element* MessageBox::ShowLocalized(Element* parent, std::string_view text, std::
 
 Element* MessageBox::ShowForForm(Element* form, const std::u16string& text, std::uint32_t flags)
 {
-    return Show(RequireForm(form), text, flags);
+    return JoinWindowEntry(Show(RequireForm(form), text, flags), form);
 }
 
 Element* MessageBox::ShowFormattedForForm(Element* form, std::string_view text,
                                           const Placeholders& placeholders, std::uint32_t flags)
 {
-    return ShowFormatted(RequireForm(form), text, placeholders, flags);
+    return JoinWindowEntry(ShowFormatted(RequireForm(form), text, placeholders, flags), form);
 }
 
 Element* MessageBox::ShowLocalizedForForm(Element* form, std::string_view text, std::uint32_t flags)

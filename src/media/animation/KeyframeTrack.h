@@ -146,6 +146,9 @@ public:
     float GetFraction() const { return m_fraction; }
     bool IsDelayed() const { return m_delayed; }
     const KeyframeLayers& GetLayers() const { return m_layers; }
+    // Whether the current frame casts no shadow. None of the art formats carries the flag, so
+    // every frame casts one.
+    bool IsShadowOff() const { return false; }
     bool HasPendingRequest() const { return m_pendingArchive != nullptr; }
 
     void Trace() override;

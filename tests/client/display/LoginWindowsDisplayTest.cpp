@@ -15,6 +15,8 @@
 #include "gui/Desktop.h"
 #include "gui/Element.h"
 #include "gui/GuiManager.h"
+#include "gui/IconHolder.h"
+#include "gui/controls/Form.h"
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
@@ -176,8 +178,14 @@ TEST(LoginWindowsDisplayTest, MessageBoxesChooseTheirLayoutAndFillPlaceholders)
             EXPECT_THROW(MessageBox::Show(nullptr, u"x", 0), NullPointerException);
             EXPECT_THROW(MessageBox::ShowLocalizedForForm(nullptr, "x", 0), NullPointerException);
             // Beside a form: under the form's parent, not inside the form.
+            auto* entry = GC::New<ManagerIconHolder>(manager);
+            dynamic_cast<Form*>(filled)->SetGroup(entry);
             Element* beside = MessageBox::ShowLocalizedForForm(filled, "Beside", 0);
             EXPECT_EQ(beside->GetParentElement(), desktop);
+            // Every box shown for a form joins the form's window entry.
+            for (Element* box : {beside, MessageBox::ShowForForm(filled, u"Plain", 0),
+                                 MessageBox::ShowFormattedForForm(filled, "{A}", {{u"A", u"a"}}, 0)})
+                EXPECT_EQ(box->GetWindowGroup(), entry);
         });
     harness.SaveFrame("message-boxes");
     EXPECT_EQ(harness.Stop(), 0);

@@ -451,6 +451,64 @@ TEST_F(MarketDisplayTest, SellingOffersTheDroppedItemAtThePriceTyped)
 
 // The market list on Weapons, the sell dialog with the coins' tax, the bank and a merchant, side
 // by side in one frame.
+TEST_F(MarketDisplayTest, TheOpenListSelectsAListingByItsEntry)
+{
+    harness.Call([](GuiManager* manager) { OpenMarketListItems(manager); });
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
+                                 { return ListWindow(manager) != nullptr &&
+                                          ListWindow(manager)->GetList("Weapons")->GetItemCount() == 3 &&
+                                          !manager->IsWaiting(); }));
+    harness.RunPasses(5);
+    const std::vector<std::uint32_t> before = harness.SaveFrame("forms-market-unselected");
+    // The list opens on its first row, the bow; the sword is the server's first entry and the
+    // list's last row. Each point lies between a row's name and its price.
+    struct Rows
+    {
+        PointI bow;
+        PointI sword;
+    };
+    const Rows rows = harness.Call(
+        [](GuiManager* manager)
+        {
+            MarketListItemsMonitor* monitor = GetMarketListItemsMonitor(manager);
+            ListBox* list = ListWindow(manager)->GetList("Weapons");
+            const std::int32_t first = list->GetSelectedIndex();
+            monitor->SelectItem(99);
+            EXPECT_EQ(list->GetSelectedIndex(), first) << "no such entry";
+            monitor->SelectItem(0);
+            EXPECT_EQ(list->GetSelectedIndex(), 2);
+            auto middle = [list](std::size_t row)
+            {
+                Element* item = list->GetItem(row);
+                const RectF screen = item->ClientRectToScreen(item->GetClientRectangle());
+                return PointI{int(screen.left + (screen.right - screen.left) * 0.45f),
+                              int((screen.top + screen.bottom) * 0.5f)};
+            };
+            return Rows{middle(0), middle(2)};
+        });
+    harness.RunPasses(5);
+    const std::vector<std::uint32_t> after = harness.SaveFrame("forms-market-selected");
+    ASSERT_EQ(before.size(), after.size());
+    const int width = harness.GetFrameWidth();
+    auto at = [width](const std::vector<std::uint32_t>& frame, PointI point)
+    { return frame[std::size_t(point.y) * std::size_t(width) + std::size_t(point.x)]; };
+    // The highlight moved from the bow's row to the sword's.
+    EXPECT_NE(at(before, rows.bow), at(before, rows.sword));
+    EXPECT_EQ(at(after, rows.sword), at(before, rows.bow));
+    EXPECT_EQ(at(after, rows.bow), at(before, rows.sword));
+
+    // Closed, the monitor selects nothing and keeps no controller.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            MarketListItemsMonitor* monitor = GetMarketListItemsMonitor(manager);
+            monitor->Close();
+            EXPECT_FALSE(monitor->IsOpen());
+            monitor->SelectItem(0);
+            EXPECT_EQ(monitor->GetController(), nullptr);
+        });
+}
+
 TEST_F(MarketDisplayTest, FrameShowsTheTradeWindows)
 {
     harness.CallServer([](TestGameServer& server)

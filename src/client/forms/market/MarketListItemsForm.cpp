@@ -187,6 +187,19 @@ void MarketListItemsForm::FillList(const std::string& category)
     AddListingRows(list, SortedListings(request, m_form->GetManager()->GetLocalizer()));
 }
 
+void MarketListItemsForm::SelectItem(std::uint32_t index)
+{
+    ListBox* list = GetList(m_current);
+    if (list == nullptr)
+        return;
+    for (std::size_t row = 0; row < list->GetItemCount(); ++row)
+        if (ListingIndexOf(list, row) == index)
+        {
+            list->SetSelectedIndex(static_cast<std::int32_t>(row));
+            return;
+        }
+}
+
 void MarketListItemsForm::OnBuyItem()
 {
     if (!IsAttached())
@@ -252,6 +265,12 @@ void MarketListItemsMonitor::OnMarketChanged(MarketQuery* request)
         m_controller->OnMarketChanged(request);
 }
 
+void MarketListItemsMonitor::SelectItem(std::uint32_t index)
+{
+    if (m_controller != nullptr && IsOpen())
+        m_controller->SelectItem(index);
+}
+
 Form* MarketListItemsMonitor::CreateWindow()
 {
     Form* form = nullptr;
@@ -269,6 +288,11 @@ void MarketListItemsMonitor::Trace()
 MarketListItemsMonitor* GetMarketListItemsMonitor(GuiManager* manager)
 {
     return WindowMonitor::Get<MarketListItemsMonitor>(manager, MarketListItemsMonitor::kWindowName);
+}
+
+void OpenMarketListItems(GuiManager* manager)
+{
+    GetMarketListItemsMonitor(manager)->Open();
 }
 
 } // namespace Corvanth

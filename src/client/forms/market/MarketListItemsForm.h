@@ -72,6 +72,8 @@ public:
     // "Unknown market requested." before anything is sent.
     void SelectCategory(const std::string& category, bool force);
     void FillList(const std::string& category);
+    // Selects the row of the current list that carries the entry index; nothing without one.
+    void SelectItem(std::uint32_t index);
 
     void OnTabSelected(Button* button);
     void OnBuyItem();
@@ -118,6 +120,8 @@ public:
 
     // After a purchase or sale from the request: the open window asks for its category again.
     virtual void OnMarketChanged(MarketQuery* request);
+    // The open window selects the listing with the entry index; nothing while it is closed.
+    virtual void SelectItem(std::uint32_t index);
 
     MarketListItemsForm* GetController() const { return m_controller; }
 
@@ -137,5 +141,7 @@ private:
 // The registered monitor, made and registered on first use; a null manager throws
 // NullPointerException.
 MarketListItemsMonitor* GetMarketListItemsMonitor(GuiManager* manager);
+// The registered monitor, opened.
+void OpenMarketListItems(GuiManager* manager);
 
 } // namespace Corvanth

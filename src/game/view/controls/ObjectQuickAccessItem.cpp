@@ -5,6 +5,7 @@
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/creatures/EquipmentSlotSpace.h"
+#include "game/model/creatures/InventorySpace.h"
 #include "game/model/items/ItemData.h"
 #include "game/view/controls/ItemAreaKinds.h"
 #include "game/view/controls/OwnPlayerText.h"
@@ -21,6 +22,16 @@ namespace
 Model::ItemData* ItemDataOf(const Object* object)
 {
     return object ? dynamic_cast<Model::ItemData*>(object->GetItemData()) : nullptr;
+}
+
+// The creature that owns the space: a creature makes its inventory and its equipment slots.
+Model::Creature* OwningCreature(const SpriteLocation* space)
+{
+    if (auto* slot = dynamic_cast<const Model::EquipmentSlotSpace*>(space))
+        return dynamic_cast<Model::Creature*>(slot->GetOwner());
+    if (auto* inventory = dynamic_cast<const Model::InventorySpace*>(space))
+        return dynamic_cast<Model::Creature*>(inventory->GetOwner());
+    return nullptr;
 }
 
 Object* CheckedObject(Object* object)
@@ -82,9 +93,8 @@ void ObjectQuickAccessItem::Use()
 std::string ObjectQuickAccessItem::GetWearerSex()
 {
     if (ItemDataOf(m_object))
-        if (auto* slot = dynamic_cast<Model::EquipmentSlotSpace*>(m_object->GetSpace()))
-            if (auto* creature = dynamic_cast<Model::Creature*>(slot->GetOwner()))
-                return std::string(creature->GetStorageObject()->GetString("Sex"));
+        if (Model::Creature* creature = OwningCreature(m_object->GetSpace()))
+            return std::string(creature->GetStorageObject()->GetString("Sex"));
     return ItemQuickAccessItem::GetWearerSex();
 }
 

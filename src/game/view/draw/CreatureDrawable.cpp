@@ -316,6 +316,8 @@ void CreatureDrawable::OnSpeechShown(SpeechEventArgs& args)
 
 void CreatureDrawable::DrawShadow(Painter& painter, const PointF& position, std::int32_t key, float opacity)
 {
+    if (GetTrack()->IsShadowOff())
+        return;
     const PointF scale = GetSpriteScale();
     if (IsHovering())
     {

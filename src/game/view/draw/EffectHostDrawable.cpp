@@ -4,6 +4,7 @@
 #include "GameControl2D.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "platform/gl/GLContext.h"
 #include "world/sprites/EffectHost.h"
 
 namespace Corvanth
@@ -92,6 +93,19 @@ void EffectHostDrawable::Trace()
 void DrawEffectList(EffectListView& list, Painter& painter, const PointF& position, std::int32_t firstKey,
                     bool behind, const PointF& hostScale)
 {
+    // Effects are see-through glows and sparks: they are depth-tested against the scene but leave
+    // no depth and keep their faint pixels, so what is drawn after them still shows through.
+    struct EffectDepthState
+    {
+        explicit EffectDepthState(GLContext& context) : m_context(context)
+        {
+            m_context.SetDepthState(true, false, false);
+        }
+        EffectDepthState(const EffectDepthState&) = delete;
+        EffectDepthState& operator=(const EffectDepthState&) = delete;
+        ~EffectDepthState() { m_context.SetDepthState(true, true, true); }
+        GLContext& m_context;
+    } depthState(GLContext::Require());
     const std::vector<EffectTrack*> tracks = list.GetTracks();
     const auto count = static_cast<std::int32_t>(tracks.size());
     for (std::int32_t index = 0; index < count; ++index)

@@ -103,7 +103,7 @@ void ObjectDrawable::Draw(const PointF& position, std::int32_t key)
 {
     if (!GetValidItem())
         return;
-    if (Painter* painter = GetView()->GetPainter())
+    if (Painter* painter = GetView()->GetPainter(); painter != nullptr && !GetTrack()->IsShadowOff())
     {
         const PointF scale = GetSpriteScale();
         const PointF half{scale.x, scale.y * 0.5f};

@@ -17,6 +17,7 @@
 #include "world/sprites/SpriteManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Corvanth
 {
@@ -55,6 +56,13 @@ void GameControlBase::Paint(Painter* painter)
     Draw();
     PaintEventArgs args(painter);
     RaisePainted(args);
+}
+
+SizeF GameControlBase::MeasureOverride(const SizeF& available)
+{
+    const SizeF children = ContainerControl::MeasureOverride(available);
+    return SizeF{std::isfinite(available.width) ? available.width : children.width,
+                 std::isfinite(available.height) ? available.height : children.height};
 }
 
 void GameControlBase::OnMouseDown(MouseButtonEventArgs& args)

@@ -69,6 +69,8 @@ public:
     // ---- Control ----
     // Throws the argument-null error for a null painter before anything is drawn.
     void Paint(Painter* painter) override;
+    // The view fills what its parent offers; an unbounded axis keeps the children's extent.
+    SizeF MeasureOverride(const SizeF& available) override;
     void OnMouseDown(MouseButtonEventArgs& args) override;
     void OnMouseUp(MouseButtonEventArgs& args) override;
     void OnParentChanged(EventArgs& args) override;

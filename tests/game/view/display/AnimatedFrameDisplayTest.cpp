@@ -161,6 +161,8 @@ TEST_F(AnimatedFrameDisplayTest, TheShadowHangsFromTheShadowPointShearedByThePul
 {
     auto* track = GC::New<KeyframeTrack>();
     Show(*track);
+    // The art carries no shadow-off flag: the loaded frame casts its shadow.
+    EXPECT_FALSE(track->IsShadowOff());
     auto* gui = GC::New<GuiManager>(RectI{0, 200, 0, 200}, 1.0f);
     auto* painter = GC::New<Painter>(gui);
     auto* shadow = GC::New<Testing::RecordingOperation>();

@@ -142,6 +142,29 @@ TEST_F(GameControl2DDisplayTest, TheSampleMapIsDrawnRowByRowByBothRenderers)
     }
 }
 
+TEST_F(GameControl2DDisplayTest, AViewWithoutASizeFillsWhatItsParentOffers)
+{
+    ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";
+    ASSERT_TRUE(hasMap) << "the build makes data/Maps/nm1.map";
+    GameControl2D* view = GC::New<GameControl2DTopDown>(
+        desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Top Down.xml"));
+    view->SetAmbientLight(1.0f);
+    view->DisableCeilings();
+    view->SetView(space, Vector3f{103, 103, 0});
+    PaintFrame();
+    SaveFrame("view-2-unsized");
+    EXPECT_FLOAT_EQ(view->GetDesiredSize().width, float(kWidth));
+    EXPECT_FLOAT_EQ(view->GetDesiredSize().height, float(kHeight));
+    // The map reaches every corner of the window: nothing of the clear colour is left.
+    const std::uint32_t clear = kClearColor & 0xFFFFFFu;
+    for (const PointI corner : {PointI{2, 2}, PointI{kWidth - 3, 2}, PointI{2, kHeight - 3},
+                                PointI{kWidth - 3, kHeight - 3}})
+    {
+        EXPECT_NE(At(corner.x, corner.y) & 0xFFFFFFu, clear) << corner.x << ", " << corner.y;
+    }
+    Element::RemoveChild(desktop, view);
+}
+
 TEST_F(GameControl2DDisplayTest, TheHousesDoorIsDrawnThroughTheAnimatedFrameRoutines)
 {
     ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";

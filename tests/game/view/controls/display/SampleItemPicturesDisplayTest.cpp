@@ -10,6 +10,7 @@
 #include "game/model/creatures/InventorySpace.h"
 #include "game/model/items/ItemData.h"
 #include "game/view/controls/ItemAreaKinds.h"
+#include "game/view/controls/ObjectQuickAccessItem.h"
 #include "game/view/controls/PortraitView.h"
 #include "game/view/support/FrameTestSupport.h"
 #include "game/view/support/WindowViewTestSupport.h"
@@ -77,7 +78,7 @@ protected:
         return object;
     }
 
-    void PaintFrame()
+    void PaintFrame(const char* name = "view-5-sample-items")
     {
         manager->UpdateLayout();
         manager->UpdateChains();
@@ -85,7 +86,7 @@ protected:
         manager->PushOrthoProjection(false);
         desktop->PaintIfVisible(manager->GetPainter());
         manager->PopProjection();
-        frame = Testing::SaveFramePng("view-5-sample-items", std::uint32_t(kWidth), std::uint32_t(kHeight),
+        frame = Testing::SaveFramePng(name, std::uint32_t(kWidth), std::uint32_t(kHeight),
                                       ReadFrame(*window));
     }
     std::uint32_t At(std::int32_t x, std::int32_t y) const { return frame[std::size_t(y) * kWidth + x]; }
@@ -194,6 +195,37 @@ TEST_F(SampleItemPicturesTest, TheSampleItemsShowTheirInventoryAndPortraitPictur
     ExpectColor(At(std::int32_t(corner.x) + (hair.left + hair.right) / 2 - 135,
                    std::int32_t(corner.y) + (hair.top + hair.bottom) / 2 - 116),
                 SampleArtColors::kHairPortraitFemale, "her hairstyle");
+}
+
+TEST_F(SampleItemPicturesTest, AnItemIsWornByTheCreatureWhoseSpaceItLiesIn)
+{
+    ASSERT_TRUE(hasArt) << "the build makes data/Data/Art.frc";
+    Model::Creature* creature =
+        Model::Creature::CreateCreature(manager->GetObjectStorage()->Get(Model::CreatureTemplatePath()));
+    creature->Initialize(sprites);
+    creature->GetStorageObject()->SetString("Sex", "Female");
+    ASSERT_NE(creature->GetInventory(), nullptr);
+    // Coins that look like a scroll to a woman, carried in her inventory.
+    Object* carried = NewObject(4);
+    dynamic_cast<Model::ItemData*>(carried->GetItemData())
+        ->GetStorageObject()
+        ->SetInteger(ItemData::GetPictureKey(ItemPictureKind::InInventory, "Female"), SampleArtPlaces::kScrollPicture);
+    carried->MoveTo(TilePosition{0, 0, 0}, creature->GetInventory(), MoveMode::Place, true);
+    Object* worn = NewObject(7);
+    creature->FindEquipmentSlot("Armor")->SetSingleObject(worn);
+    Object* loose = NewObject(6);
+    loose->MoveTo(TilePosition{1, 1, 0}, inventory, MoveMode::Place, true);
+
+    // The creature's inventory and its slots are both its own; a space nobody owns falls back to
+    // the own player, and there is no session here.
+    EXPECT_EQ(GC::New<ObjectQuickAccessItem>(manager, carried)->GetWearerSex(), "Female");
+    EXPECT_EQ(GC::New<ObjectQuickAccessItem>(manager, worn)->GetWearerSex(), "Female");
+    EXPECT_EQ(GC::New<ObjectQuickAccessItem>(manager, loose)->GetWearerSex(), "");
+
+    auto* area = GC::New<InventoryArea>(desktop);
+    area->SetContainer(creature->GetInventory());
+    PaintFrame("view-5-item-of-her-sex");
+    ExpectColor(At(16, 16), SampleArtColors::kScrollPicture, "her coins");
 }
 
 } // namespace
