@@ -3,6 +3,7 @@
 // stamps of the cell edits, and the view's scrolling, levels and coordinates.
 
 #include "MapEditorDisplaySupport.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 
@@ -246,6 +247,23 @@ TEST_F(MapEditorDisplayTest, OpenChoosesAMapFileInTheMapsFolder)
             EXPECT_EQ(m_editor->GetForm()->GetText(), u"Map Editor");
             EXPECT_EQ(m_editor->ReadCell(8, 8, 0).ground[0], 0);
         });
+}
+
+TEST_F(MapEditorDisplayTest, AMapOutsideTheDataFolderFailsToOpenAndTheSelectorCloses)
+{
+    TempDir outside;
+    outside.WriteFile("far.map", "not in the data folder");
+    OpenSample();
+    ClickControl("File Menu");
+    ClickMenuItem(u"Open...");
+    m_harness.Type((outside.Path() / "far.map").string());
+    m_harness.Press(SDLK_RETURN);
+    m_harness.RunPasses(2);
+    EXPECT_TRUE(m_harness.Call([&](GuiManager* manager) { return MessageBoxShows(manager, u"Open failed!"); }));
+    EXPECT_EQ(m_harness.Call([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Files"); }), nullptr);
+    EXPECT_EQ(Title(), u"Map 1 - Map Editor");
+    EXPECT_NE(Cell({8, 8, 0}).ground[0], 0);
+    EXPECT_EQ(m_harness.GetStandardError().find("The client stopped"), std::string::npos);
 }
 
 TEST_F(MapEditorDisplayTest, ALayoutWithoutAControlOrWithAnotherTypeFailsAtConstruction)
