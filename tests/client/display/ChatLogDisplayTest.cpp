@@ -224,6 +224,27 @@ TEST(ChatLogDisplayTest, TheWindowListsEarlierSessionsNewestFirstAndSearchesAcro
     EXPECT_EQ(harness.Stop(), 0);
 }
 
+// The selected session's lines vanish from the file while the window shows them: the search
+// reads that session back short, ends once round, and the window shows what it read.
+TEST(ChatLogDisplayTest, ASearchEndsWhenTheStartingSessionReadsBackShort)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    const std::filesystem::path file = RegistryKey::DefaultRoot() / ChatLogDatabase::kFileName;
+    StoreEarlierSessions(file, std::time(nullptr));
+    OpenChatLogFromLoginMenu(harness);
+    harness.ClickListItem("Log", 2);
+    ASSERT_EQ(Sqlite(file, "DELETE FROM actions WHERE session = 3"), "");
+    harness.Click("Search");
+    Search(harness, u"no such words");
+    const Shown shown = WhatTheWindowShows(harness);
+    EXPECT_EQ(shown.session, 0);
+    EXPECT_TRUE(shown.lines.empty());
+    EXPECT_EQ(shown.line, -1);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
 TEST(ChatLogDisplayTest, AChatLogThatCannotBeOpenedLeavesTheWindowEmpty)
 {
     ClientHarness harness;
