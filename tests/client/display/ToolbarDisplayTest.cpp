@@ -296,10 +296,9 @@ TEST_F(ToolbarDisplayTest, ChatLineSendsAndShowsTheEcho)
                 SessionOf(manager)->RaiseMessageReceived(line);
             }
             const std::vector<std::u16string> texts = HistoryTexts(toolbar);
-            EXPECT_GE(texts.size(), 1000u);
-            EXPECT_LE(texts.size(), 1100u);
+            ASSERT_EQ(texts.size(), 1000u);
             EXPECT_EQ(texts.back(), u"line 1199");
-            EXPECT_EQ(texts[texts.size() - 1000], u"line 200");
+            EXPECT_EQ(texts.front(), u"line 200");
         });
 
     // A 241st character is refused.

@@ -384,8 +384,7 @@ void LowerGameToolbar::OnChatLine(EventArgs& args)
         return;
     }
     m_chatHistory->AddTextItemStyled(text, nullptr, spans.GetSpans());
-    // Trimmed in batches: each trim walks the whole list.
-    if (m_chatHistory->GetItemCount() > kHistoryLimit + kHistoryTrimBatch)
+    if (m_chatHistory->GetItemCount() > kHistoryLimit)
         m_chatHistory->RemoveFirstItems(m_chatHistory->GetItemCount() - kHistoryLimit);
     if (ChatLogDatabase* log = GetChatLogDatabase(manager))
         log->LogChat(text, spans);
