@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace Corvanth
 {
@@ -135,17 +136,29 @@ private:
             Report(error);
             return;
         }
-        Statement insert(m_database, "INSERT INTO actions (ts, session, type, args) VALUES "
-                                     "(unixepoch(), :session, :type, :args)");
+        std::optional<Statement> insert;
+        try
+        {
+            insert.emplace(m_database, "INSERT INTO actions (ts, session, type, args) VALUES "
+                                       "(unixepoch(), :session, :type, :args)");
+        }
+        catch (const std::exception& error)
+        {
+            // Another program's "actions" table or a disk error: these lines are lost, and the
+            // file is left free for the next lines.
+            Report(error);
+            Rollback();
+            return;
+        }
         for (const auto& line : lines)
         {
             try
             {
-                insert.Reset();
-                insert.BindInt64(":session", line.session);
-                insert.BindString(":type", line.type);
-                insert.BindString(":args", line.args);
-                insert.Execute();
+                insert->Reset();
+                insert->BindInt64(":session", line.session);
+                insert->BindString(":type", line.type);
+                insert->BindString(":args", line.args);
+                insert->Execute();
             }
             catch (const std::exception& error)
             {
@@ -159,13 +172,18 @@ private:
         catch (const std::exception& error)
         {
             Report(error);
-            try
-            {
-                m_database->Execute("ROLLBACK");
-            }
-            catch (const std::exception&)
-            {
-            }
+            Rollback();
+        }
+    }
+
+    void Rollback()
+    {
+        try
+        {
+            m_database->Execute("ROLLBACK");
+        }
+        catch (const std::exception&)
+        {
         }
     }
 

@@ -148,5 +148,34 @@ TEST_F(ChatLogDatabaseTest, AFileThatIsNoDatabaseIsNamedAndKept)
     EXPECT_EQ(Testing::TempDir::ReadFile(File()), bytes);
 }
 
+// Another program's "actions" table makes the insert fail to prepare: the failure is reported,
+// the transaction does not stay open, and once the table is right again later lines are written.
+TEST_F(ChatLogDatabaseTest, AnInsertThatCannotBePreparedIsReportedAndLaterLinesAreWritten)
+{
+    m_folder.WriteFile("Velmor/.keep", "");
+    Sqlite(File(), "CREATE TABLE actions (session INTEGER, note TEXT)");
+    ChatLogDatabase* log = Open();
+    ASSERT_TRUE(log->HasDatabase());
+    log->StartSession(u"Newcomer");
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW({
+        log->LogSay(u"lost");
+        log->WaitForPendingActions();
+    });
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("no column named ts"), std::string::npos) << errors;
+
+    // Another connection can write at once: nothing holds the file.
+    EXPECT_EQ(Sqlite(File(), "DROP TABLE actions; CREATE TABLE actions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "session INTEGER NOT NULL, ts INTEGER NOT NULL, type TEXT NOT NULL, args TEXT NOT NULL)"),
+              "");
+    EXPECT_NO_THROW({
+        log->LogSay(u"kept");
+        log->WaitForPendingActions();
+    });
+    EXPECT_EQ(Sqlite(File(), "SELECT type, args FROM actions"), "say|{\"m\":\"kept\"}\n\n");
+    log->EndSession();
+}
+
 } // namespace
 } // namespace Corvanth

@@ -172,7 +172,16 @@ void FileSelector::Accept(const std::u16string& name)
     }
     m_nameBox->Clear();
     m_path = path.string();
-    m_accepted.Raise(this, EventArgs());
+    // The choice is made: the form closes even when a handler of the choice fails.
+    try
+    {
+        m_accepted.Raise(this, EventArgs());
+    }
+    catch (...)
+    {
+        m_form->Close();
+        throw;
+    }
     m_form->Close();
 }
 

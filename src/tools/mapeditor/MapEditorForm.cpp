@@ -639,7 +639,16 @@ bool MapEditorForm::OpenMapFile(const std::string& path, std::int32_t number)
 {
     GuiManager* manager = m_manager;
     auto* map = GC::New<Map>(manager->GetObjectStorage());
-    if (!map->Load(MakeRef<Path>(manager->GetFileSystem(), path)))
+    bool loaded = false;
+    try
+    {
+        loaded = map->Load(MakeRef<Path>(manager->GetFileSystem(), path));
+    }
+    catch (const FileException&)
+    {
+        // A path outside the data folder or a file that cannot be read: the current map stays.
+    }
+    if (!loaded)
     {
         ShowMessage(u"Open failed!");
         return false;

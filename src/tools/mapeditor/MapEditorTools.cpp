@@ -260,6 +260,10 @@ void MapEditorForm::FloodFill(const TilePosition& start)
             return;
         oldWord = encode(oldArt);
         newWord = encode(newArt);
+        // Art the layer cannot encode writes 0: on an empty cell nothing would change, and
+        // cells that keep their word are never told apart from the ones still to visit.
+        if (oldWord == newWord)
+            return;
         LayerWord(cell, m_layer) = newWord;
     }
     SetCellUndoable(cell, start.x, start.y, start.z);

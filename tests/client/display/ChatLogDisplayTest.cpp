@@ -13,6 +13,8 @@
 #include "support/SqliteTool.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -221,6 +223,54 @@ TEST(ChatLogDisplayTest, TheWindowListsEarlierSessionsNewestFirstAndSearchesAcro
     ASSERT_EQ(shown.sessions.size(), 4u);
     EXPECT_EQ(shown.sessions[3], u"Eve\n");
     EXPECT_EQ(shown.session, 0);
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+// The selected session's lines vanish from the file while the window shows them: the search
+// reads that session back short, ends once round, and the window shows what it read.
+TEST(ChatLogDisplayTest, ASearchEndsWhenTheStartingSessionReadsBackShort)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    const std::filesystem::path file = RegistryKey::DefaultRoot() / ChatLogDatabase::kFileName;
+    StoreEarlierSessions(file, std::time(nullptr));
+    OpenChatLogFromLoginMenu(harness);
+    harness.ClickListItem("Log", 2);
+    ASSERT_EQ(Sqlite(file, "DELETE FROM actions WHERE session = 3"), "");
+    const std::vector<std::uint32_t> before = harness.SaveFrame("chat-log-before-short-read");
+    // The rows of "Log" in frame pixels, short of its scroll bar.
+    const auto [left, top, right, bottom] = harness.Call(
+        [&harness](GuiManager* manager)
+        {
+            auto* log = Find<ListBox>(manager, "Log");
+            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            const PointF origin = log->ClientToScreen(PointF{0.0f, 0.0f});
+            return std::array<int, 4>{static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
+                                      static_cast<int>((origin.x + log->GetClientWidth() - 24.0f) * scale),
+                                      static_cast<int>((origin.y + 60.0f) * scale)};
+        });
+    // Glyphs are the only bright pixels there: the background and the selection are dark.
+    const auto brightPixels = [&, left = left, top = top, right = right, bottom = bottom](
+                                  const std::vector<std::uint32_t>& frame)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+            {
+                const std::uint32_t colour = frame[static_cast<std::size_t>(y * harness.GetFrameWidth() + x)];
+                count += std::max({colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu}) > 180u;
+            }
+        return count;
+    };
+    EXPECT_GT(brightPixels(before), 50);
+    harness.Click("Search");
+    Search(harness, u"no such words");
+    const Shown shown = WhatTheWindowShows(harness);
+    EXPECT_EQ(shown.session, 0);
+    EXPECT_TRUE(shown.lines.empty());
+    EXPECT_EQ(shown.line, -1);
+    EXPECT_EQ(brightPixels(harness.SaveFrame("chat-log-short-read")), 0);
     EXPECT_EQ(harness.Stop(), 0);
 }
 

@@ -256,6 +256,30 @@ TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
               settings);
 }
 
+TEST_F(MenusDisplayTest, ALoginMenuLayoutWithoutItsFormFailsToBuild)
+{
+    StartWith({1920, 1080}, kFullHdModes);
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            ElementKeyMap keys = Element::FromFile(LoginMenuForm::kLayoutPath, manager->GetDesktop());
+            auto* loaded = dynamic_cast<Form*>(keys.at("Form"));
+            ASSERT_NE(loaded, nullptr);
+            keys.erase("Form");
+            Form* form = nullptr;
+            try
+            {
+                GC::New<LoginMenuForm>(keys, form);
+                ADD_FAILURE() << "built without its form";
+            }
+            catch (const std::exception& error)
+            {
+                EXPECT_STREQ(error.what(), "Layout 'Gui/Forms/Menu (Login)/Layout.xml' has no Form named 'Form'.");
+            }
+            loaded->Close();
+        });
+}
+
 TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
 {
     StartWith({1920, 1080}, kFullHdModes);

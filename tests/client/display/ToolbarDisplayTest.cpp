@@ -296,10 +296,9 @@ TEST_F(ToolbarDisplayTest, ChatLineSendsAndShowsTheEcho)
                 SessionOf(manager)->RaiseMessageReceived(line);
             }
             const std::vector<std::u16string> texts = HistoryTexts(toolbar);
-            EXPECT_GE(texts.size(), 1000u);
-            EXPECT_LE(texts.size(), 1100u);
+            ASSERT_EQ(texts.size(), 1000u);
             EXPECT_EQ(texts.back(), u"line 1199");
-            EXPECT_EQ(texts[texts.size() - 1000], u"line 200");
+            EXPECT_EQ(texts.front(), u"line 200");
         });
 
     // A 241st character is refused.
@@ -354,6 +353,28 @@ TEST_F(ToolbarDisplayTest, SessionMessagesAndWindowRequests)
         ++reports;
     EXPECT_EQ(reports, 1u) << errors;
     EXPECT_NE(errors.find("guild list broken"), std::string::npos) << errors;
+
+    // An error text that is not UTF-8 is shown up to its first broken byte and does not escape;
+    // neither does an over-long form, which the lenient decoder refuses too.
+    GameWindowSlots::Process().sessionEvents[7] = [](LowerGameToolbar&, Element*, GCObject*)
+    { throw RuntimeException("guild list \xff broken"); };
+    GameWindowSlots::Process().sessionEvents[16] = [](LowerGameToolbar&, Element*, GCObject*)
+    { throw RuntimeException("bank \xc0\x80 broken"); };
+    ::testing::internal::CaptureStderr();
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            GameSession* session = SessionOf(manager);
+            ModelEventArgs guilds(session);
+            EXPECT_NO_THROW(session->RaiseGuildListOpened(guilds));
+            std::vector<std::u16string> texts;
+            CollectTexts(manager->GetDesktop(), texts);
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), u"guild list "), 1);
+            ModelEventArgs trade(session);
+            EXPECT_NO_THROW(session->RaiseTradeOpened(trade));
+        });
+    const std::string brokenErrors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(brokenErrors.find("toolbar: a window request failed: bank"), std::string::npos) << brokenErrors;
 
     // An item icon dropped anywhere on the game area asks for a drop at the view's centre.
     std::vector<ItemCell> drops;

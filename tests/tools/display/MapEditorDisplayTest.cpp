@@ -3,6 +3,9 @@
 // stamps of the cell edits, and the view's scrolling, levels and coordinates.
 
 #include "MapEditorDisplaySupport.h"
+#include "gui/controls/Form.h"
+#include "gui/controls/Label.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 
@@ -246,6 +249,89 @@ TEST_F(MapEditorDisplayTest, OpenChoosesAMapFileInTheMapsFolder)
             EXPECT_EQ(m_editor->GetForm()->GetText(), u"Map Editor");
             EXPECT_EQ(m_editor->ReadCell(8, 8, 0).ground[0], 0);
         });
+}
+
+// The label showing the text under the element, depth first, or null.
+Label* LabelWith(Element* element, const std::u16string& text)
+{
+    if (auto* label = dynamic_cast<Label*>(element); label != nullptr && label->GetText() == text)
+        return label;
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+        if (Label* found = LabelWith(element->GetChild(i), text))
+            return found;
+    return nullptr;
+}
+
+struct FrameRect
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The element's client area in frame pixels.
+FrameRect FrameRectOf(ClientHarness& harness, GuiManager* manager, const Element* element)
+{
+    const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+    const PointF origin = element->ClientToScreen(PointF{0.0f, 0.0f});
+    return FrameRect{static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
+                     static_cast<int>((origin.x + element->GetClientWidth()) * scale),
+                     static_cast<int>((origin.y + element->GetClientHeight()) * scale)};
+}
+
+int ChangedPixels(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width,
+                  const FrameRect& rect)
+{
+    int changed = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            changed += before[static_cast<std::size_t>(y * width + x)] != after[static_cast<std::size_t>(y * width + x)];
+    return changed;
+}
+
+// An absolute path makes the file system refuse the file: the editor says so, the selector
+// closes, and the map drawn before stays.
+TEST_F(MapEditorDisplayTest, AMapOutsideTheDataFolderFailsToOpenAndTheSelectorCloses)
+{
+    TempDir outside;
+    outside.WriteFile("far.map", "not in the data folder");
+    OpenSample();
+    const std::vector<std::uint32_t> before = m_harness.SaveFrame("gm-map-editor-before-open");
+    ClickControl("File Menu");
+    ClickMenuItem(u"Open...");
+    const FrameRect files = m_harness.Call([&](GuiManager* manager)
+                                           { return FrameRectOf(m_harness, manager, ClientHarness::FindControl(manager, "Files")); });
+    m_harness.Type((outside.Path() / "far.map").string());
+    m_harness.Press(SDLK_RETURN);
+    m_harness.RunPasses(2);
+    EXPECT_TRUE(m_harness.Call([&](GuiManager* manager) { return MessageBoxShows(manager, u"Open failed!"); }));
+    EXPECT_EQ(m_harness.Call([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Files"); }), nullptr);
+    EXPECT_EQ(Title(), u"Map 1 - Map Editor");
+    EXPECT_NE(Cell({8, 8, 0}).ground[0], 0);
+    EXPECT_EQ(m_harness.GetStandardError().find("The client stopped"), std::string::npos);
+
+    FrameRect text;
+    FrameRect box;
+    m_harness.Call(
+        [&](GuiManager* manager)
+        {
+            Element* label = LabelWith(manager->GetDesktop(), u"Open failed!");
+            ASSERT_NE(label, nullptr);
+            text = FrameRectOf(m_harness, manager, label);
+            Element* form = label;
+            while (form != nullptr && dynamic_cast<Form*>(form) == nullptr)
+                form = form->GetParent();
+            ASSERT_NE(form, nullptr);
+            box = FrameRectOf(m_harness, manager, form);
+        });
+    const std::vector<std::uint32_t> after = m_harness.SaveFrame("gm-map-editor-open-failed");
+    const int width = m_harness.GetFrameWidth();
+    EXPECT_GT(ChangedPixels(before, after, width, text), 20) << "the box's text is drawn";
+    // Where the file list was, below the box, the map shows as before the dialog.
+    const FrameRect below{files.left, box.bottom + 2, files.right, files.bottom};
+    ASSERT_GT(below.bottom - below.top, 10);
+    EXPECT_EQ(ChangedPixels(before, after, width, below), 0);
 }
 
 TEST_F(MapEditorDisplayTest, ALayoutWithoutAControlOrWithAnotherTypeFailsAtConstruction)

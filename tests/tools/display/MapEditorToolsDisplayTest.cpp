@@ -231,6 +231,38 @@ TEST_F(MapEditorDisplayTest, FillSpreadsOverTheSameWordFourWaysAsOneStep)
     EXPECT_EQ(Cell({4, 4, 0}).wall[1], 0);
 }
 
+TEST_F(MapEditorDisplayTest, AFillWithArtItsLayerCannotHoldOnEmptyCellsEndsAndChangesNothing)
+{
+    struct Case
+    {
+        std::int32_t layer;
+        std::int32_t artId;
+    };
+    const Case cases[] = {
+        {MapEditorForm::kGround3, 1000},
+        {MapEditorForm::kGround3, 2000},
+        {MapEditorForm::kWall1, 3000},
+        {MapEditorForm::kWall2, 4000},
+    };
+    OpenSample();
+    m_harness.Call([&](GuiManager*) { m_editor->SetTool(MapEditorForm::kFill); });
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "layer " << test.layer << " art " << test.artId);
+        m_harness.Call([&](GuiManager*) { m_editor->SetLayer(test.layer); });
+        if (test.layer >= MapEditorForm::kWall1)
+            SetWall(test.artId, 0);
+        else
+            SetGround(test.artId, 0);
+        const std::vector<std::uint16_t> before = GroundWords(kSide, test.layer);
+        ASSERT_EQ(before[4 * kSide + 4], 0) << "the start cell must be empty on this layer";
+        const std::size_t position = UndoPosition();
+        ClickTile({4, 4, 0});
+        EXPECT_EQ(GroundWords(kSide, test.layer), before);
+        EXPECT_EQ(UndoPosition(), position);
+    }
+}
+
 TEST_F(MapEditorDisplayTest, EditsKeepTheSectorStampsAndUndoBringsThemBack)
 {
     OpenSample();

@@ -55,6 +55,21 @@ inline constexpr const char* kControlTypeName<ContainerControl> = "ContainerCont
 namespace
 {
 
+// An error's text up to its first broken sequence: a handler's message must not fail on bytes
+// that are not UTF-8 (the lenient decoder still refuses over-long forms; then each byte is taken
+// as one character).
+std::u16string ErrorText(const char* what)
+{
+    try
+    {
+        return FromUtf8Lenient(what, true);
+    }
+    catch (const std::exception&)
+    {
+        return FromLatin1(what);
+    }
+}
+
 struct VitalProperties
 {
     const char* maximum;
@@ -384,8 +399,7 @@ void LowerGameToolbar::OnChatLine(EventArgs& args)
         return;
     }
     m_chatHistory->AddTextItemStyled(text, nullptr, spans.GetSpans());
-    // Trimmed in batches: each trim walks the whole list.
-    if (m_chatHistory->GetItemCount() > kHistoryLimit + kHistoryTrimBatch)
+    if (m_chatHistory->GetItemCount() > kHistoryLimit)
         m_chatHistory->RemoveFirstItems(m_chatHistory->GetItemCount() - kHistoryLimit);
     if (ChatLogDatabase* log = GetChatLogDatabase(manager))
         log->LogChat(text, spans);
@@ -419,7 +433,7 @@ void LowerGameToolbar::Guarded(const char* what, Work&& work)
     catch (const std::exception& error)
     {
         std::fprintf(stderr, "toolbar: %s failed: %s\n", what, error.what());
-        MessageBox::Show(GetParent(), FromUtf8(error.what()), 0);
+        MessageBox::Show(GetParent(), ErrorText(error.what()), 0);
     }
 }
 

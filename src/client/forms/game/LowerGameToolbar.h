@@ -67,7 +67,6 @@ public:
     // Mended: the history keeps its newest 1,000 lines (trimmed back to them once it holds 100
     // more); the chat log keeps them all.
     static constexpr std::size_t kHistoryLimit = 1000;
-    static constexpr std::size_t kHistoryTrimBatch = 100;
 
     // The vitals in bar order, and the experience bar after them.
     enum Bar : std::size_t

@@ -137,15 +137,21 @@ void ChatLogForm::FindNext(const std::u16string& text)
 
     std::size_t session = s0;
     std::size_t line = l0 + 1;
+    // Back in the starting session after every other one: its lines are read again, and may
+    // come back fewer than before (a lock time-out or an error reads none).
+    bool wrapped = false;
     for (;;)
     {
         if (line >= m_entries.size())
         {
+            if (wrapped)
+                break;
             session = (session + 1) % m_sessions.size();
             LoadSessionEntries(session);
             line = 0;
+            wrapped = session == s0;
         }
-        if (session == s0 && line == l0)
+        if (wrapped && line == l0)
             break;
         if (line < m_entries.size() && LowerAsciiLetters(m_entries[line].text).find(needle) != std::u16string::npos)
             break;
@@ -153,7 +159,8 @@ void ChatLogForm::FindNext(const std::u16string& text)
             ++line;
     }
 
-    if (session != s0)
+    // A starting session read back short shows what it holds now.
+    if (session != s0 || m_entries.size() <= l0)
         SelectSession(session);
     if (line < m_entries.size())
     {

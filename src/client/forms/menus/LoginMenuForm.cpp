@@ -17,11 +17,9 @@ namespace Corvanth
 
 LoginMenuForm::LoginMenuForm(const ElementKeyMap& keys, Form*& form) : WindowController(keys)
 {
-    const auto found = keys.find("Form");
-    m_form = found != keys.end() ? dynamic_cast<Form*>(found->second) : nullptr;
+    m_form = FetchControl<Form>(keys, kLayoutPath, "Form");
     form = m_form;
-    if (m_form != nullptr)
-        AnchorToForm(m_form, this);
+    AnchorToForm(m_form, this);
     FetchControl<Button>(keys, kLayoutPath, "Settings")->ButtonClick().Subscribe<&LoginMenuForm::OnSettings>(this);
     FetchControl<Button>(keys, kLayoutPath, "Chat Log")->ButtonClick().Subscribe<&LoginMenuForm::OnChatLog>(this);
     FetchControl<Button>(keys, kLayoutPath, "Map Editor")->ButtonClick().Subscribe<&LoginMenuForm::OnMapEditor>(this);
