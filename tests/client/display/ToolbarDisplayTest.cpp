@@ -30,6 +30,7 @@
 #include "net/wire/NetSecurity.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/VideoWindow.h"
+#include "support/client/KeptWindowSlots.h"
 #include "support/folders/OwnFolders.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
@@ -142,10 +143,10 @@ protected:
     }
     void TearDown() override
     {
-        GameWindowSlots::Process() = GameWindowSlots();
         ClientHooks::Process().runScriptTest = nullptr;
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
