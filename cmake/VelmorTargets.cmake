@@ -51,6 +51,16 @@ if(VELMOR_TESTS)
     include(GoogleTest)
 endif()
 
+# velmor_test_folders(<test program>): the program runs with a home, XDG folders and temporary
+# folder of its own (tests/support/folders/OwnFolders.cpp), never the user's.
+function(velmor_test_folders target)
+    set(source ${PROJECT_SOURCE_DIR}/tests/support/folders/OwnFolders.cpp)
+    target_sources(${target} PRIVATE ${source})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+        COMPILE_DEFINITIONS VELMOR_TEST_SHADER_CACHE="${PROJECT_BINARY_DIR}/test-shader-cache")
+endfunction()
+
 # velmor_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...] [PROPERTIES ...])
 # LABELS: "display", "network" or "audio" for tests that need those, so they can be run or
 # skipped as a group with ctest -L / -LE. PROPERTIES: further test properties (RUN_SERIAL TRUE).
@@ -60,6 +70,7 @@ function(velmor_test name)
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELMOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    velmor_test_folders(${name})
     # One label per test: the group it needs ("network", "display", "audio"), or "unit".
     # (gtest_discover_tests flattens list-valued properties, so a test carries only one.)
     set(label unit)
@@ -93,7 +104,11 @@ function(velmor_fuzzer name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
     # New inputs and crash files go to a fresh folder of the build, never into the seeds.
-    set(run [=[work=$1 && shift && rm -rf "$work" && mkdir -p "$work/corpus" &&
+    # Its home, XDG folders and temporary folder lie in the work folder too.
+    set(run [=[work=$1 && shift && rm -rf "$work" && mkdir -p "$work/corpus" "$work/home" "$work/tmp" &&
+        export HOME="$work/home" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/home/.config" &&
+        export XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" &&
+        export XDG_CACHE_HOME="$work/home/.cache" &&
         exec "$0" -max_total_time=10 -timeout=10 -artifact_prefix="$work/" "$work/corpus" "$@"]=])
     add_test(NAME ${name}_smoke COMMAND sh -c "${run}" $<TARGET_FILE:${name}>
         ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke ${ARG_CORPUS})

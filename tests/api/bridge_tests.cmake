@@ -8,6 +8,7 @@ target_link_libraries(api_bridge_tests PRIVATE velmor_options velmor_bridge_peer
 target_include_directories(api_bridge_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/api ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(api_bridge_tests PRIVATE VELMOR_API_LIBRARY="$<TARGET_FILE:VelmorAPI>")
 add_dependencies(api_bridge_tests VelmorAPI)
+velmor_test_folders(api_bridge_tests)
 gtest_discover_tests(api_bridge_tests DISCOVERY_MODE PRE_TEST TEST_LIST api_bridge_tests_TESTS)
 # A list-valued property does not survive gtest_discover_tests' PROPERTIES, so the labels and the
 # lock are set by a script that CTest runs after the discovered tests are declared.

@@ -15,3 +15,8 @@ if(TARGET client_display_tests)
     add_dependencies(client_display_tests client_crash_child)
     target_compile_definitions(client_display_tests PRIVATE VELMOR_CRASH_CHILD="$<TARGET_FILE:client_crash_child>")
 endif()
+# What the client plays, read back from the sound device, in a program of its own (OpenAL reads
+# its configuration once per process).
+if(TARGET client_audio_tests)
+    target_link_libraries(client_audio_tests PRIVATE velmor_client_harness)
+endif()

@@ -29,6 +29,7 @@
 #include "gui/controls/TextBox.h"
 #include "gui/controls/ToolTip.h"
 #include "net/session/GameSession.h"
+#include "support/client/KeptWindowSlots.h"
 #include "world/sprites/ObservableList.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,6 @@ protected:
                 manager->GetNamedObjects().erase("Test View");
                 manager->GetNamedObjects().erase("Test Creature");
             });
-        GameWindowSlots::Process() = GameWindowSlots();
     }
 
     // A creature of its own for the sheet, outside the world.
@@ -193,6 +193,7 @@ protected:
         harness.RunPasses(2);
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
@@ -278,7 +279,7 @@ TEST_F(CharacterSheetDisplayTest, ToolbarButtonsToggleTheSheetOfTheFollowedChara
 
 TEST_F(CharacterSheetDisplayTest, PropertyLinesShowValueTintAndToolTip)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     struct Case
     {
         const char* property;
@@ -318,7 +319,7 @@ TEST_F(CharacterSheetDisplayTest, PropertyLinesShowValueTintAndToolTip)
 
 TEST_F(CharacterSheetDisplayTest, ExperienceAgeAttackRateAndDamageLines)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     const std::locale previous = GetUserLocale();
     SetUserLocale(std::locale(std::locale::classic(), new UsGrouping));
     harness.Call(
@@ -373,7 +374,7 @@ TEST_F(CharacterSheetDisplayTest, ExperienceAgeAttackRateAndDamageLines)
 
 TEST_F(CharacterSheetDisplayTest, WithoutACreatureTheSheetIsEmpty)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -404,7 +405,7 @@ TEST_F(CharacterSheetDisplayTest, WithoutACreatureTheSheetIsEmpty)
 
 TEST_F(CharacterSheetDisplayTest, AddStatRaisesTheStatAndTheButtonsGoWithTheLastPoint)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     harness.Click("Add Stat: Strength");
     ASSERT_TRUE(WaitForPacket(harness, 12, {65, 65}));
 
@@ -456,7 +457,7 @@ TEST_F(CharacterSheetDisplayTest, AddStatRaisesTheStatAndTheButtonsGoWithTheLast
 
 TEST_F(CharacterSheetDisplayTest, BlessSmiteAndDonateReachTheServer)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     harness.Click("Bless Me");
     ASSERT_TRUE(WaitForPacket(harness, 170, {0}));
 
@@ -484,7 +485,7 @@ TEST_F(CharacterSheetDisplayTest, BlessSmiteAndDonateReachTheServer)
 
 TEST_F(CharacterSheetDisplayTest, RefusedDonationsAndAbsentTargetsSendNothingAndSaySo)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     for (const char* amount : {"12000000", "12,000", "-5", "abc", "0"})
     {
         Fill(harness, "Monies for thy Treasury Value", amount);
@@ -516,7 +517,7 @@ TEST_F(CharacterSheetDisplayTest, RefusedDonationsAndAbsentTargetsSendNothingAnd
 
 TEST_F(CharacterSheetDisplayTest, ReligionClicksWithoutACreatureOnlyFocus)
 {
-    OpenBoth();
+    ASSERT_NO_FATAL_FAILURE(OpenBoth());
     harness.Call(
         [](GuiManager* manager)
         {

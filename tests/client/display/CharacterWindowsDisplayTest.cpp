@@ -27,6 +27,7 @@
 #include "gui/controls/TextBox.h"
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
+#include "support/client/KeptWindowSlots.h"
 #include "world/spaces/TilePosition.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteListing.h"
@@ -126,7 +127,6 @@ protected:
                 manager->GetNamedObjects().erase("Test Creature");
                 manager->GetNamedObjects().erase("Test Death Screen");
             });
-        GameWindowSlots::Process() = GameWindowSlots();
     }
 
     // A stack item of the given quantity, and a fresh recording mover.
@@ -154,6 +154,7 @@ protected:
         return nullptr;
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
     RecordingMover* mover = nullptr;
     Object* item = nullptr;

@@ -146,9 +146,9 @@ TEST(ChatLogDisplayTest, TheWindowListsEarlierSessionsNewestFirstAndSearchesAcro
     harness.Start();
     ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
     const std::int64_t now = std::time(nullptr);
-    StoreEarlierSessions(RegistryKey::DefaultRoot() / ChatLogDatabase::kFileName, now);
+    ASSERT_NO_FATAL_FAILURE(StoreEarlierSessions(RegistryKey::DefaultRoot() / ChatLogDatabase::kFileName, now));
 
-    OpenChatLogFromLoginMenu(harness);
+    ASSERT_NO_FATAL_FAILURE(OpenChatLogFromLoginMenu(harness));
     Shown shown = WhatTheWindowShows(harness);
     const std::vector<std::u16string> sessions{u"Cid\n" + FormatTimeValue(now - kCidAge),
                                                u"Bob\n" + FormatTimeValue(now - kBobAge),
@@ -282,7 +282,7 @@ TEST(ChatLogDisplayTest, AChatLogThatCannotBeOpenedLeavesTheWindowEmpty)
     std::filesystem::create_directories(file);
     harness.Start();
     ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
-    OpenChatLogFromLoginMenu(harness);
+    ASSERT_NO_FATAL_FAILURE(OpenChatLogFromLoginMenu(harness));
     const Shown shown = WhatTheWindowShows(harness);
     EXPECT_TRUE(shown.sessions.empty());
     EXPECT_TRUE(shown.lines.empty());

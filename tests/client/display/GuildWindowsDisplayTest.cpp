@@ -243,7 +243,7 @@ protected:
     // Opens the list and views the guild of that model index.
     void View(int index)
     {
-        OpenList();
+        ASSERT_NO_FATAL_FAILURE(OpenList());
         harness.Call(
             [index](GuiManager* manager)
             {
@@ -251,7 +251,7 @@ protected:
                 for (std::size_t row = 0; row < list->GetItemCount(); ++row)
                     if (ModelIndexOf(list, row) == index)
                         list->SetSelectedIndex(static_cast<std::int32_t>(row));
-                ClickButton(Window<ListGuildsForm>(manager), "View");
+                ASSERT_NO_FATAL_FAILURE(ClickButton(Window<ListGuildsForm>(manager), "View"));
             });
         ASSERT_TRUE(WaitForWindow<GuildInformationForm>());
     }
@@ -267,7 +267,7 @@ TEST_F(GuildWindowsDisplayTest, OwnGuildListHasNoApplyOrNewAndViewsAnyGuild)
             world.SetGuild(1, Guild("Alpha", TestGuildRole::Member, true));
             world.SetGuild(2, Guild("beta", TestGuildRole::Outsider));
         });
-    OpenList();
+    ASSERT_NO_FATAL_FAILURE(OpenList());
     EXPECT_EQ(Requests(), (std::vector<ScriptBytes>{{0x00}}));
     harness.Call(
         [](GuiManager* manager)
@@ -287,7 +287,7 @@ TEST_F(GuildWindowsDisplayTest, OwnGuildListHasNoApplyOrNewAndViewsAnyGuild)
 
 TEST_F(GuildWindowsDisplayTest, EmptyListOffersApplyAndNewWhileApplyAndViewDoNothing)
 {
-    OpenList();
+    ASSERT_NO_FATAL_FAILURE(OpenList());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -295,8 +295,8 @@ TEST_F(GuildWindowsDisplayTest, EmptyListOffersApplyAndNewWhileApplyAndViewDoNot
             EXPECT_NE(window->FindControl("Apply"), nullptr);
             EXPECT_NE(window->FindControl("New"), nullptr);
             EXPECT_EQ(window->GetGuildList()->GetItemCount(), 0u);
-            ClickButton(window, "Apply");
-            ClickButton(window, "View");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Apply"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "View"));
             Choose(window->GetGuildList(), 0);
             EXPECT_EQ(Window<ListGuildsForm>(manager), window);
         });
@@ -322,7 +322,7 @@ TEST_F(GuildWindowsDisplayTest, NamesEqualButForCaseAreOneRowOfTheLaterGuild)
             world.SetGuild(3, Guild("Zeta", TestGuildRole::Outsider));
             world.SetGuild(4, Guild("beta", TestGuildRole::Outsider));
         });
-    OpenList();
+    ASSERT_NO_FATAL_FAILURE(OpenList());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -332,7 +332,7 @@ TEST_F(GuildWindowsDisplayTest, NamesEqualButForCaseAreOneRowOfTheLaterGuild)
             EXPECT_EQ(ModelIndexOf(list, 1), 3);
             // Apply goes to the row's guild and closes the list.
             list->SetSelectedIndex(1);
-            ClickButton(Window<ListGuildsForm>(manager), "Apply");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Window<ListGuildsForm>(manager), "Apply"));
             EXPECT_EQ(Window<ListGuildsForm>(manager), nullptr);
         });
     EXPECT_EQ(RequestsAfter(1, 1), (std::vector<ScriptBytes>{{0x02, 0x04, 0x00}}));
@@ -341,11 +341,11 @@ TEST_F(GuildWindowsDisplayTest, NamesEqualButForCaseAreOneRowOfTheLaterGuild)
 TEST_F(GuildWindowsDisplayTest, FoundingSendsTheTrimmedLatin1NameAndShowsTheServersAnswer)
 {
     Guilds([](GuildWorld& world) { world.SetFoundingResult(3); });
-    OpenList();
+    ASSERT_NO_FATAL_FAILURE(OpenList());
     harness.Call(
         [](GuiManager* manager)
         {
-            ClickButton(Window<ListGuildsForm>(manager), "New");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Window<ListGuildsForm>(manager), "New"));
             // "New" closes the list and its model; the founding window still sends.
             EXPECT_EQ(Window<ListGuildsForm>(manager), nullptr);
             FormGuildForm* founding = Window<FormGuildForm>(manager);
@@ -354,7 +354,7 @@ TEST_F(GuildWindowsDisplayTest, FoundingSendsTheTrimmedLatin1NameAndShowsTheServ
             // White space only: the box is cleared and focused, the window stays.
             TextBox* name = founding->GetNameBox();
             name->SetText(u"   ");
-            ClickButton(founding, "Create");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(founding, "Create"));
             EXPECT_EQ(name->GetText(), u"");
             EXPECT_EQ(Window<FormGuildForm>(manager), founding);
         });
@@ -365,7 +365,7 @@ TEST_F(GuildWindowsDisplayTest, FoundingSendsTheTrimmedLatin1NameAndShowsTheServ
             FormGuildForm* founding = Window<FormGuildForm>(manager);
             EXPECT_TRUE(Focused(manager, founding->GetNameBox()));
             founding->GetNameBox()->SetText(u"  \u00DCn\u00EF\u20AC ");
-            ClickButton(founding, "Create");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(founding, "Create"));
             EXPECT_EQ(Window<FormGuildForm>(manager), nullptr);
         });
     EXPECT_EQ(RequestsAfter(1, 1), (std::vector<ScriptBytes>{{0x08, 0xDC, 0x6E, 0xEF, 0x3F}}));
@@ -395,7 +395,7 @@ GridLength Column(ListBox* list, std::size_t row, std::uint32_t column)
 TEST_F(GuildWindowsDisplayTest, LeaderSeesMembersAndDecreesInNameOrderWithRanksAndIcons)
 {
     Guilds([](GuildWorld& world) { world.SetGuild(1, LeadersAlpha()); });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -453,15 +453,15 @@ TEST_F(GuildWindowsDisplayTest, LeaderSeesMembersAndDecreesInNameOrderWithRanksA
             members->SetSelectedIndex(-1);
             decrees->SetSelectedIndex(-1);
             for (const char* name : {"Remove Decree", "Kick Member", "Rankings", "Sell Guild Hall"})
-                ClickButton(window, name);
+                ASSERT_NO_FATAL_FAILURE(ClickButton(window, name));
             EXPECT_EQ(Window<GuildSecurityForm>(manager), nullptr);
 
             // Commands use the rows' model indices: the second "Bob" (id 4), Omega (id 1).
             members->SetSelectedIndex(0);
-            ClickButton(window, "Kick Member");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Kick Member"));
             decrees->SetSelectedIndex(2);
-            ClickButton(window, "Remove Decree");
-            ClickButton(window, "Buy Guild Hall");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Remove Decree"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Buy Guild Hall"));
         });
     EXPECT_EQ(RequestsAfter(2, 3),
               (std::vector<ScriptBytes>{
@@ -488,7 +488,7 @@ TEST_F(GuildWindowsDisplayTest, MemberCanResignAndTheRoleIsReadOnce)
             alpha.role = TestGuildRole::Member;
             world.SetGuild(1, alpha);
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -514,7 +514,7 @@ TEST_F(GuildWindowsDisplayTest, MemberCanResignAndTheRoleIsReadOnce)
         {
             GuildInformationForm* window = Window<GuildInformationForm>(manager);
             EXPECT_EQ(window->GetBuyButton(), nullptr);
-            ClickButton(window, "Resign");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Resign"));
             EXPECT_EQ(Window<GuildInformationForm>(manager), nullptr);
         });
     EXPECT_EQ(RequestsAfter(2, 1), (std::vector<ScriptBytes>{{0x07}}));
@@ -528,7 +528,7 @@ TEST_F(GuildWindowsDisplayTest, OutsiderLooksOnlyAndAnotherGuildsReplyReplacesTh
             world.SetGuild(1, Guild("Alpha", TestGuildRole::Outsider));
             world.SetGuild(2, Guild("Beta", TestGuildRole::Outsider));
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -538,7 +538,7 @@ TEST_F(GuildWindowsDisplayTest, OutsiderLooksOnlyAndAnotherGuildsReplyReplacesTh
             EXPECT_EQ(window->GetDecreeList()->GetItemCount(), 0u);
         });
     // Viewing Beta: its reply closes Alpha's model and window and opens Beta's.
-    View(1);
+    ASSERT_NO_FATAL_FAILURE(View(1));
     ASSERT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -547,14 +547,14 @@ TEST_F(GuildWindowsDisplayTest, OutsiderLooksOnlyAndAnotherGuildsReplyReplacesTh
         }));
     // Closing the window closes the model, so viewing the same guild again opens a fresh one.
     harness.Call([](GuiManager* manager) { Window<GuildInformationForm>(manager)->GetForm()->Close(); });
-    View(1);
+    ASSERT_NO_FATAL_FAILURE(View(1));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(WindowCount<GuildInformationForm>(manager), 1u); });
 }
 
 TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
 {
     Guilds([](GuildWorld& world) { world.SetGuild(1, LeadersAlpha()); });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call([](GuiManager* manager)
                  { ClickButton(Window<GuildInformationForm>(manager), "Applicants"); });
     EXPECT_EQ(RequestsAfter(2, 1), (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x02}}));
@@ -567,11 +567,11 @@ TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
             // Two applicants of one name are two rows.
             EXPECT_EQ(FirstTexts(list), (std::vector<std::u16string>{u"Dora", u"Dora"}));
             list->SetSelectedIndex(-1);
-            ClickButton(window, "Accept");
-            ClickButton(window, "Deny");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Accept"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Deny"));
             EXPECT_EQ(Window<ListApplicantsForm>(manager), window);
             list->SetSelectedIndex(1);
-            ClickButton(window, "Accept");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Accept"));
             EXPECT_EQ(Window<ListApplicantsForm>(manager), nullptr);
         });
     EXPECT_EQ(RequestsAfter(3, 2),
@@ -589,7 +589,7 @@ TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
         {
             ListApplicantsForm* window = Window<ListApplicantsForm>(manager);
             window->GetApplicantList()->SetSelectedIndex(0);
-            ClickButton(window, "Deny");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Deny"));
         });
     EXPECT_EQ(RequestsAfter(6, 2),
               (std::vector<ScriptBytes>{{0x04, 0x01, 0x00, 0x01, 0x07}, {0x01, 0x01, 0x00}}));
@@ -598,13 +598,13 @@ TEST_F(GuildWindowsDisplayTest, ApplicantsAreDecidedByTheirOwnIds)
 TEST_F(GuildWindowsDisplayTest, RankWindowSendsTheChosenClassWithTheStandings)
 {
     Guilds([](GuildWorld& world) { world.SetGuild(1, LeadersAlpha()); });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
             GuildInformationForm* information = Window<GuildInformationForm>(manager);
             information->GetMemberList()->SetSelectedIndex(2);
-            ClickButton(information, "Rankings");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(information, "Rankings"));
             GuildSecurityForm* window = Window<GuildSecurityForm>(manager);
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->GetForm()->GetText(), u"ann");
@@ -614,17 +614,17 @@ TEST_F(GuildWindowsDisplayTest, RankWindowSendsTheChosenClassWithTheStandings)
             // Knight, the member's class, is selected.
             EXPECT_EQ(window->GetRankList()->GetSelectedIndex(), 4);
             window->GetRankList()->SetSelectedIndex(-1);
-            ClickButton(window, "Accept");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Accept"));
             EXPECT_EQ(Window<GuildSecurityForm>(manager), window);
             window->GetRankList()->SetSelectedIndex(6);
             window->GetFounderBox()->SetChecked(true);
             window->GetLordBox()->SetChecked(true);
-            ClickButton(window, "Accept");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Accept"));
             EXPECT_EQ(Window<GuildSecurityForm>(manager), nullptr);
 
             // Choosing a row applies at once.
             information->GetMemberList()->SetSelectedIndex(1);
-            ClickButton(information, "Rankings");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(information, "Rankings"));
             Choose(Window<GuildSecurityForm>(manager)->GetRankList(), 1);
             EXPECT_EQ(Window<GuildSecurityForm>(manager), nullptr);
         });
@@ -643,18 +643,18 @@ TEST_F(GuildWindowsDisplayTest, DecreeWindowWaitsForTheTargetsThenDeclares)
             world.SetDeclarationTargets({{5, "Sigma"}, {6, "Delta"}, {7, "Delta"}, {300, "Zed"}});
             world.HoldDeclarationTargets(true);
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
-            ClickButton(Window<GuildInformationForm>(manager), "Add Decree");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Window<GuildInformationForm>(manager), "Add Decree"));
             GuildDecreesForm* window = Window<GuildDecreesForm>(manager);
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(manager->IsWaiting());
             EXPECT_EQ(manager->GetCursorName(), "Wait");
             // Before the list nothing is declared.
-            ClickButton(window, "War");
-            ClickButton(window, "Alliance");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "War"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Alliance"));
             EXPECT_EQ(Window<GuildDecreesForm>(manager), window);
         });
     EXPECT_EQ(RequestsAfter(2, 1), (std::vector<ScriptBytes>{{0x06, 0x01, 0x00, 0x02}}));
@@ -673,13 +673,13 @@ TEST_F(GuildWindowsDisplayTest, DecreeWindowWaitsForTheTargetsThenDeclares)
             EXPECT_EQ(FirstTexts(list), (std::vector<std::u16string>{u"Delta", u"Sigma", u"Zed"}));
             EXPECT_EQ(ModelIndexOf(list, 0), 2);
             list->SetSelectedIndex(-1);
-            ClickButton(window, "War");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "War"));
             EXPECT_EQ(Window<GuildDecreesForm>(manager), window);
             list->SetSelectedIndex(2);
-            ClickButton(window, "War");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "War"));
             EXPECT_EQ(Window<GuildDecreesForm>(manager), nullptr);
 
-            ClickButton(Window<GuildInformationForm>(manager), "Add Decree");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Window<GuildInformationForm>(manager), "Add Decree"));
         });
     EXPECT_EQ(RequestsAfter(3, 2), (std::vector<ScriptBytes>{{0x06, 0x01, 0x00, 0x00, 0x01, 0x2C, 0x01},
                                                              {0x06, 0x01, 0x00, 0x02}}));
@@ -691,7 +691,7 @@ TEST_F(GuildWindowsDisplayTest, DecreeWindowWaitsForTheTargetsThenDeclares)
         {
             GuildDecreesForm* window = Window<GuildDecreesForm>(manager);
             window->GetTargetList()->SetSelectedIndex(1);
-            ClickButton(window, "Alliance");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Alliance"));
         });
     EXPECT_EQ(RequestsAfter(5, 1), (std::vector<ScriptBytes>{{0x06, 0x01, 0x00, 0x00, 0x02, 0x05, 0x00}}));
     // The server's new decrees reach the information window.
@@ -709,11 +709,11 @@ TEST_F(GuildWindowsDisplayTest, ClosingTheWaitingDecreeWindowEndsTheWaitAndIgnor
             world.SetDeclarationTargets({{5, "Omega"}});
             world.HoldDeclarationTargets(true);
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
-            ClickButton(Window<GuildInformationForm>(manager), "Add Decree");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(Window<GuildInformationForm>(manager), "Add Decree"));
             GuildDecreesForm* window = Window<GuildDecreesForm>(manager);
             ASSERT_TRUE(manager->IsWaiting());
             window->GetForm()->Close();
@@ -739,13 +739,13 @@ TEST_F(GuildWindowsDisplayTest, FailedTargetQueryShowsItsTextAndCloses)
             world.SetGuild(1, LeadersAlpha());
             world.HoldDeclarationTargets(true);
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
             // The query never fails by itself; its owner may end it with a failure.
             GuildInformationForm* information = Window<GuildInformationForm>(manager);
-            ClickButton(information, "Add Decree");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(information, "Add Decree"));
             GuildDecreesForm* window = Window<GuildDecreesForm>(manager);
             window->GetQuery()->Finish("@lang:Server.LostConnection", false);
             EXPECT_EQ(Window<GuildDecreesForm>(manager), nullptr);
@@ -754,7 +754,7 @@ TEST_F(GuildWindowsDisplayTest, FailedTargetQueryShowsItsTextAndCloses)
             CloseMessageBoxes(manager);
 
             // A failure after the window closed shows nothing.
-            ClickButton(information, "Add Decree");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(information, "Add Decree"));
             window = Window<GuildDecreesForm>(manager);
             window->GetForm()->Close();
             window->GetQuery()->Finish("@lang:Server.LostConnection", false);
@@ -772,7 +772,7 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
             world.SetGuild(1, LeadersAlpha());
             world.SetHallsForSale({{3, "Keep", 12}, {4, "Hut", 25}, {5, "Keep", 5000}});
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call([](GuiManager* manager)
                  { ClickButton(Window<GuildInformationForm>(manager), "Buy Guild Hall"); });
     ASSERT_TRUE(WaitForWindow<BuyGuildHallForm>());
@@ -789,7 +789,7 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
             EXPECT_EQ(RowLabel(list, 1, 1)->GetTextAlignment(), TextAlignment::Right);
             EXPECT_EQ(Column(list, 1, 1).value, 0.25f);
             list->SetSelectedIndex(-1);
-            ClickButton(window, "Purchase");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Purchase"));
             EXPECT_EQ(Window<BuyGuildHallForm>(manager), window);
             Choose(list, 0);
             EXPECT_EQ(Window<BuyGuildHallForm>(manager), nullptr);
@@ -809,8 +809,8 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
             GuildInformationForm* window = Window<GuildInformationForm>(manager);
             EXPECT_EQ(window->GetBuyButton()->GetVisibility(), Visibility::Collapsed);
             EXPECT_EQ(window->GetSellButton()->GetVisibility(), Visibility::Visible);
-            ClickButton(window, "Buy Guild Hall");
-            ClickButton(window, "Sell Guild Hall");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Buy Guild Hall"));
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Sell Guild Hall"));
         });
     EXPECT_EQ(RequestsAfter(4, 1), (std::vector<ScriptBytes>{{0x09, 0x01, 0x00, 0x00}}));
     EXPECT_TRUE(harness.RunUntil(
@@ -831,16 +831,16 @@ TEST_F(GuildWindowsDisplayTest, LeadersWindowBesideTheRankWindowAndTheHallList)
             world.SetGuild(1, alpha);
             world.SetHallsForSale({{3, "Keep", 5000}, {4, "Hut", 25}});
         });
-    View(0);
+    ASSERT_NO_FATAL_FAILURE(View(0));
     harness.Call(
         [](GuiManager* manager)
         {
             GuildInformationForm* window = Window<GuildInformationForm>(manager);
             window->GetForm()->SetPosition(PointF{20.0f, 20.0f});
             window->GetMemberList()->SetSelectedIndex(0);
-            ClickButton(window, "Rankings");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Rankings"));
             Window<GuildSecurityForm>(manager)->GetForm()->SetPosition(PointF{400.0f, 20.0f});
-            ClickButton(window, "Buy Guild Hall");
+            ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Buy Guild Hall"));
         });
     ASSERT_TRUE(WaitForWindow<BuyGuildHallForm>());
     harness.Call(

@@ -29,6 +29,7 @@
 #include "map/SampleArt.h"
 #include "map/SampleArtColors.h"
 #include "net/session/GameSession.h"
+#include "support/client/KeptWindowSlots.h"
 #include "world/spaces/GridSpace.h"
 #include "world/spaces/MapSprites.h"
 #include "world/sprites/Object.h"
@@ -166,7 +167,6 @@ protected:
             harness.RunUntil([](GuiManager* manager) { return InventoryObjectAt(manager, 2, 0) != nullptr; }))
             << "the kit did not arrive";
     }
-    void TearDown() override { GameWindowSlots::Process() = GameWindowSlots(); }
 
     // Opens the window with the toolbar's button and waits until the grid shows the kit.
     // A control of the inventory window (the map glass has a "Resize" and a "Close" too).
@@ -190,6 +190,7 @@ protected:
         harness.RunPasses(3);
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
@@ -202,7 +203,7 @@ TEST_F(InventoryDisplayTest, ButtonOpensTheExpandedLayoutAndResizeSwitchesAtOnce
             EXPECT_FALSE(Window(manager)->IsOpen());
             EXPECT_EQ(GetSelectedCreature(LowerGameToolbar::Find(manager)->GetSession()), Player(manager));
         });
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     Form* expanded = harness.Call(
         [](GuiManager* manager)
         {
@@ -279,7 +280,7 @@ TEST_F(InventoryDisplayTest, ButtonOpensTheExpandedLayoutAndResizeSwitchesAtOnce
 
 TEST_F(InventoryDisplayTest, StackDraggedToAnotherCellMovesWholeAtOnce)
 {
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 0, 0); },
                  [](GuiManager* manager) { return CellCentre(manager, 3, 2); });
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
@@ -299,7 +300,7 @@ TEST_F(InventoryDisplayTest, StackDraggedToAnotherCellMovesWholeAtOnce)
 
 TEST_F(InventoryDisplayTest, StackDraggedOntoTheGameAreaAsksHowMany)
 {
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 0, 0); }, &GameArea);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Dialog(manager) != nullptr; }));
     harness.RunPasses(3);
@@ -347,7 +348,7 @@ TEST_F(InventoryDisplayTest, StackDraggedOntoTheGameAreaAsksHowMany)
 
 TEST_F(InventoryDisplayTest, EscapeOnTheDialogMovesNothing)
 {
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 0, 0); }, &GameArea);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Dialog(manager) != nullptr; }));
     harness.Press(SDLK_ESCAPE);
@@ -358,7 +359,7 @@ TEST_F(InventoryDisplayTest, EscapeOnTheDialogMovesNothing)
 
 TEST_F(InventoryDisplayTest, SwordOntoTheGameAreaDropsAtOnce)
 {
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 1, 0); }, &GameArea);
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
     EXPECT_EQ(ReceivedOn(harness, 11),
@@ -368,7 +369,7 @@ TEST_F(InventoryDisplayTest, SwordOntoTheGameAreaDropsAtOnce)
 
 TEST_F(InventoryDisplayTest, SwordOntoTheWeaponSlotIsWornAndShownOnThePaperdoll)
 {
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag(
         [](GuiManager* manager) { return IconCentre(manager, 1, 0); }, [](GuiManager* manager)
         { return ClientHarness::CentreOf(ClientHarness::FindControl(manager, "Equipment Slot: Weapon")); });
@@ -400,7 +401,7 @@ TEST_F(InventoryDisplayTest, SwordOntoTheWeaponSlotIsWornAndShownOnThePaperdoll)
 TEST_F(InventoryDisplayTest, FrameOfTheCharacterWindows)
 {
     // The sword on the paperdoll, then stats and religion, and the dialog of the arrows.
-    OpenInventory();
+    ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag(
         [](GuiManager* manager) { return IconCentre(manager, 1, 0); }, [](GuiManager* manager)
         { return ClientHarness::CentreOf(ClientHarness::FindControl(manager, "Equipment Slot: Weapon")); });

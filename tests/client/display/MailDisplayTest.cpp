@@ -306,7 +306,7 @@ Element* ComposeSend(PostOfficeComposeForm* window)
 
 TEST_F(MailDisplayTest, ComposeWritesTheLetterOnChannel100AndClosesWhenSent)
 {
-    OpenMailbox();
+    ASSERT_NO_FATAL_FAILURE(OpenMailbox());
     harness.Click("Compose");
     ASSERT_TRUE(
         harness.RunUntil([](GuiManager* manager) { return FindWindow<PostOfficeComposeForm>(manager) != nullptr; }));
@@ -453,7 +453,7 @@ TEST_F(MailDisplayTest, ClosingTheWindowEndsItsWaitButNotTheSend)
 
 TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
 {
-    GiveTwoItems();
+    ASSERT_NO_FATAL_FAILURE(GiveTwoItems());
     PostOfficeComposeForm* window = OpenCompose(u"Bob", u"");
     int uses = 0;
     harness.Call(
@@ -463,7 +463,7 @@ TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
             EXPECT_TRUE(Focused(manager, window->GetSubjectBox()));
             Object* first = InventoryObjects(manager)[0];
             Object* second = InventoryObjects(manager)[1];
-            PriceTwoItems(manager);
+            ASSERT_NO_FATAL_FAILURE(PriceTwoItems(manager));
 
             EXPECT_TRUE(DropOn(window->GetAttachmentSlot(0), GC::New<CountingItem>(manager, first, &uses)));
             EXPECT_EQ(window->GetPostageLabel()->GetText(), u"75");
@@ -513,7 +513,7 @@ TEST_F(MailDisplayTest, AttachmentsCostPostageAndSitInOneSlotEach)
 
 TEST_F(MailDisplayTest, MessageListShowsTheMailboxAndOpensAndDeletesLetters)
 {
-    OpenMailbox();
+    ASSERT_NO_FATAL_FAILURE(OpenMailbox());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -626,8 +626,8 @@ TEST_F(MailDisplayTest, MessageListShowsTheMailboxAndOpensAndDeletesLetters)
 
 TEST_F(MailDisplayTest, ReadingTakesAttachmentsAsTheServerAllowsAndReplies)
 {
-    OpenMailbox();
-    OpenLetter(1);
+    ASSERT_NO_FATAL_FAILURE(OpenMailbox());
+    ASSERT_NO_FATAL_FAILURE(OpenLetter(1));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -699,11 +699,11 @@ TEST_F(MailDisplayTest, LetterTextsAreShownAsTheyCame)
         // Texts that look like language keys are not read as such.
         {2, u"Cy", u"@lang:Trading.Agree", u"@lang:Trading.Title"},
     };
-    OpenMailbox();
+    ASSERT_NO_FATAL_FAILURE(OpenMailbox());
     for (const Case& letter : cases)
     {
         SCOPED_TRACE(letter.row);
-        OpenLetter(letter.row);
+        ASSERT_NO_FATAL_FAILURE(OpenLetter(letter.row));
         harness.Call(
             [&letter](GuiManager* manager)
             {
@@ -740,15 +740,15 @@ bool ShowsRed(const std::vector<std::uint32_t>& frame, int width, float scale, E
 
 TEST_F(MailDisplayTest, MailAndTradeWindowsFrame)
 {
-    GiveTwoItems();
-    OpenMailbox();
-    OpenLetter(1);
+    ASSERT_NO_FATAL_FAILURE(GiveTwoItems());
+    ASSERT_NO_FATAL_FAILURE(OpenMailbox());
+    ASSERT_NO_FATAL_FAILURE(OpenLetter(1));
     PostOfficeComposeForm* compose = OpenCompose(u"Ann", u"Thanks");
     harness.Call(
         [compose](GuiManager* manager)
         {
             const auto objects = InventoryObjects(manager);
-            PriceTwoItems(manager);
+            ASSERT_NO_FATAL_FAILURE(PriceTwoItems(manager));
             compose->GetMessageBox()->SetText(u"The sword was fine.");
             EXPECT_TRUE(DropOn(compose->GetAttachmentSlot(0), GC::New<ObjectQuickAccessItem>(manager, objects[0])));
             EXPECT_TRUE(DropOn(compose->GetAttachmentSlot(2), GC::New<ObjectQuickAccessItem>(manager, objects[1])));
@@ -795,8 +795,8 @@ TEST(PostOfficeReadFormTest, ReplySubjectsGainThePrefixUnlessItIsThereExactly)
 
 TEST_F(MailDisplayTest, LayoutsLackingAControlFailAtConstruction)
 {
-    OpenMailbox();
-    OpenLetter(0);
+    ASSERT_NO_FATAL_FAILURE(OpenMailbox());
+    ASSERT_NO_FATAL_FAILURE(OpenLetter(0));
     enum class Window
     {
         Compose,

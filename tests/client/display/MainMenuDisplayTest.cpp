@@ -29,6 +29,7 @@
 #include "net/session/GameSession.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/ImageLock.h"
+#include "support/client/KeptWindowSlots.h"
 #include "support/RecordingLauncher.h"
 #include "world/map/Calendar.h"
 
@@ -128,12 +129,13 @@ protected:
 
     HomeFolder home;
     RecordingLauncher launcher;
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
 TEST_F(MainMenuDisplayTest, EscapeAndTheSettingsButtonShowOneMenuWithTheDateAndClock)
 {
-    OpenMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -165,7 +167,7 @@ TEST_F(MainMenuDisplayTest, EveryButtonButLogOffDoesItsActionAndClosesTheMenu)
     const char* const buttons[] = {"Settings", "Chat Log", "Map Editor", "Parental Controls", "Upgrade Account", "Help"};
     for (const char* button : buttons)
     {
-        OpenMenu();
+        ASSERT_NO_FATAL_FAILURE(OpenMenu());
         harness.Click(button);
         ASSERT_TRUE(harness.RunUntil(MenuClosed)) << button;
         harness.Call(
@@ -187,7 +189,7 @@ TEST_F(MainMenuDisplayTest, EveryButtonButLogOffDoesItsActionAndClosesTheMenu)
 TEST_F(MainMenuDisplayTest, NewsOpensTheNewsPageAndABrowserThatFailsIsSaidUnderTheMenu)
 {
     // The launcher fails first: the box, and the menu closes all the same.
-    OpenMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
     harness.Click("News");
     ASSERT_TRUE(harness.RunUntil(MenuClosed));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
@@ -200,7 +202,7 @@ TEST_F(MainMenuDisplayTest, NewsOpensTheNewsPageAndABrowserThatFailsIsSaidUnderT
     EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", news}));
 
     launcher.result = 4321;
-    OpenMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
     harness.Click("News");
     ASSERT_TRUE(harness.RunUntil(MenuClosed));
     harness.RunPasses(3);
@@ -210,7 +212,7 @@ TEST_F(MainMenuDisplayTest, NewsOpensTheNewsPageAndABrowserThatFailsIsSaidUnderT
 
 TEST_F(MainMenuDisplayTest, TheScreenshotIsTakenFramesLaterWithoutTheMenu)
 {
-    OpenMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
     harness.RunPasses(3);
     // Where the menu stands in frame pixels, to look there in the picture.
     const RectF bounds = harness.Call(
@@ -249,7 +251,7 @@ TEST_F(MainMenuDisplayTest, TheScreenshotIsTakenFramesLaterWithoutTheMenu)
     EXPECT_GT(same, total * 9 / 10) << same << " of " << total;
 
     // The countdown the button leaves for the frame loop.
-    OpenMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -265,7 +267,7 @@ TEST_F(MainMenuDisplayTest, TheScreenshotIsTakenFramesLaterWithoutTheMenu)
 
 TEST_F(MainMenuDisplayTest, LogOffFadesOutToTheLoginScreenWithoutClosingTheMenuItself)
 {
-    OpenMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
     harness.Click("Log off");
     harness.Call(
         [](GuiManager* manager)

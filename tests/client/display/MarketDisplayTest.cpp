@@ -230,7 +230,7 @@ TEST_F(MarketDisplayTest, EachCategoryIsAskedOnceAndShownSorted)
 
 TEST_F(MarketDisplayTest, BuyingSendsTheListingAndFollowsTheResult)
 {
-    OpenMarket();
+    ASSERT_NO_FATAL_FAILURE(OpenMarket());
     // Buy Item without a selection opens nothing.
     harness.Call([](GuiManager* manager) { ListWindow(manager)->GetList("Weapons")->SetSelectedIndex(-1); });
     harness.Click("Buy Item");
@@ -340,7 +340,7 @@ TEST_F(MarketDisplayTest, SellingOffersTheDroppedItemAtThePriceTyped)
             server.SendToGame(kInventoryChannel, InventoryRecord(3, {.objectNumber = kSword}) +
                                                      InventoryRecord(8, {.objectNumber = kGold, .quantity = 1000}));
         });
-    OpenMarket();
+    ASSERT_NO_FATAL_FAILURE(OpenMarket());
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return InventoryObject(manager, u"Gold coin") != nullptr &&
                                           InventoryObject(manager, u"Sword") != nullptr && !manager->IsWaiting(); }));
@@ -513,7 +513,7 @@ TEST_F(MarketDisplayTest, FrameShowsTheTradeWindows)
 {
     harness.CallServer([](TestGameServer& server)
                        { server.SendToGame(kInventoryChannel, InventoryRecord(8, {.objectNumber = kGold, .quantity = 1000})); });
-    OpenMarket();
+    ASSERT_NO_FATAL_FAILURE(OpenMarket());
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return InventoryObject(manager, u"Gold coin") != nullptr && !manager->IsWaiting(); }));
     harness.Click("Sell Item");

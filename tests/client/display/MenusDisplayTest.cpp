@@ -25,7 +25,9 @@
 #include "gui/controls/Form.h"
 #include "gui/controls/HScrollBar.h"
 #include "gui/controls/RadioBox.h"
+#include "media/sound/BufferedSound.h"
 #include "media/sound/Sound.h"
+#include "media/sound/SoundBuffer.h"
 #include "media/sound/SoundManager.h"
 #include "media/sound/SoundSystem.h"
 #include "platform/window/SdlDriver.h"
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace Corvanth
 {
@@ -195,7 +198,7 @@ TEST_F(MenusDisplayTest, TheLoginMenuOpensOnceAndEveryButtonClosesIt)
     RecordingLauncher launcher;
     launcher.result = 4321;
     SetShellLauncher(&launcher);
-    StartWith({1920, 1080}, kFullHdModes);
+    ASSERT_NO_FATAL_FAILURE(StartWith({1920, 1080}, kFullHdModes));
     harness.Click("Menu");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return GetLoginMenuMonitor(manager)->IsOpen(); }));
     harness.Call(
@@ -282,7 +285,7 @@ TEST_F(MenusDisplayTest, ALoginMenuLayoutWithoutItsFormFailsToBuild)
 
 TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
 {
-    StartWith({1920, 1080}, kFullHdModes);
+    ASSERT_NO_FATAL_FAILURE(StartWith({1920, 1080}, kFullHdModes));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -292,7 +295,7 @@ TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
             user->SetInteger("Display.Height", 0);
             user->SetInteger("Audio.SoundVolume", 100);
         });
-    OpenFromLoginMenu("Settings");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Settings"));
     ASSERT_TRUE(IsOpen(&GetMenuSettingsMonitor));
     const ResolutionList offered({1920, 1080}, std::set<DisplayMode>(kFullHdModes.begin(), kFullHdModes.end()));
     std::vector<WindowExtent> sizes(offered.GetSizes().begin(), offered.GetSizes().end());
@@ -330,27 +333,39 @@ TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
     // "Sound Off" on a bar at 0 still takes 0, applies it and clicks. The click is the default
     // click sound, here a long silent one of the test's own, so that it is still playing when
     // the test looks: one sound more, at the volume just applied.
+    // The other clicks may end at any frame, so the test looks for the long one itself (by the
+    // length of what it plays) instead of counting sounds.
     const TempDir sounds;
     WriteSilentWave(sounds / "Long Click.wav", 30);
-    OpenFromLoginMenu("Settings");
-    const std::size_t playing = harness.Call(
-        [&sounds](GuiManager* manager)
+    const auto longClicks = [](SoundManager* soundManager)
+    {
+        std::vector<Sound*> found;
+        for (Sound* sound : soundManager->GetSounds())
+            if (const auto* buffered = dynamic_cast<BufferedSound*>(sound))
+                if (buffered->GetBuffer()->GetInfo().size >= 8000 * 30)
+                    found.push_back(sound);
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Settings"));
+    harness.Call(
+        [&sounds, &longClicks](GuiManager* manager)
         {
             EXPECT_TRUE(SoundSystem::HasContext());
             manager->GetFileSystem()->Mount(MakeRef<OneFile>("Long Click.wav", sounds.Path().string() + "/"));
             manager->GetObjectStorage()->Find("Gui/Controls/Button.xml")->SetString("Click.Sound.Default", "Long Click.wav");
             Find<HScrollBar>(manager, "Sound Volume")->SetValueInt(0);
             manager->GetSoundManager()->SetSoundVolume(0.7f);
-            return manager->GetSoundManager()->GetSounds().size();
+            EXPECT_TRUE(longClicks(manager->GetSoundManager()).empty());
         });
     harness.Click("Sound Off");
     harness.Call(
-        [playing](GuiManager* manager)
+        [&longClicks](GuiManager* manager)
         {
             SoundManager* soundManager = manager->GetSoundManager();
             EXPECT_FLOAT_EQ(soundManager->GetSoundVolume(), 0.0f);
-            ASSERT_EQ(soundManager->GetSounds().size(), playing + 1);
-            Sound* click = soundManager->GetSounds().back();
+            const std::vector<Sound*> clicks = longClicks(soundManager);
+            ASSERT_EQ(clicks.size(), 1u);
+            Sound* click = clicks.front();
             EXPECT_TRUE(click->IsPlaying());
             EXPECT_FLOAT_EQ(click->GetGain(), 0.0f) << "played after the volume was applied";
             click->Stop();
@@ -372,7 +387,7 @@ TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
         });
 
     // Another size: stored, and the restart message.
-    OpenFromLoginMenu("Settings");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Settings"));
     harness.Click("Resolution 3");
     harness.Click("OK");
     ASSERT_TRUE(harness.RunUntil(
@@ -390,10 +405,10 @@ TEST_F(MenusDisplayTest, TheSettingsMenuPreviewsAtOnceAndStoresOnlyOnOk)
 TEST_F(MenusDisplayTest, ChoicesTheListDoesNotFillAreFullScreen)
 {
     // Only one size below the desktop: the last three choices stay (0, 0).
-    StartWith({1024, 768}, {{800, 600}, {1024, 768}});
+    ASSERT_NO_FATAL_FAILURE(StartWith({1024, 768}, {{800, 600}, {1024, 768}}));
     harness.Call([](GuiManager* manager) { manager->OpenUserSettings()->SetInteger("Display.Width", 800); });
     harness.Call([](GuiManager* manager) { manager->OpenUserSettings()->SetInteger("Display.Height", 600); });
-    OpenFromLoginMenu("Settings");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Settings"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -419,7 +434,7 @@ TEST_F(MenusDisplayTest, ChoicesTheListDoesNotFillAreFullScreen)
             CloseMessageBoxes(manager);
             manager->OpenUserSettings()->SetInteger("Display.Width", 640);
         });
-    OpenFromLoginMenu("Settings");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Settings"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -434,9 +449,9 @@ TEST_F(MenusDisplayTest, ChoicesTheListDoesNotFillAreFullScreen)
 
 TEST_F(MenusDisplayTest, ParentalControlsStoreAndReachTheNextCharacterLogin)
 {
-    StartWith({1920, 1080}, kFullHdModes);
+    ASSERT_NO_FATAL_FAILURE(StartWith({1920, 1080}, kFullHdModes));
     // Only the death animations: stored, no message.
-    OpenFromLoginMenu("Parental Controls");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Parental Controls"));
     harness.Click("No Death Animations");
     harness.Click("OK");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return !GetParentalControlsMonitor(manager)->IsOpen(); }));
@@ -455,7 +470,7 @@ TEST_F(MenusDisplayTest, ParentalControlsStoreAndReachTheNextCharacterLogin)
             ParentalControlsRegistryKey().WriteString("7", "Play Mode");
             LoadParentalControls();
         });
-    OpenFromLoginMenu("Parental Controls");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Parental Controls"));
     harness.Call([](GuiManager* manager) { EXPECT_TRUE(Find<RadioBox>(manager, "Play Mode Normal")->GetChecked()); });
     harness.Click("OK");
     ASSERT_TRUE(harness.RunUntil(
@@ -469,7 +484,7 @@ TEST_F(MenusDisplayTest, ParentalControlsStoreAndReachTheNextCharacterLogin)
         });
 
     // Private with two friends typed among blank lines: stored trimmed, and sent at the next login.
-    OpenFromLoginMenu("Parental Controls");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Parental Controls"));
     harness.Click("Play Mode Private");
     harness.Call([](GuiManager* manager) { Find<TextBox>(manager, "Friends List")->SetText(u"  Bob \n\n Eve\n"); });
     harness.Click("OK");
@@ -484,7 +499,7 @@ TEST_F(MenusDisplayTest, ParentalControlsStoreAndReachTheNextCharacterLogin)
             CloseMessageBoxes(manager);
         });
     // Reopened, the window shows one name a line.
-    OpenFromLoginMenu("Parental Controls");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Parental Controls"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -520,10 +535,10 @@ TEST_F(MenusDisplayTest, HelpShowsTutorialsAndOpensTheQuestionsPage)
 {
     RecordingLauncher launcher;
     SetShellLauncher(&launcher);
-    StartWith({1920, 1080}, kFullHdModes);
+    ASSERT_NO_FATAL_FAILURE(StartWith({1920, 1080}, kFullHdModes));
     // Two presses, two windows.
-    OpenFromLoginMenu("Help");
-    OpenFromLoginMenu("Help");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Help"));
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Help"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -535,7 +550,7 @@ TEST_F(MenusDisplayTest, HelpShowsTutorialsAndOpensTheQuestionsPage)
             EXPECT_EQ(windows, 2);
             EXPECT_EQ(CloseHelpWindows(manager), 2);
         });
-    OpenFromLoginMenu("Help");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Help"));
     // The opener fails: the message, and the window closes all the same.
     harness.Click("Web");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
@@ -552,13 +567,13 @@ TEST_F(MenusDisplayTest, HelpShowsTutorialsAndOpensTheQuestionsPage)
     EXPECT_EQ(launcher.launched[0], (std::vector<std::string>{"xdg-open", faq}));
     // Started: no message, closed.
     launcher.result = 4321;
-    OpenFromLoginMenu("Help");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Help"));
     harness.Click("Web");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return Find<Button>(manager, "Fighting") == nullptr; }));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(CloseMessageBoxes(manager), 0); });
     EXPECT_EQ(launcher.launched.size(), 2u);
 
-    OpenFromLoginMenu("Help");
+    ASSERT_NO_FATAL_FAILURE(OpenFromLoginMenu("Help"));
     harness.Click("Chat");
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return ShowsText(manager->GetDesktop(), u"A line that begins with ~ is not sent"); }));

@@ -139,7 +139,7 @@ TEST_F(NoticesDisplayTest, TheNoticeAfterLoginAndATargetPromptAreStatusLines)
         << harness.GetStandardError();
     EXPECT_EQ(CountOf(harness.GetGameMessages(), notice), 1u);
     EXPECT_EQ(harness.GetStandardError().find(SampleWorld::kNotice), std::string::npos);
-    ExpectNewestLineDrawn("notice-status-line");
+    ASSERT_NO_FATAL_FAILURE(ExpectNewestLineDrawn("notice-status-line"));
 
     // A targeting request for monsters (channel 183): its prompt is shown once, not every frame.
     const std::u16string prompt = u"Please right click a monster.";
@@ -148,7 +148,7 @@ TEST_F(NoticesDisplayTest, TheNoticeAfterLoginAndATargetPromptAreStatusLines)
         harness.RunUntil([&prompt](GuiManager* manager) { return NewestStatusLine(manager) == prompt; }));
     harness.RunPasses(20);
     EXPECT_EQ(CountOf(harness.GetGameMessages(), prompt), 1u);
-    ExpectNewestLineDrawn("prompt-status-line");
+    ASSERT_NO_FATAL_FAILURE(ExpectNewestLineDrawn("prompt-status-line"));
 }
 
 TEST_F(NoticesDisplayTest, ASpellCastWithTheRightButtonReportsItsOutcome)
@@ -178,7 +178,7 @@ TEST_F(NoticesDisplayTest, ASpellCastWithTheRightButtonReportsItsOutcome)
     ASSERT_TRUE(
         harness.RunUntil([&outcome](GuiManager* manager) { return NewestStatusLine(manager) == outcome; }));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(PlayersPendingUses(manager), 0u); });
-    ExpectNewestLineDrawn("spell-outcome-status-line");
+    ASSERT_NO_FATAL_FAILURE(ExpectNewestLineDrawn("spell-outcome-status-line"));
 }
 
 // The session's map 1 as a cell tile map.

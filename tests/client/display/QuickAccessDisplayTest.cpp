@@ -24,6 +24,7 @@
 #include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/TextBox.h"
 #include "net/stages/NetService.h"
+#include "support/client/KeptWindowSlots.h"
 #include "world/sprites/Object.h"
 
 #include <SDL.h>
@@ -105,7 +106,6 @@ protected:
         GameWindowSlots::Process() = GameWindowSlots();
         ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
     }
-    void TearDown() override { GameWindowSlots::Process() = GameWindowSlots(); }
 
     // The sword in inventory cell (x, y), once the client holds it.
     void GiveSwordAt(int x, int y)
@@ -120,12 +120,13 @@ protected:
             << harness.GetStandardError();
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
 TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRelog)
 {
-    GiveSwordAt(2, 1);
+    ASSERT_NO_FATAL_FAILURE(GiveSwordAt(2, 1));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -176,7 +177,7 @@ TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRe
             EXPECT_EQ(Stored(toolbar, 3), "inventory:2, 1");
             LearnSpells(toolbar->GetPlayerCreature(), {kHeal});
         });
-    GiveSwordAt(2, 1);
+    ASSERT_NO_FATAL_FAILURE(GiveSwordAt(2, 1));
     EXPECT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -197,7 +198,7 @@ TEST_F(QuickAccessDisplayTest, DropsAreStoredUnderTheCharacterAndComeBackAfterRe
 
 TEST_F(QuickAccessDisplayTest, StoredTextsReadBackAndOtherCharactersKeepTheirOwn)
 {
-    GiveSwordAt(2, 1);
+    ASSERT_NO_FATAL_FAILURE(GiveSwordAt(2, 1));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -248,7 +249,7 @@ TEST_F(QuickAccessDisplayTest, StoredTextsReadBackAndOtherCharactersKeepTheirOwn
         });
 
     // "inventory:" without numbers is cell (0, 0): a sword there is found.
-    GiveSwordAt(0, 0);
+    ASSERT_NO_FATAL_FAILURE(GiveSwordAt(0, 0));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -416,7 +417,7 @@ TEST_F(QuickAccessDisplayTest, ASlotMissingFromTheLayoutIsNeitherReadNorWrittenN
 
 TEST_F(QuickAccessDisplayTest, FrameOfASlotHoldingTheSword)
 {
-    GiveSwordAt(2, 1);
+    ASSERT_NO_FATAL_FAILURE(GiveSwordAt(2, 1));
     harness.Call(
         [](GuiManager* manager)
         {

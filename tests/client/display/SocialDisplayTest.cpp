@@ -40,6 +40,7 @@
 #include "gui/controls/Stack.h"
 #include "net/session/GameSession.h"
 #include "net/stages/NetService.h"
+#include "support/client/KeptWindowSlots.h"
 #include "support/gameserver/SampleWorld.h"
 #include "support/gameserver/SocialWorld.h"
 
@@ -358,6 +359,7 @@ protected:
             { return LowerGameToolbar::Find(manager)->GetConversationWindow()->GetOptionList()->GetItem(index); });
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
@@ -377,10 +379,10 @@ TEST_F(SocialDisplayTest, TheStatusHeaderNamesTheOtherMembersLastJoinedFirst)
     harness.RunPasses(2);
     EXPECT_EQ(harness.Call(Header), u"");
 
-    FormParty({});
+    ASSERT_NO_FATAL_FAILURE(FormParty({}));
     harness.RunPasses(2);
     EXPECT_EQ(harness.Call(Header), u"You are in a party with no one else.");
-    OpenPartyWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenPartyWindow());
     harness.Call([](GuiManager* manager)
                  { EXPECT_EQ(ItemTexts(Find<ListBox>(manager, "Members")), std::vector<std::u16string>{u"Newcomer"}); });
 
@@ -428,15 +430,15 @@ TEST_F(SocialDisplayTest, SevenOthersShowFourNamesAndTheCountOfTheRest)
     for (const auto& [id, name] : more)
         Send(SocialWorld::kOnlineChannel, OnlineRecord(id, name));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return SessionOf(manager)->GetOnlinePlayerName(14) == u"Fay"; }));
-    FormParty({kAnnLee, kBob, kAnn, 11, 12, 13, 14});
+    ASSERT_NO_FATAL_FAILURE(FormParty({kAnnLee, kBob, kAnn, 11, 12, 13, 14}));
     harness.RunPasses(2);
     EXPECT_EQ(harness.Call(Header), u"You are in a party with Fay, Eve, Dee, Cid and 3 others.");
 }
 
 TEST_F(SocialDisplayTest, MembersWindowAsksTheServerAndFollowsItsAnswers)
 {
-    FormParty({kBob});
-    OpenPartyWindow();
+    ASSERT_NO_FATAL_FAILURE(FormParty({kBob}));
+    ASSERT_NO_FATAL_FAILURE(OpenPartyWindow());
     harness.Call([](GuiManager* manager) { EXPECT_TRUE(Find<CheckBox>(manager, "Accept New Members")->GetChecked()); });
 
     // The click asks; the box waits for the server's answer.
@@ -504,7 +506,7 @@ TEST_F(SocialDisplayTest, MembersWindowAsksTheServerAndFollowsItsAnswers)
 
 TEST_F(SocialDisplayTest, TheTrackerFollowsTheControlledCreature)
 {
-    FormParty({kBob});
+    ASSERT_NO_FATAL_FAILURE(FormParty({kBob}));
     // In a party the party key opens the members window.
     harness.Press(SDLK_F6);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return ClientHarness::FindControl(manager, "Members") != nullptr; }));
@@ -533,7 +535,7 @@ TEST_F(SocialDisplayTest, TheTrackerFollowsTheControlledCreature)
 
 TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
 {
-    PlacePlayer(kBob, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(kBob, 1, 1));
     // Bob's sprite through the view's menu input: the name comes from the sprite.
     ASSERT_TRUE(MenuClickOnSprite(kBob));
     harness.Call(
@@ -559,7 +561,7 @@ TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
         });
 
     // "Bob" from a list: no sprite, so no trade.
-    AskWhoIsOnline();
+    ASSERT_NO_FATAL_FAILURE(AskWhoIsOnline());
     harness.RightClickListItem("Players", 1);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; }));
     harness.Call(
@@ -585,7 +587,7 @@ TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
         });
 
     // In a party there is no join entry.
-    FormParty({kAnnLee});
+    ASSERT_NO_FATAL_FAILURE(FormParty({kAnnLee}));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -597,7 +599,7 @@ TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
 
 TEST_F(SocialDisplayTest, ContextMenuActionsSendTheirRequests)
 {
-    PlacePlayer(kBob, 1, 1);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(kBob, 1, 1));
     Send(81, GameMasterRecord(true));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return SessionOf(manager)->HasTag("GM"); }));
     const auto openFor = [this](std::u16string name)
@@ -693,7 +695,7 @@ TEST_F(SocialDisplayTest, ContextMenuActionsSendTheirRequests)
 TEST_F(SocialDisplayTest, ATradeTargetWhoseIdDoesNotFitAByteIsRefused)
 {
     // The wire has no larger player id: a player sprite renumbered here stands for one.
-    PlacePlayer(kAnnLee, 2, 0);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(kAnnLee, 2, 0));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -711,7 +713,7 @@ TEST_F(SocialDisplayTest, ATradeTargetWhoseIdDoesNotFitAByteIsRefused)
 
 TEST_F(SocialDisplayTest, WhosOnlineListsTheAnswerInOrdinalOrderWithItsIcons)
 {
-    AskWhoIsOnline();
+    ASSERT_NO_FATAL_FAILURE(AskWhoIsOnline());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -984,10 +986,10 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
 
 TEST_F(SocialDisplayTest, PlayersAndNpcFrame)
 {
-    FormParty({kAnnLee, kBob, kAnn});
-    OpenPartyWindow();
+    ASSERT_NO_FATAL_FAILURE(FormParty({kAnnLee, kBob, kAnn}));
+    ASSERT_NO_FATAL_FAILURE(OpenPartyWindow());
     Send(81, GameMasterRecord(true));
-    AskWhoIsOnline();
+    ASSERT_NO_FATAL_FAILURE(AskWhoIsOnline());
     Send(78, Scrambled(SampleConversation()));
     ASSERT_TRUE(harness.RunUntil(Conversing));
     harness.Call(

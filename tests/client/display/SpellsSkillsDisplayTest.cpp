@@ -32,6 +32,7 @@
 #include "gui/controls/SButton.h"
 #include "gui/controls/SForm.h"
 #include "net/session/GameSession.h"
+#include "support/client/KeptWindowSlots.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -127,7 +128,6 @@ protected:
     void TearDown() override
     {
         harness.Call([](GuiManager* manager) { manager->GetNamedObjects().erase("Test Creature"); });
-        GameWindowSlots::Process() = GameWindowSlots();
     }
 
     // "Spells Button" and "Skills Button" by the texts the toolbar's layout gives them.
@@ -152,12 +152,13 @@ protected:
         harness.RunPasses(3);
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
 TEST_F(SpellsSkillsDisplayTest, SpellbookTabsHoldTheirSchoolsAndPageByEight)
 {
-    OpenWith("Spells Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Spells Button"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -250,7 +251,7 @@ TEST_F(SpellsSkillsDisplayTest, SpellbookTabsHoldTheirSchoolsAndPageByEight)
 
 TEST_F(SpellsSkillsDisplayTest, SpellbookRebindsAndStartsAgainWhenReopened)
 {
-    OpenWith("Spells Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Spells Button"));
     harness.Click("Tabs - All - Go Forward");
     harness.RunPasses(3);
     harness.Call(
@@ -291,7 +292,7 @@ TEST_F(SpellsSkillsDisplayTest, SpellbookRebindsAndStartsAgainWhenReopened)
     ClickToolbar("Spells Button");
     harness.RunPasses(2);
     harness.Call([](GuiManager* manager) { EXPECT_FALSE(GetSpellbookMonitor(manager)->IsOpen()); });
-    OpenWith("Spells Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Spells Button"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -311,7 +312,7 @@ TEST_F(SpellsSkillsDisplayTest, SpellbookRebindsAndStartsAgainWhenReopened)
 
 TEST_F(SpellsSkillsDisplayTest, FireballDraggedFromTheSpellbookIsStoredInSlotThree)
 {
-    OpenWith("Spells Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Spells Button"));
     const auto fireballIcon = [](GuiManager* manager) -> Element*
     {
         QuickAccessCollection* all = Spellbook(manager)->GetGrid(kAll);
@@ -340,7 +341,7 @@ TEST_F(SpellsSkillsDisplayTest, FireballDraggedFromTheSpellbookIsStoredInSlotThr
 
 TEST_F(SpellsSkillsDisplayTest, SkillsFollowTheCharactersListInNameOrder)
 {
-    OpenWith("Skills Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Skills Button"));
     const auto caption = [](GuiManager* manager, const char* total)
     {
         std::u16string text = manager->Localize("@lang:Skills.WindowCaption");
@@ -432,8 +433,8 @@ TEST_F(SpellsSkillsDisplayTest, SkillsFollowTheCharactersListInNameOrder)
 
 TEST_F(SpellsSkillsDisplayTest, WindowsWithoutAViewedCreatureStayEmpty)
 {
-    OpenWith("Skills Button");
-    OpenWith("Spells Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Skills Button"));
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Spells Button"));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -504,8 +505,8 @@ TEST_F(SpellsSkillsDisplayTest, ALayoutWithoutAControlFailsToBuild)
 
 TEST_F(SpellsSkillsDisplayTest, FrameOfTheSpellbookOnItsSecondPageBesideTheSkills)
 {
-    OpenWith("Spells Button");
-    OpenWith("Skills Button");
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Spells Button"));
+    ASSERT_NO_FATAL_FAILURE(OpenWith("Skills Button"));
     harness.Click("Tabs - All - Go Forward");
     harness.RunPasses(40);
     const std::vector<std::uint32_t> frame = harness.SaveFrame("spells-skills");

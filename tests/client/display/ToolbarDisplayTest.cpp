@@ -30,6 +30,8 @@
 #include "net/wire/NetSecurity.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/VideoWindow.h"
+#include "support/client/KeptWindowSlots.h"
+#include "support/folders/OwnFolders.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -141,10 +143,10 @@ protected:
     }
     void TearDown() override
     {
-        GameWindowSlots::Process() = GameWindowSlots();
         ClientHooks::Process().runScriptTest = nullptr;
     }
 
+    KeptWindowSlots keptSlots;
     ClientHarness harness;
 };
 
@@ -209,7 +211,13 @@ TEST_F(ToolbarDisplayTest, GameWindowTakesTheFunctionKeys)
     harness.RunPasses(10);
     std::size_t shots = 0;
     for (const std::u16string& message : harness.GetGameMessages())
-        shots += message.starts_with(u"Screenshot saved as ") ? 1 : 0;
+        if (message.starts_with(u"Screenshot saved as "))
+        {
+            ++shots;
+            // Into the test program's own pictures, never the user's.
+            const std::string saved = ToUtf8(message.substr(20));
+            EXPECT_TRUE(saved.starts_with(Testing::ProgramFolder().string() + "/")) << saved;
+        }
     EXPECT_EQ(shots, 1u);
 
     // F5 and Shift+F4 ask for the market list; F6 and F10 for their windows.

@@ -114,7 +114,7 @@ protected:
 
 TEST_F(UpgradeAccountDisplayTest, TheRequestCarriesTheTrimmedNamesAndAnErrorFocusesItsField)
 {
-    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -125,7 +125,7 @@ TEST_F(UpgradeAccountDisplayTest, TheRequestCarriesTheTrimmedNamesAndAnErrorFocu
     harness.Type("  Newcomer ");
     Answer(R"({"error":"Bad","error_field":"account_char"})");
     harness.Click("AccountName");
-    Send();
+    ASSERT_NO_FATAL_FAILURE(Send());
 
     const std::vector<HttpTestServer::Request> requests = m_service->Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(UpgradeAccountDisplayTest, TheRequestCarriesTheTrimmedNamesAndAnErrorFocu
 
     // The service's text is shown as it came, never as a language key.
     Answer(R"({"error":"@lang:Server.InvalidReply","error_field":"account"})");
-    Send();
+    ASSERT_NO_FATAL_FAILURE(Send());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -185,9 +185,9 @@ TEST_F(UpgradeAccountDisplayTest, TheAnswerOpensThePaymentPageOrClosesTheWindow)
     for (const Case& entry : cases)
     {
         launcher.launched.clear();
-        OpenWindow();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         Answer(entry.answer);
-        Send();
+        ASSERT_NO_FATAL_FAILURE(Send());
         EXPECT_TRUE(harness.Call(UpgradeGone)) << entry.answer;
         const std::vector<std::vector<std::string>> expected =
             std::string(entry.opened).empty() ? std::vector<std::vector<std::string>>{}
@@ -207,10 +207,10 @@ TEST_F(UpgradeAccountDisplayTest, TheAnswerOpensThePaymentPageOrClosesTheWindow)
 
 TEST_F(UpgradeAccountDisplayTest, AServiceThatCannotBeReachedKeepsTheWindowOpen)
 {
-    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
     // A port that nothing listens on.
     m_service.reset();
-    Send();
+    ASSERT_NO_FATAL_FAILURE(Send());
     harness.Call(
         [](GuiManager* manager)
         {
@@ -222,7 +222,7 @@ TEST_F(UpgradeAccountDisplayTest, AServiceThatCannotBeReachedKeepsTheWindowOpen)
 
 TEST_F(UpgradeAccountDisplayTest, WhileARequestRunsClicksAreIgnoredAndClosingEndsIt)
 {
-    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
     Answer(R"({"error":"Answered after the close"})", true);
     harness.Call([](GuiManager* manager) { UpgradeWindow(manager)->SendRequest(); });
     harness.Call(

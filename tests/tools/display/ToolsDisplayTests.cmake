@@ -10,6 +10,8 @@ if(TARGET tools_display_tests)
             DEPENDS ${PROJECT_SOURCE_DIR}/data/Maps/nm1.map
             COMMENT "Copying the sample map to data/Maps/nm3.map")
         add_custom_target(velmor_second_sample_map DEPENDS ${VELMOR_SECOND_SAMPLE_MAP})
+        # The sample map is made by another target: make (unlike Ninja) needs it built first.
+        add_dependencies(velmor_second_sample_map velmor_sample_data)
         add_dependencies(tools_display_tests velmor_sample_data velmor_second_sample_map)
     endif()
 endif()
