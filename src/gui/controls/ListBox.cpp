@@ -355,6 +355,8 @@ Grid* ListBox::AddRow(const std::vector<ListColumn>& columns, void* data)
             label->SetFont(font);
         label->SetWrap(column.wrap);
         label->SetFirstLineIndents(column.leftIndent, 0.0f);
+        // The label fills its cell, so that the text aligns within the column, not within itself.
+        label->SetHStretch(true);
         const auto cell = static_cast<std::int32_t>(index);
         row->SetColumnDefinition(static_cast<std::uint32_t>(index),
                                  GridLength{GridLength::Star, column.weight});

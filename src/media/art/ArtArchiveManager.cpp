@@ -37,6 +37,13 @@ ArtArchive* ArtArchiveManager::FindCached(const std::string& path)
     return dynamic_cast<ArtArchive*>(found->second->Get());
 }
 
+bool ArtArchiveManager::IsArchivePath(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    return extension == "pc1" || extension == "pc2" || extension == "pc3";
+}
+
 ArtArchive* ArtArchiveManager::OpenArchive(const std::string& path)
 {
     ArtArchive* archive = nullptr;

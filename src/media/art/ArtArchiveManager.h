@@ -53,6 +53,8 @@ public:
     // to the standard error stream and throws NotSupportedException "Art archive format not
     // supported.".
     ArtArchive* OpenArchive(const std::string& path);
+    // Whether OpenArchive knows the path's format (by its extension); other paths are refused.
+    static bool IsArchivePath(const std::string& path);
     // The cached archive only while it is alive and loaded; nothing is made or loaded.
     ArtArchive* TryGetLoadedArchive(const std::string& path);
     // Calls the handler at once for a loaded cached archive; otherwise opens on the art worker and

@@ -48,6 +48,30 @@ bool ResultText(const ScriptValue& result, std::u16string& text)
 
 } // namespace
 
+namespace
+{
+
+// A status line holds one line: every run of line breaks becomes one space.
+std::u16string OneLine(const std::u16string& text)
+{
+    std::u16string line;
+    bool inBreak = false;
+    for (const char16_t character : text)
+    {
+        const bool lineBreak = character == u'\n' || character == u'\r';
+        if (lineBreak && !inBreak)
+            line += u' ';
+        else if (!lineBreak)
+            line += character;
+        inBreak = lineBreak;
+    }
+    while (!line.empty() && line.back() == u' ')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
 bool RunScriptTest(GuiManager* manager, GCObject* creature, const std::function<void(const std::u16string&)>& report)
 {
     try
@@ -81,7 +105,7 @@ bool RunScriptTest(GuiManager* manager, GCObject* creature, const std::function<
     catch (const std::exception& error)
     {
         if (report)
-            report(u"Script test failed: " + FromUtf8Lenient(error.what(), true));
+            report(u"Script test failed: " + OneLine(FromUtf8Lenient(error.what(), true)));
         return false;
     }
 }

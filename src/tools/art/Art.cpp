@@ -126,17 +126,27 @@ void Art::LoadImage()
         return;
     Image* picture = nullptr;
     std::int32_t variantCount = 0;
-    try
+    bool opened = false;
+    // A file of no archive format goes straight to the plain picture, so that the archive
+    // manager does not report it as unsupported.
+    if (ArtArchiveManager::IsArchivePath(m_entry->filename))
     {
-        // The variants of tile art are the directions of its archive, one chain per direction.
-        ArtArchive* archive = manager->GetArchiveManager()->OpenArchive(m_entry->filename);
-        variantCount = static_cast<std::int32_t>(archive->GetDirectionCount());
-        const std::int32_t variant = m_variant >= 0 && m_variant < variantCount ? m_variant : 0;
-        ImageChain* chain = archive->GetImageChain(archive->GetFirstImageChainName(), variant, 0);
-        if (variant < variantCount)
-            picture = chain->GetFrame(0, 0);
+        try
+        {
+            // The variants of tile art are the directions of its archive, one chain per direction.
+            ArtArchive* archive = manager->GetArchiveManager()->OpenArchive(m_entry->filename);
+            variantCount = static_cast<std::int32_t>(archive->GetDirectionCount());
+            const std::int32_t variant = m_variant >= 0 && m_variant < variantCount ? m_variant : 0;
+            ImageChain* chain = archive->GetImageChain(archive->GetFirstImageChainName(), variant, 0);
+            if (variant < variantCount)
+                picture = chain->GetFrame(0, 0);
+            opened = true;
+        }
+        catch (const std::exception&)
+        {
+        }
     }
-    catch (const std::exception&)
+    if (!opened)
     {
         try
         {

@@ -145,8 +145,8 @@ bool ScriptEditorForm::ReadRecord(NpcScriptInfo& record) const
         if (!TryParseInt(m_boxes[box]->GetText(), integers[box]))
             return false;
     for (Box box : kFractions)
-        if (!TryParseDouble(m_boxes[box]->GetText(), fractions[box]))
-            return false;
+        if (!TryParseDouble(m_boxes[box]->GetText(), fractions[box]) || !std::isfinite(fractions[box]))
+            return false; // "nan" and "inf" parse, but no limit can hold them
 
     double hue = std::fmod(fractions[Hue], 360.0);
     if (hue < 0.0)

@@ -203,11 +203,18 @@ TEST_F(CreationSkillDisplayTest, ScriberyCopiesTheItemInItsSlot)
         });
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<ScriberyForm>(manager) != nullptr; }));
 
-    // An empty slot makes nothing.
+    // An empty slot makes nothing, and shows its frame.
     TypeQuantity("2");
     harness.Click("OK");
     harness.RunPasses(5);
     EXPECT_EQ(Attempts(), 0);
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("forms-scribery");
+    harness.Call(
+        [&frame, this](GuiManager* manager)
+        {
+            const float scale = static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            EXPECT_TRUE(FramedWhenEmpty(frame, harness.GetFrameWidth(), scale, FindWindow<ScriberyForm>(manager)->GetSlot()));
+        });
 
     harness.Call(
         [](GuiManager* manager)

@@ -35,6 +35,8 @@
 #include "support/gameserver/SampleWorld.h"
 
 #include <array>
+#include <cstdlib>
+#include <map>
 #include <gtest/gtest.h>
 #include <locale>
 #include <memory>
@@ -385,6 +387,64 @@ TestGuild LeadersAlpha()
     alpha.decrees = {{1, 2, "Omega"}, {2, 1, "Delta"}, {3, 7, "Kappa"}};
     alpha.applicants = {{7, "Dora"}, {9, "Dora"}};
     return alpha;
+}
+
+// The columns of a frame's rectangle (in GUI units, a share of its width from left to right)
+// that hold text: pixels far from the rectangle's most common colour.
+struct InkSpan
+{
+    bool found = false;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+InkSpan FindInk(const std::vector<std::uint32_t>& frame, int frameWidth, const RectF& box, float from, float to,
+                float scale)
+{
+    const int x0 = static_cast<int>((box.left + box.Width() * from) * scale);
+    const int x1 = static_cast<int>((box.left + box.Width() * to) * scale);
+    const int y0 = static_cast<int>(box.top * scale);
+    const int y1 = static_cast<int>(box.bottom * scale);
+    auto at = [&](int x, int y) { return frame.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth) + static_cast<std::size_t>(x)) & 0xFFFFFFu; };
+    std::map<std::uint32_t, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ++counts[at(x, y)];
+    std::uint32_t background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+        {
+            most = count;
+            background = colour;
+        }
+    auto distance = [](std::uint32_t a, std::uint32_t b)
+    {
+        int sum = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        return sum;
+    };
+    InkSpan span;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y)
+            if (distance(at(x, y), background) > 120)
+            {
+                if (!span.found)
+                    span.left = static_cast<float>(x);
+                span.found = true;
+                span.right = static_cast<float>(x + 1);
+                break;
+            }
+    return span;
+}
+
+RectF ScreenRectangleOf(Element* element)
+{
+    const RectF client = element->GetClientRectangle();
+    const PointF topLeft = element->ClientToScreen(PointF{client.left, client.top});
+    const PointF bottomRight = element->ClientToScreen(PointF{client.right, client.bottom});
+    return RectF{topLeft.x, bottomRight.x, topLeft.y, bottomRight.y};
 }
 
 GridLength Column(ListBox* list, std::size_t row, std::uint32_t column)
@@ -776,8 +836,13 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
     harness.Call([](GuiManager* manager)
                  { ClickButton(Window<GuildInformationForm>(manager), "Buy Guild Hall"); });
     ASSERT_TRUE(WaitForWindow<BuyGuildHallForm>());
+    harness.Call([](GuiManager* manager)
+                 { Window<BuyGuildHallForm>(manager)->GetForm()->SetPosition(PointF{40.0f, 40.0f}); });
+    harness.RunPasses(10);
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("forms-guild-halls");
+    ASSERT_FALSE(frame.empty());
     harness.Call(
-        [](GuiManager* manager)
+        [&frame, this](GuiManager* manager)
         {
             BuyGuildHallForm* window = Window<BuyGuildHallForm>(manager);
             ListBox* list = window->GetHallList();
@@ -786,8 +851,21 @@ TEST_F(GuildWindowsDisplayTest, HallListShowsGroupedPricesAndBuysTheChosenHall)
             // Equal names are one row of the later hall.
             EXPECT_EQ(RowTexts(list, 1), (std::vector<std::u16string>{u"Keep", u"500,000"}));
             EXPECT_EQ(ModelIndexOf(list, 1), 2);
-            EXPECT_EQ(RowLabel(list, 1, 1)->GetTextAlignment(), TextAlignment::Right);
             EXPECT_EQ(Column(list, 1, 1).value, 0.25f);
+            // Each price ends at its column's right edge, the row's last quarter; the name
+            // starts at the row's left edge.
+            const float scale =
+                static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            for (std::size_t row = 0; row < 2; ++row)
+            {
+                const RectF box = ScreenRectangleOf(list->GetItem(row));
+                const InkSpan name = FindInk(frame, harness.GetFrameWidth(), box, 0.0f, 0.75f, scale);
+                const InkSpan price = FindInk(frame, harness.GetFrameWidth(), box, 0.75f, 1.0f, scale);
+                ASSERT_TRUE(name.found && price.found) << row;
+                EXPECT_LT(name.left - box.left * scale, 6.0f * scale) << row;
+                EXPECT_LT(box.right * scale - price.right, 6.0f * scale) << row;
+                EXPECT_GT(price.left - (box.left + box.Width() * 0.75f) * scale, 8.0f * scale) << row;
+            }
             list->SetSelectedIndex(-1);
             ASSERT_NO_FATAL_FAILURE(ClickButton(window, "Purchase"));
             EXPECT_EQ(Window<BuyGuildHallForm>(manager), window);

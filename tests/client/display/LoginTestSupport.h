@@ -178,4 +178,37 @@ private:
     std::string m_old;
 };
 
+// Whether an empty slot shows its frame: most pixels of the band 2 to 4 units outside the slot
+// differ from the slot's own centre.
+inline bool FramedWhenEmpty(const std::vector<std::uint32_t>& frame, int width, float scale, Element* slot)
+{
+    const RectF client = slot->GetClientRectangle();
+    const PointF topLeft = slot->ClientToScreen(PointF{client.left, client.top});
+    const PointF bottomRight = slot->ClientToScreen(PointF{client.right, client.bottom});
+    auto at = [&](float x, float y)
+    {
+        const std::size_t index = static_cast<std::size_t>(y * scale) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x * scale);
+        return index < frame.size() ? frame[index] & 0xFFFFFFu : 0u;
+    };
+    const std::uint32_t inside = at((topLeft.x + bottomRight.x) / 2.0f, (topLeft.y + bottomRight.y) / 2.0f);
+    auto differs = [inside](std::uint32_t pixel)
+    {
+        int sum = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((inside >> shift) & 0xFF));
+        return sum > 40;
+    };
+    int band = 0;
+    int framed = 0;
+    for (float out = 2.5f; out < 4.0f; out += 1.0f)
+        for (float t = topLeft.x; t < bottomRight.x; t += 1.0f)
+            for (const float y : {topLeft.y - out, bottomRight.y + out - 1.0f})
+            {
+                ++band;
+                framed += differs(at(t, y)) ? 1 : 0;
+            }
+    return framed * 2 > band;
+}
+
 } // namespace Corvanth::Testing

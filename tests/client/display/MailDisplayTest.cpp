@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <locale>
 #include <string>
 #include <vector>
@@ -781,6 +782,13 @@ TEST_F(MailDisplayTest, MailAndTradeWindowsFrame)
             EXPECT_TRUE(ShowsRed(frame, width, scale, list->GetItem(0)->GetChild(1)));
             EXPECT_TRUE(ShowsRed(frame, width, scale, list->GetItem(1)->GetChild(2)));
             EXPECT_FALSE(ShowsRed(frame, width, scale, list->GetItem(2)->GetChild(2)));
+            // Empty slots show where an item goes.
+            int index = 0;
+            for (Element* empty : std::initializer_list<Element*>{
+                     compose->GetAttachmentSlot(1), compose->GetAttachmentSlot(4),
+                     FindWindow<PostOfficeReadForm>(manager)->GetAttachmentSlot(4), trade->GetOfferSlot(0),
+                     trade->GetPartnerSlot(3)})
+                EXPECT_TRUE(FramedWhenEmpty(frame, width, scale, empty)) << "empty slot " << index++;
         });
 }
 

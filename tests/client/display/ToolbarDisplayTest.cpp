@@ -32,6 +32,7 @@
 #include "platform/window/VideoWindow.h"
 #include "support/client/KeptWindowSlots.h"
 #include "support/folders/OwnFolders.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -601,6 +602,28 @@ TEST_F(ToolbarDisplayTest, LocalCommands)
     harness.Call([](GuiManager* manager) { EXPECT_EQ(SessionOf(manager)->GetCalendarDay(), 400); });
     Enter(harness, "~calendar x");
     harness.Call([](GuiManager* manager) { EXPECT_EQ(SessionOf(manager)->GetCalendarDay(), 0); });
+
+    // "pemit" starts its one-shot burst at once (particles out, a tenth of a second to live);
+    // "ptest" has no burst and runs on. Run inside one frame so that the burst cannot end first.
+    for (const char16_t* command : {u"pemit1", u"ptest1"})
+        harness.Call(
+            [command](GuiManager* manager)
+            {
+                LowerGameToolbar* toolbar = LowerGameToolbar::Find(manager);
+                LowerGameToolbar::RunLocalCommand(command, *toolbar, u"");
+                auto* sprites = dynamic_cast<SpriteManager*>(SessionOf(manager)->GetSpriteManager());
+                PhysicalParticleSystem* system = nullptr;
+                for (Sprite* sprite : sprites->GetSprites())
+                    if (auto* found = dynamic_cast<PhysicalParticleSystem*>(sprite); found && !found->IsRemovalPending())
+                        system = found;
+                ASSERT_NE(system, nullptr) << ToUtf8(command);
+                EXPECT_EQ(system->GetCurrentTile(), toolbar->GetPlayerCreature()->GetCurrentTile());
+                const bool burst = command == std::u16string(u"pemit1");
+                EXPECT_EQ(system->IsStarted(), burst) << ToUtf8(command);
+                EXPECT_EQ(system->GetLiveCount() > 0, burst) << ToUtf8(command);
+                EXPECT_EQ(system->HasLifetime() && system->GetRemainingLifetime() <= 0.1f, burst) << ToUtf8(command);
+                system->MarkForRemoval();
+            });
 
     Enter(harness, "~at");
     harness.Call(

@@ -139,9 +139,11 @@ TEST_F(ClientScriptingTest, FailuresBecomeOneReportedLine)
     ASSERT_EQ(m_lines.size(), 3u);
     EXPECT_EQ(m_lines[0], "Script test failed: m_commandTable: Must not be null.");
     EXPECT_EQ(m_lines[1], "Script test failed: File 'Scripts/test2' was not found.");
+    // The error's own lines are joined into the one line.
     EXPECT_TRUE(m_lines[2].starts_with(
-        "Script test failed: Parameter is a GC object without a proper type. Can't push.\n\nType: "))
+        "Script test failed: Parameter is a GC object without a proper type. Can't push. Type: "))
         << m_lines[2];
+    EXPECT_EQ(m_lines[2].find_first_of("\r\n"), std::string::npos) << m_lines[2];
 }
 
 } // namespace

@@ -148,7 +148,11 @@ TEST_F(ArtDisplayTest, ShowsTheVariantOfAnArchiveAndAPlainImageAsOneVariant)
         arts.back()->HideDescriptions();
         EXPECT_EQ(arts.back()->GetVariantCount(), 0);
     }
+    // A plain picture is no failure: nothing is reported for it.
+    testing::internal::CaptureStderr();
     PaintFrame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("UNSUPPORTED"), std::string::npos) << said;
     for (std::size_t index = 0; index < arts.size(); ++index)
     {
         const Case& c = cases[index];

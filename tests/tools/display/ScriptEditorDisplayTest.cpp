@@ -216,6 +216,17 @@ TEST_F(ScriptEditorDisplayTest, RecordsTheWindowRefusesSendNothing)
     Set("NPC Name", u"Guard");
     Set("NPC Boots", u"x");
     Click("Save");
+    Set("NPC Boots", u"0");
+    // A colour that is no finite number has no place in the colour limits.
+    for (const char* box : {"NPC Color H", "NPC Color S", "NPC Color V"})
+    {
+        for (const char16_t* text : {u"nan", u"inf", u"-inf", u"NaN", u"1e999"})
+        {
+            Set(box, text);
+            Click("Save");
+        }
+        Set(box, u"100");
+    }
     m_harness.RunPasses(5);
     EXPECT_TRUE(Received(53).empty());
 

@@ -24,6 +24,7 @@
 #include "platform/window/Timer.h"
 #include "world/sprites/SpriteListing.h"
 #include "world/particles/LegacyParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/sprites/FreeStandingEffect.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -140,13 +141,11 @@ void RunEffectTest(LowerGameToolbar& toolbar, const std::u16string& command)
         return;
     EffectSprite* made = nullptr;
     FreeStandingEffect* effect = nullptr;
+    std::int32_t bursts = 0;
     if (command.starts_with(u"pfxfx"))
         made = effect = GC::New<FreeStandingEffect>();
     else
-    {
-        std::int32_t bursts = 0;
         made = CreateLegacyParticleSystem(command.starts_with(u"pemit"), number, bursts);
-    }
     if (made == nullptr)
         return;
     made->Initialize(sprites);
@@ -157,6 +156,8 @@ void RunEffectTest(LowerGameToolbar& toolbar, const std::u16string& command)
         effect->AddEffect(number);
         effect->SetLifetime(kEffectTestLifetime);
     }
+    else
+        ParticleSystem::Start(bursts, made);
 }
 
 void RunScriptTest(LowerGameToolbar& toolbar, const std::u16string& remainder)

@@ -1,5 +1,6 @@
 #include "game/view/controls/ItemQuickAccessItem.h"
 
+#include "core/Console.h"
 #include "core/GC.h"
 #include "game/model/items/ItemData.h"
 #include "game/view/controls/OwnPlayerText.h"
@@ -57,8 +58,11 @@ Image* ItemQuickAccessItem::GetNamedImage(std::string_view name)
     }
     catch (const std::exception&)
     {
-        std::printf("Inventory image %s not found!\n", file.c_str());
-        std::fflush(stdout);
+        if (file != m_reportedMissing)
+        {
+            m_reportedMissing = file;
+            Console::WriteLine(("Inventory image " + file + " not found!").c_str());
+        }
         return nullptr;
     }
 }

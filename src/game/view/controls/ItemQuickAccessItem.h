@@ -55,6 +55,8 @@ protected:
 
 private:
     Model::ItemData* m_item;
+    // The missing picture last reported: an icon asked for every frame says so once.
+    std::string m_reportedMissing;
 };
 
 } // namespace Corvanth

@@ -393,7 +393,7 @@ RenderOperation* Minimap::ChooseTint(Sprite* sprite) const
         return GetTint(Tint::Neutral);
     if (creature->IsDead())
         return GetTint(Tint::Dead);
-    if (creature->GetIntProperty("Locally Friendly") != 0)
+    if (creature->IsLocallyFriendly())
         return GetTint(creature->HoldsConversation() ? Tint::Talker : Tint::Friendly);
     if (creature->IsHumanoid())
         return GetTint(Tint::Humanoid);

@@ -122,8 +122,10 @@ void DrawRow::TrimEmptyLevels()
 {
     while (!m_levels.empty() && m_levels.back().IsEmpty())
         m_levels.pop_back();
+    // The row keeps its columns even when none holds anything: cells without art stay built,
+    // so that a tile placed there later is rebuilt into the row at once.
     if (m_levels.empty())
-        Clear();
+        m_animations.clear();
 }
 
 DrawRowLevel* DrawRow::GetLevel(std::int32_t level, bool grow)

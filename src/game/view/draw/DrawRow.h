@@ -63,7 +63,7 @@ public:
     void Update();
     // Holds no columns afterwards; the sprites' drawables are detached.
     void Clear();
-    // Drops empty levels from the top; a row left without levels is cleared.
+    // Drops empty levels from the top; the row keeps its column range.
     void TrimEmptyLevels();
     // Null for a negative level, and for a missing one unless grow.
     DrawRowLevel* GetLevel(std::int32_t level, bool grow);

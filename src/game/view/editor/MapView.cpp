@@ -237,7 +237,13 @@ std::int32_t MapView::GroupKey(const TileCodeRef& codes)
     const auto found = m_groupKeys.find(codes.Get());
     if (found != m_groupKeys.end())
         return found->second.second;
-    const auto key = static_cast<std::int32_t>(m_groupKeys.size());
+    if (m_groupKeys.size() >= m_groupKeyPruneSize)
+    {
+        // A list that the grid no longer holds cannot come back: its key is free.
+        std::erase_if(m_groupKeys, [](const auto& entry) { return entry.second.first->GetRefCount() == 1; });
+        m_groupKeyPruneSize = std::max(kFirstGroupKeyPruneSize, 2 * m_groupKeys.size());
+    }
+    const std::int32_t key = m_nextGroupKey++;
     m_groupKeys.emplace(codes.Get(), std::make_pair(codes, key));
     return key;
 }

@@ -152,6 +152,7 @@ private:
     void DrawLabels(Painter* painter);
     // The group key of a code list: a sequence number given when the view first sees the list.
     std::int32_t GroupKey(const TileCodeRef& codes);
+    static constexpr std::size_t kFirstGroupKeyPruneSize = 64;
 
     RefPtr<VertexBuffer> m_markerBuffer;
     MapViewCamera m_camera;
@@ -181,8 +182,11 @@ private:
     std::int32_t m_sectorColumns = 0;
     std::int32_t m_sectorRows = 0;
     std::vector<MapViewSector> m_sectors;
-    // The lists stay referenced so that no later list reuses a key by its address.
+    // The lists stay referenced so that no later list reuses a key by its address; a list that
+    // only this map still holds is dropped when the map has grown to m_groupKeyPruneSize.
     std::unordered_map<const TileCodeList*, std::pair<TileCodeRef, std::int32_t>> m_groupKeys;
+    std::size_t m_groupKeyPruneSize = kFirstGroupKeyPruneSize;
+    std::int32_t m_nextGroupKey = 0;
 };
 
 } // namespace Corvanth

@@ -594,6 +594,28 @@ TEST_F(DrawRowListTest, TrackedSpritesFollowTheirCellsThroughTheRows)
     EXPECT_TRUE(entriesAt(6, 0).empty()) << "removed with its sprite";
 }
 
+TEST_F(DrawRowListTest, ATilePlacedInARowWithoutArtIsDrawnOnceItsLastSpriteLeft)
+{
+    auto* view = NewScripted<GameControl2DTopDown>();
+    view->script = [](std::int32_t, std::int32_t, std::vector<CellArt*>&) {};
+    view->SetBounds(RectF{0, 640, 0, 480});
+    view->SetView(m_space, Vector3f{5, 5, 0});
+    view->Paint(painter);
+    m_sprites->Remove(Place(TilePosition{3, 3, 0}));
+    view->Paint(painter);
+
+    // The row still spans its columns: the new tile is built in at the next draw.
+    Script(view);
+    SpaceEventArgs change(TileRectangle{3, 3, 4, 4});
+    m_space->OnTileChanged(change);
+    operation->draws.clear();
+    view->Paint(painter);
+    std::vector<std::int32_t> keys;
+    for (const RecordingOperation::DrawCall& call : operation->draws)
+        keys.push_back(static_cast<std::int32_t>(call.time));
+    EXPECT_EQ(keys, (std::vector<std::int32_t>{GameControl2D::DepthKey(3, 3, 0)}));
+}
+
 // Logs where the overlay pass draws it.
 class OverlayDrawable final : public SpriteDrawable
 {

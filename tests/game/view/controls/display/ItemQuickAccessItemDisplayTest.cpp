@@ -38,26 +38,34 @@ TEST_F(ItemQuickAccessItemDisplayTest, PicturesOfEachKindComeFromTheArtAndMissin
     EXPECT_EQ(portrait->GetWidth(), 304);
     // The back picture is the portrait file read through selector 1, which only art archives
     // have: a plain picture has no back view.
+    // The line goes to standard error, once however often the picture is asked for.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(robe->GetNamedImage("PortraitBack"), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("1;Art/Items/Armor Portrait.png"), std::string::npos);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Inventory image Art/Items/Armor Portrait.png not found!\n");
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(robe->GetNamedImage("PortraitBack"), nullptr);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("1;Art/Items/Armor Portrait.png"), std::string::npos);
+    const std::string line = "Inventory image Art/Items/Armor Portrait.png not found!\n";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << said;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // An item without a portrait picture has none, without a word.
     auto* ring = GC::New<ItemQuickAccessItem>(manager, NewItem(101));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ring->GetNamedImage("Portrait"), nullptr);
     auto* lost = GC::New<ItemQuickAccessItem>(manager, NewItem(106));
     EXPECT_EQ(lost->GetImage(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Inventory image Art/Items/Missing.png not found!\n");
+    EXPECT_EQ(lost->GetImage(), nullptr);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(said.find("Inventory image")), "Inventory image Art/Items/Missing.png not found!\n");
 
     // Its icon then measures as one cell.
     auto* area = GC::New<InventoryArea>(desktop);
     area->SetContainer(inventory);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Object* object = PutInInventory(106, 0, 0);
     manager->UpdateLayout();
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     InventoryItem* shown = area->FindItemControl(object);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetDesiredSize().width, 32.0f);

@@ -216,11 +216,26 @@ TEST_F(MinimapDisplayTest, TintsFollowTheCreaturesAndTheirRelations)
     hidden->GetStorageObject()->SetBoolean("Stealth", true);
     humanoid->GetStorageObject()->SetBoolean("Humanoid", true);
     dead->Die(true);
+    // Peaceful humanoids count as friendly the way the creature's own relation says, without
+    // "Locally Friendly": a trader, a guarded townsman; one marked hostile stays a humanoid.
+    Model::Creature* trader = NewCreature(TilePosition{17, 10, 0}, space);
+    Model::Creature* townsman = NewCreature(TilePosition{18, 10, 0}, space);
+    Model::Creature* rebel = NewCreature(TilePosition{19, 10, 0}, space);
+    for (Model::Creature* peaceful : {trader, townsman, rebel})
+    {
+        peaceful->GetStorageObject()->SetBoolean("Humanoid", true);
+        peaceful->GetStorageObject()->SetBoolean("Peaceful", true);
+    }
+    trader->GetStorageObject()->SetBoolean("Holds Conversation", true);
+    townsman->GetStorageObject()->SetBoolean("Protected by Guards", true);
+    rebel->GetStorageObject()->SetBoolean("Protected by Guards", true);
+    rebel->SetIntProperty("Locally Hostile", 1);
     Frame(0.0f);
     using T = Minimap::Tint;
     const std::pair<Model::Creature*, T> cases[] = {
         {player, T::Controlled}, {own, T::Own},           {follower, T::Follower}, {hidden, T::Hidden},
-        {dead, T::Dead},         {humanoid, T::Humanoid}, {neutral, T::Neutral}};
+        {dead, T::Dead},         {humanoid, T::Humanoid}, {neutral, T::Neutral},   {trader, T::Talker},
+        {townsman, T::Friendly}, {rebel, T::Humanoid}};
     for (const auto& [creature, tint] : cases)
         EXPECT_EQ(minimap->GetMarkerTint(creature), minimap->GetTint(tint)) << int(tint);
 
@@ -237,7 +252,7 @@ TEST_F(MinimapDisplayTest, TintsFollowTheCreaturesAndTheirRelations)
     // A creature that leaves for another space is no longer tracked.
     own->MoveTo(TilePosition{1, 1, 0}, NewSpaceOfMap7());
     EXPECT_EQ(minimap->GetMarkers().count(own), 0u);
-    EXPECT_EQ(minimap->GetMarkers().size(), 6u);
+    EXPECT_EQ(minimap->GetMarkers().size(), 9u);
 }
 
 TEST_F(MinimapDisplayTest, APingPansOutFadesPulsesAndReturns)

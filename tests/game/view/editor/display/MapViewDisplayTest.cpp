@@ -51,6 +51,12 @@ void Put(MapGrid& grid, std::int32_t x, std::int32_t y, std::int32_t z, const Ti
     grid.SetLevel(level, x, y, z);
 }
 
+TileCodeRef GetCellCodesOf(const MapGrid& grid, std::int32_t x, std::int32_t y)
+{
+    const MapCellLevel* level = grid.GetLevel(x, y, 0);
+    return level ? level->codes : TileCodeRef();
+}
+
 class MapViewDisplayTest : public Testing::ViewFrameTest
 {
 protected:
@@ -319,6 +325,53 @@ TEST_F(MapViewDisplayTest, GroupsLayersLabelsAndMarkers)
     view->InvalidateSector(4, 4);
     PaintFrame();
     EXPECT_EQ(AtPoint(PointF{first.x, first.y + 11.0f}), kClearColor);
+}
+
+TEST_F(MapViewDisplayTest, CodeListsOfAGridThatIsGoneAreReleased)
+{
+    // Every list alive is listed in the table.
+    auto liveLists = []
+    {
+        std::size_t count = 0;
+        for (int bucket = 0; bucket < TileCodeTable::kBucketCount; ++bucket)
+            count += TileCodeTable::GetBucketSize(bucket);
+        return count;
+    };
+    // A grid of 100 lists of their own, one a cell, all shown once.
+    auto fill = [](MapGrid& grid, bool banks)
+    {
+        grid.Reset(0, 0, 16, 16);
+        TileCode bank;
+        bank.SetBank();
+        for (int house = 0; house < 100; ++house)
+        {
+            const TileCode code = House(static_cast<std::uint8_t>(house + 1));
+            Put(grid, house % 10, house / 10, 0, banks ? Codes({bank, code}) : Codes({code}));
+        }
+    };
+    auto first = std::make_unique<MapGrid>();
+    fill(*first, false);
+    view->Focus(first.get(), Vector3f{6.0f, 6.0f, 0.0f}, 0);
+    view->SetShowTileCodes(true);
+    PaintFrame();
+    ASSERT_GE(view->FindGroupKey(GetCellCodesOf(*first, 3, 3)), 0);
+    const std::size_t shownFirst = liveLists();
+
+    // The editor opens another map: the first one's lists go once nothing else holds them.
+    view->ClearGrid();
+    first.reset();
+    MapGrid second;
+    fill(second, true);
+    const TileCodeRef shown = GetCellCodesOf(second, 3, 3);
+    view->Focus(&second, Vector3f{6.0f, 6.0f, 0.0f}, 0);
+    PaintFrame();
+    EXPECT_LT(liveLists(), shownFirst + 50);
+    // A list still in the grid keeps its key, and so its colour.
+    const std::int32_t key = view->FindGroupKey(shown);
+    ASSERT_GE(key, 0);
+    view->InvalidateSector(3, 3);
+    PaintFrame();
+    EXPECT_EQ(view->FindGroupKey(shown), key);
 }
 
 TEST_F(MapViewDisplayTest, MarkersAreEightOrTwentyTwoPoints)
