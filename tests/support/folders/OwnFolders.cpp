@@ -63,6 +63,11 @@ public:
             setenv(variable, folder.c_str(), 1);
         }
         chmod((home / ".runtime").c_str(), S_IRWXU);
+        // The temporary folder is shared as the system's is: a test that drops to an
+        // unprivileged user when run as root (the packer's permission cases) still reaches it.
+        chmod(m_root.c_str(), 0755);
+        chmod(home.c_str(), 0755);
+        chmod((home / "tmp").c_str(), 01777);
         // The GL driver's shader cache would otherwise go to the user's cache folder; one cache
         // in the build folder keeps display tests from compiling every shader again.
         if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr)
