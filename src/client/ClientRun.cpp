@@ -20,6 +20,7 @@
 #include "core/OptionParser.h"
 #include "core/TaskQueue.h"
 #include "core/Text.h"
+#include "core/system/QuitSignals.h"
 #include "core/system/RegistryKey.h"
 #include "data/download/DownloadManager.h"
 #include "data/download/PatchLibrary.h"
@@ -333,7 +334,8 @@ void ClientRunner::RunLoop()
 
 bool ClientRunner::RunPass()
 {
-    if (!m_gui->RunFrame(true))
+    // SIGTERM, SIGINT or SIGHUP end the run as a closed window does.
+    if (QuitSignals::Received() != 0 || !m_gui->RunFrame(true))
         return false;
     TaskQueue::GetMainThreadQueue()->RunPending(TaskQueue::GetNextFrameQueue());
     if (auto* service = dynamic_cast<ClientNetService*>(GetNetService(m_gui)))
@@ -395,7 +397,7 @@ bool ClientRunner::LeaveToLogin()
     const auto& objects = m_gui->GetNamedObjects();
     const auto found = objects.find(kReloginObjectName);
     const auto* relogin = found != objects.end() ? dynamic_cast<BoolTagValue*>(found->second) : nullptr;
-    const bool again = relogin != nullptr && relogin->GetValue();
+    const bool again = relogin != nullptr && relogin->GetValue() && QuitSignals::Received() == 0;
     m_gui->ClearCommandTable();
     m_gui->ClearNamedObjects();
     m_gui->ResetQuit();
@@ -557,6 +559,7 @@ void ParseCommandLine(int argumentCount, const char* const* arguments)
 int ClientMain(int argumentCount, const char* const* arguments)
 {
     AccessibilityShortcuts::Process().Suppress();
+    QuitSignals::Install();
     int exitCode = 1;
     try
     {
@@ -576,6 +579,7 @@ int ClientMain(int argumentCount, const char* const* arguments)
         std::cerr << "The client stopped: " << error.what() << "\n";
         exitCode = kCrashExitCode;
     }
+    QuitSignals::Remove();
     AccessibilityShortcuts::Process().Restore();
     return exitCode;
 }
@@ -583,6 +587,8 @@ int ClientMain(int argumentCount, const char* const* arguments)
 int ClientProgramMain(int argumentCount, const char* const* arguments, const std::function<int()>& body)
 {
     AccessibilityShortcuts::Process().Suppress();
+    // Before SDL starts, which then leaves these signals to us.
+    QuitSignals::Install();
     int exitCode = 1;
     bool crashed = false;
     try
@@ -607,6 +613,7 @@ int ClientProgramMain(int argumentCount, const char* const* arguments, const std
         std::cerr << "Parsing error: " << error.what() << "\n";
         exitCode = 1;
     }
+    QuitSignals::Remove();
     AccessibilityShortcuts::Process().Restore();
     if (crashed)
     {

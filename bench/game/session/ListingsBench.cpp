@@ -96,7 +96,7 @@ void BM_WhoListRead(benchmark::State& state)
         benchmark::DoNotOptimize(list->GetCount());
         // Unreached lists go with the collection, as they do in the client; it is not timed.
         state.PauseTiming();
-        GC::Collect();
+        Benchmarks::CollectKeepingProgramObjects();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kNames);

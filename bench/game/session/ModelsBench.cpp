@@ -144,6 +144,7 @@ Gestures& MakeGestures()
         made.mover = dynamic_cast<ItemMover*>(bench.session->CreateEquipmentModel());
         made.first = dynamic_cast<Object*>(GridSpace::FindSpriteAt(inventory, "Object", TilePosition{0, 0, 0}));
         made.second = dynamic_cast<Object*>(GridSpace::FindSpriteAt(inventory, "Object", TilePosition{2, 1, 0}));
+        Benchmarks::ProgramObjects().insert(Benchmarks::ProgramObjects().end(), {made.mover, made.first, made.second});
         return made;
     }();
     return gestures;

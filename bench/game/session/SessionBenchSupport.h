@@ -4,6 +4,7 @@
 // only the transport's refusal), and the tests' stand-in game view.
 
 #include "core/GC.h"
+#include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
@@ -16,7 +17,9 @@
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace Corvanth::Benchmarks
 {
@@ -31,6 +34,27 @@ public:
 class NullApplicationObject final : public ApplicationObject
 {
 };
+
+// The objects a benchmark program keeps for all its benchmarks (the sessions, what a benchmark
+// made once for those after it). A collection that left them out freed them under the
+// benchmarks that ran later: each collection goes through CollectKeepingProgramObjects.
+inline std::vector<GCObject*>& ProgramObjects()
+{
+    static std::vector<GCObject*> objects;
+    return objects;
+}
+
+// The collection a frame loop would run: the queues, the program's objects and these kept.
+inline void CollectKeepingProgramObjects(std::initializer_list<GCObject*> more = {})
+{
+    GC::RequestPause(false);
+    TaskQueue::AddSharedQueuesAsRoots();
+    for (GCObject* object : ProgramObjects())
+        GC::AddRoot(object);
+    for (GCObject* object : more)
+        GC::AddRoot(object);
+    GC::Collect();
+}
 
 // Everything lives until the process ends: benchmarks run once per program.
 struct BenchSession
@@ -52,6 +76,7 @@ struct BenchSession
         client = GC::New<NetworkClient>("127.0.0.1", 9, "");
         service->SetClient(client);
         session = factory->sessions.CreateGameSession(*service, service->GetInitializationStage());
+        ProgramObjects().insert(ProgramObjects().end(), {service, storage, client, session});
     }
 
     Testing::TempDir folder;

@@ -116,15 +116,9 @@ void Deliver(BenchSession& bench, const StreamPacket& streamed)
 }
 
 // What the frame loop's collection keeps: the queues and the service with its session and world.
-void Collect(BenchSession& bench)
+void Collect()
 {
-    GC::RequestPause(false);
-    TaskQueue::AddSharedQueuesAsRoots();
-    GC::AddRoot(bench.service);
-    GC::AddRoot(bench.storage);
-    GC::AddRoot(bench.client);
-    GC::AddRoot(bench.session);
-    GC::Collect();
+    Benchmarks::CollectKeepingProgramObjects();
 }
 
 // A session whose world already holds every creature, player and object of the stream.
@@ -147,7 +141,7 @@ BenchSession& Session()
         own->PlaceAt(made->session->LoadMap(1), {120, 120, 0});
         for (const StreamPacket& packet : MakeStream())
             Deliver(*made, packet);
-        Collect(*made);
+        Collect();
         return made;
     }();
     return *session;
@@ -163,7 +157,7 @@ void BM_UpdateStream(benchmark::State& state)
             Deliver(bench, packet);
         // The items the records replaced are garbage, as they are between two frames of a game.
         state.PauseTiming();
-        Collect(bench);
+        Collect();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPacketCount);

@@ -157,6 +157,13 @@ GLContext* GLContext::Current()
     return g_instance;
 }
 
+GLContext* GLContext::ExchangeCurrentForTesting(GLContext* context)
+{
+    GLContext* previous = g_instance;
+    g_instance = context;
+    return previous;
+}
+
 bool GLContext::IsUsingSrgb()
 {
     const GLContext* context = Current();

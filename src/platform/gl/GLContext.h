@@ -66,6 +66,10 @@ public:
     static GLContext& Require();
     // The instance pointer as it is; never creates and never throws.
     static GLContext* Current();
+    // For benchmarks that draw without a context in a process whose window has one: the context
+    // Current() then reports (null puts it aside); the one it replaced, which the caller keeps
+    // alive and hands back.
+    static GLContext* ExchangeCurrentForTesting(GLContext* context);
     // Whether an instance exists and writes the window's frame buffer as sRGB.
     static bool IsUsingSrgb();
 

@@ -276,6 +276,7 @@ void ClientHarness::Start(const std::vector<std::string>& arguments)
             m_exitCode.set_value(code);
             // Work posted after the end is answered with an error rather than never.
             std::lock_guard<std::mutex> guard(m_lock);
+            m_ended = true;
             m_tasks.clear();
         });
 }
@@ -335,6 +336,20 @@ int ClientHarness::Stop()
         CloseWindow();
         m_exitFuture.wait_for(std::chrono::milliseconds(500));
     }
+    return Finish();
+}
+
+int ClientHarness::WaitForEnd(std::chrono::milliseconds timeout)
+{
+    if (!m_started)
+        return -1;
+    if (m_exitFuture.wait_for(timeout) != std::future_status::ready)
+        throw std::runtime_error("The client did not end by itself.");
+    return Finish();
+}
+
+int ClientHarness::Finish()
+{
     m_clientThread.join();
     SDL_SetEventFilter(nullptr, nullptr);
     m_started = false;
@@ -354,6 +369,8 @@ void ClientHarness::Post(Task task)
         m_exitFuture.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
         throw std::runtime_error("The client has ended.");
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended)
+        throw std::runtime_error("The client has ended.");
     m_tasks.push_back(std::move(task));
 }
 

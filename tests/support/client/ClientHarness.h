@@ -64,6 +64,9 @@ public:
     LowerGameToolbar* Toolbar();
     // Waits for the run to end (closing the window if it still runs); the exit code.
     int Stop();
+    // Waits for the run to end by itself (a signal, a quit of its own), leaving its window alone;
+    // the exit code. Throws when it still runs after the time-out.
+    int WaitForEnd(std::chrono::milliseconds timeout = kPatience);
 
     // Runs the work on the client's thread after the next pass and returns its result.
     template <typename F>
@@ -153,11 +156,21 @@ private:
     using Task = std::function<void(GuiManager*)>;
 
     void Post(Task task);
+    int Finish();
+    // Work that is still waiting when the run ends is never run: the wait ends with the run.
     template <typename T>
     void WaitFor(std::future<T>& future)
     {
-        if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-            throw std::runtime_error("The client did not run the work within a minute.");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        {
+            const bool ended = m_exitFuture.valid() &&
+                               m_exitFuture.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+            if (ended && future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                throw std::runtime_error("The client has ended.");
+            if (std::chrono::steady_clock::now() >= end)
+                throw std::runtime_error("The client did not run the work within a minute.");
+        }
     }
     void AfterPass(GuiManager* manager);
     std::string DataFolder() const;
@@ -183,6 +196,8 @@ private:
 
     std::mutex m_lock;
     std::deque<Task> m_tasks;
+    // Set under m_lock when the run has ended: work posted later is refused.
+    bool m_ended = false;
     std::uint32_t m_windowId = 0;
     float m_pixelsPerUnit = 1.0f;
     int m_frameWidth = 0;

@@ -20,6 +20,14 @@ public:
         return manager;
     }
 
+    // Makes the manager (or none, for null) the instance; the one it replaced.
+    static BlitManager* Use(BlitManager* manager)
+    {
+        BlitManager* previous = Current();
+        SetInstance(manager);
+        return previous;
+    }
+
     RenderOperation* CreateOperation(const BlitStyle&) override { return nullptr; }
 
     int initializations = 0;

@@ -6,7 +6,8 @@
 // - scrolling one tile per frame for 200 tiles (the layout pass resyncs each frame, the rows
 //   update) beside the bare preparation of the cells those frames built; the counters give the cells built per
 //   frame, which are the exposed cells: no frame rebuilds the rows.
-// Run from anywhere; the CPU column is the calling thread's time.
+// Run from anywhere; the CPU column is the calling thread's time. The rows draw as in a process
+// without a window: one that an earlier benchmark of the program opened is put aside meanwhile.
 
 #include "core/GC.h"
 #include "core/TaskQueue.h"
@@ -19,8 +20,11 @@
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/PainterTestSupport.h"
+#include "platform/gl/GLContext.h"
 #include "platform/image/MemoryImageBuffer.h"
 #include "platform/image/PixelFormat.h"
+#include "platform/window/SdlDriver.h"
+#include "platform/window/VideoWindow.h"
 #include "support/gl/TestBlitManager.h"
 #include "world/map/Map.h"
 #include "world/spaces/GridSpace.h"
@@ -46,11 +50,43 @@ constexpr float kHeight = 768.0f;
 constexpr int kScrollTiles = 200;
 const Vector3f kCentre{103.0f, 103.0f, 0.0f};
 
+// While it lives, the window's OpenGL context is hidden (the view then draws its rows alone, not
+// its light map and render targets) and its blit manager is put aside for the scene's own.
+class WithoutWindow
+{
+public:
+    WithoutWindow()
+        : m_context(GLContext::ExchangeCurrentForTesting(nullptr)), m_blitManager(BlitManager::Current())
+    {
+    }
+    ~WithoutWindow()
+    {
+        Testing::TestBlitManager::Use(m_blitManager);
+        GLContext::ExchangeCurrentForTesting(m_context);
+    }
+    WithoutWindow(const WithoutWindow&) = delete;
+    WithoutWindow& operator=(const WithoutWindow&) = delete;
+
+    // What a collection meanwhile keeps for the benchmarks that draw into the window later.
+    void AddRoots() const
+    {
+        GC::AddRoot(m_context);
+        GC::AddRoot(m_blitManager);
+        if (SdlDriver::IsInitialized())
+            GC::AddRoot(VideoWindow::Instance());
+    }
+
+private:
+    GLContext* m_context;
+    BlitManager* m_blitManager;
+};
+
 struct Scene
 {
     Scene()
     {
-        Testing::TestBlitManager::Create(MemoryImageBuffer::Create(4, 4, 32), PixelFormat::FromName("gl-rgba8"));
+        blitManager = Testing::TestBlitManager::Create(MemoryImageBuffer::Create(4, 4, 32),
+                                                       PixelFormat::FromName("gl-rgba8"));
         files = MakeRef<VirtualFileSystem>();
         files->Mount(MakeRef<NativeFileSystem>(std::string(VELMOR_SOURCE_DIR) + "/data"));
         storage = GC::New<ObjectStorage>(files);
@@ -106,11 +142,13 @@ struct Scene
     }
 
     // The collection a frame loop would run, so that the cell arts made in a run do not pile up.
-    void Collect()
+    void Collect(const WithoutWindow& window)
     {
         GC::RequestPause(false);
         TaskQueue::AddSharedQueuesAsRoots();
-        for (GCObject* root : std::vector<GCObject*>{storage, gui, desktop, map, space, sprites, operation, ground, wall, painter, view})
+        window.AddRoots();
+        for (GCObject* root : std::vector<GCObject*>{blitManager, storage, gui, desktop, map, space, sprites,
+                                                     operation, ground, wall, painter, view})
             GC::AddRoot(root);
         GC::Collect();
     }
@@ -125,6 +163,7 @@ struct Scene
         painter->Pop();
     }
 
+    Testing::TestBlitManager* blitManager = nullptr;
     RefPtr<VirtualFileSystem> files;
     ObjectStorage* storage = nullptr;
     GuiManager* gui = nullptr;
@@ -139,15 +178,18 @@ struct Scene
     View* view = nullptr;
 };
 
-Scene& GetScene()
+// The scene, its blit manager the instance; made on the first call, inside a WithoutWindow.
+Scene& GetScene(const WithoutWindow&)
 {
     static Scene scene;
+    Testing::TestBlitManager::Use(scene.blitManager);
     return scene;
 }
 
 void RowsFrame(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    const WithoutWindow window;
+    Scene& scene = GetScene(window);
     scene.Show(kCentre);
     scene.Frame();
     for (auto _ : state)
@@ -163,7 +205,8 @@ BENCHMARK(RowsFrame)->Unit(benchmark::kMicrosecond);
 
 void BareQuads(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    const WithoutWindow window;
+    Scene& scene = GetScene(window);
     scene.Show(kCentre);
     scene.Frame();
     const std::vector<Testing::RecordingOperation::DrawCall> calls = scene.operation->draws;
@@ -212,9 +255,21 @@ void CountExposedCells(Scene& scene, double& exposed, double& built)
     }
 }
 
+// Scrolls one tile per frame for kScrollTiles frames from the centre.
+void ScrollTiles(Scene& scene)
+{
+    for (int tile = 1; tile <= kScrollTiles; ++tile)
+    {
+        // The layout pass of the frame moves the client rectangle: the rows resync.
+        scene.Show(Vector3f{kCentre.x + static_cast<float>(tile), kCentre.y, 0.0f});
+        scene.view->GetRows().UpdateRows();
+    }
+}
+
 void ScrollOneTilePerFrame(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    const WithoutWindow window;
+    Scene& scene = GetScene(window);
     double exposedCells = 0;
     double builtCells = 0;
     CountExposedCells(scene, exposedCells, builtCells);
@@ -225,17 +280,12 @@ void ScrollOneTilePerFrame(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        scene.Collect();
+        scene.Collect(window);
         scene.Show(kCentre);
         scene.Frame();
         scene.view->prepared.clear();
         state.ResumeTiming();
-        for (int tile = 1; tile <= kScrollTiles; ++tile)
-        {
-            // The layout pass of the frame moves the client rectangle: the rows resync.
-            scene.Show(Vector3f{kCentre.x + static_cast<float>(tile), kCentre.y, 0.0f});
-            scene.view->GetRows().UpdateRows();
-        }
+        ScrollTiles(scene);
         built += static_cast<double>(scene.view->prepared.size());
         frames += kScrollTiles;
         g_scrolledCells = scene.view->prepared;
@@ -247,16 +297,21 @@ BENCHMARK(ScrollOneTilePerFrame)->Unit(benchmark::kMillisecond);
 
 void BarePrepareOfScrolledCells(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    const WithoutWindow window;
+    Scene& scene = GetScene(window);
     if (g_scrolledCells.empty())
     {
-        state.SkipWithError("run ScrollOneTilePerFrame first");
-        return;
+        // Run alone: the scroll once, untimed.
+        scene.Show(kCentre);
+        scene.Frame();
+        scene.view->prepared.clear();
+        ScrollTiles(scene);
+        g_scrolledCells = scene.view->prepared;
     }
     for (auto _ : state)
     {
         state.PauseTiming();
-        scene.Collect();
+        scene.Collect(window);
         scene.view->prepared.clear();
         state.ResumeTiming();
         for (const TilePosition& cell : g_scrolledCells)

@@ -66,7 +66,9 @@ struct Scene
         setenv("ALSOFT_DRIVERS", "null", 1);
         SdlDriver::Initialize();
         VideoWindow* window = VideoWindow::Instance();
-        window->Initialize(320, 240, 32);
+        // One window per process: after the other benchmarks of the program, theirs.
+        if (!window->IsInitialized())
+            window->Initialize(320, 240, 32);
         for (const char* folder : {"Gui", "Sounds"})
             std::filesystem::copy(std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / folder, data.Path() / folder,
                                   std::filesystem::copy_options::recursive);

@@ -9,7 +9,10 @@
 #include "game/view/frame/GameControl2DTopDown.h"
 #include "gui/Desktop.h"
 #include "gui/GuiManager.h"
+#include "platform/image/MemoryImageBuffer.h"
+#include "platform/image/PixelFormat.h"
 #include "support/TempDir.h"
+#include "support/gl/TestBlitManager.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -33,6 +36,10 @@ struct Views
         auto files = MakeRef<VirtualFileSystem>();
         files->Mount(MakeRef<NativeFileSystem>(folder.Path().string()));
         storage = GC::New<ObjectStorage>(files);
+        // The GUI manager needs a blit manager: the window's when an earlier benchmark of the
+        // program opened one, otherwise one of its own (the projections never draw).
+        if (BlitManager::Current() == nullptr)
+            Testing::TestBlitManager::Create(MemoryImageBuffer::Create(4, 4, 32), PixelFormat::FromName("gl-rgba8"));
         gui = GC::New<GuiManager>(RectI{0, 1024, 0, 768}, 1.0f);
         desktop = GC::New<Desktop>(gui);
         gui->AttachDesktop(desktop);
