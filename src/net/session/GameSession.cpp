@@ -12,6 +12,7 @@
 #include "net/models/MarketQuery.h"
 #include "net/stages/NetService.h"
 #include "net/stages/ServerConnectStage.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
@@ -30,10 +31,10 @@ namespace
 constexpr std::uint64_t kRandMultiplier = 0x5DEECE66DULL;
 constexpr std::uint64_t kRandIncrement = 0xB;
 constexpr std::uint64_t kRandMask = (1ULL << 48) - 1;
-constexpr std::uint8_t kCommandChannel = 21;
-constexpr std::uint8_t kTradeChannel = 16;
-constexpr std::uint8_t kSpawnChannel = 29;
-constexpr std::uint8_t kOwnEquipmentChannel = 71;
+constexpr std::uint8_t kCommandChannel = kChannelCommand;
+constexpr std::uint8_t kTradeChannel = kChannelUseSkill;
+constexpr std::uint8_t kSpawnChannel = kChannelSpawnSave;
+constexpr std::uint8_t kOwnEquipmentChannel = kChannelOwnEquipmentRequest;
 constexpr std::uint32_t kSpawnNameWidth = 16;
 
 } // namespace
@@ -230,7 +231,7 @@ bool GameSession::SendChannel21Toggle(bool on)
 
 void GameSession::SendSpawnSearch(std::uint8_t kind, std::uint16_t value)
 {
-    opacket packet(28);
+    opacket packet(kChannelSpawnRequest);
     packet.WriteByte(kind);
     packet.WriteShort(value);
     Send(packet);
@@ -238,14 +239,14 @@ void GameSession::SendSpawnSearch(std::uint8_t kind, std::uint16_t value)
 
 void GameSession::RequestGuildList()
 {
-    opacket packet(69);
+    opacket packet(kChannelGuildRequest);
     packet.WriteByte(0);
     Send(packet);
 }
 
 void GameSession::OpenMailbox()
 {
-    opacket packet(100);
+    opacket packet(kChannelFeatureRequest);
     packet.WriteByte(0);
     Send(packet);
 }
@@ -263,7 +264,7 @@ void GameSession::RaiseStat(std::string_view stat)
     {
         if (stat == kStats[i])
         {
-            opacket packet(12);
+            opacket packet(kChannelRaiseStat);
             packet.WriteByte(65);
             packet.WriteByte(static_cast<std::uint8_t>(65 + i));
             Send(packet);

@@ -4,6 +4,7 @@
 
 #include "GmUploadQuery.h"
 #include "PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <span>
@@ -14,10 +15,10 @@ namespace Corvanth
 class GmUpload final : public GmUploadQuery, public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kStartChannel = 95;
-    static constexpr std::uint8_t kDataChannel = 93;
-    static constexpr std::uint8_t kEndChannel = 94;
-    static constexpr std::uint8_t kReplyChannel = 97;
+    static constexpr std::uint8_t kStartChannel = kChannelGmUploadStart;
+    static constexpr std::uint8_t kDataChannel = kChannelGmUploadData;
+    static constexpr std::uint8_t kEndChannel = kChannelGmUploadEnd;
+    static constexpr std::uint8_t kReplyChannel = kChannelGmUploadReply;
     static constexpr std::size_t kChunkBytes = 1024;
 
     explicit GmUpload(GameSession* session);

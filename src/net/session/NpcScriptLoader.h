@@ -5,6 +5,7 @@
 #include "NpcScriptInfo.h"
 #include "PacketHandler.h"
 #include "Query.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth
 {
@@ -24,8 +25,8 @@ protected:
 class NpcScriptLoader final : public NpcScriptLoaderQuery, public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kRequestChannel = 54;
-    static constexpr std::uint8_t kReplyChannel = 76;
+    static constexpr std::uint8_t kRequestChannel = kChannelNpcScriptLoad;
+    static constexpr std::uint8_t kReplyChannel = kChannelNpcScriptLoadReply;
 
     // Listens, then sends the request (argument-null error without a network client).
     NpcScriptLoader(GameSession* session, std::u16string_view name);

@@ -5,6 +5,7 @@
 #include "NpcScriptInfo.h"
 #include "PacketHandler.h"
 #include "Query.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 
 namespace Corvanth
@@ -26,8 +27,8 @@ protected:
 class NpcScriptUpload final : public NpcScriptUploadQuery, public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kRequestChannel = 53;
-    static constexpr std::uint8_t kReplyChannel = 89;
+    static constexpr std::uint8_t kRequestChannel = kChannelNpcScriptSave;
+    static constexpr std::uint8_t kReplyChannel = kChannelNpcScriptSaveReply;
     static constexpr std::size_t kMaxPayload = 32766;
 
     explicit NpcScriptUpload(GameSession* session);

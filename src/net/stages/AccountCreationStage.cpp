@@ -1,6 +1,7 @@
 #include "AccountCreationStage.h"
 
 #include "core/Text.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 
@@ -20,7 +21,7 @@ void AccountCreationStage::Execute()
     if (!RequireEncryptedConnection())
         return;
     RequestStage::Execute();
-    opacket request(99);
+    opacket request(kChannelAccountRequest);
     request.WriteByte(0);
     request.WriteString(ToLatin1(m_account), 15);
     request.WriteString(ToLatin1(m_password), 15);
@@ -30,7 +31,7 @@ void AccountCreationStage::Execute()
 
 void AccountCreationStage::OnPacket(ipacket& packet)
 {
-    if (packet.GetChannel() != 101)
+    if (packet.GetChannel() != kChannelAccountReply)
         return;
     switch (packet.ReadByte())
     {

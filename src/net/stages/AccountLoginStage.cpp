@@ -1,6 +1,7 @@
 #include "AccountLoginStage.h"
 
 #include "core/Text.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
 
@@ -23,7 +24,7 @@ void AccountLoginStage::Execute()
 
 void AccountLoginStage::Send()
 {
-    opacket request(99);
+    opacket request(kChannelAccountRequest);
     request.WriteByte(1);
     request.WriteString(ToLatin1(m_account), 15);
     request.WriteString(ToLatin1(m_password), 15);
@@ -37,7 +38,7 @@ void AccountLoginStage::OnStopped()
 
 void AccountLoginStage::OnPacketReceived(NetworkPacketEventArgs& args)
 {
-    if (args.GetPacket()->GetChannel() == 101)
+    if (args.GetPacket()->GetChannel() == kChannelAccountReply)
         OnReply(*args.GetPacket());
 }
 

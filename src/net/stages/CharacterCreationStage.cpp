@@ -2,6 +2,7 @@
 
 #include "core/Text.h"
 #include "NetService.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 
@@ -23,7 +24,7 @@ void CharacterCreationStage::Execute()
     const std::string name = ToLatin1(m_name);
     std::u16string password = m_password;
     ScrambleCharacterPassword(password);
-    opacket request(3);
+    opacket request(kChannelCharacterCreation);
     request.WriteString(name, 12, ' ');
     request.WriteString(ToLatin1(password), 12, ' ');
     request.WriteByte(0);
@@ -41,14 +42,14 @@ void CharacterCreationStage::Execute()
 void CharacterCreationStage::OnPacket(ipacket& packet)
 {
     const std::uint8_t channel = packet.GetChannel();
-    if (channel != 2 && channel != 101)
+    if (channel != kChannelCharacterLoginReply && channel != kChannelAccountReply)
         return;
     const std::uint8_t code = packet.ReadByte();
-    if (channel == 2 && code == 8)
+    if (channel == kChannelCharacterLoginReply && code == 8)
         FinishWithError("@lang:CharacterCreation.CharacterAlreadyExists");
-    else if (channel == 2 && code == 9)
+    else if (channel == kChannelCharacterLoginReply && code == 9)
         FinishDefault(true);
-    else if (channel == 101 && code == 8)
+    else if (channel == kChannelAccountReply && code == 8)
         FinishWithError("@lang:CharacterCreation.AllSlotsFilled");
 }
 

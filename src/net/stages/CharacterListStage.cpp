@@ -2,6 +2,7 @@
 
 #include "core/GC.h"
 #include "core/Text.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 
 namespace Corvanth
@@ -25,14 +26,14 @@ void CharacterListStage::Execute()
 
 void CharacterListStage::Send()
 {
-    opacket request(99);
+    opacket request(kChannelAccountRequest);
     request.WriteByte(4);
     SendPacket(request);
 }
 
 void CharacterListStage::OnPacket(ipacket& packet)
 {
-    if (packet.GetChannel() == 101)
+    if (packet.GetChannel() == kChannelAccountReply)
         OnReply(packet);
 }
 

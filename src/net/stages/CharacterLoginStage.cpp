@@ -3,6 +3,7 @@
 #include "core/Text.h"
 #include "ClientNetService.h"
 #include "net/session/NetNeighbours.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
 
@@ -34,7 +35,7 @@ void CharacterLoginStage::Send()
     }
     std::u16string password = m_password;
     ScrambleCharacterPassword(password);
-    opacket request(2);
+    opacket request(kChannelCharacterLogin);
     request.WriteString(ToLatin1(m_name), 12, ' ');
     request.WriteString(ToLatin1(password), 12, ' ');
     request.WriteByte(0);
@@ -50,7 +51,7 @@ void CharacterLoginStage::OnStopped()
 
 void CharacterLoginStage::OnPacketReceived(NetworkPacketEventArgs& args)
 {
-    if (args.GetPacket()->GetChannel() == 2)
+    if (args.GetPacket()->GetChannel() == kChannelCharacterLoginReply)
         OnReply(*args.GetPacket());
 }
 

@@ -1,6 +1,7 @@
 #include "LostPasswordStage.h"
 
 #include "core/Text.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 
@@ -15,7 +16,7 @@ LostPasswordStage::LostPasswordStage(NetService* service, ConnectionStage* previ
 void LostPasswordStage::Execute()
 {
     RequestStage::Execute();
-    opacket request(100);
+    opacket request(kChannelFeatureRequest);
     request.WriteByte('H');
     request.WriteText(ToLatin1(m_account));
     SendPacket(request);
@@ -23,7 +24,7 @@ void LostPasswordStage::Execute()
 
 void LostPasswordStage::OnPacket(ipacket& packet)
 {
-    if (packet.GetChannel() != 100 || packet.ReadByte() != 'H')
+    if (packet.GetChannel() != kChannelFeatureReply || packet.ReadByte() != 'H')
         return;
     switch (packet.ReadByte())
     {

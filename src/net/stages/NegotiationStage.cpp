@@ -1,5 +1,6 @@
 #include "NegotiationStage.h"
 
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ProtocolConstants.h"
 #include "net/wire/opacket.h"
@@ -10,9 +11,9 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kCompleteChannel = 63;
-constexpr std::uint8_t kChallengeChannel = 82;
-constexpr std::uint8_t kAnswerChannel = 50;
+constexpr std::uint8_t kCompleteChannel = kChannelNegotiationComplete;
+constexpr std::uint8_t kChallengeChannel = kChannelNegotiationChallenge;
+constexpr std::uint8_t kAnswerChannel = kChannelNegotiationAnswer;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "gui/GuiManager.h"
 #include "media/sound/SoundManager.h"
 #include "media/sound/audio/AudioTestSupport.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/ClientHarness.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ namespace
 
 using namespace Testing;
 
-constexpr int kMusicChannel = 85;
+constexpr int kMusicChannel = kChannelMusic;
 
 // What the client played, read back from OpenAL Soft's wave-file back end.
 class WorldSoundsOutputTest : public ::testing::Test

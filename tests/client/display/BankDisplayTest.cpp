@@ -11,6 +11,7 @@
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 #include "game/view/controls/ItemAreaKinds.h"
@@ -125,8 +126,9 @@ TEST_F(BankDisplayTest, BalanceGridAndGoldFollowTheServer)
 
 TEST_F(BankDisplayTest, AnItemDroppedOnTheGridAsksHowManyToMove)
 {
-    harness.CallServer([](TestGameServer& server)
-                       { server.SendToGame(150, InventoryRecord(2, {.objectNumber = 4, .quantity = 300})); });
+    harness.CallServer(
+        [](TestGameServer& server)
+        { server.SendToGame(kChannelInventory, InventoryRecord(2, {.objectNumber = 4, .quantity = 300})); });
     OpenBank(1, 0);
     ASSERT_TRUE(WaitForBalance(u"0"));
     harness.Call(

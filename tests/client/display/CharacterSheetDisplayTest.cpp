@@ -29,6 +29,7 @@
 #include "gui/controls/TextBox.h"
 #include "gui/controls/ToolTip.h"
 #include "net/session/GameSession.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/KeptWindowSlots.h"
 #include "world/sprites/ObservableList.h"
 
@@ -407,7 +408,7 @@ TEST_F(CharacterSheetDisplayTest, AddStatRaisesTheStatAndTheButtonsGoWithTheLast
 {
     ASSERT_NO_FATAL_FAILURE(OpenBoth());
     harness.Click("Add Stat: Strength");
-    ASSERT_TRUE(WaitForPacket(harness, 12, {65, 65}));
+    ASSERT_TRUE(WaitForPacket(harness, kChannelRaiseStat, {65, 65}));
 
     struct Row
     {
@@ -459,11 +460,11 @@ TEST_F(CharacterSheetDisplayTest, BlessSmiteAndDonateReachTheServer)
 {
     ASSERT_NO_FATAL_FAILURE(OpenBoth());
     harness.Click("Bless Me");
-    ASSERT_TRUE(WaitForPacket(harness, 170, {0}));
+    ASSERT_TRUE(WaitForPacket(harness, kChannelReligionRequest, {0}));
 
     Fill(harness, "Smite Target", " bOb ");
     harness.Click("Smite");
-    ASSERT_TRUE(WaitForPacket(harness, 170, {1, CharacterSheet::kOtherPlayerId}));
+    ASSERT_TRUE(WaitForPacket(harness, kChannelReligionRequest, {1, CharacterSheet::kOtherPlayerId}));
     harness.Call(
         [](GuiManager* manager)
         {
@@ -473,14 +474,14 @@ TEST_F(CharacterSheetDisplayTest, BlessSmiteAndDonateReachTheServer)
 
     Fill(harness, "Monies for thy Treasury Value", "8000000");
     harness.Click("Monies for thy Treasury");
-    ASSERT_TRUE(WaitForPacket(harness, 170, {2, 244, 0x00, 0x12}));
+    ASSERT_TRUE(WaitForPacket(harness, kChannelReligionRequest, {2, 244, 0x00, 0x12}));
     harness.Call(
         [](GuiManager* manager)
         {
             EXPECT_EQ(Religion(manager)->GetDonation()->GetText(), u"");
             EXPECT_TRUE(Focused(manager, Religion(manager)->GetDonation()));
         });
-    EXPECT_EQ(ReceivedOn(harness, 170).size(), 3u);
+    EXPECT_EQ(ReceivedOn(harness, kChannelReligionRequest).size(), 3u);
 }
 
 TEST_F(CharacterSheetDisplayTest, RefusedDonationsAndAbsentTargetsSendNothingAndSaySo)
@@ -509,7 +510,7 @@ TEST_F(CharacterSheetDisplayTest, RefusedDonationsAndAbsentTargetsSendNothingAnd
             CloseMessageBoxes(manager);
         });
     harness.RunPasses(5);
-    EXPECT_TRUE(ReceivedOn(harness, 170).empty());
+    EXPECT_TRUE(ReceivedOn(harness, kChannelReligionRequest).empty());
     EXPECT_EQ(ReligionForm::ParseDonation(u" 8000000 "), 8'000'000);
     EXPECT_EQ(ReligionForm::ParseDonation(u"1"), 1);
     EXPECT_EQ(ReligionForm::ParseDonation(u""), std::nullopt);
@@ -539,7 +540,7 @@ TEST_F(CharacterSheetDisplayTest, ReligionClicksWithoutACreatureOnlyFocus)
             LowerGameToolbar::Find(manager)->GetGameControl()->GetList()->DeactivateController(view);
         });
     harness.RunPasses(5);
-    EXPECT_TRUE(ReceivedOn(harness, 170).empty());
+    EXPECT_TRUE(ReceivedOn(harness, kChannelReligionRequest).empty());
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "gui/controls/TextBox.h"
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/KeptWindowSlots.h"
 #include "world/spaces/TilePosition.h"
 #include "world/sprites/Object.h"
@@ -405,7 +406,7 @@ TEST_F(CharacterWindowsDisplayTest, ToolbarDropsGoThroughTheSessionsMover)
     ASSERT_NE(id, -1);
     ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return ReceivedCount(harness, 11) > 0; }));
     std::vector<std::vector<std::uint8_t>> packets;
-    harness.CallServer([&](TestGameServer& server) { packets = server.GetReceivedOn(11); });
+    harness.CallServer([&](TestGameServer& server) { packets = server.GetReceivedOn(kChannelItemCommand); });
     ASSERT_EQ(packets.size(), 1u);
     ASSERT_EQ(packets[0].size(), 3u);
     EXPECT_EQ(packets[0][0], 122);

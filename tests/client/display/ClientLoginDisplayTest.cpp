@@ -3,6 +3,7 @@
 // into the game, failures in modal boxes, the relogin and the end of the run.
 
 #include "LoginTestSupport.h"
+#include "net/wire/GameChannels.h"
 #include "support/Patience.h"
 #include "client/ClientConstants.h"
 #include "client/login/GameEntryWatcher.h"
@@ -117,7 +118,7 @@ TEST(ClientLoginDisplayTest, LogsInThroughBothWindowsIntoTheGame)
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Find<TextBox>(manager, "Name"), nullptr); });
     EXPECT_EQ(SettingsRegistryKey().ReadString("Default Account Name"), "guest");
     harness.CallServer([](Testing::TestGameServer& server)
-                       { EXPECT_FALSE(server.GetReceivedOn(99).empty()); });
+                       { EXPECT_FALSE(server.GetReceivedOn(kChannelAccountRequest).empty()); });
 
     harness.ClickListItem("Character List", 0);
     harness.Call(

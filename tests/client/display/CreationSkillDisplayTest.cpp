@@ -22,6 +22,7 @@
 #include "net/models/CreationRequest.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -33,7 +34,7 @@ namespace
 using namespace Testing;
 
 constexpr int kCreationChannel = TestMarketplace::kCreationChannel;
-constexpr int kInventoryChannel = 150;
+constexpr int kInventoryChannel = kChannelInventory;
 constexpr const char* kBlacksmithing = "Data/Skills/Creation/Blacksmithing.xml";
 
 ClientGameSession* SessionOf(GuiManager* manager)

@@ -15,6 +15,7 @@
 #include "net/stages/ClientNetService.h"
 #include "net/stages/ConnectionStage.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,10 +27,10 @@ namespace
 
 using namespace Testing;
 
-constexpr int kAccountChannel = 99;
-constexpr int kCharacterChannel = 2;
-constexpr int kCreationChannel = 3;
-constexpr int kMailChannel = 100;
+constexpr int kAccountChannel = kChannelAccountRequest;
+constexpr int kCharacterChannel = kChannelCharacterLogin;
+constexpr int kCreationChannel = kChannelCharacterCreation;
+constexpr int kMailChannel = kChannelFeatureRequest;
 
 const char16_t* const kPasswordsDontMatch = u"The two passwords are not the same.";
 const char16_t* const kInvalidEmail = u"That is not a valid e-mail address.";

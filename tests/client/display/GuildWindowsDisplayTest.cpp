@@ -31,6 +31,7 @@
 #include "net/models/GuildQuery.h"
 #include "net/session/GameSession.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "support/gameserver/GuildWorld.h"
 #include "support/gameserver/SampleWorld.h"
 
@@ -50,7 +51,7 @@ namespace
 
 using namespace Testing;
 
-constexpr int kGuildChannel = 69;
+constexpr int kGuildChannel = kChannelGuildRequest;
 
 // The user's digit grouping as a test pins it: commas every three digits.
 class CommaGrouping : public std::numpunct<wchar_t>

@@ -4,6 +4,7 @@
 #include "LoginTestSupport.h"
 #include "gameserver/GameScript.h"
 #include "gui/controls/SForm.h"
+#include "net/wire/GameChannels.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
         harness.CallServer([&](TestGameServer& server) { server.SendToGame(channel, payload); });
     }
     // A map change to the sample map, which asks the collector for a collection.
-    void ChangeMap() { Send(24, Short(1) + Short(300) + Short(250) + Byte(0) + Byte(1)); }
+    void ChangeMap() { Send(kChannelMapChange, Short(1) + Short(300) + Short(250) + Byte(0) + Byte(1)); }
 
     ClientHarness harness;
 };
@@ -55,7 +56,7 @@ TEST_F(HostileServerDisplayTest, AShopOfferingAScrollOfAnUnknownSpellOpensAndOut
          0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0xe8, 0x03,
          0xe8, 0x03, 0x01, 0x05, 0x00, 0x02, 0x64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x00});
     testing::internal::CaptureStderr();
-    Send(79, shop);
+    Send(kChannelNpcShopScrambled, shop);
     const bool opened =
         harness.RunUntil([](GuiManager* manager) { return CountFormsTitled(manager, u"Merchant") == 1; });
     ChangeMap();
@@ -75,8 +76,8 @@ TEST_F(HostileServerDisplayTest, ASoundThatCannotPlayIsReportedAndDroppedWhereve
     const auto sound = [](std::uint16_t delay)
     { return Short(1) + Short(300) + Short(250) + Short(0) + Short(delay) + Latin1("ab"); };
     testing::internal::CaptureStderr();
-    Send(140, sound(0));
-    Send(140, sound(2));
+    Send(kChannelSound, sound(0));
+    Send(kChannelSound, sound(2));
     const auto sent = std::chrono::steady_clock::now();
     harness.RunUntil([&](GuiManager*)
                      { return std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(500); });

@@ -29,6 +29,7 @@
 #include "map/SampleArt.h"
 #include "map/SampleArtColors.h"
 #include "net/session/GameSession.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/KeptWindowSlots.h"
 #include "world/spaces/GridSpace.h"
 #include "world/spaces/MapSprites.h"
@@ -283,9 +284,10 @@ TEST_F(InventoryDisplayTest, StackDraggedToAnotherCellMovesWholeAtOnce)
     ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 0, 0); },
                  [](GuiManager* manager) { return CellCentre(manager, 3, 2); });
-    ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
+    ASSERT_TRUE(
+        harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, kChannelItemCommand).empty(); }));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
-    const auto packets = ReceivedOn(harness, 11);
+    const auto packets = ReceivedOn(harness, kChannelItemCommand);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0], (std::vector<std::uint8_t>{89, CharacterKitWorld::kArrowsCell, 2 * 5 + 3 + 1}));
     // The server's answer moves the icon.
@@ -313,7 +315,7 @@ TEST_F(InventoryDisplayTest, StackDraggedOntoTheGameAreaAsksHowMany)
             EXPECT_EQ(dialog->GetQuantityBox()->GetSelectedText(), u"5");
             EXPECT_TRUE(Focused(manager, dialog->GetQuantityBox()));
         });
-    EXPECT_TRUE(ReceivedOn(harness, 11).empty());
+    EXPECT_TRUE(ReceivedOn(harness, kChannelItemCommand).empty());
 
     struct Case
     {
@@ -334,14 +336,15 @@ TEST_F(InventoryDisplayTest, StackDraggedOntoTheGameAreaAsksHowMany)
                 EXPECT_EQ(dialog->GetQuantityBox()->GetText(), c.shown) << c.typed;
                 EXPECT_EQ(dialog->GetQuantityBox()->GetSelectedText(), c.shown) << c.typed;
             });
-        EXPECT_TRUE(ReceivedOn(harness, 11).empty()) << c.typed;
+        EXPECT_TRUE(ReceivedOn(harness, kChannelItemCommand).empty()) << c.typed;
     }
 
     harness.Type("3");
     harness.Click("Drop");
-    ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
+    ASSERT_TRUE(
+        harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, kChannelItemCommand).empty(); }));
     // Code 69, the stack's cell, and 3 as a medium (the 32768s, then the rest low byte first).
-    EXPECT_EQ(ReceivedOn(harness, 11),
+    EXPECT_EQ(ReceivedOn(harness, kChannelItemCommand),
               (std::vector<std::vector<std::uint8_t>>{{69, CharacterKitWorld::kArrowsCell, 0, 3, 0}}));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
 }
@@ -354,15 +357,16 @@ TEST_F(InventoryDisplayTest, EscapeOnTheDialogMovesNothing)
     harness.Press(SDLK_ESCAPE);
     harness.RunPasses(5);
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
-    EXPECT_TRUE(ReceivedOn(harness, 11).empty());
+    EXPECT_TRUE(ReceivedOn(harness, kChannelItemCommand).empty());
 }
 
 TEST_F(InventoryDisplayTest, SwordOntoTheGameAreaDropsAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(OpenInventory());
     harness.Drag([](GuiManager* manager) { return IconCentre(manager, 1, 0); }, &GameArea);
-    ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
-    EXPECT_EQ(ReceivedOn(harness, 11),
+    ASSERT_TRUE(
+        harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, kChannelItemCommand).empty(); }));
+    EXPECT_EQ(ReceivedOn(harness, kChannelItemCommand),
               (std::vector<std::vector<std::uint8_t>>{{66, CharacterKitWorld::kSwordCell}}));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
 }
@@ -373,8 +377,9 @@ TEST_F(InventoryDisplayTest, SwordOntoTheWeaponSlotIsWornAndShownOnThePaperdoll)
     harness.Drag(
         [](GuiManager* manager) { return IconCentre(manager, 1, 0); }, [](GuiManager* manager)
         { return ClientHarness::CentreOf(ClientHarness::FindControl(manager, "Equipment Slot: Weapon")); });
-    ASSERT_TRUE(harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, 11).empty(); }));
-    EXPECT_EQ(ReceivedOn(harness, 11),
+    ASSERT_TRUE(
+        harness.RunUntil([&](GuiManager*) { return !ReceivedOn(harness, kChannelItemCommand).empty(); }));
+    EXPECT_EQ(ReceivedOn(harness, kChannelItemCommand),
               (std::vector<std::vector<std::uint8_t>>{{67, CharacterKitWorld::kSwordCell}}));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(Dialog(manager), nullptr); });
 

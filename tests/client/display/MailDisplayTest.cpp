@@ -30,6 +30,7 @@
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "support/gameserver/TestMailbox.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
@@ -50,8 +51,8 @@ namespace
 
 using namespace Testing;
 
-constexpr int kMailChannel = 100;
-constexpr int kInventoryChannel = 150;
+constexpr int kMailChannel = kChannelFeatureRequest;
+constexpr int kInventoryChannel = kChannelInventory;
 constexpr const char* kCharacter = "Newcomer";
 
 // The digit grouping of en_US, whatever the machine has installed.
@@ -242,7 +243,7 @@ protected:
     }
     void SendMail(const ScriptBytes& payload)
     {
-        harness.CallServer([&](TestGameServer& server) { server.SendToGame(kMailChannel, payload); });
+        harness.CallServer([&](TestGameServer& server) { server.SendToGame(kChannelFeatureReply, payload); });
     }
     void OnMailbox(const std::function<void(TestMailbox&)>& work)
     {
@@ -756,8 +757,10 @@ TEST_F(MailDisplayTest, MailAndTradeWindowsFrame)
             EXPECT_EQ(compose->GetPostageLabel()->GetText(), u"250,075");
         });
     // Ann's trade, the player agreed: the button offers to withdraw, with the thumbs down.
-    harness.CallServer([](TestGameServer& server)
-                       { server.SendToGame(57, TradeStateRecord(7, 2, 3, {}, HumanoidAppearance("Ann", true))); });
+    harness.CallServer(
+        [](TestGameServer& server) {
+            server.SendToGame(kChannelTrade, TradeStateRecord(7, 2, 3, {}, HumanoidAppearance("Ann", true)));
+        });
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return FindWindow<TradingForm>(manager) != nullptr; }));
     harness.Call(
         [compose](GuiManager* manager)

@@ -27,6 +27,7 @@
 #include "gui/controls/SButton.h"
 #include "media/image/ImageLoader.h"
 #include "net/session/GameSession.h"
+#include "net/wire/GameChannels.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/ImageLock.h"
 #include "support/client/KeptWindowSlots.h"
@@ -305,8 +306,8 @@ TEST_F(MainMenuDisplayTest, TheSocialWindowShowsTheGameClockAndItsButtonsAskTheS
         harness.CallServer(
             [minutes](TestGameServer& server)
             {
-                server.SendToGame(111, {0, 0, 3, 0, 0, static_cast<std::uint8_t>(minutes % 256),
-                                        static_cast<std::uint8_t>(minutes / 256)});
+                server.SendToGame(kChannelClock, {0, 0, 3, 0, 0, static_cast<std::uint8_t>(minutes % 256),
+                                                  static_cast<std::uint8_t>(minutes / 256)});
             });
     };
     const auto shows = [](const char* name, const std::u16string& text)

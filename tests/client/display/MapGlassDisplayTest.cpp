@@ -20,6 +20,7 @@
 #include "gui/controls/SBorder.h"
 #include "gui/controls/SButton.h"
 #include "gui/controls/ToolTip.h"
+#include "net/wire/GameChannels.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -231,7 +232,8 @@ TEST_F(MapGlassDisplayTest, PingStartsAPingDragThatTheMinimapDropsAsAPosition)
     const auto positionCommands = [this]
     {
         std::size_t count = 0;
-        harness.CallServer([&count](TestGameServer& server) { count = server.GetReceivedOn(21).size(); });
+        harness.CallServer([&count](TestGameServer& server)
+                           { count = server.GetReceivedOn(kChannelCommand).size(); });
         return count;
     };
     const std::size_t before = positionCommands();

@@ -23,6 +23,7 @@
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -36,7 +37,7 @@ namespace
 using namespace Testing;
 
 constexpr int kMarketChannel = TestMarketplace::kMarketChannel;
-constexpr int kInventoryChannel = 150;
+constexpr int kInventoryChannel = kChannelInventory;
 constexpr std::uint8_t kWeapons = 1;
 constexpr std::uint8_t kArmor = 2;
 constexpr std::uint16_t kSword = 1;

@@ -30,6 +30,7 @@
 #include "media/sound/SoundBuffer.h"
 #include "media/sound/SoundManager.h"
 #include "media/sound/SoundSystem.h"
+#include "net/wire/GameChannels.h"
 #include "platform/window/SdlDriver.h"
 #include "support/RecordingLauncher.h"
 #include "support/TempDir.h"
@@ -46,7 +47,7 @@ namespace
 
 using namespace Testing;
 
-constexpr int kCharacterChannel = 2;
+constexpr int kCharacterChannel = kChannelCharacterLogin;
 
 class ListedDisplays final : public DisplayQuery
 {

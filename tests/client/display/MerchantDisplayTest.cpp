@@ -9,6 +9,7 @@
 #include "gui/controls/SButton.h"
 #include "gui/controls/SForm.h"
 #include "gui/controls/TextBox.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth
 {
@@ -17,7 +18,7 @@ namespace
 
 using namespace Testing;
 
-constexpr int kChoiceChannel = 57;
+constexpr int kChoiceChannel = kChannelNpcShopBuy;
 constexpr std::uint16_t kSword = 1;
 constexpr std::uint16_t kBow = 2;
 

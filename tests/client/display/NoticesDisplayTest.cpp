@@ -14,6 +14,7 @@
 #include "game/view/controls/StatusMessageArea.h"
 #include "game/view/input/PendingSkillUse.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "support/gameserver/SampleWorld.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/SpriteSpace.h"
@@ -143,7 +144,7 @@ TEST_F(NoticesDisplayTest, TheNoticeAfterLoginAndATargetPromptAreStatusLines)
 
     // A targeting request for monsters (channel 183): its prompt is shown once, not every frame.
     const std::u16string prompt = u"Please right click a monster.";
-    harness.CallServer([](TestGameServer& server) { server.SendToGame(183, {0, 7, 0, 4}); });
+    harness.CallServer([](TestGameServer& server) { server.SendToGame(kChannelTargetPrompt, {0, 7, 0, 4}); });
     ASSERT_TRUE(
         harness.RunUntil([&prompt](GuiManager* manager) { return NewestStatusLine(manager) == prompt; }));
     harness.RunPasses(20);

@@ -16,6 +16,7 @@
 #include "gui/Desktop.h"
 #include "net/session/GameSession.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "support/gameserver/GuildWorld.h"
 #include "support/gameserver/SocialWorld.h"
 
@@ -32,8 +33,8 @@ namespace
 
 using namespace Testing;
 
-constexpr int kChatChannel = 1;
-constexpr int kGameMasterChannel = 81;
+constexpr int kChatChannel = kChannelChatLine;
+constexpr int kGameMasterChannel = kChannelGmTag;
 
 GameSession* SessionOf(GuiManager* manager)
 {

@@ -8,6 +8,7 @@
 #include "game/view/frame/GameControlBase.h"
 #include "game/view/input/PlayerInputController.h"
 #include "gui/GuiManager.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/ipacket.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -45,7 +46,7 @@ std::vector<TilePosition> ReportedTiles(ClientHarness& harness)
     harness.CallServer(
         [&tiles](TestGameServer& server)
         {
-            for (std::vector<std::uint8_t> payload : server.GetReceivedOn(4))
+            for (std::vector<std::uint8_t> payload : server.GetReceivedOn(kChannelPositionReport))
             {
                 payload.reserve(1);
                 ipacket packet(4, payload.data(), static_cast<std::uint32_t>(payload.size()));

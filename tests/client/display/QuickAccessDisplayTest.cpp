@@ -24,6 +24,7 @@
 #include "gui/controls/QuickAccessTarget.h"
 #include "gui/controls/TextBox.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/KeptWindowSlots.h"
 #include "world/sprites/Object.h"
 
@@ -113,7 +114,11 @@ protected:
         const auto cell = static_cast<std::uint8_t>(x + 5 * y + 1);
         harness.CallServer(
             [cell](TestGameServer& server)
-            { server.SendToGame(150, InventoryRecord(cell, ItemFields{.objectNumber = SampleWorld::kSwordObject})); });
+            {
+                server.SendToGame(
+                    kChannelInventory,
+                    InventoryRecord(cell, ItemFields{.objectNumber = SampleWorld::kSwordObject}));
+            });
         ASSERT_TRUE(harness.RunUntil([x, y](GuiManager* manager)
                                      { return InventoryObjectAt(LowerGameToolbar::Find(manager)->GetPlayerCreature(),
                                                                 x, y) != nullptr; }))

@@ -40,6 +40,7 @@
 #include "gui/controls/Stack.h"
 #include "net/session/GameSession.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/KeptWindowSlots.h"
 #include "support/gameserver/SampleWorld.h"
 #include "support/gameserver/SocialWorld.h"
@@ -59,12 +60,12 @@ namespace
 
 using namespace Testing;
 
-constexpr int kChatChannel = 1;
-constexpr int kTradeChannel = 16;
-constexpr int kCommandChannel = 21;
-constexpr int kAnswerChannel = 56;
-constexpr int kMailChannel = 100;
-constexpr int kPlayerStatusChannel = 73;
+constexpr int kChatChannel = kChannelChatLine;
+constexpr int kTradeChannel = kChannelUseSkill;
+constexpr int kCommandChannel = kChannelCommand;
+constexpr int kAnswerChannel = kChannelNpcDialogueAnswer;
+constexpr int kMailChannel = kChannelFeatureRequest;
+constexpr int kPlayerStatusChannel = kChannelPlayerStatusScrambled;
 constexpr std::uint8_t kOwnId = 1;
 constexpr std::uint8_t kAnnLee = 3;
 constexpr std::uint8_t kBob = 7;
@@ -572,7 +573,7 @@ TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
         });
 
     // A game master gets the four commands for anyone but oneself.
-    Send(81, GameMasterRecord(true));
+    Send(kChannelGmTag, GameMasterRecord(true));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return SessionOf(manager)->HasTag("GM"); }));
     harness.RightClickListItem("Players", 1);
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return OpenMenu(manager) != nullptr; }));
@@ -600,7 +601,7 @@ TEST_F(SocialDisplayTest, ContextMenuEntriesFollowWhoTheyAreFor)
 TEST_F(SocialDisplayTest, ContextMenuActionsSendTheirRequests)
 {
     ASSERT_NO_FATAL_FAILURE(PlacePlayer(kBob, 1, 1));
-    Send(81, GameMasterRecord(true));
+    Send(kChannelGmTag, GameMasterRecord(true));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return SessionOf(manager)->HasTag("GM"); }));
     const auto openFor = [this](std::u16string name)
     {
@@ -830,7 +831,7 @@ TEST_F(SocialDisplayTest, JoinPartyListsTheOthersAndClosesOnceTheRequestWent)
 
 TEST_F(SocialDisplayTest, ConversationShowsTheOptionsAndSendsOneChoice)
 {
-    Send(78, Scrambled(SampleConversation()));
+    Send(kChannelNpcDialogueScrambled, Scrambled(SampleConversation()));
     ASSERT_TRUE(harness.RunUntil([](GuiManager* manager)
                                  { return LowerGameToolbar::Find(manager)->GetConversationWindow() != nullptr; }));
     harness.Call(
@@ -889,7 +890,7 @@ TEST_F(SocialDisplayTest, ConversationShowsTheOptionsAndSendsOneChoice)
     ASSERT_TRUE(ConversationShown());
 
     // The server's end closes it.
-    Send(155, {});
+    Send(kChannelServerSignal, {});
     EXPECT_TRUE(harness.RunUntil([](GuiManager* manager) { return !Conversing(manager); }));
     harness.Call([](GuiManager* manager) { EXPECT_EQ(FormCount(manager), 0u); });
 }
@@ -897,7 +898,7 @@ TEST_F(SocialDisplayTest, ConversationShowsTheOptionsAndSendsOneChoice)
 TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
 {
     // With a close option, closing the window chooses it.
-    Send(78, Scrambled(SampleConversation()));
+    Send(kChannelNpcDialogueScrambled, Scrambled(SampleConversation()));
     ASSERT_TRUE(harness.RunUntil(Conversing));
     harness.Call([](GuiManager* manager)
                  {
@@ -913,8 +914,9 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
     // Two options that could be the default, no close option, no icons on a speaker without a
     // body: no default, no close button, no portrait, plain rows; closing sends nothing. The new
     // conversation replaces the old window.
-    Send(78, Scrambled(ConversationRecord(301, "Which way?", {{"West.", 2}, {"East.", 4}},
-                                          SpeakerAppearance("Signpost", false))));
+    Send(kChannelNpcDialogueScrambled,
+         Scrambled(ConversationRecord(301, "Which way?", {{"West.", 2}, {"East.", 4}},
+                                      SpeakerAppearance("Signpost", false))));
     ASSERT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -948,8 +950,9 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
         EXPECT_EQ(toolbar.GetConversationWindow(), nullptr);
         ++marketsOpened;
     };
-    Send(78, Scrambled(ConversationRecord(302, "Yes?", {{"Nothing.", 0}, {"Bye.", 1 | 38}},
-                                          SpeakerAppearance("Old Mara", true))));
+    Send(kChannelNpcDialogueScrambled,
+         Scrambled(ConversationRecord(302, "Yes?", {{"Nothing.", 0}, {"Bye.", 1 | 38}},
+                                      SpeakerAppearance("Old Mara", true))));
     ASSERT_TRUE(harness.RunUntil(
         [](GuiManager* manager)
         {
@@ -969,7 +972,7 @@ TEST_F(SocialDisplayTest, ClosingSendsTheCloseOptionOnly)
         });
 
     // So does a request of the market's selling side.
-    Send(78, Scrambled(SampleConversation()));
+    Send(kChannelNpcDialogueScrambled, Scrambled(SampleConversation()));
     ASSERT_TRUE(harness.RunUntil(Conversing));
     harness.Call(
         [](GuiManager* manager)
@@ -988,9 +991,9 @@ TEST_F(SocialDisplayTest, PlayersAndNpcFrame)
 {
     ASSERT_NO_FATAL_FAILURE(FormParty({kAnnLee, kBob, kAnn}));
     ASSERT_NO_FATAL_FAILURE(OpenPartyWindow());
-    Send(81, GameMasterRecord(true));
+    Send(kChannelGmTag, GameMasterRecord(true));
     ASSERT_NO_FATAL_FAILURE(AskWhoIsOnline());
-    Send(78, Scrambled(SampleConversation()));
+    Send(kChannelNpcDialogueScrambled, Scrambled(SampleConversation()));
     ASSERT_TRUE(harness.RunUntil(Conversing));
     harness.Call(
         [](GuiManager* manager)

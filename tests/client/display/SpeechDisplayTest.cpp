@@ -17,6 +17,7 @@
 #include "gameserver/GameScript.h"
 #include "gameserver/SampleWorld.h"
 #include "gui/GuiManager.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/SpriteManager.h"
 
 #include <SDL.h>
@@ -184,14 +185,18 @@ TEST_F(SpeechDisplayTest, TheTraderGreetsTheNewcomerOverItsHead)
         trader, FromLatin1(SampleWorld::kGreeting),
         [this]
         {
-            harness.CallServer([](TestGameServer& server)
-                               { server.SendToGame(28, CompactShort(SampleWorld::kNpcId)); });
+            harness.CallServer(
+                [](TestGameServer& server)
+                { server.SendToGame(kChannelCreatureSpeech, CompactShort(SampleWorld::kNpcId)); });
         },
         "speech-trader-greets");
     // Channel 199 carries creature speech as 28 does, scrambled.
     harness.CallServer(
         [](TestGameServer& server)
-        { server.SendToGame(199, Scrambled(CompactShort(SampleWorld::kNpcId) + Latin1("Fine wares!"))); });
+        {
+            server.SendToGame(kChannelCreatureSpeechScrambled,
+                              Scrambled(CompactShort(SampleWorld::kNpcId) + Latin1("Fine wares!")));
+        });
     EXPECT_TRUE(harness.RunUntil([&trader](GuiManager* manager) { return ShownSpeech(manager, trader) == u"Fine wares!"; }));
 }
 
@@ -200,7 +205,10 @@ TEST_F(SpeechDisplayTest, ALineTheServerSaysForThePlayerShowsOverThePlayerUntilI
     Model::Creature* player = harness.Call([](GuiManager* manager) { return Player(manager); });
     const auto id = static_cast<std::uint8_t>(harness.Call([&player](GuiManager*) { return player->GetId(); }));
     const auto say = [this, id](const std::string& text)
-    { harness.CallServer([id, text](TestGameServer& server) { server.SendToGame(23, Byte(id) + Latin1(text)); }); };
+    {
+        harness.CallServer([id, text](TestGameServer& server)
+                           { server.SendToGame(kChannelPlayerSpeech, Byte(id) + Latin1(text)); });
+    };
     say("Newcomer: Where is the market?");
     ExpectShownThenCleared(player, u"Newcomer: Where is the market?", [&say] { say(""); }, "speech-over-player");
     // A fizzled spell's mark.
@@ -239,7 +247,8 @@ TEST_F(SpeechDisplayTest, ASpellWithTooLittleManaSaysSoOverThePlayer)
                                  { return ShownSpeech(manager, player) == u"Not enough mana!"; }))
         << harness.GetStandardError();
     const std::vector<std::uint32_t> after = harness.SaveFrame("speech-action-message");
-    harness.CallServer([](TestGameServer& server) { EXPECT_TRUE(server.GetReceivedOn(15).empty()) << "nothing cast"; });
+    harness.CallServer([](TestGameServer& server)
+                       { EXPECT_TRUE(server.GetReceivedOn(kChannelCastSpell).empty()) << "nothing cast"; });
     const int withMessage = SpeakerPixels(harness, after, place);
     EXPECT_GT(withMessage, 60) << "the message above the player " << place;
     EXPECT_LT(SpeakerPixels(harness, before, place), 10 + withMessage / 20);

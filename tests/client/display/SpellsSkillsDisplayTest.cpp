@@ -32,6 +32,7 @@
 #include "gui/controls/SButton.h"
 #include "gui/controls/SForm.h"
 #include "net/session/GameSession.h"
+#include "net/wire/GameChannels.h"
 #include "support/client/KeptWindowSlots.h"
 
 #include <SDL.h>
@@ -58,7 +59,7 @@ constexpr const char* kFireball = "Data/Spells/2.xml";
 constexpr const char* kThaumaturgy = "Data/Skills/11.xml";
 constexpr const char* kNecromancy = "Data/Skills/13.xml";
 constexpr const char* kElementalism = "Data/Skills/14.xml";
-constexpr int kSkillChannel = 29;
+constexpr int kSkillChannel = kChannelSkill;
 
 Model::Creature* Player(GuiManager* manager)
 {

@@ -26,6 +26,7 @@
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -43,9 +44,9 @@ namespace
 using namespace Testing;
 
 constexpr std::uint8_t kTrade = 7;
-constexpr int kTradeChannel = 57;
-constexpr int kRequestChannel = 16;
-constexpr int kInventoryChannel = 150;
+constexpr int kTradeChannel = kChannelTrade;
+constexpr int kRequestChannel = kChannelUseSkill;
+constexpr int kInventoryChannel = kChannelInventory;
 const ItemFields kSword{.objectNumber = 1};
 
 ScriptBytes State(std::uint8_t flags, std::uint32_t stamp, const ScriptBytes& appearance,

@@ -19,6 +19,7 @@
 #include "media/sound/MidiStream.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundManager.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,11 @@ namespace
 
 using namespace Testing;
 
-constexpr int kLightChannel = 9;
-constexpr int kShakeChannel = 34;
-constexpr int kWeatherChannel = 80;
-constexpr int kMusicChannel = 85;
-constexpr int kSwayChannel = 171;
+constexpr int kLightChannel = kChannelLight;
+constexpr int kShakeChannel = kChannelShake;
+constexpr int kWeatherChannel = kChannelWeather;
+constexpr int kMusicChannel = kChannelMusic;
+constexpr int kSwayChannel = kChannelSway;
 
 GameWindowForm* GameWindow(GuiManager* manager)
 {

@@ -7,6 +7,7 @@
 #include "net/session/GmUploadQuery.h"
 #include "net/session/NpcScriptLoader.h"
 #include "net/session/NpcScriptUpload.h"
+#include "net/wire/GameChannels.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ protected:
 
 TEST_F(PacketHandlerTest, WithoutHandlersTheSessionDispatchSeesEveryPacket)
 {
-    Deliver(*session, 5, {1});
-    Deliver(*session, 6, {});
+    Deliver(*session, kChannelVitals, {1});
+    Deliver(*session, kChannelCreatureRecords, {});
     ipacket packet(5, "\x07", 1);
     NetworkPacketEventArgs args(&packet);
     EXPECT_FALSE(session->OfferPacket(args));
@@ -86,14 +87,14 @@ TEST_F(PacketHandlerTest, OlderHandlerTakesTheFirstReplyAndTheYoungerTheNext)
 {
     ReplyHandler* older = Listen(76);
     ReplyHandler* younger = Listen(76);
-    Deliver(*session, 76, {1, 9});
+    Deliver(*session, kChannelNpcScriptLoadReply, {1, 9});
     EXPECT_EQ(older->received, std::vector<int>{1});
     EXPECT_TRUE(younger->received.empty());
-    Deliver(*session, 76, {2});
+    Deliver(*session, kChannelNpcScriptLoadReply, {2});
     EXPECT_EQ(younger->received, std::vector<int>{2});
     EXPECT_EQ(older->received, std::vector<int>{1});
     // Both consumed their replies and left the list: the third reply is the session's.
-    Deliver(*session, 76, {3});
+    Deliver(*session, kChannelNpcScriptLoadReply, {3});
     EXPECT_EQ(session->dispatched, (std::vector<FakeGameSession::Dispatched>{{76, 3}}));
     EXPECT_FALSE(session->RequestPacket().HasHandlers());
     EXPECT_EQ(older->started, 1);
@@ -104,9 +105,9 @@ TEST_F(PacketHandlerTest, DeclinedPacketReachesTheNextHandlerAndSessionUnread)
 {
     ReplyHandler* other = Listen(89);
     ReplyHandler* waiting = Listen(76);
-    Deliver(*session, 76, {4, 5, 6});
+    Deliver(*session, kChannelNpcScriptLoadReply, {4, 5, 6});
     EXPECT_EQ(waiting->received, std::vector<int>{4});
-    Deliver(*session, 12, {8, 9});
+    Deliver(*session, kChannelPlayerDeath, {8, 9});
     EXPECT_EQ(session->dispatched, (std::vector<FakeGameSession::Dispatched>{{12, 8}}));
     EXPECT_TRUE(other->received.empty());
     EXPECT_TRUE(session->RequestPacket().HasHandlers());
@@ -141,7 +142,7 @@ TEST_F(PacketHandlerTest, SubscribedHandlerStaysAliveThroughCollections)
     WeakReference* weak = GC::GetWeakReference(handler);
     CollectWithRoots(session, weak);
     ASSERT_NE(weak->Get(), nullptr);
-    Deliver(*session, 76, {1});
+    Deliver(*session, kChannelNpcScriptLoadReply, {1});
     CollectWithRoots(session, weak);
     EXPECT_EQ(weak->Get(), nullptr);
 }

@@ -1,13 +1,14 @@
 #include "gameserver/CharacterKitWorld.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth::Testing
 {
 namespace
 {
 
-constexpr int kItemChannel = 11;
-constexpr int kEquipmentChannel = 71;
-constexpr int kInventoryChannel = 150;
+constexpr int kItemChannel = kChannelItemCommand;
+constexpr int kEquipmentChannel = kChannelEquipmentScrambled;
+constexpr int kInventoryChannel = kChannelInventory;
 constexpr std::uint8_t kWearOrUse = 67;
 constexpr std::uint8_t kRearrange = 89;
 constexpr std::uint8_t kLastCell = 40;

@@ -1,16 +1,17 @@
 #include "gameserver/CharacterSheet.h"
 
 #include "gameserver/TestGameServer.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth::Testing
 {
 namespace
 {
 
-constexpr int kOnlineChannel = 4;
-constexpr int kStatsChannel = 13;
-constexpr int kReligionChannel = 166;
-constexpr int kDamageChannel = 181;
+constexpr int kOnlineChannel = kChannelOnlinePlayers;
+constexpr int kStatsChannel = kChannelStats;
+constexpr int kReligionChannel = kChannelReligion;
+constexpr int kDamageChannel = kChannelDamageRange;
 constexpr std::uint8_t kReligionUpdate = 93;
 
 struct StatValue

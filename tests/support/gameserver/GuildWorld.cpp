@@ -1,6 +1,7 @@
 #include "gameserver/GuildWorld.h"
 
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 
 #include <algorithm>
 
@@ -111,7 +112,7 @@ void GuildWorld::SendGuildList(int slot)
     ScriptBytes reply = Byte(kList);
     for (const auto& [id, guild] : m_guilds)
         reply = reply + Short(id) + LengthName(guild.name) + Byte(guild.own ? 1 : 0);
-    m_server.SendTo(slot, kChannel, reply);
+    m_server.SendTo(slot, kChannelGuildReply, reply);
 }
 
 void GuildWorld::SendInformation(int slot, std::uint16_t id)
@@ -127,7 +128,7 @@ void GuildWorld::SendInformation(int slot, std::uint16_t id)
     reply = reply + Byte(3) + Byte(static_cast<std::uint8_t>(guild->members.size()));
     for (const TestGuildMember& member : guild->members)
         reply = reply + Byte(member.id) + Byte(member.rank) + LengthName(member.name);
-    m_server.SendTo(slot, kChannel, reply + RoleRecords(guild->role));
+    m_server.SendTo(slot, kChannelGuildReply, reply + RoleRecords(guild->role));
 }
 
 void GuildWorld::SendTargets(int slot)
@@ -135,7 +136,7 @@ void GuildWorld::SendTargets(int slot)
     ScriptBytes reply = Byte(kTargets);
     for (const auto& [id, name] : m_targets)
         reply = reply + Short(id) + LengthName(name);
-    m_server.SendTo(slot, kChannel, reply);
+    m_server.SendTo(slot, kChannelGuildReply, reply);
 }
 
 void GuildWorld::HandleGuildRequest(int slot, const std::vector<std::uint8_t>& payload)
@@ -145,7 +146,7 @@ void GuildWorld::HandleGuildRequest(int slot, const std::vector<std::uint8_t>& p
     if (code == kList)
         return SendGuildList(slot);
     if (code == kFound)
-        return m_server.SendTo(slot, kChannel, Byte(kFound) + Byte(m_foundingResult));
+        return m_server.SendTo(slot, kChannelGuildReply, Byte(kFound) + Byte(m_foundingResult));
     if (code == kResign)
         return;
     const std::uint16_t id = ShortAt(payload, 1);
@@ -186,7 +187,7 @@ void GuildWorld::HandleApplicants(int slot, TestGuild& guild, std::uint16_t,
         ScriptBytes reply = Byte(kApplicants);
         for (const TestGuildApplicant& applicant : guild.applicants)
             reply = reply + Byte(applicant.id) + LengthName(applicant.name);
-        m_server.SendTo(slot, kChannel, reply);
+        m_server.SendTo(slot, kChannelGuildReply, reply);
         return;
     }
     const std::uint8_t applicantId = ByteAt(payload, 4);
@@ -270,20 +271,20 @@ void GuildWorld::HandleHalls(int slot, TestGuild& guild, std::uint16_t id,
         ScriptBytes reply = Byte(kHalls) + Byte(static_cast<std::uint8_t>(m_halls.size()));
         for (const TestGuildHall& hall : m_halls)
             reply = reply + Byte(hall.id) + LengthName(hall.name) + Medium(hall.price);
-        m_server.SendTo(slot, kChannel, reply);
+        m_server.SendTo(slot, kChannelGuildReply, reply);
         return;
     }
     if (command == kSellHall)
     {
         // A hall name of "-" is no hall (assigned by count: GCC 12 warns wrongly on the literal).
         guild.hall.assign(1, '-');
-        m_server.SendTo(slot, kChannel, Byte(kHallSold));
+        m_server.SendTo(slot, kChannelGuildReply, Byte(kHallSold));
         SendInformation(slot, id);
         return;
     }
     if (command != kBuyHall)
         return;
-    m_server.SendTo(slot, kChannel, Byte(m_purchaseResult));
+    m_server.SendTo(slot, kChannelGuildReply, Byte(m_purchaseResult));
     if (m_purchaseResult != kHallBought)
         return;
     const std::uint8_t hallId = ByteAt(payload, 4);

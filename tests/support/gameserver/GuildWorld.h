@@ -7,6 +7,7 @@
 // the guild's information again after each. Test code; the thread that pumps the server owns it.
 
 #include "gameserver/TestGameServer.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <map>
@@ -71,7 +72,7 @@ struct TestGuildHall
 class GuildWorld final : public TestGameWorld
 {
 public:
-    static constexpr int kChannel = 69;
+    static constexpr int kChannel = kChannelGuildRequest;
     // The rank an accepted applicant starts with (serf).
     static constexpr std::uint8_t kNewMemberRank = 11;
 

@@ -3,6 +3,7 @@
 // the name of the sector the player stands in. Test code.
 
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <string_view>
@@ -10,8 +11,8 @@
 namespace Corvanth::Testing
 {
 
-constexpr int kMapPingChannel = 151;
-constexpr int kSectorNameChannel = 184;
+constexpr int kMapPingChannel = kChannelLocationSignal;
+constexpr int kSectorNameChannel = kChannelSectorNameScrambled;
 
 // A ping at the cell and level; show asks the client to open its map glass for it.
 ScriptBytes MapPingBytes(std::uint8_t level, std::uint16_t x, std::uint16_t y, bool show);

@@ -4,6 +4,7 @@
 #include "gameserver/CharacterSheet.h"
 #include "gameserver/GameScript.h"
 #include "gameserver/SampleCharacterSheet.h"
+#include "net/wire/GameChannels.h"
 #include "world/map/MapFile.h"
 #include "world/map/MapSector.h"
 
@@ -16,34 +17,34 @@ namespace Corvanth::Testing
 namespace
 {
 
-constexpr int kTextChannel = 1;
-constexpr int kOnlineChannel = 4;
-constexpr int kVitalsChannel = 5;
-constexpr int kCreatureChannel = 6;
-constexpr int kObjectRemovalChannel = 10;
-constexpr int kPickUpChannel = 11;
-constexpr int kSpellListChannel = 17;
-constexpr int kSkillListChannel = 22;
-constexpr int kPlayerSpeechChannel = 23;
-constexpr int kMapChangeChannel = 24;
-constexpr int kCreatureSpeechChannel = 28;
-constexpr int kExperienceChannel = 33;
-constexpr int kConverseChannel = 46;
-constexpr int kFullUpdateRequestChannel = 51;
-constexpr int kServerMessageChannel = 65;
-constexpr int kEquipmentChannel = 71;
-constexpr int kPlayerStatusChannel = 73;
-constexpr int kFullPlayerChannel = 74;
-constexpr int kSectorChannel = 86;
-constexpr int kSectorRequestChannel = 92;
-constexpr int kUploadDataChannel = 93;
-constexpr int kUploadEndChannel = 94;
-constexpr int kUploadStartChannel = 95;
-constexpr int kUploadReplyChannel = 97;
-constexpr int kLightChannel = 9;
-constexpr int kClockChannel = 111;
-constexpr int kObjectsChannel = 141;
-constexpr int kInventoryChannel = 150;
+constexpr int kTextChannel = kChannelChatLine;
+constexpr int kOnlineChannel = kChannelOnlinePlayers;
+constexpr int kVitalsChannel = kChannelVitals;
+constexpr int kCreatureChannel = kChannelCreatureRecords;
+constexpr int kObjectRemovalChannel = kChannelRemoveObject;
+constexpr int kPickUpChannel = kChannelItemCommand;
+constexpr int kSpellListChannel = kChannelSpellList;
+constexpr int kSkillListChannel = kChannelSkillList;
+constexpr int kPlayerSpeechChannel = kChannelPlayerSpeech;
+constexpr int kMapChangeChannel = kChannelMapChange;
+constexpr int kCreatureSpeechChannel = kChannelCreatureSpeech;
+constexpr int kExperienceChannel = kChannelExperience;
+constexpr int kConverseChannel = kChannelConverse;
+constexpr int kFullUpdateRequestChannel = kChannelFullPlayerUpdateRequest;
+constexpr int kServerMessageChannel = kChannelServerMessage;
+constexpr int kEquipmentChannel = kChannelOwnEquipmentRequest;
+constexpr int kPlayerStatusChannel = kChannelPlayerStatusScrambled;
+constexpr int kFullPlayerChannel = kChannelFullPlayerUpdateScrambled;
+constexpr int kSectorChannel = kChannelMapSector;
+constexpr int kSectorRequestChannel = kChannelMapSectorRequest;
+constexpr int kUploadDataChannel = kChannelGmUploadData;
+constexpr int kUploadEndChannel = kChannelGmUploadEnd;
+constexpr int kUploadStartChannel = kChannelGmUploadStart;
+constexpr int kUploadReplyChannel = kChannelGmUploadReply;
+constexpr int kLightChannel = kChannelLight;
+constexpr int kClockChannel = kChannelClock;
+constexpr int kObjectsChannel = kChannelObjects;
+constexpr int kInventoryChannel = kChannelInventory;
 
 constexpr std::uint8_t kMonsterClass = 1;
 constexpr std::uint8_t kNpcClass = 2;
@@ -194,7 +195,7 @@ void SampleWorld::SendWorld(int slot)
     m_server.SendTo(slot, kSpellListChannel, SampleSpellList());
     m_server.SendTo(slot, kSkillListChannel, SampleSkillList());
     CharacterSheet::Send(m_server, slot);
-    m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
+    m_server.SendTo(slot, kChannelEquipmentScrambled, Scrambled(WornEquipment()));
     m_server.SendTo(slot, kLightChannel, {128});
     // Calendar 0, day 40 of the year, 9 in the morning.
     m_server.SendTo(slot, kClockChannel, {0, 0, 40, 0, 0, 28, 2});
@@ -251,7 +252,7 @@ void SampleWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>
         break;
     case kEquipmentChannel:
         if (payload == std::vector<std::uint8_t>{0})
-            m_server.SendTo(slot, kEquipmentChannel, Scrambled(WornEquipment()));
+            m_server.SendTo(slot, kChannelEquipmentScrambled, Scrambled(WornEquipment()));
         break;
     case kSectorRequestChannel:
         AnswerSector(slot, payload);
@@ -281,7 +282,7 @@ void SampleWorld::AnswerChat(int slot, const std::vector<std::uint8_t>& payload)
     else if (command == "yell")
         SendToAll(kServerMessageChannel, Byte(0) + Short(0) + ChatValue(Widened(visitor.name)) + ChatValue(message));
     else
-        m_server.SendTo(slot, kTextChannel, Byte(3) + payload);
+        m_server.SendTo(slot, kChannelTextLine, Byte(3) + payload);
 }
 
 void SampleWorld::AnswerSector(int slot, const std::vector<std::uint8_t>& payload)
@@ -394,11 +395,11 @@ void SampleWorld::SendGreeting(int slot)
 namespace
 {
 
-constexpr int kSpellChannel = 15;
-constexpr int kStatusChannel = 42;
-constexpr int kCellChangeChannel = 59;
-constexpr int kNoticeChannel = 88;
-constexpr int kCellConfirmChannel = 91;
+constexpr int kSpellChannel = kChannelCastSpell;
+constexpr int kStatusChannel = kChannelStatusMessage;
+constexpr int kCellChangeChannel = kChannelCellChange;
+constexpr int kNoticeChannel = kChannelNotice;
+constexpr int kCellConfirmChannel = kChannelCellChangeConfirmedScrambled;
 
 std::uint16_t PlainShortAt(const std::vector<std::uint8_t>& payload, std::size_t at)
 {
@@ -484,8 +485,8 @@ namespace Corvanth::Testing
 namespace
 {
 
-constexpr int kMusicChannel = 85;
-constexpr int kWeatherChannel = 80;
+constexpr int kMusicChannel = kChannelMusic;
+constexpr int kWeatherChannel = kChannelWeather;
 constexpr std::uint8_t kClearSky = 0;
 constexpr std::uint8_t kRain = 1;
 constexpr std::uint8_t kSnow = 2;

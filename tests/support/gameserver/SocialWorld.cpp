@@ -1,6 +1,7 @@
 #include "gameserver/SocialWorld.h"
 
 #include "gameserver/SampleWorld.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth::Testing
 {
@@ -11,8 +12,8 @@ constexpr std::uint8_t kJoinAccepting = 70;
 constexpr std::uint8_t kJoinRefusing = 69;
 constexpr std::uint8_t kLeave = 76;
 constexpr std::uint8_t kFullAppearance = 1;
-constexpr int kFullUpdateRequestChannel = 51;
-constexpr int kFullPlayerChannel = 74;
+constexpr int kFullUpdateRequestChannel = kChannelFullPlayerUpdateRequest;
+constexpr int kFullPlayerChannel = kChannelFullPlayerUpdateScrambled;
 
 } // namespace
 
@@ -121,7 +122,7 @@ void SocialWorld::Leave(int slot)
 void SocialWorld::Receive(int slot, int channel, const std::vector<std::uint8_t>& payload)
 {
     static const std::vector<std::uint8_t> kWho = {'w', 'h', 'o'};
-    if (channel == 1 && payload == kWho)
+    if (channel == kChannelChatLine && payload == kWho)
     {
         m_server.SendTo(slot, kWhoChannel, WhoListRecord(SampleWhoList()));
         return;

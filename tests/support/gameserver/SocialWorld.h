@@ -8,6 +8,7 @@
 
 #include "gameserver/GameScript.h"
 #include "gameserver/TestGameServer.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,11 +66,11 @@ ScriptBytes SampleConversation();
 class SocialWorld final : public TestGameWorld
 {
 public:
-    static constexpr int kCommandChannel = 21;
-    static constexpr int kOnlineChannel = 4;
-    static constexpr int kPartyChannel = 37;
-    static constexpr int kAcceptingChannel = 48;
-    static constexpr int kWhoChannel = 56;
+    static constexpr int kCommandChannel = kChannelCommand;
+    static constexpr int kOnlineChannel = kChannelOnlinePlayers;
+    static constexpr int kPartyChannel = kChannelParty;
+    static constexpr int kAcceptingChannel = kChannelPartyAccepting;
+    static constexpr int kWhoChannel = kChannelWhoList;
 
     SocialWorld(TestGameServer& server, std::unique_ptr<TestGameWorld> inner);
 

@@ -1,6 +1,7 @@
 #include "gameserver/TestGameServer.h"
 
 #include "core/system/MonotonicClock.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetHost.h"
 #include "net/wire/NetSecurity.h"
 #include "net/wire/ProtocolConstants.h"
@@ -23,22 +24,22 @@ namespace Corvanth::Testing
 namespace
 {
 
-constexpr int kAnswerChannel = 50;
-constexpr int kCompleteChannel = 63;
-constexpr int kChallengeChannel = 82;
-constexpr int kAccountChannel = 99;
-constexpr int kAccountReplyChannel = 101;
-constexpr int kCharacterChannel = 2;
-constexpr int kCreationChannel = 3;
-constexpr int kMailChannel = 100;
-constexpr int kNpcScriptSaveChannel = 53;
-constexpr int kNpcScriptLoadChannel = 54;
-constexpr int kNpcScriptLoadReplyChannel = 76;
-constexpr int kNpcScriptSaveReplyChannel = 89;
+constexpr int kAnswerChannel = kChannelNegotiationAnswer;
+constexpr int kCompleteChannel = kChannelNegotiationComplete;
+constexpr int kChallengeChannel = kChannelNegotiationChallenge;
+constexpr int kAccountChannel = kChannelAccountRequest;
+constexpr int kAccountReplyChannel = kChannelAccountReply;
+constexpr int kCharacterChannel = kChannelCharacterLogin;
+constexpr int kCreationChannel = kChannelCharacterCreation;
+constexpr int kMailChannel = kChannelFeatureRequest;
+constexpr int kNpcScriptSaveChannel = kChannelNpcScriptSave;
+constexpr int kNpcScriptLoadChannel = kChannelNpcScriptLoad;
+constexpr int kNpcScriptLoadReplyChannel = kChannelNpcScriptLoadReply;
+constexpr int kNpcScriptSaveReplyChannel = kChannelNpcScriptSaveReply;
 constexpr int kNpcNameWidth = 16;
-constexpr int kSpawnRequestChannel = 28;
-constexpr int kSpawnSaveChannel = 29;
-constexpr int kSpawnRecordChannel = 45;
+constexpr int kSpawnRequestChannel = kChannelSpawnRequest;
+constexpr int kSpawnSaveChannel = kChannelSpawnSave;
+constexpr int kSpawnRecordChannel = kChannelSpawnRecord;
 constexpr std::uint32_t kMediumLimit = 8'000'000;
 
 std::vector<std::uint8_t> BytesOf(const opacket& packet)
@@ -248,11 +249,11 @@ void TestGameServer::RunGameScript(int slot)
 
 void TestGameServer::HandleGamePacket(int slot, int channel, const std::uint8_t* payload, int length)
 {
-    constexpr int kFeatureChannel = 100;
+    constexpr int kFeatureChannel = kChannelFeatureRequest;
     if (channel == kFeatureChannel && length == 1 && payload[0] == 68)
     {
         const std::uint16_t mask = m_options.chatNotificationMask;
-        Send(slot, kFeatureChannel,
+        Send(slot, kChannelFeatureReply,
              {65, static_cast<std::uint8_t>(mask & 0xFF), static_cast<std::uint8_t>(mask >> 8)});
     }
 }
@@ -516,12 +517,12 @@ void TestGameServer::HandleCharacterLogin(int slot, const std::uint8_t* payload,
                 found = &character;
     if (found == nullptr)
     {
-        Send(slot, kCharacterChannel, {'?'});
+        Send(slot, kChannelCharacterLoginReply, {'?'});
         return;
     }
     if (ScramblePassword(found->password) != password)
     {
-        Send(slot, kCharacterChannel, {'!'});
+        Send(slot, kChannelCharacterLoginReply, {'!'});
         return;
     }
     opacket reply(static_cast<std::uint8_t>(kCharacterChannel));
@@ -530,7 +531,7 @@ void TestGameServer::HandleCharacterLogin(int slot, const std::uint8_t* payload,
     reply.WriteShort(2);
     reply.WriteByte(0);
     reply.WriteMedium(100);
-    Send(slot, kCharacterChannel, BytesOf(reply));
+    Send(slot, kChannelCharacterLoginReply, BytesOf(reply));
     StartGame(slot, found->name);
 }
 
@@ -546,7 +547,7 @@ void TestGameServer::HandleCharacterCreation(int slot, const std::uint8_t* paylo
             taken = taken || Lowered(character.name) == Lowered(name);
     if (taken || account == nullptr)
     {
-        Send(slot, kCharacterChannel, {8});
+        Send(slot, kChannelCharacterLoginReply, {8});
         return;
     }
     if (account->characters.size() >= kCharacterSlots)
@@ -561,7 +562,7 @@ void TestGameServer::HandleCharacterCreation(int slot, const std::uint8_t* paylo
     character.appearance = {1, 2, 3};
     account->characters.push_back(character);
     SaveAccounts();
-    Send(slot, kCharacterChannel, {9});
+    Send(slot, kChannelCharacterLoginReply, {9});
 }
 
 void TestGameServer::HandleLostPassword(int slot, const std::uint8_t* payload, int length)
@@ -579,7 +580,7 @@ void TestGameServer::HandleLostPassword(int slot, const std::uint8_t* payload, i
         result = 2;
     else
         m_passwordsSent.push_back(Lowered(name));
-    Send(slot, kMailChannel, {'H', result});
+    Send(slot, kChannelFeatureReply, {'H', result});
 }
 
 const TestNpcScript* TestGameServer::FindNpcScript(const std::string& name) const

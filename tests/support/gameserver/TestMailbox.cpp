@@ -1,6 +1,7 @@
 #include "TestMailbox.h"
 
 #include <algorithm>
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth::Testing
 {
@@ -79,13 +80,13 @@ void TestMailbox::SendList()
 {
     for (int slot = 0; slot < TestGameServer::kConnectionSlots; ++slot)
         if (const std::string& character = m_characters[static_cast<std::size_t>(slot)]; !character.empty())
-            m_server.SendTo(slot, kChannel, Byte(kList) + ListRecord(m_boxes[character]));
+            m_server.SendTo(slot, kChannelFeatureReply, Byte(kList) + ListRecord(m_boxes[character]));
 }
 
 void TestMailbox::ReleaseLetters()
 {
     for (const auto& [slot, reply] : m_heldLetters)
-        m_server.SendTo(slot, kChannel, reply);
+        m_server.SendTo(slot, kChannelFeatureReply, reply);
     m_heldLetters.clear();
 }
 
@@ -137,7 +138,7 @@ void TestMailbox::Answer(int slot, const std::vector<std::uint8_t>& payload)
     {
     case kOpenMailbox:
         if (payload.size() == 1)
-            m_server.SendTo(slot, kChannel, Byte(kList) + ListRecord(m_boxes[character]));
+            m_server.SendTo(slot, kChannelFeatureReply, Byte(kList) + ListRecord(m_boxes[character]));
         break;
     case kList:
     {
@@ -148,7 +149,7 @@ void TestMailbox::Answer(int slot, const std::vector<std::uint8_t>& payload)
         if (m_holdLetters)
             m_heldLetters.emplace_back(slot, std::move(reply));
         else
-            m_server.SendTo(slot, kChannel, reply);
+            m_server.SendTo(slot, kChannelFeatureReply, reply);
         break;
     }
     case kTake:
@@ -158,16 +159,16 @@ void TestMailbox::Answer(int slot, const std::vector<std::uint8_t>& payload)
         const std::uint8_t item = payload[4];
         if (m_takeReply)
         {
-            m_server.SendTo(slot, kChannel, *m_takeReply);
+            m_server.SendTo(slot, kChannelFeatureReply, *m_takeReply);
             break;
         }
         if (TestLetter* letter = FindLetter(character, ReadMedium(payload, 1)); letter != nullptr && item < 5)
             letter->items[item].reset();
-        m_server.SendTo(slot, kChannel, {kTaken, item});
+        m_server.SendTo(slot, kChannelFeatureReply, {kTaken, item});
         break;
     }
     case kSend:
-        m_server.SendTo(slot, kChannel, m_sendReply);
+        m_server.SendTo(slot, kChannelFeatureReply, m_sendReply);
         break;
     case kDelete:
     {

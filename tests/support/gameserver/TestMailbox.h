@@ -6,6 +6,7 @@
 
 #include "gameserver/GameScript.h"
 #include "gameserver/TestGameServer.h"
+#include "net/wire/GameChannels.h"
 
 #include <array>
 #include <cstdint>
@@ -34,7 +35,7 @@ struct TestLetter
 class TestMailbox final : public TestGameWorld
 {
 public:
-    static constexpr int kChannel = 100;
+    static constexpr int kChannel = kChannelFeatureRequest;
 
     // Wraps the world the server had; null wraps nothing.
     TestMailbox(TestGameServer& server, std::unique_ptr<TestGameWorld> inner);

@@ -1,6 +1,7 @@
 #include "gameserver/TestMarketplace.h"
 
 #include <algorithm>
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth::Testing
 {
@@ -105,14 +106,14 @@ void TestMarketplace::AnswerMarket(int slot, const std::vector<std::uint8_t>& pa
         for (const TestListing& listing : m_listings[category])
             reply = reply + CompactMedium(listing.id) + Long(listing.price) + Subpacket(Latin1(listing.seller)) +
                     ItemRecordBytes(listing.item);
-        m_server.SendTo(slot, kMarketChannel, reply);
+        m_server.SendTo(slot, kChannelFeatureReply, reply);
         return;
     }
     case kPurchase:
-        m_server.SendTo(slot, kMarketChannel, Byte(kPurchase) + Byte(m_purchaseResult));
+        m_server.SendTo(slot, kChannelFeatureReply, Byte(kPurchase) + Byte(m_purchaseResult));
         return;
     case kSale:
-        m_server.SendTo(slot, kMarketChannel, Byte(kSale) + Byte(m_saleResult) + Latin1(m_saleText));
+        m_server.SendTo(slot, kChannelFeatureReply, Byte(kSale) + Byte(m_saleResult) + Latin1(m_saleText));
         return;
     default:
         return;

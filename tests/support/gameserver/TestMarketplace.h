@@ -6,6 +6,7 @@
 // goes to the world beneath. Test code; the thread that pumps the server owns it.
 
 #include "gameserver/TestGameServer.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <deque>
@@ -37,12 +38,12 @@ struct TestShopLine
 class TestMarketplace final : public TestGameWorld
 {
 public:
-    static constexpr int kMarketChannel = 100;
-    static constexpr int kBankChannel = 38;
-    static constexpr int kGoldChannel = 17;
-    static constexpr int kShopChannel = 79;
-    static constexpr int kCreationChannel = 16;
-    static constexpr int kStatusChannel = 42;
+    static constexpr int kMarketChannel = kChannelFeatureRequest;
+    static constexpr int kBankChannel = kChannelContainer;
+    static constexpr int kGoldChannel = kChannelContainerCommand;
+    static constexpr int kShopChannel = kChannelNpcShopScrambled;
+    static constexpr int kCreationChannel = kChannelUseSkill;
+    static constexpr int kStatusChannel = kChannelStatusMessage;
 
     TestMarketplace(TestGameServer& server, std::unique_ptr<TestGameWorld> world);
     // Lays a new marketplace over the server's current world.

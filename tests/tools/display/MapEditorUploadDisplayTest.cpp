@@ -8,6 +8,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "gui/controls/Form.h"
 #include "gui/controls/SForm.h"
+#include "net/wire/GameChannels.h"
 #include "support/gameserver/SampleWorld.h"
 #include "tools/mapeditor/MapEditorForm.h"
 #include "tools/mapeditor/MapEditorMonitor.h"
@@ -63,7 +64,8 @@ protected:
     }
     void Answer(std::uint8_t code)
     {
-        m_harness.CallServer([=](TestGameServer& server) { server.SendToGame(97, {code}); });
+        m_harness.CallServer([=](TestGameServer& server)
+                             { server.SendToGame(kChannelGmUploadReply, {code}); });
     }
     // Changes the first ground word of the cell on level 0, as one undo step.
     void Edit(std::int32_t x, std::int32_t y)

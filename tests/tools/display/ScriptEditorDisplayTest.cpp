@@ -5,6 +5,7 @@
 #include "ToolsDisplaySupport.h"
 #include "core/Text.h"
 #include "gui/controls/SForm.h"
+#include "net/wire/GameChannels.h"
 #include "support/TempDir.h"
 #include "tools/editors/ScriptEditorForm.h"
 
@@ -116,12 +117,12 @@ TEST_F(ScriptEditorDisplayTest, LoadSendsThePaddedNameWaitsAndShowsTheServersRef
     Set("Name", u"");
     m_harness.Type("guard");
     m_harness.Press(SDLK_RETURN);
-    ASSERT_TRUE(WaitForPackets(54, 1));
+    ASSERT_TRUE(WaitForPackets(kChannelNpcScriptLoad, 1));
     const Bytes expected = {'g', 'u', 'a', 'r', 'd', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     EXPECT_EQ(Received(54)[0], expected);
     EXPECT_TRUE(m_harness.Call([](GuiManager* manager) { return manager->IsWaiting(); })) << "busy until the reply";
 
-    m_harness.CallServer([](TestGameServer& server) { server.SendToGame(76, {1}); });
+    m_harness.CallServer([](TestGameServer& server) { server.SendToGame(kChannelNpcScriptLoadReply, {1}); });
     EXPECT_TRUE(WaitForBox(u"No permission."));
     CloseBoxes();
 
@@ -147,7 +148,7 @@ TEST_F(ScriptEditorDisplayTest, SaveEncodesTheRecordAndLoadShowsItBack)
     Set("Name", u"guard");
     Set("NPC Name", u"Guard");
     Click("Save");
-    ASSERT_TRUE(WaitForPackets(53, 1));
+    ASSERT_TRUE(WaitForPackets(kChannelNpcScriptSave, 1));
     EXPECT_TRUE(WaitForBox(u"Script may not be empty."));
     CloseBoxes();
     {

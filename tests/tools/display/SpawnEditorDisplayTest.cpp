@@ -8,6 +8,7 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/RadioBox.h"
 #include "gui/controls/SForm.h"
+#include "net/wire/GameChannels.h"
 #include "support/gameserver/SampleWorld.h"
 #include "tools/editors/ScriptEditorForm.h"
 #include "tools/editors/SpawnEditorForm.h"
@@ -305,7 +306,8 @@ TEST_F(SpawnEditorDisplayTest, AnotherMapDropsTheOldRecordsAndLateAnswersForIt)
     change.WriteShort(static_cast<std::uint16_t>(SampleWorld::kSpawnY));
     change.WriteByte(0);
     change.WriteByte(1);
-    m_harness.CallServer([&](TestGameServer& server) { server.SendToGame(24, PacketBytes(change)); });
+    m_harness.CallServer([&](TestGameServer& server)
+                         { server.SendToGame(kChannelMapChange, PacketBytes(change)); });
     ASSERT_TRUE(m_harness.RunUntil([this](GuiManager*) { return m_editor->GetCurrentMap() == kOtherMap; }))
         << m_harness.GetStandardError();
     EXPECT_EQ(m_editor->GetLoadedCount(), 0u);

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "game/model/creatures/Creature.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 #include "world/sprites/SpriteManager.h"
 
@@ -12,11 +13,11 @@ namespace Corvanth::Model
 namespace
 {
 
-constexpr std::uint8_t kAttackChannel = 8;
-constexpr std::uint8_t kCreatureAttackChannel = 10;
-constexpr std::uint8_t kPickUpChannel = 11;
-constexpr std::uint8_t kPlayerDetailsChannel = 32;
-constexpr std::uint8_t kConverseChannel = 46;
+constexpr std::uint8_t kAttackChannel = kChannelAttack;
+constexpr std::uint8_t kCreatureAttackChannel = kChannelAttackCreature;
+constexpr std::uint8_t kPickUpChannel = kChannelItemCommand;
+constexpr std::uint8_t kPlayerDetailsChannel = kChannelPlayerDetails;
+constexpr std::uint8_t kConverseChannel = kChannelConverse;
 
 bool IsPlayer(const Sprite* sprite)
 {

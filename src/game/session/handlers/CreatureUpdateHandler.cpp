@@ -15,6 +15,7 @@
 #include "game/session/world/SessionSprites.h"
 #include "game/session/world/SpriteBudget.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetTimer.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
@@ -84,41 +85,42 @@ bool CreatureUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
     const std::uint8_t channel = args.GetPacket()->GetChannel();
     switch (channel)
     {
-    case 6:
-    case 84:
-    case 8:
-    case 94:
-    case 27:
-    case 95:
-    case 77:
-    case 161:
-    case 162:
+    case kChannelCreatureRecords:
+    case kChannelCreatureRecordsScrambled:
+    case kChannelCreatureDeath:
+    case kChannelCreatureDeathScrambled:
+    case kChannelCreatureAttacks:
+    case kChannelCreatureAttacksScrambled:
+    case kChannelCreatureAppearance:
+    case kChannelCreatureTakesDamage:
+    case kChannelCreatureBattleCry:
         break;
     default:
         return false;
     }
     ipacket packet;
     CopyPacket(*args.GetPacket(), packet);
-    if (channel == 84 || channel == 94 || channel == 95)
+    if (channel == kChannelCreatureRecordsScrambled || channel == kChannelCreatureDeathScrambled ||
+        channel == kChannelCreatureAttacksScrambled)
         packet.Unscramble();
     switch (channel)
     {
-    case 6:
-    case 84:
+    case kChannelCreatureRecords:
+    case kChannelCreatureRecordsScrambled:
         OnRecords(packet);
         break;
-    case 8:
-    case 94:
+    case kChannelCreatureDeath:
+    case kChannelCreatureDeathScrambled:
         OnDeath(packet);
         break;
-    case 27:
-    case 95:
+    case kChannelCreatureAttacks:
+    case kChannelCreatureAttacksScrambled:
         OnAttack(packet);
         break;
-    case 77:
+    case kChannelCreatureAppearance:
         OnAppearance(packet);
         break;
-    case 161:
+    case kChannelCreatureTakesDamage:
         if (Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact)))
             creature->PlayTakeDamage();
         break;

@@ -5,6 +5,7 @@
 // Collectable; created and subscribed by the game session; main thread only.
 
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,7 @@ class Creature;
 class CreatureUpdateHandler final : public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kAppearanceRequestChannel = 55;
+    static constexpr std::uint8_t kAppearanceRequestChannel = kChannelCreatureAppearanceRequest;
     static constexpr std::int64_t kForgetMilliseconds = 5000;
     static constexpr std::int64_t kPruneMilliseconds = 1000;
 

@@ -3,6 +3,7 @@
 // with the server. Collectable; created and subscribed by the game session; main thread only.
 
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <string>
@@ -22,8 +23,8 @@ class Player;
 class EquipmentUpdateHandler final : public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kEquipmentChannel = 71;
-    static constexpr std::uint8_t kInventoryChannel = 150;
+    static constexpr std::uint8_t kEquipmentChannel = kChannelEquipmentScrambled;
+    static constexpr std::uint8_t kInventoryChannel = kChannelInventory;
     static constexpr std::int32_t kInventoryColumns = 5;
     static constexpr std::int32_t kInventoryCells = 40;
 

@@ -6,6 +6,7 @@
 // created and subscribed by the game session right after the map patcher; main thread only.
 
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 #include "world/messages/MessageText.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ private:
 class GuildResultHandler final : public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kChannel = 69;
+    static constexpr std::uint8_t kChannel = kChannelGuildReply;
     // The amount of gold that forming a guild costs, as the result message names it.
     static constexpr int kFormingCost = 100;
 

@@ -8,6 +8,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
 #include "game/session/world/SpriteBudget.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "world/sprites/Firewall.h"
@@ -37,41 +38,41 @@ bool MapObjectUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
     const std::uint8_t channel = args.GetPacket()->GetChannel();
     switch (channel)
     {
-    case 10:
-    case 104:
-    case 105:
-    case 141:
-    case 142:
-    case 143:
-    case 156:
-    case 157:
+    case kChannelRemoveObject:
+    case kChannelPlantsScrambled:
+    case kChannelRemovePlantsScrambled:
+    case kChannelObjects:
+    case kChannelObjectsDropped:
+    case kChannelObjectsSliding:
+    case kChannelFirewalls:
+    case kChannelEndFirewalls:
         break;
     default:
         return false;
     }
     ipacket packet;
     CopyPacket(*args.GetPacket(), packet);
-    if (channel == 104 || channel == 105)
+    if (channel == kChannelPlantsScrambled || channel == kChannelRemovePlantsScrambled)
         packet.Unscramble();
     switch (channel)
     {
-    case 10:
+    case kChannelRemoveObject:
         OnRemoveObjects(packet);
         break;
-    case 104:
+    case kChannelPlantsScrambled:
         OnPlants(packet);
         break;
-    case 105:
+    case kChannelRemovePlantsScrambled:
         OnRemovePlants(packet);
         break;
-    case 156:
+    case kChannelFirewalls:
         OnFirewalls(packet);
         break;
-    case 157:
+    case kChannelEndFirewalls:
         OnEndFirewalls(packet);
         break;
     default:
-        OnObjects(packet, channel == 142, channel == 143);
+        OnObjects(packet, channel == kChannelObjectsDropped, channel == kChannelObjectsSliding);
         break;
     }
     return true;

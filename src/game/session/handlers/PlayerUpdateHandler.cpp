@@ -12,6 +12,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/world/SessionSprites.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetTimer.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
@@ -109,43 +110,44 @@ bool PlayerUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
     const std::uint8_t channel = args.GetPacket()->GetChannel();
     switch (channel)
     {
-    case 3:
-    case 12:
-    case 44:
-    case 68:
-    case 73:
-    case 74:
-    case 108:
-    case 160:
+    case kChannelPlayerLeft:
+    case kChannelPlayerDeath:
+    case kChannelPlayerAttacks:
+    case kChannelEmoteScrambled:
+    case kChannelPlayerStatusScrambled:
+    case kChannelFullPlayerUpdateScrambled:
+    case kChannelPlayerLeftDeparted:
+    case kChannelPlayerTakesDamage:
         break;
     default:
         return false;
     }
     ipacket packet;
     CopyPacket(*args.GetPacket(), packet);
-    if (channel == 68 || channel == 73 || channel == 74)
+    if (channel == kChannelEmoteScrambled || channel == kChannelPlayerStatusScrambled ||
+        channel == kChannelFullPlayerUpdateScrambled)
         packet.Unscramble();
     switch (channel)
     {
-    case 3:
+    case kChannelPlayerLeft:
         OnLeft(packet, true);
         break;
-    case 12:
+    case kChannelPlayerDeath:
         OnDeath(packet);
         break;
-    case 44:
+    case kChannelPlayerAttacks:
         OnAttack(packet);
         break;
-    case 68:
+    case kChannelEmoteScrambled:
         OnEmote(packet);
         break;
-    case 73:
+    case kChannelPlayerStatusScrambled:
         OnStatus(packet);
         break;
-    case 74:
+    case kChannelFullPlayerUpdateScrambled:
         OnFullUpdate(packet);
         break;
-    case 108:
+    case kChannelPlayerLeftDeparted:
         OnLeft(packet, false);
         break;
     default:

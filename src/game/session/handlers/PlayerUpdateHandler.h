@@ -5,6 +5,7 @@
 // 108). Collectable; created and subscribed by the game session; main thread only.
 
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,7 @@ class Player;
 class PlayerUpdateHandler final : public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kUpdateRequestChannel = 51;
+    static constexpr std::uint8_t kUpdateRequestChannel = kChannelFullPlayerUpdateRequest;
     // A player's full update is asked for at most once in this time.
     static constexpr std::int64_t kRequestMilliseconds = 5000;
 

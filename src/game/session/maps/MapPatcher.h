@@ -5,6 +5,7 @@
 // nothing is left to fetch. The session's first packet handler. Collectable; main thread only.
 
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <map>
@@ -25,8 +26,8 @@ class ipacket;
 class MapPatcher final : public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kSectorChannel = 86;
-    static constexpr std::uint8_t kRequestChannel = 92;
+    static constexpr std::uint8_t kSectorChannel = kChannelMapSector;
+    static constexpr std::uint8_t kRequestChannel = kChannelMapSectorRequest;
     static constexpr std::size_t kMaxInFlight = 2;
     static constexpr std::int64_t kRequestTimeoutMilliseconds = 15000;
     static constexpr double kSaveThresholdSeconds = 0.1;

@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/opacket.h"
 
@@ -10,7 +11,7 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kFeatureChannel = 100;
+constexpr std::uint8_t kFeatureChannel = kChannelFeatureRequest;
 constexpr std::uint8_t kSetMask = 67;
 constexpr std::uint8_t kMaskRequest = 68;
 

@@ -4,6 +4,7 @@
 // session keeps at most one. Collectable; main thread only.
 
 #include "net/models/BankModel.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ class ContainerSpace;
 class ClientContainerModel final : public BankModel
 {
 public:
-    static constexpr std::uint8_t kRequestChannel = 17;
+    static constexpr std::uint8_t kRequestChannel = kChannelContainerCommand;
     static constexpr int kContentCells = 48;
     static constexpr int kSpaceCells = 64;
 

@@ -62,7 +62,7 @@ void ClientDecreeCandidateQuery::Choose(int index, int kind)
 bool ClientDecreeCandidateQuery::HandlePacket(NetworkPacketEventArgs& args)
 {
     const ipacket& received = *args.GetPacket();
-    if (received.GetChannel() != GuildRequests::kChannel || received.GetRemaining() == 0 ||
+    if (received.GetChannel() != kChannelGuildReply || received.GetRemaining() == 0 ||
         received.GetReadPointer()[0] != kReplySubCode)
         return false;
     ipacket reply;

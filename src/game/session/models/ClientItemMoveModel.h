@@ -5,6 +5,7 @@
 // CreateEquipmentModel. Collectable; main thread only.
 
 #include "ItemMover.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth
 {
@@ -15,8 +16,8 @@ class SessionSprites;
 class ClientItemMoveModel final : public ItemMover
 {
 public:
-    static constexpr std::uint8_t kItemChannel = 11;
-    static constexpr std::uint8_t kContainerChannel = 39;
+    static constexpr std::uint8_t kItemChannel = kChannelItemCommand;
+    static constexpr std::uint8_t kContainerChannel = kChannelItemToContainer;
     static constexpr std::int64_t kQuantityLimit = 8'000'000;
 
     // A null sprite manager or network client throws the argument-null error.

@@ -8,6 +8,7 @@
 #include "game/session/requests/FeatureRequest.h"
 #include "game/session/stage/ClientGameSession.h"
 #include "net/session/NpcScriptUpload.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 #include "world/sprites/Object.h"
 
@@ -18,7 +19,7 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kChannel = 100;
+constexpr std::uint8_t kChannel = kChannelFeatureRequest;
 constexpr std::uint8_t kSendLetter = 3;
 constexpr std::size_t kPacketLimit = 32'767;
 // Sub-code, four cell codes, two length bytes, the message length and the fifth cell code.

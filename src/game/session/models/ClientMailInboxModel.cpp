@@ -114,7 +114,7 @@ void ClientMailInboxModel::SendRequest(std::uint8_t subCode, std::uint32_t lette
 bool ClientMailInboxModel::HandlePacket(NetworkPacketEventArgs& args)
 {
     ipacket reply;
-    if (!TakeReply(args, kChannel, reply))
+    if (!TakeReply(args, kChannelFeatureReply, reply))
         return false;
     const std::uint8_t subCode = reply.ReadByte();
     if (subCode != kLetter && subCode != kRefused)

@@ -5,6 +5,7 @@
 
 #include "net/models/MessageListModel.h"
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,7 +20,7 @@ class ipacket;
 class ClientMailInboxModel final : public MessageListModel, public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kChannel = 100;
+    static constexpr std::uint8_t kChannel = kChannelFeatureRequest;
 
     // Reads the list after its sub-code and starts listening.
     ClientMailInboxModel(ClientGameSession* session, ipacket& reply);

@@ -130,8 +130,8 @@ GCObject* ClientMarketModel::Sell(GCObject* object, double price)
 bool ClientMarketModel::HandlePacket(NetworkPacketEventArgs& args)
 {
     const ipacket& received = *args.GetPacket();
-    if (received.GetChannel() != kChannel || received.GetRemaining() < 2 || received.GetReadPointer()[0] != kListing ||
-        received.GetReadPointer()[1] != m_category)
+    if (received.GetChannel() != kChannelFeatureReply || received.GetRemaining() < 2 ||
+        received.GetReadPointer()[0] != kListing || received.GetReadPointer()[1] != m_category)
         return false;
     ipacket reply;
     CopyPacket(received, reply);

@@ -5,6 +5,7 @@
 
 #include "net/models/MarketQuery.h"
 #include "net/session/PacketHandler.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ class ItemData;
 class ClientMarketModel final : public MarketQuery, public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kChannel = 100;
+    static constexpr std::uint8_t kChannel = kChannelFeatureRequest;
     static constexpr std::int64_t kHundredthsLimit = 2'000'000'000;
 
     // Listening, its request sent; a category name that is not a market throws

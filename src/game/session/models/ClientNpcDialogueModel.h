@@ -3,6 +3,7 @@
 // number, byte answer + 1, once. Collectable; main thread only.
 
 #include "NpcDialogueModel.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,7 @@ class ipacket;
 class ClientNpcDialogueModel final : public NpcDialogueModel
 {
 public:
-    static constexpr std::uint8_t kAnswerChannel = 56;
+    static constexpr std::uint8_t kAnswerChannel = kChannelNpcDialogueAnswer;
 
     // A null client throws the argument-null error.
     ClientNpcDialogueModel(ClientGameSession& session, NetworkClient* client, ipacket& packet);

@@ -4,6 +4,7 @@
 // main thread only.
 
 #include "NpcShopModel.h"
+#include "net/wire/GameChannels.h"
 
 #include <vector>
 
@@ -17,7 +18,7 @@ class ipacket;
 class ClientNpcShopModel final : public NpcShopModel
 {
 public:
-    static constexpr std::uint8_t kBuyChannel = 57;
+    static constexpr std::uint8_t kBuyChannel = kChannelNpcShopBuy;
 
     // A line whose object has no template is left out with one line on standard error. A null
     // client throws the argument-null error.

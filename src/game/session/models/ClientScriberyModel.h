@@ -6,6 +6,7 @@
 
 #include "game/session/stage/ClientGameSession.h"
 #include "net/models/ObjectCreationRequest.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth
 {
@@ -15,7 +16,7 @@ class NetworkClient;
 class ClientScriberyModel final : public ObjectCreationRequest, public SkillUseListener
 {
 public:
-    static constexpr std::uint8_t kChannel = 16;
+    static constexpr std::uint8_t kChannel = kChannelUseSkill;
     static constexpr std::uint8_t kCopy = 47;
 
     // A null session or client throws the argument-null error.

@@ -6,6 +6,7 @@
 
 #include "game/session/stage/ClientGameSession.h"
 #include "net/models/DataCreationRequest.h"
+#include "net/wire/GameChannels.h"
 
 namespace Corvanth
 {
@@ -16,7 +17,7 @@ class StorageObject;
 class ClientSkillCreationModel final : public DataCreationRequest, public SkillUseListener
 {
 public:
-    static constexpr std::uint8_t kChannel = 16;
+    static constexpr std::uint8_t kChannel = kChannelUseSkill;
     // The array the creation windows list, so that entry i of the list is recipe i here.
     static constexpr const char* kRecipesKey = "Entries";
 

@@ -10,6 +10,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "game/session/stage/GameViewHooks.h"
 #include "game/session/world/SessionSprites.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
@@ -23,7 +24,7 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kRequestChannel = 16;
+constexpr std::uint8_t kRequestChannel = kChannelUseSkill;
 constexpr std::uint8_t kTradeRequest = 43;
 constexpr std::uint8_t kRefresh = 0;
 constexpr std::uint8_t kOffer = 1;

@@ -3,6 +3,7 @@
 // guild) the guild number as a plain short and the request's bytes. Main thread only.
 
 #include "core/Exceptions.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -18,7 +19,7 @@ class ipacket;
 class GuildRequests
 {
 public:
-    static constexpr std::uint8_t kChannel = 69;
+    static constexpr std::uint8_t kChannel = kChannelGuildRequest;
 
     GuildRequests() = delete;
 

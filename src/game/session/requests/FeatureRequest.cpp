@@ -18,7 +18,7 @@ FeatureRequest::FeatureRequest(GameSession* session) : UpdateHandler(session)
 bool FeatureRequest::HandlePacket(NetworkPacketEventArgs& args)
 {
     ipacket reply;
-    if (!TakeReply(args, kChannel, reply))
+    if (!TakeReply(args, kChannelFeatureReply, reply))
         return false;
     const std::optional<Outcome> outcome = Read(reply);
     if (!outcome)

@@ -6,6 +6,7 @@
 
 #include "net/session/PacketHandler.h"
 #include "net/session/Query.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ class ipacket;
 class FeatureRequest : public Query<FeatureRequest>, public UpdateHandler
 {
 public:
-    static constexpr std::uint8_t kChannel = 100;
+    static constexpr std::uint8_t kChannel = kChannelFeatureRequest;
 
     bool HandlePacket(NetworkPacketEventArgs& args) override;
 

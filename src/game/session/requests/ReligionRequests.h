@@ -5,6 +5,7 @@
 // request by the game session. Collectable; main thread only.
 
 #include "core/GCObject.h"
+#include "net/wire/GameChannels.h"
 
 #include <cstdint>
 #include <string_view>
@@ -23,7 +24,7 @@ class Creature;
 class ReligionRequests : public virtual GCObject
 {
 public:
-    static constexpr std::uint8_t kChannel = 170;
+    static constexpr std::uint8_t kChannel = kChannelReligionRequest;
     // The most one donation can carry; larger amounts are sent as this.
     static constexpr std::int64_t kMaximumDonation = 8'000'000;
 

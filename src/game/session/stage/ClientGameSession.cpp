@@ -40,6 +40,7 @@
 #include "game/session/world/SpriteBudget.h"
 #include "net/bridge/ChatBridge.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetTimer.h"
 #include "net/wire/NetworkClient.h"
 #include "net/wire/ipacket.h"
@@ -64,13 +65,13 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kChatChannel = 1;
-constexpr std::uint8_t kPositionChannel = 4;
-constexpr std::uint8_t kKeepAliveChannel = 22;
-constexpr std::uint8_t kRunOnChannel = 30;
-constexpr std::uint8_t kRunOffChannel = 31;
-constexpr std::uint8_t kFeatureChannel = 100;
-constexpr std::uint8_t kSafeChannel = 186;
+constexpr std::uint8_t kChatChannel = kChannelChatLine;
+constexpr std::uint8_t kPositionChannel = kChannelPositionReport;
+constexpr std::uint8_t kKeepAliveChannel = kChannelKeepAlive;
+constexpr std::uint8_t kRunOnChannel = kChannelRunOn;
+constexpr std::uint8_t kRunOffChannel = kChannelRunOff;
+constexpr std::uint8_t kFeatureChannel = kChannelFeatureRequest;
+constexpr std::uint8_t kSafeChannel = kChannelSafeRequest;
 constexpr std::uint8_t kFizzle = 0xF5;
 constexpr std::uint8_t kBubbleOnly = 0xF6;
 
@@ -79,16 +80,16 @@ constexpr bool IsScrambled(std::uint8_t channel)
 {
     switch (channel)
     {
-    case 72:
-    case 75:
-    case 78:
-    case 79:
-    case 83:
-    case 91:
-    case 93:
-    case 137:
-    case 184:
-    case 199:
+    case kChannelVitalsScrambled:
+    case kChannelMapChangeScrambled:
+    case kChannelNpcDialogueScrambled:
+    case kChannelNpcShopScrambled:
+    case kChannelServerMessageScrambled:
+    case kChannelCellChangeConfirmedScrambled:
+    case kChannelProjectilesScrambled:
+    case kChannelCreatureEffectScrambled:
+    case kChannelSectorNameScrambled:
+    case kChannelCreatureSpeechScrambled:
         return true;
     default:
         return false;
@@ -99,11 +100,92 @@ constexpr bool IsScrambled(std::uint8_t channel)
 // the packet handlers or belong to parts of the session that are not built yet; they are dropped
 // without the line of an unknown channel.
 constexpr std::uint8_t kKnownChannels[] = {
-    1,   3,   4,   5,   6,   8,   9,   10,  12,  13,  17,  18,  21,  22,  23,  24,  27,
-    28,  29,  33,  34,  37,  38,  42,  44,  45,  47,  48,  49,  55,  56,  57,  65,  68,
-    69,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  83,  84,  85,  86,  88,
-    89,  91,  93,  94,  95,  97,  100, 104, 105, 108, 111, 137, 140, 141, 142, 143, 150,
-    151, 155, 156, 157, 160, 161, 162, 166, 171, 181, 182, 183, 184, 186, 194, 199, 247};
+    kChannelTextLine,
+    kChannelPlayerLeft,
+    kChannelOnlinePlayers,
+    kChannelVitals,
+    kChannelCreatureRecords,
+    kChannelCreatureDeath,
+    kChannelLight,
+    kChannelRemoveObject,
+    kChannelPlayerDeath,
+    kChannelStats,
+    kChannelSpellList,
+    kChannelProjectiles,
+    kChannelCellEffects,
+    kChannelSkillList,
+    kChannelPlayerSpeech,
+    kChannelMapChange,
+    kChannelCreatureAttacks,
+    kChannelCreatureSpeech,
+    kChannelSkill,
+    kChannelExperience,
+    kChannelShake,
+    kChannelParty,
+    kChannelContainer,
+    kChannelStatusMessage,
+    kChannelPlayerAttacks,
+    kChannelSpawnRecord,
+    kChannelHouses,
+    kChannelPartyAccepting,
+    kChannelItemList,
+    kChannelPositionEffect,
+    kChannelWhoList,
+    kChannelTrade,
+    kChannelServerMessage,
+    kChannelEmoteScrambled,
+    kChannelGuildReply,
+    kChannelEquipmentScrambled,
+    kChannelVitalsScrambled,
+    kChannelPlayerStatusScrambled,
+    kChannelFullPlayerUpdateScrambled,
+    kChannelMapChangeScrambled,
+    kChannelNpcScriptLoadReply,
+    kChannelCreatureAppearance,
+    kChannelNpcDialogueScrambled,
+    kChannelNpcShopScrambled,
+    kChannelWeather,
+    kChannelGmTag,
+    kChannelServerMessageScrambled,
+    kChannelCreatureRecordsScrambled,
+    kChannelMusic,
+    kChannelMapSector,
+    kChannelNotice,
+    kChannelNpcScriptSaveReply,
+    kChannelCellChangeConfirmedScrambled,
+    kChannelProjectilesScrambled,
+    kChannelCreatureDeathScrambled,
+    kChannelCreatureAttacksScrambled,
+    kChannelGmUploadReply,
+    kChannelFeatureReply,
+    kChannelPlantsScrambled,
+    kChannelRemovePlantsScrambled,
+    kChannelPlayerLeftDeparted,
+    kChannelClock,
+    kChannelCreatureEffectScrambled,
+    kChannelSound,
+    kChannelObjects,
+    kChannelObjectsDropped,
+    kChannelObjectsSliding,
+    kChannelInventory,
+    kChannelLocationSignal,
+    kChannelServerSignal,
+    kChannelFirewalls,
+    kChannelEndFirewalls,
+    kChannelPlayerTakesDamage,
+    kChannelCreatureTakesDamage,
+    kChannelCreatureBattleCry,
+    kChannelReligion,
+    kChannelSway,
+    kChannelDamageRange,
+    kChannelCitizenTag,
+    kChannelTargetPrompt,
+    kChannelSectorNameScrambled,
+    kChannelSafe,
+    kChannelParticles,
+    kChannelCreatureSpeechScrambled,
+    kChannelCombatMessage,
+};
 
 bool IsKnownChannel(std::uint8_t channel)
 {
@@ -325,157 +407,157 @@ void ClientGameSession::Dispatch(ipacket& packet, NetworkPacketEventArgs& args)
 {
     switch (packet.GetChannel())
     {
-    case 1:
+    case kChannelTextLine:
         OnTextLine(packet);
         break;
-    case 9:
+    case kChannelLight:
         OnLight(packet);
         break;
-    case 23:
+    case kChannelPlayerSpeech:
         OnPlayerSpeech(packet);
         break;
-    case 28:
-    case 199:
+    case kChannelCreatureSpeech:
+    case kChannelCreatureSpeechScrambled:
         OnCreatureSpeech(packet);
         break;
-    case 34:
+    case kChannelShake:
         OnShake(packet);
         break;
-    case 42:
+    case kChannelStatusMessage:
         RaiseMessage(ServerMessages::ReadStatusMessage(packet, *this));
         break;
-    case 45:
+    case kChannelSpawnRecord:
         OnSpawnRecord(packet);
         break;
-    case 65:
-    case 83:
+    case kChannelServerMessage:
+    case kChannelServerMessageScrambled:
         RaiseMessage(ServerMessages::ReadServerMessage(packet, *this));
         break;
-    case 80:
+    case kChannelWeather:
         OnWeather(packet);
         break;
-    case 81:
+    case kChannelGmTag:
         OnGameMasterTag(packet);
         break;
-    case 85:
+    case kChannelMusic:
         OnMusic(packet);
         break;
-    case 88:
+    case kChannelNotice:
         OnNotice(packet);
         break;
-    case 100:
+    case kChannelFeatureReply:
         OnFeatureReply(packet);
         break;
-    case 111:
+    case kChannelClock:
         OnClock(packet);
         break;
-    case 151:
+    case kChannelLocationSignal:
         OnLocationSignal(packet);
         break;
-    case 155:
+    case kChannelServerSignal:
     {
         EventArgs args;
         RaiseConversationClosed(args);
         ShowDisplayCreature(m_speaker, nullptr);
         break;
     }
-    case 171:
+    case kChannelSway:
         OnSway(packet);
         break;
-    case 182:
+    case kChannelCitizenTag:
         AddTag("Citizen");
         break;
-    case 247:
+    case kChannelCombatMessage:
         RaiseMessage(ServerMessages::ReadCombatMessage(packet));
         break;
-    case 4:
+    case kChannelOnlinePlayers:
         OnOnlinePlayers(packet);
         break;
-    case 24:
-    case 75:
+    case kChannelMapChange:
+    case kChannelMapChangeScrambled:
         OnMapChange(packet, args);
         break;
-    case 91:
+    case kChannelCellChangeConfirmedScrambled:
         OnCellChangeConfirmed(packet);
         break;
-    case 18:
-    case 93:
+    case kChannelProjectiles:
+    case kChannelProjectilesScrambled:
         OnProjectiles(packet);
         break;
-    case 21:
+    case kChannelCellEffects:
         OnCellEffects(packet);
         break;
-    case 55:
+    case kChannelPositionEffect:
         OnPositionEffect(packet);
         break;
-    case 137:
+    case kChannelCreatureEffectScrambled:
         OnCreatureEffect(packet);
         break;
-    case 194:
+    case kChannelParticles:
         OnParticles(packet);
         break;
-    case 140:
+    case kChannelSound:
         OnSound(packet);
         break;
-    case 5:
-    case 72:
+    case kChannelVitals:
+    case kChannelVitalsScrambled:
         m_ownState->OnVitals(*GetPlayer(), packet);
         break;
-    case 13:
+    case kChannelStats:
         m_ownState->OnStats(*GetPlayer(), packet);
         break;
-    case 17:
+    case kChannelSpellList:
         m_ownState->OnSpellList(*GetPlayer(), packet);
         break;
-    case 22:
+    case kChannelSkillList:
         m_ownState->OnSkillList(*GetPlayer(), packet);
         break;
-    case 29:
+    case kChannelSkill:
         m_ownState->OnSkill(*GetPlayer(), packet);
         break;
-    case 33:
+    case kChannelExperience:
         m_ownState->OnExperience(*GetPlayer(), packet);
         break;
-    case 47:
+    case kChannelHouses:
         m_ownState->OnHouses(*GetPlayer(), packet);
         break;
-    case 166:
+    case kChannelReligion:
         m_ownState->OnReligion(*GetPlayer(), packet);
         break;
-    case 181:
+    case kChannelDamageRange:
         m_ownState->OnDamageRange(*GetPlayer(), packet);
         break;
-    case 184:
+    case kChannelSectorNameScrambled:
         m_ownState->OnSectorName(*GetPlayer(), packet);
         break;
-    case 186:
+    case kChannelSafe:
         m_ownState->OnSafe(*GetPlayer(), packet);
         break;
-    case 37:
+    case kChannelParty:
         OnParty(packet);
         break;
-    case 48:
+    case kChannelPartyAccepting:
         OnPartyAccepting(packet);
         break;
-    case 183:
+    case kChannelTargetPrompt:
         OnTargetPrompt(packet);
         break;
-    case 57:
+    case kChannelTrade:
         OnTrade(packet);
         break;
-    case 38:
+    case kChannelContainer:
         OnContainer(packet);
         break;
-    case 56:
+    case kChannelWhoList:
         OnWhoList(packet);
         break;
-    case 49:
+    case kChannelItemList:
         OnItemList(packet);
         break;
-    case 78:
+    case kChannelNpcDialogueScrambled:
         OnDialogue(packet);
         break;
-    case 79:
+    case kChannelNpcShopScrambled:
         OnShop(packet);
         break;
     default:
@@ -553,7 +635,7 @@ void ClientGameSession::OnMapChange(ipacket& packet, NetworkPacketEventArgs& arg
 
 void ClientGameSession::SendCellChange(const CellChange& change)
 {
-    opacket request(59);
+    opacket request(kChannelCellChange);
     request.WriteByte(change.map);
     request.WriteShort(static_cast<std::uint16_t>(change.x));
     request.WriteShort(static_cast<std::uint16_t>(change.y));

@@ -6,6 +6,7 @@
 #include "game/session/stage/ClientGameSession.h"
 #include "gui/GuiManager.h"
 #include "net/session/GameSession.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetworkClient.h"
 #include "net/stages/NetService.h"
 #include "net/wire/opacket.h"
@@ -17,7 +18,7 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kItemUseChannel = 11;
+constexpr std::uint8_t kItemUseChannel = kChannelItemCommand;
 constexpr std::uint8_t kUseInventoryItem = 67;
 
 } // namespace

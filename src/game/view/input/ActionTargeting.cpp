@@ -14,6 +14,7 @@
 #include "game/view/input/CreationEntryList.h"
 #include "game/view/input/PendingSkillUse.h"
 #include "net/stages/NetService.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/sprites/ObservableList.h"
@@ -34,9 +35,9 @@ namespace Corvanth
 namespace
 {
 
-constexpr std::uint8_t kSpellChannel = 15;
-constexpr std::uint8_t kSkillChannel = 16;
-constexpr std::uint8_t kTargetAnswerChannel = 141;
+constexpr std::uint8_t kSpellChannel = kChannelCastSpell;
+constexpr std::uint8_t kSkillChannel = kChannelUseSkill;
+constexpr std::uint8_t kTargetAnswerChannel = kChannelTargetAnswer;
 
 bool IsControlled(ClientGameSession* session, Model::Creature* creature)
 {

@@ -2,6 +2,7 @@
 
 #include "game/model/actions/ActionQueue.h"
 #include "game/model/support/OrderTestSupport.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F(AttackActionTest, ABowHoldingPositionShootsFromWhereItStands)
     EXPECT_TRUE(archer->IsStanding());
     EXPECT_EQ(archer->GetCurrentTile(), (TilePosition{5, 5, 0}));
     EXPECT_TRUE(RequestedAttacking(archer));
-    EXPECT_EQ(SentOn(8), (std::vector<Bytes>{{0, 1, 10, 0, 5, 0, 0}}));
+    EXPECT_EQ(SentOn(kChannelAttack), (std::vector<Bytes>{{0, 1, 10, 0, 5, 0, 0}}));
     EXPECT_EQ(m_manager->packets.size(), 1u);
 }
 
@@ -71,8 +72,8 @@ TEST_F(AttackActionTest, ABowWalksUntilItHasAClearLine)
     EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
     EXPECT_TRUE(m_grid->GetTileMap()->IsLineClear(archer->GetCurrentTile(), target->GetCurrentTile()));
     EXPECT_GT(DistanceSquared(archer->GetCurrentTile(), target->GetCurrentTile()), 2);
-    ASSERT_EQ(SentOn(8).size(), 1u);
-    EXPECT_EQ(SentOn(8)[0][0], 0);
+    ASSERT_EQ(SentOn(kChannelAttack).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelAttack)[0][0], 0);
 }
 
 TEST_F(AttackActionTest, ABlowAlwaysWalksNextToTheTarget)
@@ -86,7 +87,7 @@ TEST_F(AttackActionTest, ABlowAlwaysWalksNextToTheTarget)
         RunUntilFinished(fighter, attack);
         EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
         EXPECT_LE(DistanceSquared(fighter->GetCurrentTile(), target->GetCurrentTile()), 2);
-        EXPECT_EQ(SentOn(10), (std::vector<Bytes>{{0x2C, 0x01, 1}}));
+        EXPECT_EQ(SentOn(kChannelAttackCreature), (std::vector<Bytes>{{0x2C, 0x01, 1}}));
         fighter->PlaceAt(nullptr, {});
         target->PlaceAt(nullptr, {});
     }
@@ -116,7 +117,7 @@ TEST_F(AttackActionTest, ANewOrderWaitsForTheRunningAttack)
     // still plays starts after it and is refused; once the animation has played, the next one is
     // sent.
     fighter->ReplaceActions(first);
-    EXPECT_EQ(SentOn(10), (std::vector<Bytes>{{1, 0, 1}}));
+    EXPECT_EQ(SentOn(kChannelAttackCreature), (std::vector<Bytes>{{1, 0, 1}}));
     fighter->Animate(0.1f);
     auto* refused = GC::New<AttackAction>(other, false);
     m_log->Watch(refused);
@@ -124,7 +125,7 @@ TEST_F(AttackActionTest, ANewOrderWaitsForTheRunningAttack)
     EXPECT_EQ(m_log->Last(), ActionResult::Failed);
     fighter->ClearAnimationRequests();
     fighter->ReplaceActions(GC::New<AttackAction>(other, false));
-    EXPECT_EQ(SentOn(10), (std::vector<Bytes>{{1, 0, 1}, {2, 0, 3}}));
+    EXPECT_EQ(SentOn(kChannelAttackCreature), (std::vector<Bytes>{{1, 0, 1}, {2, 0, 3}}));
 
     // Still walking, an attack gives way: it ends after the step and sends nothing.
     m_manager->packets.clear();
@@ -139,8 +140,8 @@ TEST_F(AttackActionTest, ANewOrderWaitsForTheRunningAttack)
     for (int frame = 0; frame < 40 && !replacing->IsFinished(); ++frame)
         fighter->Animate(0.25f);
     EXPECT_EQ(m_log->Last(), ActionResult::Cancelled);
-    ASSERT_EQ(SentOn(10).size(), 1u);
-    EXPECT_EQ(SentOn(10)[0][0], 1);
+    ASSERT_EQ(SentOn(kChannelAttackCreature).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelAttackCreature)[0][0], 1);
 }
 
 TEST_F(AttackActionTest, PickUpAndConversationEndTheirOwnWay)
@@ -149,14 +150,14 @@ TEST_F(AttackActionTest, PickUpAndConversationEndTheirOwnWay)
     Object* item = ObjectOnGrid({6, 6, 0}, 77);
     auto* pickUp = StartWatched(actor, GC::New<Model::PickUpAction>(item));
     EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
-    EXPECT_EQ(SentOn(11), (std::vector<Bytes>{{122, 77, 0}}));
+    EXPECT_EQ(SentOn(kChannelItemCommand), (std::vector<Bytes>{{122, 77, 0}}));
     EXPECT_TRUE(pickUp->IsSameAs(GC::New<Model::PickUpAction>(item)));
 
     Creature* merchant = Monster({4, 5, 0}, 260);
     auto* converse = GC::New<Model::ConverseAction>(merchant);
     m_log->Watch(converse);
     actor->QueueAction(converse);
-    EXPECT_EQ(SentOn(46), (std::vector<Bytes>{{0x04, 0x01}}));
+    EXPECT_EQ(SentOn(kChannelConverse), (std::vector<Bytes>{{0x04, 0x01}}));
     EXPECT_FALSE(converse->IsInterruptible());
     actor->Animate(0.3f);
     EXPECT_FALSE(converse->IsFinished());

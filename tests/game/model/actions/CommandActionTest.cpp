@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "game/model/actions/AttackAction.h"
 #include "game/model/support/OrderTestSupport.h"
+#include "net/wire/GameChannels.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -39,16 +40,24 @@ TEST_F(CommandActionTest, EachCommandWritesItsPacket)
         RecordingSpriteManager::Packet packet;
     };
     const Case cases[] = {
-        {"melee on a player", [&] { return GC::New<Model::MeleeAttackCommand>(player); }, {8, {5, 1}}},
+        {"melee on a player",
+         [&] { return GC::New<Model::MeleeAttackCommand>(player); },
+         {kChannelAttack, {5, 1}}},
         {"melee on a creature",
          [&] { return GC::New<Model::MeleeAttackCommand>(monster); },
-         {10, {0x2C, 0x01, 1}}},
+         {kChannelAttackCreature, {0x2C, 0x01, 1}}},
         {"ranged",
          [&] { return GC::New<Model::RangedAttackCommand>(monster); },
-         {8, {0, 1, 0x2C, 0x01, 7, 0, 2}}},
-        {"pick up", [&] { return GC::New<Model::PickUpCommand>(item); }, {11, {122, 0x34, 0x12}}},
-        {"converse", [&] { return GC::New<Model::ServerCommandAction>(monster); }, {46, {0x2C, 0x01}}},
-        {"details", [&] { return GC::New<Model::PlayerCommandAction>(player); }, {32, {5}}},
+         {kChannelAttack, {0, 1, 0x2C, 0x01, 7, 0, 2}}},
+        {"pick up",
+         [&] { return GC::New<Model::PickUpCommand>(item); },
+         {kChannelItemCommand, {122, 0x34, 0x12}}},
+        {"converse",
+         [&] { return GC::New<Model::ServerCommandAction>(monster); },
+         {kChannelConverse, {0x2C, 0x01}}},
+        {"details",
+         [&] { return GC::New<Model::PlayerCommandAction>(player); },
+         {kChannelPlayerDetails, {5}}},
     };
     for (const Case& c : cases)
     {

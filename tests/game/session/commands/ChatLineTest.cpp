@@ -1,5 +1,6 @@
 #include "game/session/commands/ChatLine.h"
 
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Encode(std::u16string_view line)
 {
-    opacket packet(1);
+    opacket packet(kChannelChatLine);
     ChatLine::Write(line, packet);
     return Bytes(packet.GetData(), packet.GetData() + packet.GetLength());
 }

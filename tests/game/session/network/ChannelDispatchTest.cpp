@@ -4,6 +4,7 @@
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
 
@@ -40,8 +41,8 @@ TEST_F(ChannelDispatchTest, AnUnknownChannelWritesOneLineWithChannelAndLength)
 TEST_F(ChannelDispatchTest, ScrambledServerMessagesEqualPlainOnesAndTakenPacketsSkipTheSwitch)
 {
     const ScriptBytes message = Byte(6) + Short(9) + ChatValue(u"Bob");
-    Deliver(65, message);
-    Deliver(83, Scrambled(message));
+    Deliver(kChannelServerMessage, message);
+    Deliver(kChannelServerMessageScrambled, Scrambled(message));
     ASSERT_EQ(events->messages.size(), 2u);
     for (const SessionEventRecorder::Message& received : events->messages)
     {
@@ -51,7 +52,7 @@ TEST_F(ChannelDispatchTest, ScrambledServerMessagesEqualPlainOnesAndTakenPackets
     }
     ChannelTaker* taker = GC::New<ChannelTaker>(session, 65);
     taker->StartListening();
-    Deliver(65, message);
+    Deliver(kChannelServerMessage, message);
     EXPECT_EQ(taker->taken, 1);
     EXPECT_EQ(events->messages.size(), 2u);
 }
@@ -65,11 +66,11 @@ TEST_F(ChannelDispatchTest, TagsComeAndGoWithTheirChannels)
         bool gm;
         bool citizen;
     };
-    const Step steps[] = {{81, {1}, true, false},
-                          {81, {0}, false, false},
-                          {81, {1}, true, false},
-                          {182, {}, true, true},
-                          {81, {0}, false, true}};
+    const Step steps[] = {{kChannelGmTag, {1}, true, false},
+                          {kChannelGmTag, {0}, false, false},
+                          {kChannelGmTag, {1}, true, false},
+                          {kChannelCitizenTag, {}, true, true},
+                          {kChannelGmTag, {0}, false, true}};
     for (const Step& step : steps)
     {
         Deliver(step.channel, step.payload);
@@ -80,22 +81,22 @@ TEST_F(ChannelDispatchTest, TagsComeAndGoWithTheirChannels)
 
 TEST_F(ChannelDispatchTest, NoticeSignalSpawnMaskAndTextLine)
 {
-    Deliver(88, Latin1("before the own player"));
+    Deliver(kChannelNotice, Latin1("before the own player"));
     session->GetPlayer();
-    Deliver(88, Latin1("Caf\xe9 closed"));
+    Deliver(kChannelNotice, Latin1("Caf\xe9 closed"));
     hooks.controller = false;
-    Deliver(88, Latin1("unseen"));
+    Deliver(kChannelNotice, Latin1("unseen"));
     EXPECT_EQ(hooks.notices, (std::vector<std::u16string>{u"Caf\u00e9 closed"}));
 
-    Deliver(155, {7});
+    Deliver(kChannelServerSignal, {7});
     EXPECT_EQ(events->serverSignals, 1);
 
-    Deliver(100, {65, 0x34, 0x12});
+    Deliver(kChannelFeatureReply, {65, 0x34, 0x12});
     EXPECT_EQ(session->GetChatNotificationMask(), 0x1234);
 
-    Deliver(45, Byte(3) + Short(258) + Byte(9) + Byte(4) + Short(1) + Short(2) + Short(3) + Short(4) +
-                    Short(5) + Short(6) + Latin1("  Wolf          ") + Byte(7) + Byte(15) +
-                    Latin1(" caf\xc3\xa9 \xff "));
+    Deliver(kChannelSpawnRecord, Byte(3) + Short(258) + Byte(9) + Byte(4) + Short(1) + Short(2) + Short(3) +
+                                     Short(4) + Short(5) + Short(6) + Latin1("  Wolf          ") + Byte(7) +
+                                     Byte(15) + Latin1(" caf\xc3\xa9 \xff "));
     ASSERT_EQ(events->spawns.size(), 1u);
     const SpawnInfo& spawn = events->spawns[0];
     EXPECT_EQ(spawn.values, (std::array<std::int32_t, 12>{3, 258, 9, 4, 1, 2, 3, 4, 5, 6, 7, 15}));
@@ -103,7 +104,7 @@ TEST_F(ChannelDispatchTest, NoticeSignalSpawnMaskAndTextLine)
     // Lenient decoding drops the stray byte.
     EXPECT_EQ(spawn.secondText, u"caf\u00e9");
 
-    Deliver(1, Byte(9) + Latin1("Hello"));
+    Deliver(kChannelTextLine, Byte(9) + Latin1("Hello"));
     ASSERT_EQ(events->messages.size(), 1u);
     EXPECT_EQ(events->messages[0].colour, "White");
     EXPECT_FALSE(events->messages[0].notice);
@@ -112,14 +113,14 @@ TEST_F(ChannelDispatchTest, NoticeSignalSpawnMaskAndTextLine)
 
 TEST_F(ChannelDispatchTest, LocationSignalsNameThePlayersSpaceAndTheirFlag)
 {
-    Deliver(151, Byte(1) + CompactShort(5) + CompactShort(6));
+    Deliver(kChannelLocationSignal, Byte(1) + CompactShort(5) + CompactShort(6));
     EXPECT_TRUE(events->pings.empty()); // the player lies in no space yet
     auto* space = GC::New<GridSpace>(GC::New<BlankTileMap>(TileRectangle{0, 0, 64, 64}));
     space->Initialize(session->GetSprites());
     session->GetPlayer()->PlaceAt(space, {1, 1, 0});
-    Deliver(151, Byte(1) + CompactShort(5) + CompactShort(300));
-    Deliver(151, Byte(2) + CompactShort(5) + CompactShort(6) + Byte(1));
-    Deliver(151, Byte(3) + CompactShort(5) + CompactShort(6) + Byte(2));
+    Deliver(kChannelLocationSignal, Byte(1) + CompactShort(5) + CompactShort(300));
+    Deliver(kChannelLocationSignal, Byte(2) + CompactShort(5) + CompactShort(6) + Byte(1));
+    Deliver(kChannelLocationSignal, Byte(3) + CompactShort(5) + CompactShort(6) + Byte(2));
     EXPECT_EQ(events->pings, (std::vector<SessionEventRecorder::Ping>{
                                  {5, 300, 1, true}, {5, 6, 2, false}, {5, 6, 3, true}}));
 }

@@ -5,6 +5,7 @@
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "game/session/world/FarSpriteFilter.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
@@ -47,14 +48,14 @@ public:
 
 TEST_F(ClientGameSessionTest, ConstructionAsksForTheNotificationMaskAndTheFirstUpdateSucceedsOnce)
 {
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{68}}));
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{68}}));
     StageRecorder* stages = GC::New<StageRecorder>();
     stages->Watch(session, "session");
     Start();
     // The first update reports the stage's success once and the position report at once.
     EXPECT_EQ(stages->events, (std::vector<std::string>{"session Succeeded"}));
-    EXPECT_EQ(SentOn(4).size(), 1u);
-    EXPECT_TRUE(SentOn(22).empty());
+    EXPECT_EQ(SentOn(kChannelPositionReport).size(), 1u);
+    EXPECT_TRUE(SentOn(kChannelKeepAlive).empty());
 
     struct Step
     {
@@ -69,8 +70,8 @@ TEST_F(ClientGameSessionTest, ConstructionAsksForTheNotificationMaskAndTheFirstU
     {
         Frame(step.milliseconds);
         SCOPED_TRACE(step.milliseconds);
-        EXPECT_EQ(SentOn(4).size(), step.reports);
-        EXPECT_EQ(SentOn(22), std::vector<Bytes>(step.keepAlives, Bytes{0x2E}));
+        EXPECT_EQ(SentOn(kChannelPositionReport).size(), step.reports);
+        EXPECT_EQ(SentOn(kChannelKeepAlive), std::vector<Bytes>(step.keepAlives, Bytes{0x2E}));
     }
     EXPECT_EQ(stages->events.size(), 1u);
 }
@@ -146,7 +147,7 @@ TEST_F(ClientGameSessionTest, PositionReportCarriesFacingLayerAndCompactCellsAnd
     player->SetFacing(1.5707964f); // south: code 3
     ClearSent();
     session->SendPositionReport();
-    EXPECT_EQ(SentOn(4), (std::vector<Bytes>{{24, 0xE4, 0x00, 0xC8}}));
+    EXPECT_EQ(SentOn(kChannelPositionReport), (std::vector<Bytes>{{24, 0xE4, 0x00, 0xC8}}));
     const CrashRecord::Position last = CrashRecord::GetLastPosition();
     EXPECT_EQ(last.x, 100);
     EXPECT_EQ(last.y, 200);

@@ -7,6 +7,7 @@
 #include "game/session/models/ItemListModel.h"
 #include "game/session/models/OnlinePlayerListModel.h"
 #include "game/session/support/ItemSessionTest.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ protected:
 
 TEST_F(ContainerAndListsTest, BankContentsCoverTheFirst48CellsAndRefreshesEmptyTheRest)
 {
-    Deliver(38, Byte(3) + Long(1'234'567) + BankRecord(0) + BankRecord(5) + BankRecord(47) + BankRecord(50));
+    Deliver(kChannelContainer,
+            Byte(3) + Long(1'234'567) + BankRecord(0) + BankRecord(5) + BankRecord(47) + BankRecord(50));
     ASSERT_EQ(recorder->banks.size(), 1u);
     ClientContainerModel* bank = recorder->banks[0];
     bank->Changed().Subscribe<&ModelRecorder::OnChanged>(recorder);
@@ -77,7 +79,7 @@ TEST_F(ContainerAndListsTest, BankContentsCoverTheFirst48CellsAndRefreshesEmptyT
     Sprite* kept = GridSpace::FindSpriteAt(bank->GetSpace(), "Object", TilePosition{1, 1, 0});
 
     // A refresh lists cells 2 and 5; the rows past the contents are left alone.
-    Deliver(38, Byte(3) + Long(10) + BankRecord(2) + BankRecord(5) + BankRecord(4));
+    Deliver(kChannelContainer, Byte(3) + Long(10) + BankRecord(2) + BankRecord(5) + BankRecord(4));
     EXPECT_EQ(recorder->banks.size(), 1u);
     EXPECT_EQ(recorder->changed, 1);
     EXPECT_EQ(OccupiedCells(bank), (std::vector<int>{2, 5, 50}));
@@ -86,13 +88,13 @@ TEST_F(ContainerAndListsTest, BankContentsCoverTheFirst48CellsAndRefreshesEmptyT
 
     // Records past the space are dropped with one line.
     testing::internal::CaptureStderr();
-    Deliver(38, Byte(3) + Long(10) + BankRecord(1) + BankRecord(64) + BankRecord(200));
+    Deliver(kChannelContainer, Byte(3) + Long(10) + BankRecord(1) + BankRecord(64) + BankRecord(200));
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
     EXPECT_EQ(OccupiedCells(bank), (std::vector<int>{1, 50}));
 
     // Another container closes this one once and opens its own.
-    Deliver(38, Byte(4) + Long(0));
+    Deliver(kChannelContainer, Byte(4) + Long(0));
     ASSERT_EQ(recorder->banks.size(), 2u);
     EXPECT_TRUE(bank->IsClosed());
     EXPECT_EQ(recorder->closed, 1);
@@ -102,19 +104,21 @@ TEST_F(ContainerAndListsTest, BankContentsCoverTheFirst48CellsAndRefreshesEmptyT
 
 TEST_F(ContainerAndListsTest, DepositAndWithdrawalAmountsAreClamped)
 {
-    Deliver(38, Byte(3) + Long(0));
+    Deliver(kChannelContainer, Byte(3) + Long(0));
     ClientContainerModel* bank = recorder->banks.at(0);
     ClearSent();
     bank->Deposit(9'000'000);
     bank->Withdraw(-1);
     bank->Deposit(40'000);
-    EXPECT_EQ(SentOn(17), (std::vector<Bytes>{{68, 3, 244, 0x00, 0x12}, {87, 3, 0, 0, 0}, {68, 3, 1, 0x40, 0x1C}}));
+    EXPECT_EQ(SentOn(kChannelContainerCommand),
+              (std::vector<Bytes>{{68, 3, 244, 0x00, 0x12}, {87, 3, 0, 0, 0}, {68, 3, 1, 0x40, 0x1C}}));
 }
 
 TEST_F(ContainerAndListsTest, WhoListIsSortedByCodeUnitsAndKeepsEqualNamesInOrder)
 {
-    Deliver(56, Byte(0x01) + Subpacket(Latin1("bob")) + Byte(0x08) + Subpacket(Latin1("Bob")) + Byte(0x30) +
-                    Subpacket(Latin1("Al")) + Byte(0x02) + Subpacket(Latin1("Bob")));
+    Deliver(kChannelWhoList, Byte(0x01) + Subpacket(Latin1("bob")) + Byte(0x08) + Subpacket(Latin1("Bob")) +
+                                 Byte(0x30) + Subpacket(Latin1("Al")) + Byte(0x02) +
+                                 Subpacket(Latin1("Bob")));
     ASSERT_EQ(recorder->who.size(), 1u);
     OnlinePlayerListModel* who = recorder->who[0];
     ASSERT_EQ(who->GetCount(), 4);
@@ -134,8 +138,8 @@ TEST_F(ContainerAndListsTest, WhoListIsSortedByCodeUnitsAndKeepsEqualNamesInOrde
 
 TEST_F(ContainerAndListsTest, ItemListLeavesEmptyRecordsOut)
 {
-    Deliver(49, ItemRecordBytes({.objectNumber = 5, .quantity = 2}) + ItemRecordBytes({}) +
-                    ItemRecordBytes({.objectNumber = 5, .quantity = 7}));
+    Deliver(kChannelItemList, ItemRecordBytes({.objectNumber = 5, .quantity = 2}) + ItemRecordBytes({}) +
+                                  ItemRecordBytes({.objectNumber = 5, .quantity = 7}));
     ASSERT_EQ(recorder->items.size(), 1u);
     ItemListModel* items = recorder->items[0];
     ASSERT_EQ(items->GetCount(), 2);

@@ -7,6 +7,7 @@
 #include "game/session/models/ClientSkillCreationModel.h"
 #include "game/session/models/RecipeCode.h"
 #include "game/session/support/ItemSessionTest.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST_F(CraftingModelsTest, RecipeCodesAreSentAsTheWholePayload)
     for (int i = 0; i < 5; ++i)
         model->Execute(i);
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(SentOn(16), (std::vector<Bytes>{{43, 10, 3}, {43, 10, 255}}));
+    EXPECT_EQ(SentOn(kChannelUseSkill), (std::vector<Bytes>{{43, 10, 3}, {43, 10, 255}}));
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
     EXPECT_THROW(model->Execute(5), ArgumentOutOfRangeException);
 
@@ -97,7 +98,7 @@ TEST_F(CraftingModelsTest, ScriberyCopiesOnlyInventoryItems)
     ClearSent();
     ExpectThrowText<std::invalid_argument>([&] { model->Execute(boxed); }, "object: Can't copy!");
     model->Execute(carried);
-    EXPECT_EQ(SentOn(16), (std::vector<Bytes>{{47, 9}}));
+    EXPECT_EQ(SentOn(kChannelUseSkill), (std::vector<Bytes>{{47, 9}}));
     model->OnSkillUseResult(true);
     EXPECT_EQ(counter->results, (std::vector<std::string>{"succeeded"}));
 }

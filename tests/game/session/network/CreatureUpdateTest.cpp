@@ -8,6 +8,7 @@
 #include "game/session/handlers/CreatureUpdateHandler.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "platform/color/ColorEffect.h"
 #include "world/sprites/Object.h"
 
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(CreatureUpdateTest, AFullRecordCreatesTheCreatureAndAPlaceholderAsksForItsLookOnce)
 {
-    Deliver(6, Byte(2));
+    Deliver(kChannelCreatureRecords, Byte(2));
     EXPECT_EQ(Find(9), nullptr);
 
     const CreatureFields placeholder{.id = 9,
@@ -66,7 +67,7 @@ TEST_F(CreatureUpdateTest, AFullRecordCreatesTheCreatureAndAPlaceholderAsksForIt
                                      .health = 100,
                                      .mana = 5,
                                      .levelTens = 4};
-    Deliver(6, Byte(2) + CreatureRecord(placeholder));
+    Deliver(kChannelCreatureRecords, Byte(2) + CreatureRecord(placeholder));
     Model::Creature* creature = Find(9);
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(creature->GetIntProperty("Velmor Class Code"), 3);
@@ -81,14 +82,16 @@ TEST_F(CreatureUpdateTest, AFullRecordCreatesTheCreatureAndAPlaceholderAsksForIt
     EXPECT_TRUE(creature->GetStorageObject()->GetBoolean("Invisible"));
 
     // The three-byte tile form carries no z; a second record of a known creature asks nothing.
-    Deliver(6, Byte(2) + CreatureRecord({.id = 9, .classCode = 4, .x = 301, .y = 200, .z = 0}));
+    Deliver(kChannelCreatureRecords,
+            Byte(2) + CreatureRecord({.id = 9, .classCode = 4, .x = 301, .y = 200, .z = 0}));
     EXPECT_EQ(creature->GetTargetTile(), (TilePosition{301, 200, 0}));
-    EXPECT_EQ(SentOn(55), (std::vector<Bytes>{{2, 9, 0}}));
+    EXPECT_EQ(SentOn(kChannelCreatureAppearanceRequest), (std::vector<Bytes>{{2, 9, 0}}));
 }
 
 TEST_F(CreatureUpdateTest, ANearCreatureWalksToTheServersTileAFarOneJumpsAndAStillOneOnlyTurns)
 {
-    Deliver(6, Byte(2) + CreatureRecord({.id = 5, .classCode = 3, .x = 100, .y = 100, .z = 1}));
+    Deliver(kChannelCreatureRecords,
+            Byte(2) + CreatureRecord({.id = 5, .classCode = 3, .x = 100, .y = 100, .z = 1}));
     Model::Creature* creature = Find(5);
     ASSERT_NE(creature, nullptr);
     ASSERT_NE(creature->GetSpace(), nullptr);
@@ -105,8 +108,9 @@ TEST_F(CreatureUpdateTest, ANearCreatureWalksToTheServersTileAFarOneJumpsAndASti
         SCOPED_TRACE(c.y);
         creature->PlaceAt(creature->GetSpace(), start);
         const TilePosition tile{c.x, c.y, 1};
-        Deliver(6, Byte(2) +
-                       CreatureRecord({.id = 5, .classCode = 3, .x = c.x, .y = c.y, .z = 1, .health = 90}));
+        Deliver(kChannelCreatureRecords,
+                Byte(2) +
+                    CreatureRecord({.id = 5, .classCode = 3, .x = c.x, .y = c.y, .z = 1, .health = 90}));
         EXPECT_EQ(creature->GetTargetTile(), tile);
         EXPECT_EQ(creature->GetCurrentTile(), c.walks ? start : tile);
         // The walk heads for the tile; after a jump it has nothing left to do.
@@ -131,10 +135,10 @@ TEST_F(CreatureUpdateTest, ANearCreatureWalksToTheServersTileAFarOneJumpsAndASti
     };
     creature->PlaceAt(creature->GetSpace(), {111, 111, 1});
     ASSERT_TRUE(creature->GetActionQueue()->IsEmpty());
-    Deliver(6, Byte(2) + step(111, 111, 1));
+    Deliver(kChannelCreatureRecords, Byte(2) + step(111, 111, 1));
     EXPECT_FLOAT_EQ(creature->GetFacing(), Model::DirectionToAngle(1));
     EXPECT_TRUE(creature->GetActionQueue()->IsEmpty());
-    Deliver(6, Byte(2) + step(112, 111, 2));
+    Deliver(kChannelCreatureRecords, Byte(2) + step(112, 111, 2));
     EXPECT_EQ(creature->GetTargetTile(), (TilePosition{112, 111, 1}));
     EXPECT_FALSE(creature->GetActionQueue()->IsEmpty());
     creature->PlaceAt(creature->GetSpace(), {112, 111, 1});
@@ -142,14 +146,14 @@ TEST_F(CreatureUpdateTest, ANearCreatureWalksToTheServersTileAFarOneJumpsAndASti
         Model::CreateMoveToAction(TilePosition{120, 111, 1}, creature->GetSpace(), true, true, true));
     ASSERT_FALSE(creature->GetActionQueue()->IsEmpty());
     const float facing = creature->GetFacing();
-    Deliver(6, Byte(2) + step(112, 111, 6));
+    Deliver(kChannelCreatureRecords, Byte(2) + step(112, 111, 6));
     EXPECT_FLOAT_EQ(creature->GetFacing(), facing);
 }
 
 TEST_F(CreatureUpdateTest, LooksSetTheNameArtBodySlotsAndTintAndShowThePlaceholder)
 {
-    Deliver(6, Byte(2) + CreatureRecord({.id = 6, .classCode = 4, .x = 10, .y = 10}) +
-                   CreatureRecord({.id = 7, .classCode = 5, .x = 12, .y = 10}));
+    Deliver(kChannelCreatureRecords, Byte(2) + CreatureRecord({.id = 6, .classCode = 4, .x = 10, .y = 10}) +
+                                         CreatureRecord({.id = 7, .classCode = 5, .x = 12, .y = 10}));
     Model::Creature* placeholder = Find(6);
     ASSERT_NE(placeholder, nullptr);
     StorageObject* storage = placeholder->GetStorageObject();
@@ -166,7 +170,8 @@ TEST_F(CreatureUpdateTest, LooksSetTheNameArtBodySlotsAndTintAndShowThePlacehold
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.code);
-        Deliver(77, CreatureLooksBytes({.map = 2, .id = 6, .name = "Old Tom  ", .art = c.code, .body = 3}));
+        Deliver(kChannelCreatureAppearance,
+                CreatureLooksBytes({.map = 2, .id = 6, .name = "Old Tom  ", .art = c.code, .body = 3}));
         EXPECT_EQ(storage->GetBoolean("Humanoid"), c.humanoid);
         EXPECT_EQ(storage->HasOwnInteger("Art") ? storage->GetOwnInteger("Art") : 0, c.art);
     }
@@ -180,8 +185,8 @@ TEST_F(CreatureUpdateTest, LooksSetTheNameArtBodySlotsAndTintAndShowThePlacehold
     // objects 2 and 3, object 3 has no document).
     for (const std::uint16_t code : {11001, 11002})
     {
-        Deliver(77, CreatureLooksBytes({.id = 6, .art = 10001}));
-        Deliver(77, CreatureLooksBytes({.id = 6, .art = code}));
+        Deliver(kChannelCreatureAppearance, CreatureLooksBytes({.id = 6, .art = 10001}));
+        Deliver(kChannelCreatureAppearance, CreatureLooksBytes({.id = 6, .art = code}));
         EXPECT_EQ(storage->GetOwnInteger("Art"), 3002);
     }
 
@@ -190,7 +195,7 @@ TEST_F(CreatureUpdateTest, LooksSetTheNameArtBodySlotsAndTintAndShowThePlacehold
     Model::Creature* dressed = Find(7);
     ASSERT_NE(dressed, nullptr);
     CreatureLooks looks{.id = 7, .art = 0, .equipment = {2, 2, 2, 0, 0, 0, 2, 2}, .tint = {.red = 255}};
-    Deliver(77, CreatureLooksBytes(looks));
+    Deliver(kChannelCreatureAppearance, CreatureLooksBytes(looks));
     Object* weapon = dressed->GetEquippedObject("Weapon");
     ASSERT_NE(weapon, nullptr);
     EXPECT_NE(dressed->GetEquippedObject("Helmet"), nullptr);
@@ -202,27 +207,27 @@ TEST_F(CreatureUpdateTest, LooksSetTheNameArtBodySlotsAndTintAndShowThePlacehold
     EXPECT_NEAR(matrix[5], 1.0f, 1e-3f);
 
     looks.equipment[2] = 0;
-    Deliver(77, CreatureLooksBytes(looks));
+    Deliver(kChannelCreatureAppearance, CreatureLooksBytes(looks));
     EXPECT_EQ(dressed->GetEquippedObject("Weapon"), weapon);
     EXPECT_EQ(dressed->GetEquippedObject("Helmet"), nullptr);
     EXPECT_EQ(dressed->GetStorageObject()->GetString("Colorization"), tint);
     looks.tint = {};
-    Deliver(77, CreatureLooksBytes(looks));
+    Deliver(kChannelCreatureAppearance, CreatureLooksBytes(looks));
     EXPECT_FALSE(dressed->GetStorageObject()->HasOwnString("Colorization"));
 
     // An unknown id reads nothing after it, so a record cut after the id is no short packet.
     testing::internal::CaptureStdout();
-    Deliver(77, Byte(0) + Short(99));
+    Deliver(kChannelCreatureAppearance, Byte(0) + Short(99));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     testing::internal::CaptureStdout();
-    Deliver(77, Byte(0) + Short(6));
+    Deliver(kChannelCreatureAppearance, Byte(0) + Short(6));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("ipacket error"), std::string::npos);
 }
 
 TEST_F(CreatureUpdateTest, VitalsAndUnknownClassesEachTouchOnlyTheirOwnRecord)
 {
     testing::internal::CaptureStderr();
-    Deliver(6,
+    Deliver(kChannelCreatureRecords,
             Byte(1) + CreatureRecord({.id = 7, .classCode = 99}) + CreatureRecord({.id = 8, .classCode = 3}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("class 99"), std::string::npos);
     EXPECT_EQ(Find(7), nullptr);
@@ -238,7 +243,7 @@ TEST_F(CreatureUpdateTest, VitalsAndUnknownClassesEachTouchOnlyTheirOwnRecord)
     for (const Case& c : {Case{0, 127, 0}, Case{0x3FFF, 0, 127}, Case{0x0102, 125, 2}})
     {
         SCOPED_TRACE(c.value);
-        Deliver(6, Byte(1) + CreatureVitals(8, c.value) + CreatureVitals(77, 0));
+        Deliver(kChannelCreatureRecords, Byte(1) + CreatureVitals(8, c.value) + CreatureVitals(77, 0));
         EXPECT_EQ(creature->GetIntProperty("Current Health"), c.health);
         EXPECT_EQ(creature->GetIntProperty("Current Mana"), c.mana);
     }
@@ -248,20 +253,21 @@ TEST_F(CreatureUpdateTest, VitalsAndUnknownClassesEachTouchOnlyTheirOwnRecord)
 TEST_F(CreatureUpdateTest, CreaturesTheServerStopsNamingArePrunedAndTheDeadAreNotRemovedTwice)
 {
     Start();
-    Deliver(6, Byte(1) + CreatureRecord({.id = 1, .classCode = 3}) +
-                   CreatureRecord({.id = 2, .classCode = 3}) + CreatureRecord({.id = 3, .classCode = 3}));
+    Deliver(kChannelCreatureRecords, Byte(1) + CreatureRecord({.id = 1, .classCode = 3}) +
+                                         CreatureRecord({.id = 2, .classCode = 3}) +
+                                         CreatureRecord({.id = 3, .classCode = 3}));
     Model::Creature* forgotten = Find(1);
     Model::Creature* dead = Find(2);
     Model::Creature* vanished = Find(3);
     ASSERT_NE(forgotten, nullptr);
 
-    Deliver(8, CompactShort(2));
+    Deliver(kChannelCreatureDeath, CompactShort(2));
     EXPECT_EQ(dead->GetId(), -1);
     EXPECT_EQ(dead->GetIntProperty("Max Health"), 0);
     EXPECT_TRUE(dead->IsRemovalPending() || dead->IsFadingOut());
 
     Frame(3000);
-    Deliver(27, CompactShort(3) + Byte(2));
+    Deliver(kChannelCreatureAttacks, CompactShort(3) + Byte(2));
     Frame(2600);
     EXPECT_EQ(forgotten->GetManager(), nullptr);
     EXPECT_EQ(Find(1), nullptr);
@@ -272,14 +278,14 @@ TEST_F(CreatureUpdateTest, CreaturesTheServerStopsNamingArePrunedAndTheDeadAreNo
 
 TEST_F(CreatureUpdateTest, WithoutDeathAnimationsADyingCreatureIsGoneAtOnce)
 {
-    Deliver(6, Byte(1) + CreatureRecord({.id = 4, .classCode = 3}));
+    Deliver(kChannelCreatureRecords, Byte(1) + CreatureRecord({.id = 4, .classCode = 3}));
     Model::Creature* creature = Find(4);
     ASSERT_NE(creature, nullptr);
     // A handler of its own, so that the setting can be given instead of read from the store.
     auto* handler = GC::New<CreatureUpdateHandler>(session);
     handler->SetNoDeathAnimations([] { return true; });
     Bytes payload = CompactShort(4);
-    ipacket packet(8, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    ipacket packet(kChannelCreatureDeath, payload.data(), static_cast<std::uint32_t>(payload.size()));
     NetworkPacketEventArgs args(&packet);
     EXPECT_TRUE(handler->HandlePacket(args));
     EXPECT_EQ(creature->GetId(), -1);

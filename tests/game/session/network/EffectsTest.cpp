@@ -2,6 +2,7 @@
 
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Projectile.h"
@@ -69,7 +70,7 @@ TEST_F(EffectsTest, ProjectileRecordsRepeatAndFlagAllButTheFirst)
     // Speed 10, at (20, 30), direction 45 (90 degrees - 45 = 45 degrees), rise 127 (level flight).
     const ScriptBytes full =
         Byte(10) + CompactShort(20) + CompactShort(30) + Byte(0) + Byte(45) + Byte(3) + Byte(127);
-    Deliver(18, full + Byte(0x80) + Byte(0x80));
+    Deliver(kChannelProjectiles, full + Byte(0x80) + Byte(0x80));
     std::vector<Projectile*> projectiles = All<Projectile>();
     ASSERT_EQ(projectiles.size(), 3u);
     int flagged = 0;
@@ -85,7 +86,7 @@ TEST_F(EffectsTest, ProjectileRecordsRepeatAndFlagAllButTheFirst)
     for (Projectile* projectile : projectiles)
         session->GetSprites()->Remove(projectile);
 
-    Deliver(93, Scrambled(Byte(0x80)));
+    Deliver(kChannelProjectilesScrambled, Scrambled(Byte(0x80)));
     projectiles = All<Projectile>();
     ASSERT_EQ(projectiles.size(), 1u);
     EXPECT_EQ(projectiles[0]->GetVelocity().x, 0.0f);
@@ -97,13 +98,13 @@ TEST_F(EffectsTest, CellEffectsOnlyInsideTheMapAndOtherEffects)
 {
     const auto cellEffect = [](std::uint16_t x, std::uint16_t y)
     { return Byte(0) + Byte(0) + Short(x) + Short(y) + Short(100) + Byte(0) + Byte(4); };
-    Deliver(21, cellEffect(5, 5) + cellEffect(64, 5) + cellEffect(63, 63));
+    Deliver(kChannelCellEffects, cellEffect(5, 5) + cellEffect(64, 5) + cellEffect(63, 63));
     EXPECT_EQ(Count("FreeStandingEffect"), 2u);
-    Deliver(55, Medium(0) + CompactShort(0) + Short(1) + Short(2) + Byte(0));
+    Deliver(kChannelPositionEffect, Medium(0) + CompactShort(0) + Short(1) + Short(2) + Byte(0));
     EXPECT_EQ(Count("FreeStandingEffect"), 3u);
     // An unknown creature id or target kind does nothing.
-    Deliver(137, Scrambled(Byte(0) + Medium(5) + CompactShort(77)));
-    Deliver(137, Scrambled(Byte(2) + Medium(5) + CompactShort(77)));
+    Deliver(kChannelCreatureEffectScrambled, Scrambled(Byte(0) + Medium(5) + CompactShort(77)));
+    Deliver(kChannelCreatureEffectScrambled, Scrambled(Byte(2) + Medium(5) + CompactShort(77)));
     EXPECT_EQ(Count("FreeStandingEffect"), 3u);
 }
 
@@ -112,9 +113,9 @@ TEST_F(EffectsTest, ParticlesOnlyOnTheCurrentMap)
     const std::size_t before = session->GetSprites()->GetSpriteCount();
     // x 5, y 6, level 1; system 1 for 20 x 0.05 s.
     const ScriptBytes record = Medium(5 | 6 << 9 | 1 << 18) + Byte(0) + Byte(1) + Short(20);
-    Deliver(194, Byte(4) + record);
+    Deliver(kChannelParticles, Byte(4) + record);
     EXPECT_EQ(session->GetSprites()->GetSpriteCount(), before);
-    Deliver(194, Byte(3) + record);
+    Deliver(kChannelParticles, Byte(3) + record);
     ASSERT_EQ(session->GetSprites()->GetSpriteCount(), before + 1);
     Sprite* system = session->GetSprites()->GetSprites().back() == session->GetPlayer()
                          ? session->GetSprites()->GetSprites().front()
@@ -128,11 +129,11 @@ TEST_F(EffectsTest, SoundsPlayInTheSpaceAndUnsafeNamesAreRefused)
     space->SoundAt().Subscribe<&SoundRecorder::OnSound>(recorder);
     const auto sound = [](std::uint16_t map, const char* name)
     { return Short(map) + Short(4) + Short(5) + Short(0) + Short(250) + Latin1(name); };
-    Deliver(140, sound(3, "door.wav"));
-    Deliver(140, sound(2, "elsewhere.wav"));
+    Deliver(kChannelSound, sound(3, "door.wav"));
+    Deliver(kChannelSound, sound(2, "elsewhere.wav"));
     testing::internal::CaptureStderr();
     for (const char* name : {"../secret.wav", "/etc/passwd", "\\share", "c:x.wav", "bell\x01.wav", ""})
-        Deliver(140, sound(3, name));
+        Deliver(kChannelSound, sound(3, name));
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(recorder->sounds, (std::vector<SoundRecorder::Sound>{{"Sounds/door.wav", 0.25f, 4.0f, 5.0f}}));
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 6);

@@ -4,6 +4,7 @@
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST_F(EnvironmentTest, BrightnessJumpsToTheFirstLevelThenMovesAtATenthPerSecond
     Start();
     Frame(5000);
     EXPECT_FLOAT_EQ(session->GetBrightness(), 1.0f);
-    Deliver(9, {200});
+    Deliver(kChannelLight, {200});
     EXPECT_FLOAT_EQ(session->GetBrightness(), 0.024f); // the first packet jumped there
     struct Case
     {
@@ -30,10 +31,10 @@ TEST_F(EnvironmentTest, BrightnessJumpsToTheFirstLevelThenMovesAtATenthPerSecond
     for (const Case test : {Case{0, 1.0f}, Case{128, 1.0f}, Case{130, 0.8f}, Case{133, 0.2f},
                             Case{134, 0.024f}, Case{255, 0.024f}})
     {
-        Deliver(9, {test.byte});
+        Deliver(kChannelLight, {test.byte});
         EXPECT_FLOAT_EQ(session->GetBrightnessTarget(), test.target) << int(test.byte);
     }
-    Deliver(9, {130});
+    Deliver(kChannelLight, {130});
     Frame(1000);
     EXPECT_NEAR(session->GetBrightness(), 0.124f, 1e-5f);
     for (int second = 0; second < 10; ++second)
@@ -45,14 +46,14 @@ TEST_F(EnvironmentTest, BrightnessJumpsToTheFirstLevelThenMovesAtATenthPerSecond
 TEST_F(EnvironmentTest, ClockWeatherCountdownsAndMusic)
 {
     Start();
-    Deliver(111, {1, 2, 3, 4, 5, 6, 7});
+    Deliver(kChannelClock, {1, 2, 3, 4, 5, 6, 7});
     EXPECT_EQ(session->GetYear(), 513);
     EXPECT_EQ(session->GetCalendarDay(), 328'707);
     EXPECT_FLOAT_EQ(session->GetTimeOfDayMinutes(), 1798.0f);
     Frame(16);
     EXPECT_FLOAT_EQ(session->GetTimeOfDayMinutes(), 1439.9f);
 
-    Deliver(80, Byte(4) + Short(16384));
+    Deliver(kChannelWeather, Byte(4) + Short(16384));
     std::uint8_t kind = 0;
     float intensity = 0.0f;
     session->GetWeather(kind, intensity);
@@ -62,13 +63,13 @@ TEST_F(EnvironmentTest, ClockWeatherCountdownsAndMusic)
 
     float sway = 0.0f;
     float shake = 0.0f;
-    Deliver(34, {57, 200});
-    Deliver(171, {2});
+    Deliver(kChannelShake, {57, 200});
+    Deliver(kChannelSway, {2});
     session->GetCountdowns(sway, shake);
     EXPECT_EQ(sway, 0.0f);
     EXPECT_EQ(shake, 0.0f);
-    Deliver(34, {58, 100});
-    Deliver(171, {1});
+    Deliver(kChannelShake, {58, 100});
+    Deliver(kChannelSway, {1});
     session->GetCountdowns(sway, shake);
     EXPECT_FLOAT_EQ(sway, 0.9f);
     EXPECT_FLOAT_EQ(shake, 100 / 22.222f);
@@ -79,7 +80,7 @@ TEST_F(EnvironmentTest, ClockWeatherCountdownsAndMusic)
     session->GetCountdowns(sway, shake);
     EXPECT_EQ(sway, 0.0f);
 
-    Deliver(85, Short(12) + Short(0) + Short(0));
+    Deliver(kChannelMusic, Short(12) + Short(0) + Short(0));
     EXPECT_EQ(session->GetMusicPath(), "MusDir/m12.mid");
     std::string sound;
     EXPECT_FALSE(session->PickAmbientSound(sound)); // both ambient numbers are 0
@@ -88,7 +89,7 @@ TEST_F(EnvironmentTest, ClockWeatherCountdownsAndMusic)
 TEST_F(EnvironmentTest, AmbientSoundsArePickedFromTheTwoNumbers)
 {
     Start();
-    Deliver(85, Short(1) + Short(7) + Short(9));
+    Deliver(kChannelMusic, Short(1) + Short(7) + Short(9));
     // A frame of two seconds makes every draw pick (0.8 x 2 >= any draw below 1).
     Frame(2000);
     std::set<std::string> picked;
@@ -119,13 +120,13 @@ TEST_F(EnvironmentTest, SpeechShowsBubblesOverPlayersAndCreatures)
     rat->SpeechShown().Subscribe<&SpeechRecorder::OnSpeech>(ratSays);
     wolf->SpeechShown().Subscribe<&SpeechRecorder::OnSpeech>(wolfSays);
 
-    Deliver(23, Byte(9) + Latin1("nobody"));
-    Deliver(23, Byte(3) + Latin1("Ann: hi"));
-    Deliver(23, Byte(3) + Byte(0xF6) + Latin1("only a bubble"));
-    Deliver(23, Byte(3) + Byte(0xF5) + Latin1("lost"));
-    Deliver(28, Byte(0x85) + Latin1("Grr"));
-    Deliver(28, Byte(0x01) + Byte(0x02) + Byte(0xF5));
-    Deliver(199, Scrambled(Byte(0x85) + Latin1("Howl")));
+    Deliver(kChannelPlayerSpeech, Byte(9) + Latin1("nobody"));
+    Deliver(kChannelPlayerSpeech, Byte(3) + Latin1("Ann: hi"));
+    Deliver(kChannelPlayerSpeech, Byte(3) + Byte(0xF6) + Latin1("only a bubble"));
+    Deliver(kChannelPlayerSpeech, Byte(3) + Byte(0xF5) + Latin1("lost"));
+    Deliver(kChannelCreatureSpeech, Byte(0x85) + Latin1("Grr"));
+    Deliver(kChannelCreatureSpeech, Byte(0x01) + Byte(0x02) + Byte(0xF5));
+    Deliver(kChannelCreatureSpeechScrambled, Scrambled(Byte(0x85) + Latin1("Howl")));
     EXPECT_EQ(annSays->lines,
               (std::vector<SpeechRecorder::Line>{{u"Ann: hi", 1}, {u"only a bubble", 0}, {u"*fizzle*", 0}}));
     EXPECT_EQ(wolfSays->lines, (std::vector<SpeechRecorder::Line>{{u"Grr", 0}, {u"Howl", 0}}));

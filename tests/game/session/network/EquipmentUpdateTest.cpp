@@ -7,6 +7,7 @@
 #include "game/model/items/ItemData.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Object.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ protected:
             const auto found = items.find(slot);
             slots.push_back(found == items.end() ? ItemFields{} : found->second);
         }
-        Deliver(71, Scrambled(EquipmentBytes(body, slots)));
+        Deliver(kChannelEquipmentScrambled, Scrambled(EquipmentBytes(body, slots)));
     }
 
     Object* Cell(int index) const
@@ -83,7 +84,7 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
     for (int cell = 1; cell <= 40; ++cell)
         full = full + Byte(static_cast<std::uint8_t>(cell)) +
                ItemRecordBytes({.objectNumber = 5, .quantity = 1});
-    Deliver(150, full);
+    Deliver(kChannelInventory, full);
     for (int index = 0; index < 40; ++index)
         ASSERT_NE(Cell(index), nullptr) << index;
     Object* third = Cell(2);
@@ -96,10 +97,10 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
 
     // Cell 7 twice and cell 41: the repeated record and the one past the grid change nothing.
     testing::internal::CaptureStderr();
-    Deliver(150, InventoryRecord(3, {.objectNumber = 5, .quantity = 30}) +
-                     InventoryRecord(7, {.objectNumber = 5, .quantity = 70}) +
-                     InventoryRecord(7, {.objectNumber = 5, .quantity = 99}) +
-                     InventoryRecord(41, {.objectNumber = 5, .quantity = 41}));
+    Deliver(kChannelInventory, InventoryRecord(3, {.objectNumber = 5, .quantity = 30}) +
+                                   InventoryRecord(7, {.objectNumber = 5, .quantity = 70}) +
+                                   InventoryRecord(7, {.objectNumber = 5, .quantity = 99}) +
+                                   InventoryRecord(41, {.objectNumber = 5, .quantity = 41}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("41"), std::string::npos);
     for (int index = 0; index < 40; ++index)
     {
@@ -113,7 +114,7 @@ TEST_F(EquipmentUpdateTest, InventoryRecordsKeepTheirCellsObjectsAndEmptyEveryOt
     EXPECT_EQ(dynamic_cast<Model::ItemData*>(third->GetItemData())->GetQuantity(), 30);
     EXPECT_EQ(dynamic_cast<Model::ItemData*>(seventh->GetItemData())->GetQuantity(), 70);
 
-    Deliver(150, {});
+    Deliver(kChannelInventory, {});
     EXPECT_EQ(Cell(2), nullptr);
     EXPECT_EQ(Cell(6), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,11 @@ TEST_F(FeatureRequestsTest, RepliesFinishTheirRequestWithTheirTexts)
         FeatureRequest* request = c.kind == 0   ? static_cast<FeatureRequest*>(Make<PurchaseRequest>())
                                   : c.kind == 1 ? static_cast<FeatureRequest*>(Make<SellRequest>())
                                                 : static_cast<FeatureRequest*>(Make<SendMailRequest>());
-        Deliver(100, c.reply);
+        Deliver(kChannelFeatureReply, c.reply);
         EXPECT_EQ(recorder->outcomes, (std::vector<std::string>{c.outcome}));
         EXPECT_TRUE(request->IsCompleted());
         // Finished requests listen no more.
-        Deliver(100, c.reply);
+        Deliver(kChannelFeatureReply, c.reply);
         EXPECT_EQ(recorder->outcomes.size(), 1u);
     }
 }
@@ -96,8 +97,8 @@ TEST_F(FeatureRequestsTest, RepliesOfOtherKindsAreLeftForOthers)
     auto* mail = Make<SendMailRequest>();
     auto* taker = GC::New<ChannelTaker>(session, 100);
     taker->StartListening();
-    Deliver(100, {8});
-    Deliver(100, {33, 3});
+    Deliver(kChannelFeatureReply, {8});
+    Deliver(kChannelFeatureReply, {33, 3});
     Deliver(16, {5});
     EXPECT_EQ(taker->taken, 2);
     EXPECT_FALSE(mail->IsCompleted());
@@ -108,11 +109,11 @@ TEST_F(FeatureRequestsTest, TheOlderOfTwoWaitingPurchasesTakesTheFirstReply)
 {
     auto* older = Make<PurchaseRequest>();
     auto* younger = Make<PurchaseRequest>();
-    Deliver(100, {34, 1});
+    Deliver(kChannelFeatureReply, {34, 1});
     EXPECT_TRUE(older->IsCompleted());
     EXPECT_FALSE(older->HasSucceeded());
     EXPECT_FALSE(younger->IsCompleted());
-    Deliver(100, {34, 2});
+    Deliver(kChannelFeatureReply, {34, 2});
     EXPECT_TRUE(younger->HasSucceeded());
 }
 
@@ -122,24 +123,24 @@ TEST_F(FeatureRequestsTest, TakeAttachmentSendsItsRequestAndWaitsForItsOwnItem)
     auto* take = GC::New<TakeAttachmentRequest>(session, 40'000, 3);
     recorder->Watch(take);
     take->Taken().Subscribe<&RequestRecorder::OnTaken>(recorder);
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{2, 1, 0x40, 0x1C, 3}}));
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{2, 1, 0x40, 0x1C, 3}}));
 
     auto* taker = GC::New<ChannelTaker>(session, 100);
     taker->StartListening();
-    Deliver(100, {4, 2});
+    Deliver(kChannelFeatureReply, {4, 2});
     EXPECT_EQ(taker->taken, 1);
     EXPECT_TRUE(recorder->outcomes.empty());
-    Deliver(100, {4, 3});
+    Deliver(kChannelFeatureReply, {4, 3});
     EXPECT_EQ(recorder->outcomes, (std::vector<std::string>{"taken", "completed"}));
     taker->StopListening();
 
     auto* full = GC::New<TakeAttachmentRequest>(session, 1, 0);
     recorder->outcomes.clear();
     recorder->Watch(full);
-    Deliver(100, {3});
+    Deliver(kChannelFeatureReply, {3});
     EXPECT_EQ(recorder->outcomes, (std::vector<std::string>{"failed: @lang:Inventory/No Room"}));
     auto* any = GC::New<TakeAttachmentRequest>(session, 1, 4);
-    Deliver(100, {11});
+    Deliver(kChannelFeatureReply, {11});
     EXPECT_TRUE(any->HasSucceeded());
 }
 

@@ -10,6 +10,7 @@
 #include "game/session/models/OnlinePlayerListModel.h"
 #include "game/session/requests/FeatureRequest.h"
 #include "game/session/support/GameServerSession.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ TEST_F(GameServerSessionTest, BankMarketAndMailRoundTrips)
     ASSERT_TRUE(PumpUntil([&] { return take->IsCompleted(); }));
     EXPECT_TRUE(take->HasSucceeded());
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(17), (std::vector<ScriptBytes>{{68, 3, 0, 100, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelContainerCommand),
+              (std::vector<ScriptBytes>{{68, 3, 0, 100, 0}}));
 }
 
 class OpenedModels : public virtual GCObject
@@ -109,8 +111,8 @@ TEST_F(GameServerSessionTest, ListsShopAndDialogueRoundTrips)
     opened->shop->Buy(0);
     opened->dialogue->Answer(0);
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(57), (std::vector<ScriptBytes>{{200, 0}}));
-    EXPECT_EQ(server->GetReceivedOn(56), (std::vector<ScriptBytes>{{40, 0, 1}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelNpcShopBuy), (std::vector<ScriptBytes>{{200, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelNpcDialogueAnswer), (std::vector<ScriptBytes>{{40, 0, 1}}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/session/models/ClientGuildModel.h"
 #include "game/session/models/ClientTradeModel.h"
 #include "game/session/support/GameServerSession.h"
+#include "net/wire/GameChannels.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F(GameServerSessionTest, TradeRoundTripAgreesAndEnds)
     EXPECT_EQ(session->GetTrade(), nullptr);
     EXPECT_EQ(hooks.statusTexts, (std::vector<std::u16string>{u"Done."}));
     // The refreshes of the trade tick may come between; the agreement and its refresh come first.
-    std::vector<ScriptBytes> requests = server->GetReceivedOn(16);
+    std::vector<ScriptBytes> requests = server->GetReceivedOn(kChannelUseSkill);
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0], (ScriptBytes{43, 2, 7, 2, 0x70, 0x11}));
     EXPECT_TRUE(std::all_of(requests.begin() + 1, requests.end(),
@@ -74,7 +75,8 @@ TEST_F(GameServerSessionTest, GuildRoundTripViewsSetsAMemberAndReportsTheResult)
     ASSERT_EQ(guild->GetMemberCount(), 1);
     guild->SetMemberRank(0, 4, true, true);
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(69), (std::vector<ScriptBytes>{{1, 12, 0}, {5, 12, 0, 0, 4, 3, 5}, {1, 12, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelGuildRequest),
+              (std::vector<ScriptBytes>{{1, 12, 0}, {5, 12, 0, 0, 4, 3, 5}, {1, 12, 0}}));
     ASSERT_TRUE(PumpUntil([&] { return !results->keys.empty(); }));
     EXPECT_EQ(results->keys, (std::vector<std::string>{"Velmor.Game.Guild.Hall.Bought"}));
 }

@@ -1,6 +1,7 @@
 // The session against the test game server, one test per group of behaviour.
 
 #include "game/session/support/GameServerSession.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST_F(GameServerSessionTest, TheSessionAsksForItsMaskReportsItsPlaceAndKeepsThe
     EXPECT_TRUE(PumpUntil([&] { return session->GetChatNotificationMask() == 0x0102; }));
     clock.Advance(20'000);
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(22), (std::vector<ScriptBytes>{{0x2E}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelKeepAlive), (std::vector<ScriptBytes>{{0x2E}}));
 }
 
 TEST_F(GameServerSessionTest, ServerMessagesArriveAsTheirKeys)

@@ -4,6 +4,7 @@
 #include "game/model/creatures/InventorySpace.h"
 #include "game/model/creatures/Player.h"
 #include "game/session/support/GameServerSession.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/GridSpace.h"
 
 #include <filesystem>
@@ -35,7 +36,8 @@ TEST_F(GameServerSessionTest, ScriptedCreatureAndInventoryAppearAndTheLookReques
           Step("send", 150, Byte(2) + ItemRecordBytes({.objectNumber = 5, .quantity = 3})) +
           Step("expect", 55, {2, 9, 0}));
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(55), (std::vector<ScriptBytes>{{2, 9, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelCreatureAppearanceRequest),
+              (std::vector<ScriptBytes>{{2, 9, 0}}));
     auto* creature = session->GetSprites()->FindSprite("Creature", 9);
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(creature->GetCurrentTile(), (TilePosition{30, 40, 0}));
@@ -64,8 +66,9 @@ TEST_F(GameServerSessionTest,
           Step("send", 141, MapObjectRecord({.id = 3, .item = {.objectNumber = 1}, .x = 33, .y = 42})) +
           Step("expect", 55, {1, 9, 0}) + Step("expect", 51, {12}));
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(55), (std::vector<ScriptBytes>{{1, 9, 0}}));
-    EXPECT_EQ(server->GetReceivedOn(51), (std::vector<ScriptBytes>{{12}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelCreatureAppearanceRequest),
+              (std::vector<ScriptBytes>{{1, 9, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelFullPlayerUpdateRequest), (std::vector<ScriptBytes>{{12}}));
     SpriteLocation* space = session->GetPlayer()->GetSpace();
     ASSERT_NE(space, nullptr);
     const struct

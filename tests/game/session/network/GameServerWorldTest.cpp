@@ -3,6 +3,7 @@
 
 #include "game/session/party/PartyModel.h"
 #include "game/session/support/GameServerSession.h"
+#include "net/wire/GameChannels.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST_F(GameServerSessionTest, AMapChangePlacesThePlayerAndCellChangesAreSent)
     EXPECT_TRUE(session->RequestCellChange(change));
     ASSERT_TRUE(ScriptDone());
     ASSERT_TRUE(PumpUntil([&] { return session->GetPendingCellChanges().at(0).confirmed; }));
-    EXPECT_EQ(server->GetReceivedOn(59), (std::vector<ScriptBytes>{{1, 31, 0, 41, 0, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelCellChange), (std::vector<ScriptBytes>{{1, 31, 0, 41, 0, 0}}));
 }
 
 TEST_F(GameServerSessionTest, OnlineTablePartyAndPrompt)

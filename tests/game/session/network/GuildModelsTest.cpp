@@ -10,6 +10,7 @@
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +83,9 @@ protected:
     // A list of guilds 12 ("Alpha") and 300 ("Omega"), guild 12 viewed and its first reply in.
     ClientGuildModel* ViewAlpha(const ScriptBytes& information = Byte(0) + LengthName("Alpha"))
     {
-        Deliver(69, Byte(0) + GuildEntry(12, "Alpha", 1) + GuildEntry(300, "Omega", 0));
+        Deliver(kChannelGuildReply, Byte(0) + GuildEntry(12, "Alpha", 1) + GuildEntry(300, "Omega", 0));
         events->lists.back()->ViewGuild(0);
-        Deliver(69, Byte(1) + information);
+        Deliver(kChannelGuildReply, Byte(1) + information);
         ClearSent();
         if (events->guilds.empty())
             return nullptr;
@@ -97,7 +98,8 @@ protected:
 
 TEST_F(GuildModelsTest, GuildListIsOrderedByNumberAndItsRequestsCarryTheNumber)
 {
-    Deliver(69, Byte(0) + GuildEntry(300, "Omega", 0) + GuildEntry(12, "First", 0) + GuildEntry(12, "Alpha", 1));
+    Deliver(kChannelGuildReply,
+            Byte(0) + GuildEntry(300, "Omega", 0) + GuildEntry(12, "First", 0) + GuildEntry(12, "Alpha", 1));
     ASSERT_EQ(events->lists.size(), 1u);
     ClientGuildListModel* list = events->lists[0];
     ASSERT_EQ(list->GetCount(), 2);
@@ -113,10 +115,10 @@ TEST_F(GuildModelsTest, GuildListIsOrderedByNumberAndItsRequestsCarryTheNumber)
     list->FormGuild(u"Caf\u00e9 Knights");
     EXPECT_EQ(list->GetViewedGuild(), 300);
     std::vector<Bytes> expected = {{1, 0x2C, 0x01}, {2, 12, 0}, Byte(8) + Latin1("Caf\xe9 Knights")};
-    EXPECT_EQ(SentOn(69), expected);
+    EXPECT_EQ(SentOn(kChannelGuildRequest), expected);
 
     // The next list closes this one and replaces it.
-    Deliver(69, Byte(0));
+    Deliver(kChannelGuildReply, Byte(0));
     ASSERT_EQ(events->lists.size(), 2u);
     EXPECT_TRUE(list->IsClosed());
     EXPECT_EQ(events->lists[1]->GetCount(), 0);
@@ -135,10 +137,11 @@ TEST_F(GuildModelsTest, InformationTagsFillTheGuildAndRaiseTheirEvents)
     EXPECT_EQ(guild->GetSecondStatus(), 0);
     EXPECT_EQ(guild->GetThirdStatus(), 0);
 
-    Deliver(69, Byte(1) + Byte(0) + LengthName("Alpha") + Byte(1) + LengthName("Keep") +
-                    Byte(2) + Byte(2) + Byte(4) + Byte(2) + LengthName("Omega") + Byte(1) + Byte(7) + LengthName("Beta") +
-                    Byte(3) + Byte(2) + Byte(9) + Byte(12) + LengthName("Zed") + Byte(3) + Byte(1) + LengthName("Ann") +
-                    Byte(9) + Byte(6) + Byte(0));
+    Deliver(kChannelGuildReply, Byte(1) + Byte(0) + LengthName("Alpha") + Byte(1) + LengthName("Keep") +
+                                    Byte(2) + Byte(2) + Byte(4) + Byte(2) + LengthName("Omega") + Byte(1) +
+                                    Byte(7) + LengthName("Beta") + Byte(3) + Byte(2) + Byte(9) + Byte(12) +
+                                    LengthName("Zed") + Byte(3) + Byte(1) + LengthName("Ann") + Byte(9) +
+                                    Byte(6) + Byte(0));
     EXPECT_EQ(events->guilds.size(), 1u);
     EXPECT_EQ(guild->GetFirstText(), u"Alpha");
     EXPECT_EQ(guild->GetSecondText(), u"Keep");
@@ -162,7 +165,7 @@ TEST_F(GuildModelsTest, InformationTagsFillTheGuildAndRaiseTheirEvents)
     EXPECT_EQ(guild->GetThirdStatus(), 1);
     EXPECT_EQ(guild->GetFirstStatus(), 1);
 
-    Deliver(69, Byte(1) + Byte(4) + Byte(2) + Byte(0));
+    Deliver(kChannelGuildReply, Byte(1) + Byte(4) + Byte(2) + Byte(0));
     EXPECT_EQ((std::vector<int>{guild->GetFirstStatus(), guild->GetSecondStatus(), guild->GetThirdStatus()}),
               (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(guild->GetEntryCount(), 0);
@@ -186,20 +189,20 @@ TEST_F(GuildModelsTest, GuildRequestsCarryTheGuildNumberAndTheEntryKeys)
     guild->SendSecondCommand();
     guild->SendThirdCommand();
     guild->Leave();
-    EXPECT_EQ(SentOn(69), (std::vector<Bytes>{{5, 12, 0, 0, 9, 1, 7},
-                                              {1, 12, 0},
-                                              {5, 12, 0, 0, 9, 2, 3},
-                                              {1, 12, 0},
-                                              {5, 12, 0, 1, 9},
-                                              {6, 12, 0, 1, 4},
-                                              {4, 12, 0, 2},
-                                              {9, 12, 0, 2},
-                                              {9, 12, 0, 0},
-                                              {7}}));
+    EXPECT_EQ(SentOn(kChannelGuildRequest), (std::vector<Bytes>{{5, 12, 0, 0, 9, 1, 7},
+                                                                {1, 12, 0},
+                                                                {5, 12, 0, 0, 9, 2, 3},
+                                                                {1, 12, 0},
+                                                                {5, 12, 0, 1, 9},
+                                                                {6, 12, 0, 1, 4},
+                                                                {4, 12, 0, 2},
+                                                                {9, 12, 0, 2},
+                                                                {9, 12, 0, 0},
+                                                                {7}}));
     ClearSent();
     ExpectThrowText<ArgumentOutOfRangeException>([&] { guild->SetMemberRank(1, 0, false, false); },
                                                   "index: Value out of range.");
-    EXPECT_TRUE(SentOn(69).empty());
+    EXPECT_TRUE(SentOn(kChannelGuildRequest).empty());
 }
 
 TEST_F(GuildModelsTest, InformationRepliesReuseOrReplaceTheGuildModel)
@@ -207,13 +210,13 @@ TEST_F(GuildModelsTest, InformationRepliesReuseOrReplaceTheGuildModel)
     ClientGuildModel* first = ViewAlpha();
     ASSERT_NE(first, nullptr);
     // A second reply for the same guild updates the model it has.
-    Deliver(69, Byte(1) + Byte(0) + LengthName("Alpha II"));
+    Deliver(kChannelGuildReply, Byte(1) + Byte(0) + LengthName("Alpha II"));
     EXPECT_EQ(events->guilds.size(), 1u);
     EXPECT_EQ(first->GetFirstText(), u"Alpha II");
 
     // After the window closed it, the next reply makes and announces a new model.
     first->Close();
-    Deliver(69, Byte(1) + Byte(0) + LengthName("Alpha III"));
+    Deliver(kChannelGuildReply, Byte(1) + Byte(0) + LengthName("Alpha III"));
     ASSERT_EQ(events->guilds.size(), 2u);
     ClientGuildModel* second = events->guilds[1];
     EXPECT_NE(second, first);
@@ -224,7 +227,7 @@ TEST_F(GuildModelsTest, InformationRepliesReuseOrReplaceTheGuildModel)
     // After viewing another guild, the shown one is closed and a model for the viewed one made.
     const int closedBefore = events->guildClosed;
     events->lists.back()->ViewGuild(1);
-    Deliver(69, Byte(1) + Byte(0) + LengthName("Omega"));
+    Deliver(kChannelGuildReply, Byte(1) + Byte(0) + LengthName("Omega"));
     ASSERT_EQ(events->guilds.size(), 3u);
     EXPECT_TRUE(second->IsClosed());
     EXPECT_EQ(events->guildClosed, closedBefore + 1);
@@ -235,7 +238,7 @@ TEST_F(GuildModelsTest, InformationRepliesReuseOrReplaceTheGuildModel)
 TEST_F(GuildModelsTest, InformationWithoutAViewedGuildIsDroppedWithOneLine)
 {
     testing::internal::CaptureStderr();
-    Deliver(69, Byte(1) + Byte(0) + LengthName("Nobody"));
+    Deliver(kChannelGuildReply, Byte(1) + Byte(0) + LengthName("Nobody"));
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
     EXPECT_TRUE(events->guilds.empty());
@@ -258,7 +261,7 @@ TEST_F(GuildModelsTest, ResultRepliesGiveTheirKeysAndUnknownOnesAreLeftToOthers)
                  {{17}, "Velmor.Game.Guild.Hall.Sold"},
                  {{18}, "Velmor.Game.Guild.Hall.AlreadyOwn"}};
     for (const auto& c : cases)
-        Deliver(69, c.reply);
+        Deliver(kChannelGuildReply, c.reply);
     ASSERT_EQ(events->results.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(events->results[i].GetKey(), cases[i].key);
@@ -267,9 +270,9 @@ TEST_F(GuildModelsTest, ResultRepliesGiveTheirKeysAndUnknownOnesAreLeftToOthers)
 
     auto* taker = GC::New<ChannelTaker>(session, 69);
     taker->StartListening();
-    Deliver(69, {8, 5});
-    Deliver(69, {3});
-    Deliver(69, {0});
+    Deliver(kChannelGuildReply, {8, 5});
+    Deliver(kChannelGuildReply, {3});
+    Deliver(kChannelGuildReply, {0});
     EXPECT_EQ(taker->taken, 2);
     EXPECT_EQ(events->results.size(), std::size(cases));
     taker->StopListening();
@@ -280,16 +283,17 @@ TEST_F(GuildModelsTest, HallAndApplicantListsGoToTheOpenGuildModelOnly)
     // Without a guild model both replies are taken and change nothing.
     auto* taker = GC::New<ChannelTaker>(session, 69);
     taker->StartListening();
-    Deliver(69, Byte(9) + Byte(1) + Byte(3) + LengthName("Keep") + Medium(10));
-    Deliver(69, Byte(4) + Byte(2) + LengthName("Bob"));
+    Deliver(kChannelGuildReply, Byte(9) + Byte(1) + Byte(3) + LengthName("Keep") + Medium(10));
+    Deliver(kChannelGuildReply, Byte(4) + Byte(2) + LengthName("Bob"));
     EXPECT_EQ(taker->taken, 0);
     taker->StopListening();
 
     ClientGuildModel* guild = ViewAlpha();
     ASSERT_NE(guild, nullptr);
     testing::internal::CaptureStdout();
-    Deliver(69, Byte(9) + Byte(3) + Byte(5) + LengthName("Tower") + Byte(244) + Short(16960) + Byte(3) + LengthName("Keep") +
-                    Medium(1500) + Byte(3) + LengthName("Hut") + Medium(2));
+    Deliver(kChannelGuildReply, Byte(9) + Byte(3) + Byte(5) + LengthName("Tower") + Byte(244) + Short(16960) +
+                                    Byte(3) + LengthName("Keep") + Medium(1500) + Byte(3) +
+                                    LengthName("Hut") + Medium(2));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ipacket error: Received a Velmor medium > 8,000,000.\n");
     ASSERT_EQ(events->halls.size(), 1u);
     GuildOfferListModel* halls = events->halls[0];
@@ -298,11 +302,11 @@ TEST_F(GuildModelsTest, HallAndApplicantListsGoToTheOpenGuildModelOnly)
     EXPECT_EQ(halls->GetAmount(0), 200);
     EXPECT_EQ(halls->GetName(1), u"Tower");
     EXPECT_EQ(halls->GetAmount(1), 800'000'000);
-    Deliver(69, Byte(9) + Byte(0));
+    Deliver(kChannelGuildReply, Byte(9) + Byte(0));
     ASSERT_EQ(events->halls.size(), 2u);
     EXPECT_EQ(events->halls[1]->GetCount(), 0);
 
-    Deliver(69, Byte(4) + Byte(6) + LengthName("Zed") + Byte(2) + LengthName("Bob"));
+    Deliver(kChannelGuildReply, Byte(4) + Byte(6) + LengthName("Zed") + Byte(2) + LengthName("Bob"));
     ASSERT_EQ(events->applicants.size(), 1u);
     GuildRequestListModel* applicants = events->applicants[0];
     ASSERT_EQ(applicants->GetCount(), 2);
@@ -310,12 +314,14 @@ TEST_F(GuildModelsTest, HallAndApplicantListsGoToTheOpenGuildModelOnly)
     halls->Take(0);
     applicants->Accept(0);
     applicants->Refuse(1);
-    EXPECT_EQ(SentOn(69), (std::vector<Bytes>{{9, 12, 0, 1, 3}, {4, 12, 0, 0, 2}, {1, 12, 0}, {4, 12, 0, 1, 6}, {1, 12, 0}}));
+    EXPECT_EQ(
+        SentOn(kChannelGuildRequest),
+        (std::vector<Bytes>{{9, 12, 0, 1, 3}, {4, 12, 0, 0, 2}, {1, 12, 0}, {4, 12, 0, 1, 6}, {1, 12, 0}}));
     ExpectThrowText<ArgumentOutOfRangeException>([&] { applicants->Accept(2); }, "index: Value out of range.");
 
     // Once the window closed the guild, its lists are dropped again.
     guild->Close();
-    Deliver(69, Byte(4) + Byte(2) + LengthName("Bob"));
+    Deliver(kChannelGuildReply, Byte(4) + Byte(2) + LengthName("Bob"));
     EXPECT_EQ(events->applicants.size(), 1u);
 }
 
@@ -324,13 +330,13 @@ TEST_F(GuildModelsTest, DecreeCandidateQueryTakesTheFirstReplyOnly)
     ClientGuildModel* guild = ViewAlpha();
     ASSERT_NE(guild, nullptr);
     GuildQuery* query = guild->CreateQuery();
-    EXPECT_EQ(SentOn(69), (std::vector<Bytes>{{6, 12, 0, 2}}));
+    EXPECT_EQ(SentOn(kChannelGuildRequest), (std::vector<Bytes>{{6, 12, 0, 2}}));
     EXPECT_FALSE(query->IsCompleted());
     // Other guild replies are not its business.
-    Deliver(69, Byte(16));
+    Deliver(kChannelGuildReply, Byte(16));
     EXPECT_FALSE(query->IsCompleted());
 
-    Deliver(69, Byte(110) + Short(40) + LengthName("Gamma") + Short(7) + LengthName("Delta"));
+    Deliver(kChannelGuildReply, Byte(110) + Short(40) + LengthName("Gamma") + Short(7) + LengthName("Delta"));
     EXPECT_TRUE(query->IsCompleted());
     EXPECT_TRUE(query->HasSucceeded());
     ASSERT_EQ(query->GetCount(), 2);
@@ -339,7 +345,7 @@ TEST_F(GuildModelsTest, DecreeCandidateQueryTakesTheFirstReplyOnly)
 
     auto* taker = GC::New<ChannelTaker>(session, 69);
     taker->StartListening();
-    Deliver(69, Byte(110) + Short(41) + LengthName("Late"));
+    Deliver(kChannelGuildReply, Byte(110) + Short(41) + LengthName("Late"));
     EXPECT_EQ(taker->taken, 1);
     EXPECT_EQ(query->GetCount(), 2);
     taker->StopListening();
@@ -348,7 +354,8 @@ TEST_F(GuildModelsTest, DecreeCandidateQueryTakesTheFirstReplyOnly)
     query->Choose(0, 1);
     query->Choose(1, 0);
     query->Choose(1, 2);
-    EXPECT_EQ(SentOn(69), (std::vector<Bytes>{{6, 12, 0, 0, 1, 7, 0}, {6, 12, 0, 0, 2, 40, 0}, {6, 12, 0, 0, 2, 40, 0}}));
+    EXPECT_EQ(SentOn(kChannelGuildRequest),
+              (std::vector<Bytes>{{6, 12, 0, 0, 1, 7, 0}, {6, 12, 0, 0, 2, 40, 0}, {6, 12, 0, 0, 2, 40, 0}}));
 }
 
 } // namespace

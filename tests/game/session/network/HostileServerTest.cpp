@@ -3,6 +3,7 @@
 
 #include "game/session/support/GameServerSession.h"
 #include "game/session/world/SpriteBudget.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Sprite.h"
 
 #include <gtest/gtest.h>
@@ -95,13 +96,14 @@ TEST_F(HostileServerTest, RecordsThatMakeSpritesAreBoundedPerPacket)
         ScriptBytes payload;
     };
     const Case cases[] = {
-        {18, ScriptBytes(30000, 0xFF)},
-        {18, ScriptBytes(30000, 0xFF)},
-        {21, repeat(cellEffect, 30000)},
-        {194, Byte(1) + repeat(particles, 30000)},
-        {141, numbered(worldRecords, [](std::uint16_t id)
-                       { return MapObjectRecord({.id = id, .portal = true, .x = 5, .y = 5}); })},
-        {156, numbered(worldRecords, [](std::uint16_t id) { return FirewallRecord(id, 6, 6, 0); })},
+        {kChannelProjectiles, ScriptBytes(30000, 0xFF)},
+        {kChannelProjectiles, ScriptBytes(30000, 0xFF)},
+        {kChannelCellEffects, repeat(cellEffect, 30000)},
+        {kChannelParticles, Byte(1) + repeat(particles, 30000)},
+        {kChannelObjects, numbered(worldRecords, [](std::uint16_t id)
+                                   { return MapObjectRecord({.id = id, .portal = true, .x = 5, .y = 5}); })},
+        {kChannelFirewalls,
+         numbered(worldRecords, [](std::uint16_t id) { return FirewallRecord(id, 6, 6, 0); })},
     };
     ASSERT_TRUE(WriteEmptyMap(1));
     std::string script = "send 24 " + Hex(Short(1) + Short(300) + Short(250) + Byte(0) + Byte(1)) + "\n";

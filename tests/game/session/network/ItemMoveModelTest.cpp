@@ -8,6 +8,7 @@
 #include "game/session/models/ItemCells.h"
 #include "game/session/models/ItemMover.h"
 #include "game/session/support/ItemSessionTest.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
         Flush();
         std::vector<std::pair<int, Bytes>> moves;
         for (const HostRecorder::Packet& packet : recorder.packets)
-            if (packet.channel == 11 || packet.channel == 39)
+            if (packet.channel == kChannelItemCommand || packet.channel == kChannelItemToContainer)
                 moves.emplace_back(packet.channel, packet.payload);
         recorder.packets.clear();
         return moves;
@@ -69,13 +70,13 @@ TEST_F(ItemMoveModelTest, EachGestureSendsTheRequestOfItsSourceAndTarget)
         TilePosition cell;
         MoveList sent;
     } cases[] = {
-        {carried, inventory, {0, 0, 0}, {{11, {89, 8, 1}}}},
-        {carried, nullptr, {}, {{11, {66, 8}}}},
-        {carried, slot, {}, {{11, {67, 8}}}},
-        {carried, container, {}, {{39, {68, 8}}}},
-        {ground, inventory, {}, {{11, {122, 0x2C, 0x01}}}},
-        {quiver, inventory, {}, {{11, {68, 250}}}},
-        {boxed, inventory, {}, {{39, {87, 11}}}},
+        {carried, inventory, {0, 0, 0}, {{kChannelItemCommand, {89, 8, 1}}}},
+        {carried, nullptr, {}, {{kChannelItemCommand, {66, 8}}}},
+        {carried, slot, {}, {{kChannelItemCommand, {67, 8}}}},
+        {carried, container, {}, {{kChannelItemToContainer, {68, 8}}}},
+        {ground, inventory, {}, {{kChannelItemCommand, {122, 0x2C, 0x01}}}},
+        {quiver, inventory, {}, {{kChannelItemCommand, {68, 250}}}},
+        {boxed, inventory, {}, {{kChannelItemToContainer, {87, 11}}}},
         // No row: the world to a slot, a container to the world, a slot to a slot.
         {ground, slot, {}, {}},
         {boxed, nullptr, {}, {}},
@@ -118,7 +119,9 @@ TEST_F(ItemMoveModelTest, QuantitiesAreClampedAndUseNeedsTheInventory)
     mover->MoveQuantity(boxed, 7, nullptr);
     mover->Use(carried);
     mover->Use(boxed);
-    EXPECT_EQ(TakeMoves(), (MoveList{{11, {69, 2, 244, 0x00, 0x12}}, {39, {68, 2, 0, 0, 0}}, {11, {67, 2}}}));
+    EXPECT_EQ(TakeMoves(), (MoveList{{kChannelItemCommand, {69, 2, 244, 0x00, 0x12}},
+                                     {kChannelItemToContainer, {68, 2, 0, 0, 0}},
+                                     {kChannelItemCommand, {67, 2}}}));
 }
 
 class ChatNotificationTest : public ClientSessionTest
@@ -151,17 +154,17 @@ TEST_F(ChatNotificationTest, ChangesSendTheWholeRequestedMaskAndConfirmationsRai
     ClearSent();
     model->SetCategoryEnabled(3, true);
     model->SetCategoryEnabled(5, true);
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{67, 8, 0}, {68}, {67, 40, 0}, {68}}));
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{67, 8, 0}, {68}, {67, 40, 0}, {68}}));
     EXPECT_FALSE(model->IsCategoryEnabled(3));
 
-    Deliver(100, {65, 40, 0});
+    Deliver(kChannelFeatureReply, {65, 40, 0});
     EXPECT_EQ(counter->changes, 1);
     EXPECT_TRUE(model->IsCategoryEnabled(3));
     EXPECT_EQ(session->GetChatNotificationMask(), 40);
     model->SetCategoryEnabled(0, true);
     EXPECT_EQ(model->GetRequestedMask(), 41);
     // The same mask again changes nothing the window sees, but the request follows it.
-    Deliver(100, {65, 40, 0});
+    Deliver(kChannelFeatureReply, {65, 40, 0});
     EXPECT_EQ(counter->changes, 1);
     EXPECT_EQ(model->GetRequestedMask(), 40);
     model->SetCategoryEnabled(3, false);

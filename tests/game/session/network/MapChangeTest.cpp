@@ -4,6 +4,7 @@
 #include "data/vfs/Path.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/map/Map.h"
 #include "world/spaces/GridSpace.h"
 
@@ -59,7 +60,7 @@ TEST_F(MapChangeTest, AMapChangePlacesThePlayerReportsAndDropsSpritesOfOtherMaps
     EXPECT_EQ(session->GetPlayer()->GetCurrentTile(), (TilePosition{100, 120, 0}));
     EXPECT_EQ(hooks.mapChangesDone, 1);
     EXPECT_TRUE(GC::IsCollectionRequested());
-    const std::vector<Bytes> reports = SentOn(4);
+    const std::vector<Bytes> reports = SentOn(kChannelPositionReport);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), (Bytes{8, 0xE4, 0xF8}));
 
@@ -109,9 +110,9 @@ TEST_F(MapChangeTest, ADeferredChangeIsDeliveredFirstOnTheNextPoll)
 {
     session->Try();
     hooks.busy = true;
-    NetHost::Send(server, 0, 24, Change(1, 7, 8).data(), 7, 0);
+    NetHost::Send(server, 0, kChannelMapChange, Change(1, 7, 8).data(), 7, 0);
     const std::uint8_t text[] = {3, 'h', 'i'};
-    NetHost::Send(server, 0, 1, text, 3, 0);
+    NetHost::Send(server, 0, kChannelTextLine, text, 3, 0);
     ASSERT_TRUE(Pump([&] { return client->GetQueuedPacketCount() > 0; }));
     EXPECT_EQ(CurrentMap(), -1);
     hooks.busy = false;
@@ -124,7 +125,8 @@ TEST_F(MapChangeTest, AMapThatCannotBeLoadedKeepsThePlayerAndEndsTheChange)
     ASSERT_FALSE(DeliverMapChange(24, Change(1, 3, 4)));
     testing::internal::CaptureStderr();
     ASSERT_FALSE(DeliverMapChange(24, Change(9, 1, 1)));
-    Deliver(91, Scrambled(Byte(9) + Byte(0) + Short(1) + Short(1) + Byte(0) + Byte(1)));
+    Deliver(kChannelCellChangeConfirmedScrambled,
+            Scrambled(Byte(9) + Byte(0) + Short(1) + Short(1) + Byte(0) + Byte(1)));
     const std::string errors = testing::internal::GetCapturedStderr();
     // The file system names the missing file itself (and a slow load reports its time); the
     // session adds its one line each time.
@@ -150,7 +152,7 @@ TEST_F(MapChangeTest, AMapTheDataLacksBuildsNoMap)
     ScriptBytes creatures = Byte(9);
     for (std::uint16_t id = 1; id <= 20; ++id)
         creatures = creatures + CreatureRecord({.id = id, .classCode = 3, .x = 5, .y = 5});
-    Deliver(6, creatures);
+    Deliver(kChannelCreatureRecords, creatures);
     ASSERT_FALSE(DeliverMapChange(24, Change(9, 1, 1)));
     testing::internal::GetCapturedStderr();
     CollectWithRoots(service);
@@ -175,20 +177,21 @@ TEST_F(MapChangeTest, CellChangesAreResentUntilConfirmedAndDroppedFarAway)
     otherMap.map = 2;
     EXPECT_FALSE(session->RequestCellChange(otherMap));
     const Bytes request{1, 120, 0, 110, 0, 2};
-    EXPECT_EQ(SentOn(59), (std::vector<Bytes>{request}));
+    EXPECT_EQ(SentOn(kChannelCellChange), (std::vector<Bytes>{request}));
     Frame(4999);
-    EXPECT_EQ(SentOn(59).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 1u);
     Frame(1);
-    EXPECT_EQ(SentOn(59).size(), 2u);
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 2u);
 
     // Confirmed (y before x on the wire): never sent again.
-    Deliver(91, Scrambled(Byte(1) + Byte(2) + Short(110) + Short(120) + Byte(1) + Byte(1)));
+    Deliver(kChannelCellChangeConfirmedScrambled,
+            Scrambled(Byte(1) + Byte(2) + Short(110) + Short(120) + Byte(1) + Byte(1)));
     ASSERT_EQ(session->GetPendingCellChanges().size(), 1u);
     EXPECT_TRUE(session->GetPendingCellChanges()[0].confirmed);
     auto* tileMap = dynamic_cast<CellTileMap*>(session->LoadMap(1)->GetTileMap());
     EXPECT_EQ(tileMap->GetDoorStates().count({120, 110, 2}), 1u);
     Frame(10000);
-    EXPECT_EQ(SentOn(59).size(), 2u);
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 2u);
 
     // An unconfirmed change is forgotten once the player is far from it.
     ClientGameSession::CellChange second = change;
@@ -199,7 +202,8 @@ TEST_F(MapChangeTest, CellChangesAreResentUntilConfirmedAndDroppedFarAway)
     EXPECT_TRUE(session->GetPendingCellChanges().empty());
 
     testing::internal::CaptureStderr();
-    Deliver(91, Scrambled(Byte(1) + Byte(0) + Short(600) + Short(5) + Byte(0) + Byte(0)));
+    Deliver(kChannelCellChangeConfirmedScrambled,
+            Scrambled(Byte(1) + Byte(0) + Short(600) + Short(5) + Byte(0) + Byte(0)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "game session: cell (5, 600) lies outside map 1; dropped.\n");
 }
@@ -214,28 +218,30 @@ TEST_F(MapChangeTest, ADoorStateTheMapLacksIsAskedForOnceAndClosedAtOnce)
     const DoorState asked = tileMap->GetDoorState({105, 96, 1});
     EXPECT_EQ(asked.mode, DoorMode::Closing);
     EXPECT_EQ(asked.value, 0.0f);
-    EXPECT_EQ(SentOn(59), (std::vector<Bytes>{{1, 105, 0, 96, 0, 1}}));
+    EXPECT_EQ(SentOn(kChannelCellChange), (std::vector<Bytes>{{1, 105, 0, 96, 0, 1}}));
     tileMap->GetDoorState({105, 96, 1});
-    EXPECT_EQ(SentOn(59).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 1u);
     ASSERT_EQ(session->GetPendingCellChanges().size(), 1u);
 
     // Far away (43 rows below): closed locally, nothing sent, nothing kept.
     EXPECT_EQ(tileMap->GetDoorState({100, 143, 0}).mode, DoorMode::Closing);
-    EXPECT_EQ(SentOn(59).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 1u);
     EXPECT_EQ(session->GetPendingCellChanges().size(), 1u);
 
     // Unconfirmed: asked again after 5 s; the answer opens it and ends the asking.
     Frame(5000);
-    EXPECT_EQ(SentOn(59).size(), 2u);
-    Deliver(91, Scrambled(Byte(1) + Byte(1) + Short(96) + Short(105) + Byte(1) + Byte(1)));
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 2u);
+    Deliver(kChannelCellChangeConfirmedScrambled,
+            Scrambled(Byte(1) + Byte(1) + Short(96) + Short(105) + Byte(1) + Byte(1)));
     EXPECT_EQ(tileMap->GetDoorState({105, 96, 1}).mode, DoorMode::Opening);
     EXPECT_EQ(tileMap->GetDoorState({105, 96, 1}).value, 1.0f);
     Frame(10000);
-    EXPECT_EQ(SentOn(59).size(), 2u);
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 2u);
 
     // An answer about a door never asked for asks nothing.
-    Deliver(91, Scrambled(Byte(1) + Byte(0) + Short(101) + Short(102) + Byte(1) + Byte(0)));
-    EXPECT_EQ(SentOn(59).size(), 2u);
+    Deliver(kChannelCellChangeConfirmedScrambled,
+            Scrambled(Byte(1) + Byte(0) + Short(101) + Short(102) + Byte(1) + Byte(0)));
+    EXPECT_EQ(SentOn(kChannelCellChange).size(), 2u);
     EXPECT_EQ(tileMap->GetDoorState({102, 101, 0}).mode, DoorMode::Closing);
     EXPECT_EQ(session->GetPendingCellChanges().size(), 1u);
 }

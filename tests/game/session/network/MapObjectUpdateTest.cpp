@@ -4,6 +4,7 @@
 #include "game/model/creatures/Player.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/GridSpace.h"
 #include "world/spaces/MapSprites.h"
 #include "world/sprites/Firewall.h"
@@ -68,8 +69,8 @@ protected:
 
 TEST_F(MapObjectUpdateTest, ObjectsJumpSlideOrReplacePortalsOfTheirId)
 {
-    Deliver(141, MapObjectRecord({.id = 5, .portal = true, .x = 300, .y = 450, .z = 1}) +
-                     MapObjectRecord({.id = 6, .item = {}, .x = 10, .y = 10}));
+    Deliver(kChannelObjects, MapObjectRecord({.id = 5, .portal = true, .x = 300, .y = 450, .z = 1}) +
+                                 MapObjectRecord({.id = 6, .item = {}, .x = 10, .y = 10}));
     Portal* portal = Find<Portal>("Portal", 5);
     ASSERT_NE(portal, nullptr);
     EXPECT_EQ(portal->GetCurrentTile(), (TilePosition{300, 450, 1}));
@@ -100,9 +101,9 @@ TEST_F(MapObjectUpdateTest, ObjectsJumpSlideOrReplacePortalsOfTheirId)
     }
 
     // "-" removes, any other op nothing.
-    Deliver(10, Byte('+') + Short(5));
+    Deliver(kChannelRemoveObject, Byte('+') + Short(5));
     EXPECT_EQ(object->GetManager(), session->GetSprites());
-    Deliver(10, Byte('-') + Short(5));
+    Deliver(kChannelRemoveObject, Byte('-') + Short(5));
     EXPECT_EQ(object->GetManager(), nullptr);
 }
 
@@ -139,23 +140,23 @@ TEST_F(MapObjectUpdateTest, PlantsShowTheirGrowthAndFirewallsComeOnceAndEnd)
          {Case{0x7F, 1.0f, "state5"}, Case{0x80, 0.0f, "state1"}, Case{0x2B, 5.0f / 15.0f, "state2"}})
     {
         SCOPED_TRACE(int(c.growth));
-        Deliver(104, Scrambled(PlantRecord(4, c.growth, 2, 30, 31, 1)));
+        Deliver(kChannelPlantsScrambled, Scrambled(PlantRecord(4, c.growth, 2, 30, 31, 1)));
         Plant* plant = Find<Plant>("Plant", 4);
         ASSERT_NE(plant, nullptr);
         EXPECT_FLOAT_EQ(plant->GetHealth(), c.health);
         EXPECT_EQ(plant->GetPlantState(), c.state);
         EXPECT_EQ(plant->GetCurrentTile(), (TilePosition{30, 31, 1}));
     }
-    Deliver(105, Scrambled(CompactShort(4)));
+    Deliver(kChannelRemovePlantsScrambled, Scrambled(CompactShort(4)));
     EXPECT_EQ(Find<Plant>("Plant", 4), nullptr);
 
-    Deliver(156, FirewallRecord(9, 40, 41, 0));
+    Deliver(kChannelFirewalls, FirewallRecord(9, 40, 41, 0));
     Firewall* firewall = Find<Firewall>("Firewall", 9);
     ASSERT_NE(firewall, nullptr);
     EXPECT_LE(firewall->GetDelay(), 0.5f);
-    Deliver(156, FirewallRecord(9, 45, 41, 0));
+    Deliver(kChannelFirewalls, FirewallRecord(9, 45, 41, 0));
     EXPECT_EQ(firewall->GetCurrentTile(), (TilePosition{40, 41, 0}));
-    Deliver(157, CompactShort(9));
+    Deliver(kChannelEndFirewalls, CompactShort(9));
     EXPECT_EQ(firewall->GetId(), -1);
     EXPECT_TRUE(firewall->IsDestroying());
 }

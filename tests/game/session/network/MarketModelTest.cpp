@@ -5,6 +5,7 @@
 #include "game/session/models/ClientMarketModel.h"
 #include "game/session/requests/FeatureRequest.h"
 #include "game/session/support/ItemSessionTest.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <cmath>
@@ -41,11 +42,12 @@ TEST_F(MarketModelTest, ListingOfItsCategoryCompletesTheModelOnce)
     ClientMarketModel* spells = Request("Spells");
     ClientMarketModel* weapons = Request("Weapons");
     ASSERT_NE(spells, nullptr);
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{32, 3}, {32, 1}}));
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{32, 3}, {32, 1}}));
 
-    Deliver(100, Byte(32) + Byte(2) + ListingRecord(1, 150, "Ann"));
+    Deliver(kChannelFeatureReply, Byte(32) + Byte(2) + ListingRecord(1, 150, "Ann"));
     EXPECT_FALSE(weapons->IsCompleted());
-    Deliver(100, Byte(32) + Byte(1) + ListingRecord(300, 150, "Ann") + ListingRecord(2, 7, "Bob"));
+    Deliver(kChannelFeatureReply,
+            Byte(32) + Byte(1) + ListingRecord(300, 150, "Ann") + ListingRecord(2, 7, "Bob"));
     EXPECT_TRUE(weapons->HasSucceeded());
     ASSERT_EQ(weapons->GetCount(), 2);
     EXPECT_EQ(weapons->GetName(0), u"Ann");
@@ -55,15 +57,15 @@ TEST_F(MarketModelTest, ListingOfItsCategoryCompletesTheModelOnce)
     EXPECT_EQ(weapons->GetUnitPrice(1), 7.0f * 0.01f);
     ExpectThrowText<ArgumentOutOfRangeException>([&] { weapons->GetName(2); }, "index: Value out of range.");
     // It listens no more; the spells model still waits.
-    Deliver(100, Byte(32) + Byte(1) + ListingRecord(9, 1, "Cy"));
+    Deliver(kChannelFeatureReply, Byte(32) + Byte(1) + ListingRecord(9, 1, "Cy"));
     EXPECT_EQ(weapons->GetCount(), 2);
     EXPECT_FALSE(spells->IsCompleted());
 
     ClearSent();
     auto* purchase = dynamic_cast<PurchaseRequest*>(weapons->Buy(0, 3));
     ASSERT_NE(purchase, nullptr);
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{34, 1, 0, 0x2C, 0x01, 0, 3, 0}}));
-    Deliver(100, {34, 2});
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{34, 1, 0, 0x2C, 0x01, 0, 3, 0}}));
+    Deliver(kChannelFeatureReply, {34, 2});
     EXPECT_TRUE(purchase->HasSucceeded());
 }
 
@@ -88,9 +90,10 @@ TEST_F(MarketModelTest, SalesSendHundredthsAndFeesFollowCitizenship)
     // Longs: a byte of 8,000,000s, then a medium.
     auto sale = [](std::uint32_t hundredths)
     { return Bytes{33, 2, 6} + Byte(static_cast<std::uint8_t>(hundredths / 8'000'000)) + Medium(hundredths % 8'000'000); };
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{sale(1), sale(1235), sale(1), sale(2'000'000'000), sale(2'000'000'000)}));
+    EXPECT_EQ(SentOn(kChannelFeatureRequest),
+              (std::vector<Bytes>{sale(1), sale(1235), sale(1), sale(2'000'000'000), sale(2'000'000'000)}));
 
-    Deliver(182, {});
+    Deliver(kChannelCitizenTag, {});
     EXPECT_EQ(market->GetListingTax(carried), 2);
     EXPECT_EQ(market->GetListingTax(ground), 2);
 }

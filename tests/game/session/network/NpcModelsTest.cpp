@@ -5,6 +5,7 @@
 #include "game/session/models/ClientNpcDialogueModel.h"
 #include "game/session/models/ClientNpcShopModel.h"
 #include "game/session/support/ItemSessionTest.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
@@ -62,14 +63,15 @@ protected:
 
 TEST_F(NpcModelsTest, ShopLinesKeepTheirPricesAndBuySendsTheLineCode)
 {
-    Deliver(79, Scrambled(Byte(1) + Short(2) + Byte(0) + Subpacket({})));
+    Deliver(kChannelNpcShopScrambled, Scrambled(Byte(1) + Short(2) + Byte(0) + Subpacket({})));
     ASSERT_EQ(recorder->shops.size(), 1u);
     EXPECT_EQ(recorder->shops[0]->GetCount(), 0);
     EXPECT_TRUE(recorder->altShops.empty());
 
     testing::internal::CaptureStderr();
-    Deliver(79, Scrambled(Byte(1) + Short(2) + Byte(1) + Subpacket({}) + ShopLine(200, 5, 3, 1500) +
-                          ShopLine(7, 99, 1, 10) + ShopLine(8, 5, 1, 20)));
+    Deliver(kChannelNpcShopScrambled,
+            Scrambled(Byte(1) + Short(2) + Byte(1) + Subpacket({}) + ShopLine(200, 5, 3, 1500) +
+                      ShopLine(7, 99, 1, 10) + ShopLine(8, 5, 1, 20)));
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_NE(written.find("shop: line of object 99 left out"), std::string::npos) << written;
     ASSERT_EQ(recorder->altShops.size(), 1u);
@@ -83,18 +85,18 @@ TEST_F(NpcModelsTest, ShopLinesKeepTheirPricesAndBuySendsTheLineCode)
     ClearSent();
     shop->Buy(0);
     shop->Buy(1);
-    EXPECT_EQ(SentOn(57), (std::vector<Bytes>{{200, 0}, {8, 0}}));
+    EXPECT_EQ(SentOn(kChannelNpcShopBuy), (std::vector<Bytes>{{200, 0}, {8, 0}}));
 }
 
 TEST_F(NpcModelsTest, DialogueAnswersCarryTheirFlagsIconsAndOneAnswerGoesOut)
 {
-    Deliver(78, Scrambled(Page(300, "Welcome, traveller.",
-                                {{"Onward", {0x85}},
-                                 {"Bye", {0x04, 0x01}},
-                                 {"", {0x80 | 38}},
-                                 {"Bank", {0x80 | 12}},
-                                 {"Quiet", {0x80 | 44}},
-                                 {"Top", {0x08, 0x00}}})));
+    Deliver(kChannelNpcDialogueScrambled, Scrambled(Page(300, "Welcome, traveller.",
+                                                         {{"Onward", {0x85}},
+                                                          {"Bye", {0x04, 0x01}},
+                                                          {"", {0x80 | 38}},
+                                                          {"Bank", {0x80 | 12}},
+                                                          {"Quiet", {0x80 | 44}},
+                                                          {"Top", {0x08, 0x00}}})));
     ASSERT_EQ(recorder->dialogues.size(), 1u);
     ClientNpcDialogueModel* page = recorder->dialogues[0];
     EXPECT_EQ(page->GetText(), u"Welcome, traveller.");
@@ -128,7 +130,7 @@ TEST_F(NpcModelsTest, DialogueAnswersCarryTheirFlagsIconsAndOneAnswerGoesOut)
     page->Answer(0);
     page->Answer(0);
     page->Answer(3);
-    EXPECT_EQ(SentOn(56), (std::vector<Bytes>{{0x2C, 0x01, 1}}));
+    EXPECT_EQ(SentOn(kChannelNpcDialogueAnswer), (std::vector<Bytes>{{0x2C, 0x01, 1}}));
 }
 
 TEST_F(NpcModelsTest, AnAnswerOfLengthZeroReadsNothing)
@@ -136,7 +138,7 @@ TEST_F(NpcModelsTest, AnAnswerOfLengthZeroReadsNothing)
     ScriptBytes bytes = Short(1) + Byte(0) + Short(2) + Latin1("Hi") + Byte(2) + Byte(0) + Short(0) + Short(0) +
                         Short(0) + Short(0) + Short(0) + Byte(0x82) + Short(3) + Latin1("Ok") + Byte(0) + Byte(0x84) +
                         Subpacket({});
-    Deliver(78, Scrambled(bytes));
+    Deliver(kChannelNpcDialogueScrambled, Scrambled(bytes));
     ASSERT_EQ(recorder->dialogues.size(), 1u);
     ClientNpcDialogueModel* page = recorder->dialogues[0];
     ASSERT_EQ(page->GetAnswerCount(), 2);

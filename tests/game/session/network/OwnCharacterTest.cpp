@@ -4,6 +4,7 @@
 #include "game/session/character/OwnCharacterState.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -66,13 +67,13 @@ TEST_F(OwnCharacterTest, VitalsTakeRegenFromCurrentWhenAbsent)
 {
     const ScriptBytes six = CompactShort(100) + CompactShort(90) + CompactShort(50) + CompactShort(40) +
                             CompactShort(30) + CompactShort(16384);
-    Deliver(5, six);
+    Deliver(kChannelVitals, six);
     EXPECT_EQ(Int("Max Health"), 100);
     EXPECT_EQ(Int("Regen Health"), 90);
     EXPECT_EQ(Int("Regen Mana"), 40);
     EXPECT_EQ(Int("Current Energy"), -1);
     EXPECT_EQ(Int("Regen Energy"), -1);
-    Deliver(72, Scrambled(six + CompactShort(1) + CompactShort(2) + CompactShort(3)));
+    Deliver(kChannelVitalsScrambled, Scrambled(six + CompactShort(1) + CompactShort(2) + CompactShort(3)));
     EXPECT_EQ(Int("Regen Health"), 1);
     EXPECT_EQ(Int("Regen Mana"), 2);
     EXPECT_EQ(Int("Regen Energy"), 3);
@@ -83,7 +84,7 @@ TEST_F(OwnCharacterTest, StatsWithTheirBasesAndTheBirthDate)
     ScriptBytes stats = Short(7);
     for (std::uint16_t i = 0; i < 12; ++i)
         stats = stats + CompactShort(10 + i) + CompactShort(i == 0 ? 16384 : 20 + i);
-    Deliver(13, stats + ScriptBytes{0x01, 0x02, 0x03, 0x04, 0x05});
+    Deliver(kChannelStats, stats + ScriptBytes{0x01, 0x02, 0x03, 0x04, 0x05});
     EXPECT_EQ(Int("Stat Points Left"), 7);
     EXPECT_EQ(Int("Strength"), 10);
     EXPECT_EQ(Int("Strength (Base)"), -1);
@@ -95,19 +96,19 @@ TEST_F(OwnCharacterTest, StatsWithTheirBasesAndTheBirthDate)
 
 TEST_F(OwnCharacterTest, SkillAndSpellListsChangeOnceAndSkipMissingTemplates)
 {
-    Deliver(22, ScriptBytes{1, 5, 25} + ScriptBytes{2, 1, 0} + ScriptBytes{9, 3, 0});
+    Deliver(kChannelSkillList, ScriptBytes{1, 5, 25} + ScriptBytes{2, 1, 0} + ScriptBytes{9, 3, 0});
     EXPECT_EQ(counter->skills, 1);
     EXPECT_FLOAT_EQ(player->GetSkill("Data/Skills/1.xml"), 5.25f);
     EXPECT_EQ(player->GetSkills().size(), 2u); // skill 9 has no template
-    Deliver(29, {2, 7, 50});
+    Deliver(kChannelSkill, {2, 7, 50});
     EXPECT_EQ(counter->skills, 2);
     EXPECT_FLOAT_EQ(player->GetSkill("Data/Skills/2.xml"), 7.5f);
     // Written after its first lookup, skill 9 stays unknown for the session.
     folder.WriteFile("Data/Skills/9.xml", "<?xml version=\"1.0\"?>\n<Object/>\n");
-    Deliver(29, {9, 1, 0});
+    Deliver(kChannelSkill, {9, 1, 0});
     EXPECT_EQ(player->GetSkills().size(), 2u);
 
-    Deliver(17, CompactShort(1) + ScriptBytes{3, 4} + CompactShort(5) + ScriptBytes{0, 0});
+    Deliver(kChannelSpellList, CompactShort(1) + ScriptBytes{3, 4} + CompactShort(5) + ScriptBytes{0, 0});
     EXPECT_EQ(counter->spells, 1);
     EXPECT_EQ(player->GetSpellList(), (std::vector<std::string>{"Data/Spells/1.xml"}));
     EXPECT_EQ(player->GetSpellEntry("Data/Spells/1.xml"), (std::pair<std::int32_t, std::int32_t>{3, 4}));
@@ -115,30 +116,30 @@ TEST_F(OwnCharacterTest, SkillAndSpellListsChangeOnceAndSkipMissingTemplates)
 
 TEST_F(OwnCharacterTest, LevelHousesDamageSectorAndSafe)
 {
-    Deliver(33, Short(10) + Long(10000));
+    Deliver(kChannelExperience, Short(10) + Long(10000));
     EXPECT_EQ(Int("Level"), 10);
     EXPECT_EQ(Int("Experience"), 10000);
     EXPECT_EQ(Int("Experience to Next Level"), 2500);
-    Deliver(33, Short(1) + Long(0));
+    Deliver(kChannelExperience, Short(1) + Long(0));
     EXPECT_EQ(Int("Experience to Next Level"), 25);
-    Deliver(47, {3, 4});
+    Deliver(kChannelHouses, {3, 4});
     EXPECT_EQ(Int("Guild Hall ID"), 3);
     EXPECT_EQ(Int("House ID"), 4);
-    Deliver(181, CompactShort(2) + CompactShort(300));
+    Deliver(kChannelDamageRange, CompactShort(2) + CompactShort(300));
     EXPECT_EQ(Int("Minimum Damage"), 2);
     EXPECT_EQ(Int("Maximum Damage"), 300);
-    Deliver(184, Scrambled(Latin1("Old Town")));
+    Deliver(kChannelSectorNameScrambled, Scrambled(Latin1("Old Town")));
     EXPECT_EQ(player->GetStringProperty("Sector Name"), u"Old Town");
     ClearSent();
-    Deliver(186, {1});
+    Deliver(kChannelSafe, {1});
     EXPECT_EQ(Int("Safe"), 1);
     // The server's value goes back like any change of the flag.
-    EXPECT_EQ(SentOn(186), (std::vector<Bytes>{{1}}));
+    EXPECT_EQ(SentOn(kChannelSafeRequest), (std::vector<Bytes>{{1}}));
 }
 
 TEST_F(OwnCharacterTest, ReligionSetsRankPointsAndTitles)
 {
-    Deliver(166, Byte(93) + Byte(2) + Byte(4) + Medium(100) + Medium(50) + Medium(70));
+    Deliver(kChannelReligion, Byte(93) + Byte(2) + Byte(4) + Medium(100) + Medium(50) + Medium(70));
     EXPECT_EQ(Int("Religious Rank"), 2);
     EXPECT_EQ(Int("Religion"), 4);
     EXPECT_EQ(Int("Religious Points"), 70);
@@ -146,7 +147,7 @@ TEST_F(OwnCharacterTest, ReligionSetsRankPointsAndTitles)
     EXPECT_EQ(player->GetStringProperty("Religious Rank"), u"@lang:Titles/Alignment/Religion/Initiate");
     EXPECT_EQ(player->GetStringProperty("Religious Next Rank"), u"@lang:Titles/Alignment/Religion/Believer");
 
-    Deliver(166, Byte(93) + Byte(5));
+    Deliver(kChannelReligion, Byte(93) + Byte(5));
     EXPECT_EQ(Int("Religion"), 0);
     EXPECT_EQ(Int("Religious Points"), 0);
     EXPECT_EQ(player->GetStringProperty("Religious Rank"), u"@lang:Titles/Alignment/Religion/High Priest");
@@ -154,7 +155,7 @@ TEST_F(OwnCharacterTest, ReligionSetsRankPointsAndTitles)
 
     // Another first byte changes no number but still recomputes the titles.
     player->SetIntProperty("Religious Rank", 3);
-    Deliver(166, Byte(1) + Byte(2) + Byte(9));
+    Deliver(kChannelReligion, Byte(1) + Byte(2) + Byte(9));
     EXPECT_EQ(Int("Religious Rank"), 3);
     EXPECT_EQ(player->GetStringProperty("Religious Rank"), u"@lang:Titles/Alignment/Religion/Believer");
     EXPECT_EQ(player->GetStringProperty("Religious Next Rank"), u"@lang:Titles/Alignment/Religion/Priest");

@@ -4,6 +4,7 @@
 #include "game/session/support/SessionRecorders.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
@@ -54,24 +55,24 @@ protected:
 
 TEST_F(PartyAndPromptTest, PartyRecordsAddRemoveAndClearInOrder)
 {
-    Deliver(37, {'!', 5});
-    Deliver(37, {'!', 5});
+    Deliver(kChannelParty, {'!', 5});
+    Deliver(kChannelParty, {'!', 5});
     ASSERT_EQ(party->GetCount(), 2u);
     PartyMember* second = party->GetMember(1);
-    Deliver(37, {'@', 5});
+    Deliver(kChannelParty, {'@', 5});
     EXPECT_EQ(party->GetCount(), 1u);
     EXPECT_EQ(party->GetMember(0), second);
-    Deliver(37, {'!', 6});
-    Deliver(37, {'!', 7});
+    Deliver(kChannelParty, {'!', 6});
+    Deliver(kChannelParty, {'!', 7});
     recorder->events.clear();
-    Deliver(37, {'+'});
+    Deliver(kChannelParty, {'+'});
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"-7", "-6", "-5"}));
     EXPECT_EQ(party->GetCount(), 0u);
     ExpectThrowText<ArgumentOutOfRangeException>([&] { party->GetMember(0); }, "index: Value out of range.");
     // The direct call keeps its failure; the channel drops the record with one line.
     ExpectThrowText<ArgumentOutOfRangeException>([&] { party->RemoveMember(9); }, "id: Value out of range.");
     testing::internal::CaptureStderr();
-    Deliver(37, {'@', 9});
+    Deliver(kChannelParty, {'@', 9});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "party: player 9 leaves a party it is not in; ignored.\n");
     EXPECT_EQ(recorder->events.size(), 3u);
@@ -80,17 +81,17 @@ TEST_F(PartyAndPromptTest, PartyRecordsAddRemoveAndClearInOrder)
 TEST_F(PartyAndPromptTest, TheOwnPlayerJoinsAndLeavesAndContradictionsAreIgnored)
 {
     Model::Player* own = session->GetPlayer();
-    Deliver(4, {'L', 4});
+    Deliver(kChannelOnlinePlayers, {'L', 4});
     EXPECT_EQ(own->GetId(), 4);
-    Deliver(37, {'!', 4});
+    Deliver(kChannelParty, {'!', 4});
     EXPECT_TRUE(own->IsInParty());
     EXPECT_TRUE(party->GetMember(0)->IsOwnPlayer());
     testing::internal::CaptureStderr();
-    Deliver(37, {'!', 4});
+    Deliver(kChannelParty, {'!', 4});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "party: the own player joins a party while in one; ignored.\n");
     EXPECT_EQ(party->GetCount(), 1u);
-    Deliver(37, {'@', 4});
+    Deliver(kChannelParty, {'@', 4});
     EXPECT_FALSE(own->IsInParty());
     EXPECT_EQ(party->GetCount(), 0u);
 }
@@ -98,11 +99,11 @@ TEST_F(PartyAndPromptTest, TheOwnPlayerJoinsAndLeavesAndContradictionsAreIgnored
 TEST_F(PartyAndPromptTest, AcceptingChangesOnlyWithTheOtherWord)
 {
     EXPECT_TRUE(party->IsAccepting());
-    Deliver(48, Latin1("Accept"));
-    Deliver(48, Latin1("Deny"));
-    Deliver(48, Latin1("Deny"));
-    Deliver(48, Latin1("Maybe"));
-    Deliver(48, Latin1("Accept"));
+    Deliver(kChannelPartyAccepting, Latin1("Accept"));
+    Deliver(kChannelPartyAccepting, Latin1("Deny"));
+    Deliver(kChannelPartyAccepting, Latin1("Deny"));
+    Deliver(kChannelPartyAccepting, Latin1("Maybe"));
+    Deliver(kChannelPartyAccepting, Latin1("Accept"));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"accepting", "accepting"}));
     EXPECT_TRUE(party->IsAccepting());
 }
@@ -113,12 +114,12 @@ TEST_F(PartyAndPromptTest, OnlineTableKeepsFirstNamesAndLeavesOutTheOwnPlayer)
     Model::Player* rex = Model::Player::CreatePlayer(session->GetPlayerTemplate());
     rex->Initialize(session->GetSprites());
     rex->SetId(8);
-    Deliver(4, Byte('+') + Byte(2) + Latin1(" Bob "));
-    Deliver(4, Byte('M') + Byte(2) + Latin1("Robert"));
-    Deliver(4, Byte('+') + Byte(8) + Latin1("Rex"));
-    Deliver(4, Byte('+') + Byte(1) + Latin1("Ann"));
-    Deliver(4, Byte('+') + Byte(3) + Latin1("Cid"));
-    Deliver(4, {'L', 3});
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(2) + Latin1(" Bob "));
+    Deliver(kChannelOnlinePlayers, Byte('M') + Byte(2) + Latin1("Robert"));
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(8) + Latin1("Rex"));
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(1) + Latin1("Ann"));
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(3) + Latin1("Cid"));
+    Deliver(kChannelOnlinePlayers, {'L', 3});
     EXPECT_EQ(session->GetOnlinePlayerName(2), u"Bob");
     EXPECT_EQ(session->FindPlayerId(u" bob "), 2);
     EXPECT_EQ(session->FindPlayerId(u"Zed"), -1);
@@ -130,12 +131,12 @@ TEST_F(PartyAndPromptTest, OnlineTableKeepsFirstNamesAndLeavesOutTheOwnPlayer)
     // Cid is the own id, Ann the own name.
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Bob", u"Rex"}));
 
-    Deliver(4, {'-', 2});
-    Deliver(4, Byte('+') + Byte(2) + Latin1("Robert"));
+    Deliver(kChannelOnlinePlayers, {'-', 2});
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(2) + Latin1("Robert"));
     EXPECT_EQ(session->GetOnlinePlayerName(2), u"Robert");
-    Deliver(4, {'-', 8});
+    Deliver(kChannelOnlinePlayers, {'-', 8});
     EXPECT_FALSE(session->GetSprites()->Contains(rex));
-    Deliver(4, {'-', 3});
+    Deliver(kChannelOnlinePlayers, {'-', 3});
     EXPECT_TRUE(session->GetSprites()->Contains(own));
 }
 
@@ -144,14 +145,14 @@ TEST_F(PartyAndPromptTest, TargetPromptsOpenReplaceAndCloseOffTheirMap)
     Start();
     std::u16string text;
     EXPECT_FALSE(session->GetTargetPrompt(text));
-    Deliver(183, Byte(0) + Short(300) + Byte(0x0E));
+    Deliver(kChannelTargetPrompt, Byte(0) + Short(300) + Byte(0x0E));
     ASSERT_TRUE(session->GetTargetPrompt(text));
     EXPECT_EQ(text, u"Please right click a player, a monster, or an object.");
     const ClientGameSession::TargetPrompt& prompt = session->GetPrompt();
     EXPECT_EQ(prompt.actionCode, 300);
     EXPECT_TRUE(prompt.allowsPlayers && prompt.allowsMonsters && prompt.allowsObjects);
     EXPECT_FALSE(prompt.locationOnly);
-    Deliver(183, Byte(1) + Short(5) + Byte(0));
+    Deliver(kChannelTargetPrompt, Byte(1) + Short(5) + Byte(0));
     EXPECT_EQ(session->GetPrompt().actionCode, 300);
     Frame(16);
     EXPECT_EQ(hooks.promptText, u"Please right click a player, a monster, or an object.");
@@ -167,7 +168,7 @@ TEST_F(PartyAndPromptTest, TargetPromptsOpenReplaceAndCloseOffTheirMap)
           Case{0x06, u"Please right click a player or a monster."},
           Case{0x0A, u"Please right click a player, a monster, or an object."}})
     {
-        Deliver(183, Byte(0) + Short(1) + Byte(test.flags));
+        Deliver(kChannelTargetPrompt, Byte(0) + Short(1) + Byte(test.flags));
         EXPECT_EQ(session->GetPrompt().text, test.text) << int(test.flags);
     }
 
@@ -176,7 +177,7 @@ TEST_F(PartyAndPromptTest, TargetPromptsOpenReplaceAndCloseOffTheirMap)
     auto* space = GC::New<GridSpace>(tileMap);
     space->Initialize(session->GetSprites());
     session->GetPlayer()->PlaceAt(space, {1, 1, 0});
-    Deliver(183, Byte(0) + Short(9) + Byte(0x01) + Byte(7));
+    Deliver(kChannelTargetPrompt, Byte(0) + Short(9) + Byte(0x01) + Byte(7));
     EXPECT_TRUE(session->GetPrompt().locationOnly);
     EXPECT_EQ(session->GetPrompt().map, 7);
     Frame(16);

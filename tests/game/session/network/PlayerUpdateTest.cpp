@@ -7,6 +7,7 @@
 #include "game/model/creatures/Player.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
 
@@ -52,8 +53,14 @@ protected:
     {
         return dynamic_cast<Model::Player*>(session->GetSprites()->FindSprite("Player", id));
     }
-    void Status(const PlayerStatus& status) { Deliver(73, Scrambled(PlayerStatusBytes(status))); }
-    void Looks(const PlayerLooks& looks) { Deliver(74, Scrambled(PlayerLooksBytes(looks))); }
+    void Status(const PlayerStatus& status)
+    {
+        Deliver(kChannelPlayerStatusScrambled, Scrambled(PlayerStatusBytes(status)));
+    }
+    void Looks(const PlayerLooks& looks)
+    {
+        Deliver(kChannelFullPlayerUpdateScrambled, Scrambled(PlayerLooksBytes(looks)));
+    }
 
     Model::Player* own = nullptr;
 };
@@ -63,7 +70,7 @@ TEST_F(PlayerUpdateTest, ChangedUpdateCodesAskForAFullUpdateAtMostOnceInFiveSeco
     Status({.id = 7, .x = 52, .y = 50, .updateCode = 3});
     Model::Player* player = Find(7);
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(SentOn(51), (std::vector<Bytes>{{7}}));
+    EXPECT_EQ(SentOn(kChannelFullPlayerUpdateRequest), (std::vector<Bytes>{{7}}));
     Looks({.updateCode = 3, .id = 7});
     EXPECT_EQ(player->GetIntProperty("Internal Update Code Requested"), 0);
 
@@ -85,13 +92,13 @@ TEST_F(PlayerUpdateTest, ChangedUpdateCodesAskForAFullUpdateAtMostOnceInFiveSeco
         ClearSent();
         Frame(step.advance);
         Status({.id = 7, .x = 52, .y = 50, .updateCode = step.code, .skipCodeCheck = step.skipCheck});
-        EXPECT_EQ(SentOn(51).size(), step.asks ? 1u : 0u);
+        EXPECT_EQ(SentOn(kChannelFullPlayerUpdateRequest).size(), step.asks ? 1u : 0u);
     }
     // A full update lets the next change ask at once.
     Looks({.updateCode = 5, .id = 7});
     ClearSent();
     Status({.id = 7, .x = 52, .y = 50, .updateCode = 6});
-    EXPECT_EQ(SentOn(51), (std::vector<Bytes>{{7}}));
+    EXPECT_EQ(SentOn(kChannelFullPlayerUpdateRequest), (std::vector<Bytes>{{7}}));
 }
 
 TEST_F(PlayerUpdateTest, StatusSetsReputationBodyRatesAndWalksOthersButNeverTheOwnPlayer)
@@ -212,7 +219,7 @@ TEST_F(PlayerUpdateTest, EmotesPlayTheirSexsSound)
         SCOPED_TRACE(testing::Message() << int(c.id) << " " << int(c.code));
         recorder->sounds.clear();
         Find(c.id)->ClearAnimationRequests();
-        Deliver(68, Scrambled(Byte(c.id) + Byte(c.code)));
+        Deliver(kChannelEmoteScrambled, Scrambled(Byte(c.id) + Byte(c.code)));
         EXPECT_EQ(recorder->sounds, std::string(c.sound).empty() ? std::vector<std::string>{}
                                                                  : std::vector<std::string>{c.sound});
         const auto& requests = Find(c.id)->GetAnimationRequests();
@@ -230,8 +237,14 @@ TEST_F(PlayerUpdateTest, PlayersLeaveAndDieButTheOwnPlayerStaysAndRevives)
         Bytes payload;
         int removed; // 0: none
     };
-    const Case cases[] = {{3, {98}, 0},      {3, {98, 75, 7}, 0}, {3, {97, 76, 7}, 0}, {3, {98, 76, 7}, 7},
-                          {108, {69, 8}, 0}, {108, {68, 8}, 8},   {108, {68, 1}, 0},   {3, {98, 76, 1}, 0}};
+    const Case cases[] = {{kChannelPlayerLeft, {98}, 0},
+                          {kChannelPlayerLeft, {98, 75, 7}, 0},
+                          {kChannelPlayerLeft, {97, 76, 7}, 0},
+                          {kChannelPlayerLeft, {98, 76, 7}, 7},
+                          {kChannelPlayerLeftDeparted, {69, 8}, 0},
+                          {kChannelPlayerLeftDeparted, {68, 8}, 8},
+                          {kChannelPlayerLeftDeparted, {68, 1}, 0},
+                          {kChannelPlayerLeft, {98, 76, 1}, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << int(c.channel) << " " << c.payload.size());
@@ -247,10 +260,10 @@ TEST_F(PlayerUpdateTest, PlayersLeaveAndDieButTheOwnPlayerStaysAndRevives)
 
     Model::Player* player = Find(9);
     ASSERT_NE(player, nullptr);
-    Deliver(12, {9});
+    Deliver(kChannelPlayerDeath, {9});
     EXPECT_TRUE(player->IsDead());
     own->Die(true);
-    Deliver(12, {0});
+    Deliver(kChannelPlayerDeath, {0});
     EXPECT_FALSE(own->IsDead());
     // A dead status kills another player, a living one revives it.
     Status({.id = 9, .x = 52, .y = 50});

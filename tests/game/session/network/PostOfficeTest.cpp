@@ -10,6 +10,7 @@
 #include "game/session/requests/FeatureRequest.h"
 #include "game/session/support/ItemSessionTest.h"
 #include "game/session/support/SessionRecorders.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST_F(PostOfficeTest, PostageFollowsTheAttachmentsAndCitizenship)
                                            "item: Cannot mail item.");
     ExpectThrowText<ArgumentOutOfRangeException>([&] { letter->SetAttachment(5, nullptr); },
                                                  "index: Value out of range.");
-    Deliver(182, {});
+    Deliver(kChannelCitizenTag, {});
     EXPECT_EQ(letter->GetPostage(), 0);
 }
 
@@ -113,9 +114,10 @@ TEST_F(PostOfficeTest, SendWritesTheLetterWithMatchingLengths)
     auto* request = dynamic_cast<SendMailRequest*>(letter->Send(error));
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{Bytes{3, 2, 0, 0, 0, 5, 3, 2, 0} + Latin1("Caf\xc3\xa9") + Latin1("Bob") +
-                                               Latin1("Hi") + Byte(14)}));
-    Deliver(100, {6});
+    EXPECT_EQ(SentOn(kChannelFeatureRequest),
+              (std::vector<Bytes>{Bytes{3, 2, 0, 0, 0, 5, 3, 2, 0} + Latin1("Caf\xc3\xa9") + Latin1("Bob") +
+                                  Latin1("Hi") + Byte(14)}));
+    Deliver(kChannelFeatureReply, {6});
     EXPECT_TRUE(request->IsCompleted());
     EXPECT_FALSE(request->HasSucceeded());
 
@@ -125,7 +127,7 @@ TEST_F(PostOfficeTest, SendWritesTheLetterWithMatchingLengths)
     letter->SetRecipient(std::u16string(300, u'r'));
     letter->SetMessage(std::u16string(20'000, u'\u20ac'));
     ASSERT_NE(letter->Send(error), nullptr);
-    const std::vector<Bytes> sent = SentOn(100);
+    const std::vector<Bytes> sent = SentOn(kChannelFeatureRequest);
     ASSERT_EQ(sent.size(), 1u);
     const Bytes& payload = sent[0];
     const std::size_t subject = payload[5], recipient = payload[6];
@@ -141,8 +143,8 @@ TEST_F(PostOfficeTest, SendWritesTheLetterWithMatchingLengths)
 
 TEST_F(PostOfficeTest, InboxOpensEachLetterOnceAndANewListClosesIt)
 {
-    Deliver(100, Byte(1) + LetterEntry(7, "Ann", "Hello", false, 1, "2026-12-01") +
-                     LetterEntry(300, "Bob", "Re: Hello", true, 0, "2026-12-02"));
+    Deliver(kChannelFeatureReply, Byte(1) + LetterEntry(7, "Ann", "Hello", false, 1, "2026-12-01") +
+                                      LetterEntry(300, "Bob", "Re: Hello", true, 0, "2026-12-02"));
     ASSERT_EQ(recorder->inboxes.size(), 1u);
     ClientMailInboxModel* inbox = recorder->inboxes[0];
     inbox->Closed().Subscribe<&MailRecorder::OnClosed>(recorder);
@@ -156,7 +158,7 @@ TEST_F(PostOfficeTest, InboxOpensEachLetterOnceAndANewListClosesIt)
     EXPECT_EQ(inbox->GetDate(1), "2026-12-02");
 
     // Nothing pending: an opened letter is consumed and ignored.
-    Deliver(100, OpenedLetter("Ann", "Hello", "x"));
+    Deliver(kChannelFeatureReply, OpenedLetter("Ann", "Hello", "x"));
     EXPECT_TRUE(recorder->messages.empty());
 
     ClearSent();
@@ -165,8 +167,8 @@ TEST_F(PostOfficeTest, InboxOpensEachLetterOnceAndANewListClosesIt)
     inbox->DeleteMessage(1);
     inbox->OpenMessage(1);
     inbox->DeleteMessage(1);
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{1, 0, 7, 0}, {4, 0, 0x2C, 0x01}}));
-    Deliver(100, OpenedLetter("Ann", "Hello", "See you at the well."));
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{1, 0, 7, 0}, {4, 0, 0x2C, 0x01}}));
+    Deliver(kChannelFeatureReply, OpenedLetter("Ann", "Hello", "See you at the well."));
     ASSERT_EQ(recorder->messages.size(), 1u);
     ClientMailMessageModel* message = recorder->messages[0];
     EXPECT_EQ(message->GetMessage(), u"See you at the well.");
@@ -179,7 +181,7 @@ TEST_F(PostOfficeTest, InboxOpensEachLetterOnceAndANewListClosesIt)
 
     // A refusal drops the oldest pending open.
     inbox->OpenMessage(0);
-    Deliver(100, {12});
+    Deliver(kChannelFeatureReply, {12});
     EXPECT_EQ(inbox->GetPendingCount(), 0u);
     EXPECT_EQ(recorder->messages.size(), 1u);
 
@@ -188,13 +190,13 @@ TEST_F(PostOfficeTest, InboxOpensEachLetterOnceAndANewListClosesIt)
     ClearSent();
     auto* take = dynamic_cast<TakeAttachmentRequest*>(message->RequestAttachment(0));
     ASSERT_NE(take, nullptr);
-    EXPECT_EQ(SentOn(100), (std::vector<Bytes>{{2, 0, 7, 0, 0}}));
-    Deliver(100, {4, 0});
+    EXPECT_EQ(SentOn(kChannelFeatureRequest), (std::vector<Bytes>{{2, 0, 7, 0, 0}}));
+    Deliver(kChannelFeatureReply, {4, 0});
     EXPECT_TRUE(take->HasSucceeded());
     EXPECT_EQ(message->GetAttachment(0), nullptr);
     EXPECT_EQ(recorder->changed, 1);
 
-    Deliver(100, Byte(1));
+    Deliver(kChannelFeatureReply, Byte(1));
     ASSERT_EQ(recorder->inboxes.size(), 2u);
     EXPECT_TRUE(inbox->IsClosed());
     EXPECT_EQ(recorder->closed, 1);
@@ -202,7 +204,7 @@ TEST_F(PostOfficeTest, InboxOpensEachLetterOnceAndANewListClosesIt)
     auto* taker = GC::New<ChannelTaker>(session, 100);
     taker->StartListening();
     recorder->inboxes[1]->StopListening();
-    Deliver(100, OpenedLetter("Ann", "Hello", "x"));
+    Deliver(kChannelFeatureReply, OpenedLetter("Ann", "Hello", "x"));
     EXPECT_EQ(taker->taken, 1);
     taker->StopListening();
 }

@@ -3,6 +3,7 @@
 #include "game/session/requests/ReligionRequests.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,12 @@ protected:
 
 TEST_F(ReligionRequestsTest, BlessSmiteAndDonateWriteTheirSubCodes)
 {
-    Deliver(4, Byte('+') + Byte(7) + Latin1("Bob"));
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(7) + Latin1("Bob"));
     ReligionRequests* requests = Requests();
     EXPECT_TRUE(requests->Bless(nullptr));
     EXPECT_TRUE(requests->Smite(nullptr, u" bOb "));
     EXPECT_TRUE(requests->Donate(nullptr, 8'000'000));
-    EXPECT_EQ(SentOn(170), (std::vector<Bytes>{{0}, {1, 7}, {2, 244, 0x00, 0x12}}));
+    EXPECT_EQ(SentOn(kChannelReligionRequest), (std::vector<Bytes>{{0}, {1, 7}, {2, 244, 0x00, 0x12}}));
 }
 
 TEST_F(ReligionRequestsTest, DonationsAreClampedToWhatTheMediumCarries)
@@ -59,18 +60,18 @@ TEST_F(ReligionRequestsTest, DonationsAreClampedToWhatTheMediumCarries)
     {
         ClearSent();
         EXPECT_TRUE(requests->Donate(nullptr, c.amount)) << c.amount;
-        EXPECT_EQ(SentOn(170), std::vector<Bytes>{c.sent}) << c.amount;
+        EXPECT_EQ(SentOn(kChannelReligionRequest), std::vector<Bytes>{c.sent}) << c.amount;
     }
 }
 
 TEST_F(ReligionRequestsTest, SmiteOfNoOnlinePlayerOrAWideIdSendsNothing)
 {
-    Deliver(4, Byte('+') + Byte(7) + Latin1("Bob"));
+    Deliver(kChannelOnlinePlayers, Byte('+') + Byte(7) + Latin1("Bob"));
     EXPECT_FALSE(Requests()->Smite(nullptr, u"Zed"));
     EXPECT_FALSE(Requests()->Smite(nullptr, u""));
     auto* wide = GC::New<WideIdRequests>(service->GetClient(), session);
     EXPECT_FALSE(wide->Smite(nullptr, u"Bob"));
-    EXPECT_TRUE(SentOn(170).empty());
+    EXPECT_TRUE(SentOn(kChannelReligionRequest).empty());
 }
 
 TEST_F(ReligionRequestsTest, AMissingClientOrSessionIsRefused)

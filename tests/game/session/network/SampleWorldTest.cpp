@@ -19,6 +19,7 @@
 #include "net/stages/CharacterLoginStage.h"
 #include "net/stages/NetService.h"
 #include "net/support/LoopbackSupport.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/opacket.h"
 #include "net/wire/NetSecurity.h"
 #include "world/map/Map.h"
@@ -199,10 +200,10 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
     // The own status's update code brings one full-update request and its answer.
     ASSERT_TRUE(FramesUntil([&] { return player->GetIntProperty("Internal Update Code") == 1; }));
     EXPECT_EQ(player->GetIntProperty("Internal Update Code Requested"), 0);
-    EXPECT_EQ(server->GetReceivedOn(51), (std::vector<ScriptBytes>{{1}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelFullPlayerUpdateRequest), (std::vector<ScriptBytes>{{1}}));
     EXPECT_EQ(player->GetIntProperty("Max Health"), 100);
     const std::int32_t changed = SampleWorld::GetChangedSector();
-    EXPECT_EQ(server->GetReceivedOn(92),
+    EXPECT_EQ(server->GetReceivedOn(kChannelMapSectorRequest),
               (std::vector<ScriptBytes>{Byte(1) + Short(static_cast<std::uint16_t>(changed))}));
     EXPECT_EQ(world->GetSectorsServed(), 1);
     std::ifstream versions(savedVersions);
@@ -249,7 +250,7 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
     ASSERT_TRUE(FramesUntil(
         [&]
         {
-            for (const ScriptBytes& report : server->GetReceivedOn(4))
+            for (const ScriptBytes& report : server->GetReceivedOn(kChannelPositionReport))
                 if (ScriptBytes(report.begin() + 1, report.end()) == goalReport)
                     return true;
             return false;
@@ -269,7 +270,8 @@ TEST_F(SampleWorldTest, ThePlayerMeetsTheWorldTalksWalksAndGetsTheChangedSector)
     ASSERT_TRUE(player->InvokeDefaultMenuEntry(npcTarget));
     ASSERT_TRUE(FramesUntil([&] { return !npcSays->lines.empty(); }));
     EXPECT_EQ(npcSays->lines, (std::vector<SpeechRecorder::Line>{{Widened(SampleWorld::kGreeting), 0}}));
-    EXPECT_EQ(server->GetReceivedOn(46), (std::vector<ScriptBytes>{Short(SampleWorld::kNpcId)}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelConverse),
+              (std::vector<ScriptBytes>{Short(SampleWorld::kNpcId)}));
 
     // Both monsters kept changing tile, on the edges of their squares.
     for (const SampleWorld::Square& square : SampleWorld::kMonsterSquares)
@@ -309,7 +311,8 @@ TEST_F(SampleWorldTest, TheSwordOnTheGroundIsPickedUpIntoTheFirstInventoryCell)
     ASSERT_TRUE(player->InvokeDefaultMenuEntry(target));
     ASSERT_TRUE(FramesUntil(
         [&] { return GridSpace::FindSpriteAt(player->GetInventory(), "Object", TilePosition{0, 0, 0}) != nullptr; }));
-    EXPECT_EQ(server->GetReceivedOn(11), (std::vector<ScriptBytes>{Byte(122) + Short(SampleWorld::kSwordId)}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelItemCommand),
+              (std::vector<ScriptBytes>{Byte(122) + Short(SampleWorld::kSwordId)}));
     EXPECT_FALSE(world->IsSwordOnGround());
     EXPECT_EQ(session->GetSprites()->FindSprite("Object", SampleWorld::kSwordId), nullptr);
 }
@@ -339,7 +342,7 @@ TEST_F(SampleWorldTest, ANoticeFollowsTheLoginSpellsHearTheirOutcomeAndDoorsAreA
     session->AddPendingSkillUse(recorder);
     for (const ScriptBytes& code : {ScriptBytes{3, 0}, ScriptBytes{99, 0}})
     {
-        opacket spell(15);
+        opacket spell(kChannelCastSpell);
         spell.WriteBytes(code.data(), static_cast<std::uint32_t>(code.size()));
         session->GetSprites()->SendPacket(spell);
     }
@@ -365,7 +368,7 @@ TEST_F(SampleWorldTest, ANoticeFollowsTheLoginSpellsHearTheirOutcomeAndDoorsAreA
               DoorMode::Closing);
     const ScriptBytes asked =
         Byte(SampleWorld::kMap) + Short(SampleWorld::kSpawnX + 1) + Short(SampleWorld::kSpawnY + 2) + Byte(0);
-    const auto requests = server->GetReceivedOn(59);
+    const auto requests = server->GetReceivedOn(kChannelCellChange);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), asked), 1);
 }
 

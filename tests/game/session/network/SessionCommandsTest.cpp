@@ -1,6 +1,7 @@
 // The commands that the session itself sends, as the server receives them.
 
 #include "game/session/support/SessionTestSupport.h"
+#include "net/wire/GameChannels.h"
 #include "support/ExpectThrowText.h"
 #include "world/map/TileMap.h"
 #include "world/spaces/GridSpace.h"
@@ -34,9 +35,9 @@ TEST_F(SessionCommandsTest, StatsByTheirExactNames)
 {
     session->RaiseStat("Magic");
     session->RaiseStat("Strength");
-    EXPECT_EQ(SentOn(12), (std::vector<Bytes>{{65, 69}, {65, 65}}));
+    EXPECT_EQ(SentOn(kChannelRaiseStat), (std::vector<Bytes>{{65, 69}, {65, 65}}));
     ExpectThrowText<std::invalid_argument>([&] { session->RaiseStat("magic"); }, "stat: Unrecognized stat.");
-    EXPECT_EQ(SentOn(12).size(), 2u);
+    EXPECT_EQ(SentOn(kChannelRaiseStat).size(), 2u);
 }
 
 TEST_F(SessionCommandsTest, PositionCommandKeepsToTheWireRange)
@@ -45,7 +46,7 @@ TEST_F(SessionCommandsTest, PositionCommandKeepsToTheWireRange)
     EXPECT_FALSE(session->SendPositionCommand(32768, 0, 0));
     EXPECT_FALSE(session->SendPositionCommand(0, -1, 0));
     EXPECT_FALSE(session->SendPositionCommand(0, 0, 256));
-    EXPECT_EQ(SentOn(21), (std::vector<Bytes>{{80, 0xFF, 0x7F, 0, 0, 255}}));
+    EXPECT_EQ(SentOn(kChannelCommand), (std::vector<Bytes>{{80, 0xFF, 0x7F, 0, 0, 255}}));
 }
 
 TEST_F(SessionCommandsTest, SpawnNamesAreCutOrPaddedToSixteenAndOnlyTheCurrentMapIsSent)
@@ -63,7 +64,7 @@ TEST_F(SessionCommandsTest, SpawnNamesAreCutOrPaddedToSixteenAndOnlyTheCurrentMa
     {
         spawn.firstText = test.name;
         session->SendSpawn(spawn);
-        const std::vector<Bytes> sent = SentOn(29);
+        const std::vector<Bytes> sent = SentOn(kChannelSpawnSave);
         ASSERT_FALSE(sent.empty());
         const Bytes& record = sent.back();
         ASSERT_EQ(record.size(), 1u + 2 + 1 + 14 + 16 + 2);
@@ -71,7 +72,7 @@ TEST_F(SessionCommandsTest, SpawnNamesAreCutOrPaddedToSixteenAndOnlyTheCurrentMa
     }
     spawn.values[0] = 4;
     session->SendSpawn(spawn);
-    EXPECT_EQ(SentOn(29).size(), 2u);
+    EXPECT_EQ(SentOn(kChannelSpawnSave).size(), 2u);
 }
 
 TEST_F(SessionCommandsTest, RunStateAndSafeFlagChangesOfTheOwnPlayerAreSent)
@@ -79,14 +80,14 @@ TEST_F(SessionCommandsTest, RunStateAndSafeFlagChangesOfTheOwnPlayerAreSent)
     Model::Player* player = session->GetPlayer();
     ClearSent();
     player->SetIntProperty("Run Desired", 1);
-    EXPECT_EQ(SentOn(30), (std::vector<Bytes>{{81}}));
+    EXPECT_EQ(SentOn(kChannelRunOn), (std::vector<Bytes>{{81}}));
     player->SetIntProperty("Run Mode", 1);
-    EXPECT_EQ(SentOn(31), (std::vector<Bytes>{{81}}));
+    EXPECT_EQ(SentOn(kChannelRunOff), (std::vector<Bytes>{{81}}));
     player->SetIntProperty("Safe", 1);
     player->SetIntProperty("Safe", 0);
     player->SetStringProperty("Safe", u"text changes are not sent");
-    EXPECT_EQ(SentOn(186), (std::vector<Bytes>{{1}, {0}}));
-    EXPECT_EQ(SentOn(30).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelSafeRequest), (std::vector<Bytes>{{1}, {0}}));
+    EXPECT_EQ(SentOn(kChannelRunOn).size(), 1u);
 }
 
 TEST_F(SessionCommandsTest, ChatGoesOutOnChannelOneAndTheWhoListIsAChatLine)
@@ -94,8 +95,9 @@ TEST_F(SessionCommandsTest, ChatGoesOutOnChannelOneAndTheWhoListIsAChatLine)
     session->SendChat(u"TELL Bob  hi");
     session->SendChat(u"");
     session->RequestWhoList();
-    EXPECT_EQ(SentOn(1), (std::vector<Bytes>{Bytes{'t', 'e', 'l', 'l', ' ', 'B', 'o', 'b', ' ', 'h', 'i'},
-                                             Bytes{}, Bytes{'w', 'h', 'o'}}));
+    EXPECT_EQ(SentOn(kChannelChatLine),
+              (std::vector<Bytes>{Bytes{'t', 'e', 'l', 'l', ' ', 'B', 'o', 'b', ' ', 'h', 'i'}, Bytes{},
+                                  Bytes{'w', 'h', 'o'}}));
 }
 
 TEST_F(SessionCommandsTest, OwnEquipmentIsAskedOnlyForTheOwnPlayer)
@@ -103,7 +105,7 @@ TEST_F(SessionCommandsTest, OwnEquipmentIsAskedOnlyForTheOwnPlayer)
     Model::Player* player = session->GetPlayer();
     session->SendChannel71ForOwnPlayer(Model::Player::CreatePlayer(session->GetPlayerTemplate()));
     session->SendChannel71ForOwnPlayer(player);
-    EXPECT_EQ(SentOn(71), (std::vector<Bytes>{{0}}));
+    EXPECT_EQ(SentOn(kChannelOwnEquipmentRequest), (std::vector<Bytes>{{0}}));
 }
 
 } // namespace

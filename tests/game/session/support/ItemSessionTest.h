@@ -8,6 +8,7 @@
 #include "game/model/creatures/InventorySpace.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "gameserver/GameScript.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
 
@@ -50,7 +51,7 @@ protected:
         ScriptBytes records;
         for (const auto& [code, cell] : ordered)
             records = records + InventoryRecord(static_cast<std::uint8_t>(code), {.objectNumber = 5, .quantity = 1});
-        Deliver(150, records);
+        Deliver(kChannelInventory, records);
     }
     Object* InventoryObject(std::int32_t x, std::int32_t y) const
     {
@@ -62,7 +63,7 @@ protected:
         std::vector<ItemFields> items;
         for (const char* name : kSlots)
             items.push_back(std::string(name) == slot ? ItemFields{.objectNumber = 5, .quantity = 1} : ItemFields{});
-        Deliver(71, Scrambled(EquipmentBytes(0, items)));
+        Deliver(kChannelEquipmentScrambled, Scrambled(EquipmentBytes(0, items)));
         return player->GetEquippedObject(slot);
     }
     // A sword at the cell of a new open container.
@@ -78,7 +79,7 @@ protected:
     Object* LooseObject(std::int32_t id = -1)
     {
         ScriptBytes record = ItemRecordBytes({.objectNumber = 5, .quantity = 1});
-        ipacket packet(150, record.data(), static_cast<std::uint32_t>(record.size()));
+        ipacket packet(kChannelInventory, record.data(), static_cast<std::uint32_t>(record.size()));
         Model::ItemData* item = session->ReadItemRecord(packet);
         Object* object = Model::CreateObjectSprite(session->GetSprites(), item);
         object->SetId(id);

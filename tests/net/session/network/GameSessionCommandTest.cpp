@@ -3,6 +3,7 @@
 #include "net/support/SessionLoopback.h"
 #include "core/Exceptions.h"
 #include "net/session/GmUploadQuery.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -146,7 +147,7 @@ TEST_F(GmUploadTest, UploadSendsStartChunksAndEndAndTheReplyFinishesIt)
     EXPECT_EQ(end.channel, 94);
     EXPECT_TRUE(end.payload.empty());
 
-    Deliver(*session, 97, {0});
+    Deliver(*session, kChannelGmUploadReply, {0});
     EXPECT_EQ(outcomes->events, std::vector<std::string>{"Completed"});
     EXPECT_FALSE(session->RequestPacket().HasHandlers());
 
@@ -157,7 +158,7 @@ TEST_F(GmUploadTest, UploadSendsStartChunksAndEndAndTheReplyFinishesIt)
         outcomes->events.clear();
         GmUploadQuery* failing = session->StartGmUpload(0, 0, {});
         outcomes->Watch(failing);
-        Deliver(*session, 97, {code});
+        Deliver(*session, kChannelGmUploadReply, {code});
         EXPECT_EQ(outcomes->events, std::vector<std::string>{event});
     }
 }
@@ -189,14 +190,14 @@ TEST_F(GameSessionConnectionTest, ExecuteTakesThePacketsOfTheClient)
 {
     session->Execute();
     const std::uint8_t payload[] = {4, 2};
-    ASSERT_EQ(NetHost::Send(server, 0, 33, payload, 2, 0), 0);
+    ASSERT_EQ(NetHost::Send(server, 0, kChannelExperience, payload, 2, 0), 0);
     EXPECT_TRUE(Pump([&] { return !session->dispatched.empty(); }));
     EXPECT_EQ(session->dispatched, (std::vector<FakeGameSession::Dispatched>{{33, 4}}));
 
     // Once it failed, the session lets go of the client's packets.
     TextEventArgs failure("gone");
     session->OnFailed(failure);
-    ASSERT_EQ(NetHost::Send(server, 0, 34, payload, 2, 0), 0);
+    ASSERT_EQ(NetHost::Send(server, 0, kChannelShake, payload, 2, 0), 0);
     for (int round = 0; round < 50; ++round)
     {
         client->Poll();

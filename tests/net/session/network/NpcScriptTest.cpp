@@ -4,6 +4,7 @@
 #include "net/support/SessionLoopback.h"
 #include "net/session/NpcScriptLoader.h"
 #include "net/session/NpcScriptUpload.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -76,7 +77,7 @@ TEST_F(NpcScriptRoundTripTest, SavedScriptLoadsBackWithEveryField)
     outcomes->Watch(loader);
     ASSERT_TRUE(PumpUntil([&] { return loader->IsCompleted(); }));
     EXPECT_EQ(outcomes->events, std::vector<std::string>{"Completed"});
-    EXPECT_EQ(server->GetReceivedOn(54).back(), Fixed("Guard", 16));
+    EXPECT_EQ(server->GetReceivedOn(kChannelNpcScriptLoad).back(), Fixed("Guard", 16));
 
     const NpcScriptInfo& loaded = loader->GetScript();
     EXPECT_EQ(loaded.name, saved.name);
@@ -120,7 +121,7 @@ TEST_F(NpcScriptTest, LoadFailuresCarryTheServersReason)
         NpcScriptLoaderQuery* query = session->RequestNpcScript(u"x");
         outcomes->events.clear();
         outcomes->Watch(query);
-        Deliver(*session, 76, {code});
+        Deliver(*session, kChannelNpcScriptLoadReply, {code});
         EXPECT_EQ(outcomes->events, std::vector<std::string>{event});
     }
 }
@@ -199,7 +200,7 @@ TEST_F(NpcScriptTest, UploadReplyGivesOutcomeAndServerLines)
         outcomes->events.clear();
         outcomes->Watch(upload);
         upload->Send(script);
-        Deliver(*session, 89, c.reply);
+        Deliver(*session, kChannelNpcScriptSaveReply, c.reply);
         EXPECT_EQ(outcomes->events, std::vector<std::string>{c.event});
         EXPECT_EQ(upload->GetOutput(), c.output);
         EXPECT_FALSE(session->RequestPacket().HasHandlers());

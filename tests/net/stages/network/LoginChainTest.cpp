@@ -10,6 +10,7 @@
 #include "net/stages/CharacterLoginStage.h"
 #include "net/session/GameSession.h"
 #include "net/stages/LostPasswordStage.h"
+#include "net/wire/GameChannels.h"
 #include "net/wire/NetHost.h"
 #include "net/wire/NetSecurity.h"
 #include "net/wire/NetworkClient.h"
@@ -108,7 +109,7 @@ TEST_F(LoginChainTest, AccountLoginSendsThirtyOneBytesOnChannel99AndSucceeds)
     ASSERT_TRUE(Outcome(login));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"login Succeeded"}));
     EXPECT_EQ(server->GetAcceptedAnswerCount(), 1);
-    const auto requests = server->GetReceivedOn(99);
+    const auto requests = server->GetReceivedOn(kChannelAccountRequest);
     ASSERT_EQ(requests.size(), 1u);
     Payload expected{1, 'B', 'o', 'b'};
     expected.resize(16, 0);
@@ -154,7 +155,7 @@ TEST_F(LoginChainTest, AccountLoginReplyCodesGiveTheirTexts)
     {
         server->SetResponse(TestRequest::AccountLogin, test.response);
         recorder->events.clear();
-        const std::size_t before = server->GetReceivedOn(99).size();
+        const std::size_t before = server->GetReceivedOn(kChannelAccountRequest).size();
         AccountLoginStage* login = service->AccountLogin(test.account, test.password);
         recorder->Watch(login, "login");
         if (test.event.find("RequestTimedOut") == std::string::npos)
@@ -163,7 +164,8 @@ TEST_F(LoginChainTest, AccountLoginReplyCodesGiveTheirTexts)
         {
             // The ignored reply may arrive before or after the clock jumps: either way it
             // changes nothing.
-            ASSERT_TRUE(PumpUntil([&] { return server->GetReceivedOn(99).size() > before; }));
+            ASSERT_TRUE(
+                PumpUntil([&] { return server->GetReceivedOn(kChannelAccountRequest).size() > before; }));
             PumpRounds(20);
             EXPECT_TRUE(login->IsRunning());
             neighbours.clock.Advance(10'000);
@@ -187,7 +189,7 @@ TEST_F(LoginChainTest, SecondAccountLoginReusesTheConnection)
     EXPECT_EQ(service->GetServerConnectStage(), connect);
     EXPECT_EQ(service->GetClient(), client);
     EXPECT_EQ(server->GetConnectionCount(), 1);
-    EXPECT_EQ(server->GetReceivedOn(99).size(), 2u);
+    EXPECT_EQ(server->GetReceivedOn(kChannelAccountRequest).size(), 2u);
 }
 
 TEST_F(LoginChainTest, NegotiationAnswersEveryChallengeAndClampsTheAnswer)
@@ -250,7 +252,7 @@ TEST_F(LoginChainTest, CharacterLoginSendsPlayModeAndFriendsList)
         recorder->Watch(character, "character");
         ASSERT_TRUE(Outcome(character));
         EXPECT_EQ(LastEvent(), "character Succeeded");
-        const Payload request = server->GetReceivedOn(2).back();
+        const Payload request = server->GetReceivedOn(kChannelCharacterLogin).back();
         ASSERT_EQ(request.size(), 26u + 7u);
         EXPECT_EQ(std::string(request.begin(), request.begin() + 12), "ann         ");
         EXPECT_EQ(std::string(request.begin() + 12, request.begin() + 24),
@@ -394,7 +396,7 @@ TEST_F(LoginChainTest, CredentialsAreNeverSentInTheClear)
     recorder->Watch(login, "login");
     ASSERT_TRUE(Outcome(login));
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"login Failed: @lang:Server.ConnectionFailed"}));
-    EXPECT_TRUE(server->GetReceivedOn(99).empty());
+    EXPECT_TRUE(server->GetReceivedOn(kChannelAccountRequest).empty());
     // A request without a password still goes through.
     LostPasswordStage* lost = service->RequestLostPassword(u"Bob");
     recorder->Watch(lost, "lost");
@@ -428,7 +430,7 @@ TEST_F(LoginChainTest, AccountCreationReconnectsAndGivesItsCodes)
         EXPECT_EQ(server->GetConnectionCount(), ++connections);
         EXPECT_EQ(create->GetPrevious(), nullptr);
     }
-    const Payload request = server->GetReceivedOn(99).back();
+    const Payload request = server->GetReceivedOn(kChannelAccountRequest).back();
     ASSERT_EQ(request.size(), 61u);
     EXPECT_EQ(request[0], 0);
     EXPECT_EQ(std::string(request.begin() + 31, request.begin() + 45), "me@example.org");
@@ -451,7 +453,8 @@ TEST_F(LoginChainTest, LostPasswordGivesItsCodes)
         ASSERT_TRUE(Outcome(lost));
         EXPECT_EQ(recorder->events, (std::vector<std::string>{event}));
     }
-    EXPECT_EQ(server->GetReceivedOn(100).back(), (Payload{'H', 'N', 'o', 'b', 'o', 'd', 'y'}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelFeatureRequest).back(),
+              (Payload{'H', 'N', 'o', 'b', 'o', 'd', 'y'}));
 }
 
 TEST_F(LoginChainTest, CharacterCreationAnswersOnBothChannels)
@@ -483,7 +486,7 @@ TEST_F(LoginChainTest, CharacterCreationAnswersOnBothChannels)
         const EventHandlerList* handlers = service->GetClient()->PacketReceived().GetHandlerList();
         EXPECT_TRUE(handlers == nullptr || handlers->GetByteCount() == 0);
     }
-    const Payload request = server->GetReceivedOn(3).front();
+    const Payload request = server->GetReceivedOn(kChannelCharacterCreation).front();
     ASSERT_EQ(request.size(), 62u);
     EXPECT_EQ(std::string(request.begin(), request.begin() + 12), "Zoe         ");
     EXPECT_EQ(Payload(request.begin() + 24, request.begin() + 33),

@@ -5,6 +5,7 @@
 #include "game/model/actions/CommandAction.h"
 #include "game/model/support/OrderTestSupport.h"
 #include "net/support/SessionLoopback.h"
+#include "net/wire/GameChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,12 @@ TEST_F(CommandLoopbackTest, AClosedConnectionDropsThePacketAndTheOrderStillSucce
     monster->SetId(9);
     server->DropAll();
     PumpUntil([&] { return false; }, std::chrono::seconds(3));
-    const std::size_t before = server->GetReceivedOn(46).size();
+    const std::size_t before = server->GetReceivedOn(kChannelConverse).size();
     StartWatched(actor, GC::New<Model::ServerCommandAction>(monster));
     EXPECT_EQ(m_log->Last(), ActionResult::Succeeded);
     for (int round = 0; round < 50; ++round)
         server->Pump(1);
-    EXPECT_EQ(server->GetReceivedOn(46).size(), before);
+    EXPECT_EQ(server->GetReceivedOn(kChannelConverse).size(), before);
 }
 
 } // namespace

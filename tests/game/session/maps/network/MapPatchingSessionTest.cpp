@@ -4,6 +4,7 @@
 
 #include "data/vfs/NativeFileSystem.h"
 #include "game/session/support/GameServerSession.h"
+#include "net/wire/GameChannels.h"
 #include "support/map/MapBytes.h"
 #include "world/map/Map.h"
 #include "world/map/MapSector.h"
@@ -58,7 +59,7 @@ TEST_F(GameServerSessionTest, TheChangedSectorIsFetchedAndSavedIntoTheUserFolder
     ASSERT_TRUE(ScriptDone());
     ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(user.Path() / Map::kVersionStorePath); }));
     EXPECT_FALSE(session->IsMapPatchPending());
-    EXPECT_EQ(server->GetReceivedOn(92), (std::vector<ScriptBytes>{sectorKey}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelMapSectorRequest), (std::vector<ScriptBytes>{sectorKey}));
 
     const std::string saved = ReadFile(user.Path() / "Maps/nm1.map");
     const ReferenceWindow map =

@@ -10,6 +10,7 @@
 #include "game/session/support/SessionTestSupport.h"
 #include "game/view/controls/ObjectQuickAccessItem.h"
 #include "gui/GuiManager.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/GridSpace.h"
 #include "game/view/controls/OwnPlayerText.h"
 #include "world/sprites/Object.h"
@@ -63,7 +64,7 @@ TEST_F(ItemUseTest, AnInventoryItemIsAskedForByItsCell)
     EXPECT_FALSE(SendItemUse(session, NewRing()));
     EXPECT_FALSE(SendItemUse(session, nullptr));
     EXPECT_FALSE(SendItemUse(nullptr, ring));
-    EXPECT_EQ(SentOn(11), (std::vector<Testing::Bytes>{{0x43, 0x12}, {0x43, 0x28}}));
+    EXPECT_EQ(SentOn(kChannelItemCommand), (std::vector<Testing::Bytes>{{0x43, 0x12}, {0x43, 0x28}}));
     // No manager, no session: the own player's texts are empty.
     EXPECT_EQ(GetOwnPlayerText(nullptr, "Sex"), "");
 }
@@ -97,7 +98,7 @@ TEST_F(GameServerItemUseTest, UsingAnIconsItemReachesTheServerThroughTheCurrentS
     EXPECT_EQ(GetClientGameSession(gui), session);
     GC::New<ObjectQuickAccessItem>(gui, sword)->Use();
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(11), (std::vector<Testing::ScriptBytes>{{0x43, 0x02}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelItemCommand), (std::vector<Testing::ScriptBytes>{{0x43, 0x02}}));
 }
 
 } // namespace

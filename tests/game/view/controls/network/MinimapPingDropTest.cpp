@@ -10,6 +10,7 @@
 #include "gui/DragEventArgs.h"
 #include "gui/GuiManager.h"
 #include "gui/controls/Container.h"
+#include "net/wire/GameChannels.h"
 #include "platform/image/MemoryImageBuffer.h"
 #include "platform/image/PixelFormat.h"
 #include "support/gl/TestBlitManager.h"
@@ -89,7 +90,8 @@ TEST_F(MinimapPingDropTest, ADropSendsThePositionCommandForTheTileUnderIt)
     EXPECT_FALSE(drop(GC::New<OtherDragObject>()));
     EXPECT_TRUE(drop(GC::New<PingDragObject>()));
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(21), (std::vector<Testing::ScriptBytes>{{0x50, 50, 0, 30, 0, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelCommand),
+              (std::vector<Testing::ScriptBytes>{{0x50, 50, 0, 30, 0, 0}}));
 }
 
 } // namespace

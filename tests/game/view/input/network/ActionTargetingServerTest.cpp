@@ -4,6 +4,7 @@
 #include "game/model/actions/SelectedActionEventArgs.h"
 #include "game/session/support/GameServerSession.h"
 #include "game/view/input/ActionTargeting.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/sprites/SpellEventArgs.h"
 
@@ -63,9 +64,10 @@ TEST_F(GameServerSessionTest, TheActionPacketsAndTheTargetingAnswerReachTheServe
     SpellEventArgs dig(player, ground, skill);
     PerformAction(player, dig, session);
     ASSERT_TRUE(ScriptDone());
-    EXPECT_EQ(server->GetReceivedOn(141), (std::vector<ScriptBytes>{{0xFF, 0, 0, 32, 0, 41, 0, 0, 12, 0}}));
-    EXPECT_EQ(server->GetReceivedOn(15), (std::vector<ScriptBytes>{{0x0A, 0x1B}}));
-    EXPECT_EQ(server->GetReceivedOn(16), (std::vector<ScriptBytes>{{0x33, 32, 0, 41, 0, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelTargetAnswer),
+              (std::vector<ScriptBytes>{{0xFF, 0, 0, 32, 0, 41, 0, 0, 12, 0}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelCastSpell), (std::vector<ScriptBytes>{{0x0A, 0x1B}}));
+    EXPECT_EQ(server->GetReceivedOn(kChannelUseSkill), (std::vector<ScriptBytes>{{0x33, 32, 0, 41, 0, 0}}));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/session/models/ClientSkillCreationModel.h"
 #include "game/session/support/SessionTestSupport.h"
 #include "game/view/input/PendingSkillUse.h"
+#include "net/wire/GameChannels.h"
 #include "world/spaces/ActionTarget.h"
 #include "world/spaces/GridSpace.h"
 #include "world/sprites/Object.h"
@@ -111,7 +112,7 @@ protected:
                       flags};
         if (map >= 0)
             payload.push_back(static_cast<std::uint8_t>(map));
-        Deliver(183, payload);
+        Deliver(kChannelTargetPrompt, payload);
         ASSERT_TRUE(session->GetPrompt().active);
     }
 
@@ -129,7 +130,7 @@ TEST_F(ActionTargetingTest, AMonsterSpellSendsItsCodeAndTheMonstersNumber)
                                               {"Targeting (legacy)", "Monster"}});
     Model::Creature* monster = Monster(300, {12, 10, 0});
     EXPECT_TRUE(Perform(spell, GC::New<ActionTarget>(monster)));
-    EXPECT_EQ(SentOn(15), (std::vector<Bytes>{{0x0A, 0x1B, 0x2C, 0x01}}));
+    EXPECT_EQ(SentOn(kChannelCastSpell), (std::vector<Bytes>{{0x0A, 0x1B, 0x2C, 0x01}}));
     EXPECT_TRUE(speech->texts.empty());
 }
 
@@ -158,7 +159,7 @@ TEST_F(ActionTargetingTest, TheManaOfTheSpellsLevelIsNeeded)
         player->SetIntProperty("Current Mana", c.mana);
         speech->texts.clear();
         EXPECT_EQ(Perform(spell, GC::New<ActionTarget>(player)), c.sent) << c.what;
-        EXPECT_EQ(SentOn(15).size(), c.sent ? 1u : 0u) << c.what;
+        EXPECT_EQ(SentOn(kChannelCastSpell).size(), c.sent ? 1u : 0u) << c.what;
         EXPECT_EQ(speech->texts,
                   c.sent ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"Not enough mana!"})
             << c.what;
@@ -223,7 +224,7 @@ TEST_F(ActionTargetingTest, TargetDataFollowsTheTargeting)
         EXPECT_EQ(Perform(action, c.target), sent) << c.targeting << " " << c.legacy << " #" << index;
         Bytes expected{0x7F};
         expected.insert(expected.end(), c.data.begin(), c.data.end());
-        EXPECT_EQ(SentOn(16), sent ? std::vector<Bytes>{expected} : std::vector<Bytes>{})
+        EXPECT_EQ(SentOn(kChannelUseSkill), sent ? std::vector<Bytes>{expected} : std::vector<Bytes>{})
             << c.targeting << " " << c.legacy << " #" << index;
         EXPECT_EQ(speech->texts,
                   sent ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.message})
@@ -252,7 +253,7 @@ TEST_F(ActionTargetingTest, AMalformedCodeIsUnusableAndOtherKindsSendNothing)
         EXPECT_FALSE(
             Perform(Action("Odd" + std::to_string(++index), c.strings), GC::New<ActionTarget>(player)))
             << c.what;
-        EXPECT_TRUE(SentOn(16).empty()) << c.what;
+        EXPECT_TRUE(SentOn(kChannelUseSkill).empty()) << c.what;
         EXPECT_EQ(speech->texts,
                   c.message ? std::vector<std::u16string>{c.message} : std::vector<std::u16string>{})
             << c.what;
@@ -294,20 +295,20 @@ TEST_F(ActionTargetingTest, ASentUseWaitsForTheServersOutcomeLineOnce)
     const std::vector<PendingSkillUse*> second = PendingUses(session);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0], first[0]);
-    EXPECT_EQ(SentOn(15).size(), 1u);
-    EXPECT_EQ(SentOn(16).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelCastSpell).size(), 1u);
+    EXPECT_EQ(SentOn(kChannelUseSkill).size(), 1u);
 
     // Lines that are no outcome tell nothing; the outcome tells the waiting use only, once.
-    Deliver(42, Latin1Bytes("You see a bird."));
+    Deliver(kChannelStatusMessage, Latin1Bytes("You see a bird."));
     EXPECT_EQ(PendingUses(session).size(), 1u);
-    Deliver(42, Latin1Bytes("You fail to hide."));
+    Deliver(kChannelStatusMessage, Latin1Bytes("You fail to hide."));
     EXPECT_TRUE(PendingUses(session).empty());
     EXPECT_EQ(second[0]->GetOutcome(), std::optional<bool>(false));
     EXPECT_EQ(first[0]->GetOutcome(), std::nullopt);
     ASSERT_TRUE(Perform(spell, GC::New<ActionTarget>(player)));
     const std::vector<PendingSkillUse*> third = PendingUses(session);
     ASSERT_EQ(third.size(), 1u);
-    Deliver(42, Latin1Bytes("You successfully cast Nova."));
+    Deliver(kChannelStatusMessage, Latin1Bytes("You successfully cast Nova."));
     EXPECT_EQ(third[0]->GetOutcome(), std::optional<bool>(true));
     EXPECT_EQ(second[0]->GetOutcome(), std::optional<bool>(false));
     EXPECT_TRUE(PendingUses(session).empty());
@@ -326,7 +327,7 @@ TEST_F(ActionTargetingTest, TradeGoesToAnotherPlayerOnly)
     Model::Player* farPlayer = OtherPlayer(300, {9, 10, 0});
     Model::Creature* monster = Monster(7, {12, 10, 0});
     EXPECT_TRUE(Perform(trade, GC::New<ActionTarget>(other)));
-    EXPECT_EQ(SentOn(16), (std::vector<Bytes>{{43, 251, 5}}));
+    EXPECT_EQ(SentOn(kChannelUseSkill), (std::vector<Bytes>{{43, 251, 5}}));
     ClearSent();
     for (Sprite* target : std::vector<Sprite*>{monster, player, farPlayer})
     {
@@ -334,7 +335,7 @@ TEST_F(ActionTargetingTest, TradeGoesToAnotherPlayerOnly)
         EXPECT_FALSE(Perform(trade, GC::New<ActionTarget>(target)));
         EXPECT_EQ(speech->texts, (std::vector<std::u16string>{u"Unable to trade."}));
     }
-    EXPECT_TRUE(SentOn(16).empty());
+    EXPECT_TRUE(SentOn(kChannelUseSkill).empty());
 }
 
 TEST_F(ActionTargetingTest, CreaturesThePlayerDoesNotControlAreIgnored)
@@ -349,8 +350,8 @@ TEST_F(ActionTargetingTest, CreaturesThePlayerDoesNotControlAreIgnored)
     ResolveActionTarget(session, args, monster);
     EXPECT_FALSE(args.IsFailed());
     EXPECT_TRUE(session->GetPrompt().active);
-    EXPECT_TRUE(SentOn(15).empty());
-    EXPECT_TRUE(SentOn(141).empty());
+    EXPECT_TRUE(SentOn(kChannelCastSpell).empty());
+    EXPECT_TRUE(SentOn(kChannelTargetAnswer).empty());
 }
 
 TEST_F(ActionTargetingTest, AMonsterRequestIsAnsweredWithTheMonsterInReach)
@@ -365,12 +366,12 @@ TEST_F(ActionTargetingTest, AMonsterRequestIsAnsweredWithTheMonsterInReach)
     ActionTarget* self = GC::New<ActionTarget>(TilePosition{3, 3, 0}, space);
     EXPECT_FALSE(Resolve(self, true)) << "a self-targeted press goes on normally";
     EXPECT_FALSE(Resolve(self, false, true)) << "so does a repeated one";
-    EXPECT_TRUE(SentOn(141).empty());
+    EXPECT_TRUE(SentOn(kChannelTargetAnswer).empty());
 
     Model::Creature* monster = Monster(1234, {10, 20, 1});
     target = GC::New<ActionTarget>(monster);
     EXPECT_TRUE(Resolve(target));
-    EXPECT_EQ(SentOn(141),
+    EXPECT_EQ(SentOn(kChannelTargetAnswer),
               (std::vector<Bytes>{{0x02, 0xD2, 0x04, 0x0A, 0x00, 0x14, 0x00, 0x01, 0x07, 0x00}}));
     EXPECT_FALSE(session->GetPrompt().active) << "the request ended";
 }
@@ -385,7 +386,7 @@ TEST_F(ActionTargetingTest, AnUnreachableTargetKeepsTheRequest)
     EXPECT_TRUE(Resolve(target));
     EXPECT_EQ(speech->texts, (std::vector<std::u16string>{u"Unreachable target."}));
     EXPECT_TRUE(session->GetPrompt().active);
-    EXPECT_TRUE(SentOn(141).empty());
+    EXPECT_TRUE(SentOn(kChannelTargetAnswer).empty());
 }
 
 TEST_F(ActionTargetingTest, ALocationRequestTakesAnyReachablePointAndOtherMapsEndItSilently)
@@ -393,7 +394,7 @@ TEST_F(ActionTargetingTest, ALocationRequestTakesAnyReachablePointAndOtherMapsEn
     Request(9, 0x00);
     ActionTarget* target = GC::New<ActionTarget>(TilePosition{14, 12, 0}, space);
     EXPECT_TRUE(Resolve(target));
-    EXPECT_EQ(SentOn(141),
+    EXPECT_EQ(SentOn(kChannelTargetAnswer),
               (std::vector<Bytes>{{0xFF, 0x00, 0x00, 0x0E, 0x00, 0x0C, 0x00, 0x00, 0x09, 0x00}}));
     EXPECT_FALSE(session->GetPrompt().active);
     ClearSent();
@@ -404,7 +405,7 @@ TEST_F(ActionTargetingTest, ALocationRequestTakesAnyReachablePointAndOtherMapsEn
     EXPECT_FALSE(Resolve(target)) << "the player is on map 1";
     EXPECT_FALSE(session->GetPrompt().active);
     EXPECT_TRUE(speech->texts.empty());
-    EXPECT_TRUE(SentOn(141).empty());
+    EXPECT_TRUE(SentOn(kChannelTargetAnswer).empty());
 }
 
 TEST_F(ActionTargetingTest, ASelfTargetedPressAimsAtTheCasterUnlessItAimsAtCoordinates)
@@ -460,8 +461,8 @@ TEST_F(ActionTargetingTest, TheCreationRoadOpensOneModelAtATimeAndSendsNothing)
     EXPECT_TRUE(first->IsCompleted()) << "the open one was asked to close";
     EXPECT_FALSE(Perform(other, GC::New<ActionTarget>(player)));
     EXPECT_EQ(log->models.size(), 2u) << "no model for an unknown type";
-    EXPECT_TRUE(SentOn(15).empty());
-    EXPECT_TRUE(SentOn(16).empty());
+    EXPECT_TRUE(SentOn(kChannelCastSpell).empty());
+    EXPECT_TRUE(SentOn(kChannelUseSkill).empty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/session/support/ItemSessionTest.h"
 #include "game/view/frame/ClientViewHooks.h"
 #include "gameserver/SocialWorld.h"
+#include "net/wire/GameChannels.h"
 #include "world/sprites/Object.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ private:
 TEST_F(SessionSpriteCountsTest, TradePartnersStayOneCreatureAndLeaveWithTheTrade)
 {
     const std::size_t before = Count();
-    Deliver(57, TradeStateRecord(7, 0, 1, {}, ArmedAppearance("Bram")));
+    Deliver(kChannelTrade, TradeStateRecord(7, 0, 1, {}, ArmedAppearance("Bram")));
     ClientTradeModel* trade = session->GetTrade();
     ASSERT_NE(trade, nullptr);
     auto* first = dynamic_cast<Model::Creature*>(trade->GetPartner());
@@ -93,13 +94,13 @@ TEST_F(SessionSpriteCountsTest, TradePartnersStayOneCreatureAndLeaveWithTheTrade
 
     // The trade's tick brings the same looks again and again.
     for (std::uint32_t stamp = 2; stamp < 7; ++stamp)
-        Deliver(57, TradeStateRecord(7, 0, stamp, {}, ArmedAppearance("Bram")));
+        Deliver(kChannelTrade, TradeStateRecord(7, 0, stamp, {}, ArmedAppearance("Bram")));
     EXPECT_EQ(trade->GetPartner(), first);
     EXPECT_EQ(Count(), before + 2);
 
     // Other looks make another partner, and the first one leaves with its sword.
     Sprite* firstWeapon = Weapon(first);
-    Deliver(57, TradeStateRecord(7, 0, 8, {}, ArmedAppearance("Bram the Bold")));
+    Deliver(kChannelTrade, TradeStateRecord(7, 0, 8, {}, ArmedAppearance("Bram the Bold")));
     auto* second = dynamic_cast<Model::Creature*>(trade->GetPartner());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
@@ -107,7 +108,7 @@ TEST_F(SessionSpriteCountsTest, TradePartnersStayOneCreatureAndLeaveWithTheTrade
     EXPECT_FALSE(Holds(firstWeapon));
     EXPECT_EQ(Count(), before + 2);
 
-    Deliver(57, Byte(4));
+    Deliver(kChannelTrade, Byte(4));
     EXPECT_EQ(session->GetTrade(), nullptr);
     EXPECT_FALSE(Holds(second));
     EXPECT_EQ(Count(), before);
@@ -119,7 +120,8 @@ TEST_F(SessionSpriteCountsTest, MerchantsAndSpeakersLeaveWhenTheNextOneComes)
     Model::Creature* last = nullptr;
     for (int shop = 0; shop < 5; ++shop)
     {
-        Deliver(79, Scrambled(Byte(1) + Short(2) + Byte(0) + Subpacket(ArmedAppearance("Tilda"))));
+        Deliver(kChannelNpcShopScrambled,
+                Scrambled(Byte(1) + Short(2) + Byte(0) + Subpacket(ArmedAppearance("Tilda"))));
         ASSERT_NE(shown->shop, nullptr);
         Model::Creature* merchant = shown->shop->GetMerchant();
         ASSERT_TRUE(Holds(merchant));
@@ -130,9 +132,10 @@ TEST_F(SessionSpriteCountsTest, MerchantsAndSpeakersLeaveWhenTheNextOneComes)
 
     std::size_t withShop = Count();
     for (std::uint16_t page = 300; page < 305; ++page)
-        Deliver(78, Scrambled(ConversationRecord(page, "Well met.", {{"Bye", 1}}, ArmedAppearance("Old Mara"))));
+        Deliver(kChannelNpcDialogueScrambled,
+                Scrambled(ConversationRecord(page, "Well met.", {{"Bye", 1}}, ArmedAppearance("Old Mara"))));
     EXPECT_EQ(Count(), withShop + 2) << "one speaker with its sword";
-    Deliver(155, {});
+    Deliver(kChannelServerSignal, {});
     EXPECT_EQ(Count(), withShop);
 }
 
@@ -148,10 +151,10 @@ TEST_F(SessionSpriteCountsTest, BankItemsLeaveWithTheBankThatHeldThem)
     const std::size_t before = Count();
     // Each bank number replaces the open bank.
     for (std::uint8_t number = 1; number <= 5; ++number)
-        Deliver(38, bankOf(number));
+        Deliver(kChannelContainer, bankOf(number));
     EXPECT_EQ(Count(), before + 3);
     // A refresh of the same bank keeps its three items.
-    Deliver(38, bankOf(5));
+    Deliver(kChannelContainer, bankOf(5));
     EXPECT_EQ(Count(), before + 3);
 
     ASSERT_NE(shown->bank, nullptr);
