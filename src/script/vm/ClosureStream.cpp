@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr char kMagic[4] = {'V', 'S', 'Q', 'C'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxCount = 1u << 24;
 constexpr std::int32_t kMaxStackSlots = 1 << 16;
 constexpr int kMaxNesting = 200;
@@ -50,6 +50,7 @@ public:
         Text(proto.m_name);
         Text(proto.m_sourceName);
         I32(proto.m_parameterCount);
+        Bytes(&proto.m_flags, 1);
         I32(proto.m_outerCount);
         I32(proto.m_maxStack);
         U32(static_cast<std::uint32_t>(proto.m_code.size()));
@@ -123,6 +124,7 @@ public:
         proto.m_name = Text();
         proto.m_sourceName = Text();
         proto.m_parameterCount = I32();
+        Bytes(&proto.m_flags, 1);
         proto.m_outerCount = I32();
         proto.m_maxStack = I32();
         std::uint32_t codeSize = Count();
@@ -188,6 +190,7 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::Dup: return Effect{1, 1};
     case Op::Dup2: return Effect{2, 2};
     case Op::GetVarThis: return Effect{0, 2};
+    case Op::VarArgCount: return Effect{0, 1};
     case Op::AddI:
     case Op::SubI:
     case Op::LtI:
@@ -291,9 +294,11 @@ bool UsesConstant(Op op)
 bool VerifyOne(const FunctionProto& proto)
 {
     const std::size_t size = proto.m_code.size();
-    if (size == 0 || proto.m_parameterCount < 1 || proto.m_outerCount < 0 ||
-        proto.m_maxStack < proto.m_parameterCount || proto.m_maxStack > kMaxStackSlots ||
-        proto.m_lines.size() != size)
+    constexpr std::uint8_t kKnownFlags = FunctionProto::kVarParams | FunctionProto::kGenerator;
+    // The extra arguments' array takes the slot after the parameters.
+    const std::int32_t entryDepth = proto.m_parameterCount + ((proto.m_flags & FunctionProto::kVarParams) ? 1 : 0);
+    if (size == 0 || proto.m_parameterCount < 1 || proto.m_outerCount < 0 || (proto.m_flags & ~kKnownFlags) != 0 ||
+        proto.m_maxStack < entryDepth || proto.m_maxStack > kMaxStackSlots || proto.m_lines.size() != size)
         return false;
     for (const Value& constant : proto.m_constants)
         if (constant._type != OT_STRING)
@@ -311,7 +316,7 @@ bool VerifyOne(const FunctionProto& proto)
         }
         return depthAt[target] == depth;
     };
-    if (!reach(0, proto.m_parameterCount))
+    if (!reach(0, entryDepth))
         return false;
     while (!work.empty())
     {
@@ -326,6 +331,7 @@ bool VerifyOne(const FunctionProto& proto)
             return false;
         switch (ins.op)
         {
+        case Op::VarArgCount:
         case Op::LoadLocal:
         case Op::IncLocal:
         case Op::PostIncLocal:

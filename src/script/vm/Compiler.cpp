@@ -1011,6 +1011,13 @@ Compiler::Expr Compiler::Resolve(const std::u16string& name)
     return {Kind::Var, Constant(name)};
 }
 
+std::int32_t Compiler::VarArgSlot(std::u16string_view keyword)
+{
+    if (m_function->varArgSlot < 0)
+        m_lexer.Fail(u"'" + std::u16string(keyword) + u"' is only valid in a function with variable arguments");
+    return m_function->varArgSlot;
+}
+
 Compiler::Expr Compiler::Primary()
 {
     switch (m_lexer.m_token)
@@ -1032,6 +1039,23 @@ Compiler::Expr Compiler::Primary()
     case Token::False: Next(); Emit(Op::PushFalse, 0, 1); return {};
     case Token::This: Next(); Emit(Op::PushThis, 0, 1); return {};
     case Token::Base: Next(); Emit(Op::PushBase, 0, 1); return {};
+    case Token::Vargc:
+        Next();
+        Emit(Op::VarArgCount, VarArgSlot(u"vargc"), 1);
+        return {};
+    case Token::Vargv:
+    {
+        Next();
+        std::int32_t slot = VarArgSlot(u"vargv");
+        if (!Is('['))
+            m_lexer.Fail(u"'vargv' must be indexed");
+        Next();
+        Emit(Op::LoadLocal, slot, 1);
+        Expression();
+        Expect(']');
+        Emit(Op::Get, 0, -1);
+        return {};
+    }
     case Token::Identifier:
     {
         std::u16string name = m_lexer.m_text;
@@ -1141,10 +1165,17 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     proto->m_sourceName = m_sourceName;
     state->locals.push_back({u"this", 0});
     Expect('(');
+    bool varParams = false;
     while (!Is(')'))
     {
         if (Is(Token::Ellipsis))
-            m_lexer.Fail(u"variable arguments are not supported");
+        {
+            Next();
+            if (!Is(')'))
+                m_lexer.Fail(u"expected ')'");
+            varParams = true;
+            break;
+        }
         std::u16string parameter = ExpectIdentifier();
         state->locals.push_back({std::move(parameter), state->depth});
         ++state->depth;
@@ -1155,6 +1186,13 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     }
     Next();
     proto->m_parameterCount = state->depth;
+    if (varParams)
+    {
+        // The extra arguments' array: a slot no name can reach, read by vargc and vargv.
+        proto->m_flags |= FunctionProto::kVarParams;
+        state->varArgSlot = state->depth++;
+        state->locals.push_back({u"vargv", state->varArgSlot});
+    }
     proto->m_maxStack = state->depth;
     if (allowFreeVariables && Is(':'))
     {

@@ -62,6 +62,8 @@ private:
         std::vector<Loop> loops;
         std::int32_t depth = 1;
         std::int32_t tryDepth = 0;
+        // The slot of the extra arguments' array; -1 without variable arguments.
+        std::int32_t varArgSlot = -1;
         // The latest forward jump target: an instruction there must not be merged into the one before.
         std::size_t lastTarget = SIZE_MAX;
         std::unordered_map<std::u16string, std::int32_t> constants;
@@ -124,6 +126,7 @@ private:
     void ClassBody();
     void TableLiteral();
     Expr Resolve(const std::u16string& name);
+    std::int32_t VarArgSlot(std::u16string_view keyword);
 
     Lexer m_lexer;
     std::u16string m_sourceName;

@@ -101,6 +101,7 @@ enum class Op : std::uint8_t
     JumpUnlessLeI,
     JumpUnlessGtI,
     JumpUnlessGeI,
+    VarArgCount,  // a: slot of the extra arguments; pushes their count
     Count,
 };
 
@@ -118,8 +119,14 @@ public:
 
     std::u16string m_name;
     std::u16string m_sourceName;
+    static constexpr std::uint8_t kVarParams = 1;
+    static constexpr std::uint8_t kGenerator = 2;
+
     // Parameters including this.
     std::int32_t m_parameterCount = 1;
+    // kVarParams: the extra arguments come as an array in the slot after the parameters.
+    // kGenerator: a call makes a generator instead of running the body.
+    std::uint8_t m_flags = 0;
     std::int32_t m_outerCount = 0;
     // Stack slots the function needs above its this slot.
     std::int32_t m_maxStack = 1;

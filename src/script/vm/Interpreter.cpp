@@ -634,6 +634,13 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1] = ins.op == Op::PostIncMember ? old : updated;
             break;
         }
+        case Op::VarArgCount:
+        {
+            const Value& extra = base[ins.a];
+            SQInteger count = extra._type == OT_ARRAY ? static_cast<SQInteger>(extra.AsArray()->Items().size()) : 0;
+            SetRaw(sp++, OT_INTEGER, count);
+            break;
+        }
         case Op::Count: FAIL(u"invalid instruction");
         }
         continue;

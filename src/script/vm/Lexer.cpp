@@ -25,7 +25,7 @@ const std::unordered_map<std::u16string_view, Token>& Keywords()
         {u"this", Token::This}, {u"class", Token::Class}, {u"extends", Token::Extends},
         {u"constructor", Token::Constructor}, {u"instanceof", Token::Instanceof},
         {u"true", Token::True}, {u"false", Token::False}, {u"static", Token::Static},
-        {u"enum", Token::Enum}, {u"const", Token::Const},
+        {u"enum", Token::Enum}, {u"const", Token::Const}, {u"vargc", Token::Vargc}, {u"vargv", Token::Vargv},
     };
     return keywords;
 }

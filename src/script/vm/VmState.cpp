@@ -752,6 +752,26 @@ bool VmState::CallNative(std::int32_t callee, std::int32_t argc)
     return true;
 }
 
+bool VmState::EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
+{
+    FunctionProto* proto = closure->Proto();
+    bool varParams = (proto->m_flags & FunctionProto::kVarParams) != 0;
+    if (varParams ? argc < proto->m_parameterCount : argc != proto->m_parameterCount)
+        return Fail(u"wrong number of parameters");
+    if (varParams)
+    {
+        std::int32_t first = callee + 1 + proto->m_parameterCount;
+        Value extra = Value::FromObject(Array::Create(this));
+        std::vector<Value>& items = extra.AsArray()->Items();
+        items.reserve(static_cast<std::size_t>(argc - proto->m_parameterCount));
+        for (std::int32_t i = first; i < m_top; ++i)
+            items.push_back(std::move(m_stack[i]));
+        SetTop(first);
+        m_stack[m_top++] = std::move(extra);
+    }
+    return PushFrame(closure, callee, construct);
+}
+
 bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
 {
     if (m_nativeNesting >= kMaxNativeNesting)

@@ -177,14 +177,22 @@ private:
     bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
     {
         FunctionProto* proto = closure->Proto();
-        if (argc != proto->m_parameterCount)
-            return Fail(u"wrong number of parameters");
+        if (argc != proto->m_parameterCount || proto->m_flags) [[unlikely]]
+            return EnterSpecial(closure, callee, argc, construct);
+        return PushFrame(closure, callee, construct);
+    }
+    bool PushFrame(Closure* closure, std::int32_t callee, bool construct)
+    {
+        FunctionProto* proto = closure->Proto();
         if (static_cast<std::int32_t>(m_frames.size()) >= kMaxFrames ||
             callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
             return Fail(u"stack overflow");
         m_frames.push_back({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
         return true;
     }
+    // Entry into a function with variable arguments or a generator function (no frame is
+    // pushed then: the generator is the call's result).
+    bool EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct);
 };
 
 // The text form of a number as the language prints it.

@@ -1,6 +1,5 @@
 #include "ScriptTestSupport.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -8,29 +7,6 @@ namespace Corvanth::Script::Testing
 {
 namespace
 {
-
-struct Bytes
-{
-    std::vector<unsigned char> data;
-    std::size_t position = 0;
-};
-
-SQInteger WriteBytes(SQUserPointer target, SQUserPointer data, SQInteger size)
-{
-    Bytes* bytes = static_cast<Bytes*>(target);
-    const unsigned char* from = static_cast<const unsigned char*>(data);
-    bytes->data.insert(bytes->data.end(), from, from + size);
-    return size;
-}
-
-SQInteger ReadBytes(SQUserPointer source, SQUserPointer data, SQInteger size)
-{
-    Bytes* bytes = static_cast<Bytes*>(source);
-    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), bytes->data.size() - bytes->position);
-    std::copy_n(bytes->data.begin() + static_cast<std::ptrdiff_t>(bytes->position), count, static_cast<unsigned char*>(data));
-    bytes->position += count;
-    return static_cast<SQInteger>(count);
-}
 
 const char* const kProgram =
     "class A { x = 1; constructor(v) { x = v; } function get() { return x; } }"

@@ -1,0 +1,99 @@
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvanth::Script::Testing
+{
+namespace
+{
+
+struct Program
+{
+    const char* program;
+    // The printed output, or the last error when the program fails.
+    const char* output;
+    bool fails = false;
+};
+
+class ReferencePrograms : public testing::TestWithParam<Program>
+{
+};
+
+TEST_P(ReferencePrograms, PrintOrFailAsTheLanguageSays)
+{
+    ScriptFixture fixture;
+    const Program& program = GetParam();
+    SQInteger top = sq_gettop(fixture.Vm());
+    bool ran = fixture.Run(program.program);
+    if (program.fails)
+    {
+        EXPECT_FALSE(ran) << program.program << "\nprinted: " << fixture.Output();
+        EXPECT_EQ(fixture.LastError(), program.output) << program.program;
+    }
+    else
+    {
+        ASSERT_TRUE(ran) << program.program << "\n" << fixture.LastError();
+        EXPECT_EQ(fixture.Output(), program.output) << program.program;
+    }
+    EXPECT_EQ(sq_gettop(fixture.Vm()), top);
+
+    // The same program read back from a closure stream behaves the same.
+    ScriptFixture streamed;
+    EXPECT_EQ(streamed.RunStreamed(program.program), ran) << program.program;
+    EXPECT_EQ(streamed.Output(), fixture.Output()) << program.program;
+    if (!ran)
+    {
+        EXPECT_EQ(streamed.LastError(), program.output) << program.program;
+    }
+}
+
+// Variable arguments: the extra arguments are counted by vargc and read by vargv[i].
+const Program kVariableArguments[] = {
+    {"function f(...) { local s = \"\" + vargc; for (local i = 0; i < vargc; i++) s += \",\" + vargv[i]; return s; }"
+     "print(f() + \" \" + f(1) + \" \" + f(1, \"a\", null));",
+     "0 1,1 3,1,a,null"},
+    {"function f(a, b, ...) { return a + b + vargc; } print(f(1, 2) + \" \" + f(1, 2, 3, 4));", "3 5"},
+    {"local g = function(...) { local t = 0; foreach (i, v in [0, 1]) t += vargv[i]; return t; }; print(g(5, 6, 7));",
+     "11"},
+    {"class C { function sum(...) { local s = 0; for (local i = 0; i < vargc; i++) s += vargv[i]; return s; } }"
+     "print(C().sum(1, 2, 3));",
+     "6"},
+    {"function f(a, ...) { return a; } f();", "wrong number of parameters", true},
+    {"function f(...) { return vargv[1]; } f(1);", "the index '1' does not exist", true},
+};
+INSTANTIATE_TEST_SUITE_P(VariableArguments, ReferencePrograms, testing::ValuesIn(kVariableArguments));
+
+// A native closure registered with a negative parameter count takes at least that many.
+SQInteger NativeSum(HSQUIRRELVM v)
+{
+    SQInteger sum = 0;
+    for (SQInteger i = 2; i <= sq_gettop(v); ++i)
+    {
+        SQInteger value = 0;
+        sq_getinteger(v, i, &value);
+        sum += value;
+    }
+    sq_pushinteger(v, sum);
+    return 1;
+}
+
+TEST(NativeVariableArguments, TakeAtLeastTheirMinimum)
+{
+    ScriptFixture fixture;
+    HSQUIRRELVM v = fixture.Vm();
+    sq_pushroottable(v);
+    sq_pushstring(v, u"sum", -1);
+    sq_newclosure(v, NativeSum, 0);
+    ASSERT_EQ(sq_setparamscheck(v, -2, u".i"), SQ_OK);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    ASSERT_TRUE(fixture.Run("print(sum(1) + \" \" + sum(1, 2, 3, 4));")) << fixture.LastError();
+    EXPECT_EQ(fixture.Output(), "1 10");
+    EXPECT_FALSE(fixture.Run("sum();"));
+    EXPECT_EQ(fixture.LastError(), "wrong number of parameters");
+    EXPECT_FALSE(fixture.Run("sum(\"x\");"));
+    EXPECT_EQ(fixture.LastError(), "parameter 1 has an invalid type 'string'");
+}
+
+} // namespace
+} // namespace Corvanth::Script::Testing
