@@ -54,6 +54,12 @@ SQInteger GetRootTable(VmState* vm)
     return Return(vm, vm->m_root);
 }
 
+SQInteger SetErrorHandler(VmState* vm)
+{
+    vm->m_errorHandler = Argument(vm, 2);
+    return 0;
+}
+
 SQInteger CompileString(VmState* vm)
 {
     const std::u16string& text = Argument(vm, 2).AsString()->Text();
@@ -411,16 +417,70 @@ SQInteger ArrayToString(VmState* vm)
 
 // ---- Functions ----
 
-SQInteger ClosureCall(VmState* vm)
+// Calls the closure with this and the arguments; a protected call raises no error handler.
+SQInteger CallClosureWith(VmState* vm, const Value& self, std::vector<Value> args, bool isProtected)
+{
+    bool raise = vm->m_raiseError;
+    if (isProtected)
+        vm->m_raiseError = false;
+    Value closure = Argument(vm, 1);
+    Value result;
+    bool ok = vm->CallValue(closure, self, args.data(), static_cast<std::int32_t>(args.size()), result);
+    vm->m_raiseError = raise;
+    if (!ok)
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger CallWithArguments(VmState* vm, bool isProtected)
 {
     SQInteger count = ArgumentCount(vm);
     std::vector<Value> args;
     for (SQInteger i = 3; i <= count; ++i)
         args.push_back(Argument(vm, i));
-    Value result;
-    if (!vm->CallValue(Argument(vm, 1), Argument(vm, 2), args.data(), static_cast<std::int32_t>(args.size()), result))
-        return SQ_ERROR;
-    return Return(vm, result);
+    return CallClosureWith(vm, Argument(vm, 2), std::move(args), isProtected);
+}
+
+// The array holds this, then the arguments.
+SQInteger CallWithArray(VmState* vm, bool isProtected)
+{
+    const std::vector<Value>& items = Argument(vm, 2).AsArray()->Items();
+    if (items.empty())
+        return ThrowText(vm, u"the array must hold at least this");
+    Value self = items.front();
+    return CallClosureWith(vm, self, std::vector<Value>(items.begin() + 1, items.end()), isProtected);
+}
+
+SQInteger ClosureCall(VmState* vm)
+{
+    return CallWithArguments(vm, false);
+}
+
+SQInteger ClosurePCall(VmState* vm)
+{
+    return CallWithArguments(vm, true);
+}
+
+SQInteger ClosureACall(VmState* vm)
+{
+    return CallWithArray(vm, false);
+}
+
+SQInteger ClosurePACall(VmState* vm)
+{
+    return CallWithArray(vm, true);
+}
+
+SQInteger ClosureBindEnv(VmState* vm)
+{
+    const Value& self = Argument(vm, 1);
+    Value copy = self._type == OT_CLOSURE ? Value::FromObject(self.AsClosure()->Copy())
+                                          : Value::FromObject(self.AsNativeClosure()->Copy());
+    if (copy._type == OT_CLOSURE)
+        copy.AsClosure()->m_env = Argument(vm, 2);
+    else
+        copy.AsNativeClosure()->m_env = Argument(vm, 2);
+    return Return(vm, copy);
 }
 
 // ---- Classes and instances ----
@@ -454,6 +514,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"type", TypeOfValue, 2, nullptr},
         {u"getroottable", GetRootTable, 1, nullptr},
         {u"compilestring", CompileString, -2, u".ss"},
+        {u"seterrorhandler", SetErrorHandler, 2, u". c|o"},
     };
     RegisterFunctions(vm, vm->m_root, base, std::size(base));
 
@@ -507,6 +568,10 @@ void RegisterBaseLibrary(VmState* vm)
 
     static const NativeFunction closure[] = {
         {u"call", ClosureCall, -2, u"c"},
+        {u"pcall", ClosurePCall, -2, u"c"},
+        {u"acall", ClosureACall, 2, u"ca"},
+        {u"pacall", ClosurePACall, 2, u"ca"},
+        {u"bindenv", ClosureBindEnv, 2, u"c t|a|x|y|c"},
         {u"tostring", AnyToString, 1, nullptr},
     };
     vm->m_closureDelegate = NewDelegate(vm, closure, std::size(closure));

@@ -21,6 +21,11 @@ public:
     std::vector<Value>& Outers() { return m_outers; }
     // The base class of the class the closure became a method of, for `base`.
     Value m_base;
+    // The environment bindenv gave: the this of every call when set.
+    Value m_env;
+
+    // A copy with the same function and free variables.
+    Closure* Copy() const;
 
     void Mark(CollectionMarker& marker) override;
     void ClearReferences() override;
@@ -44,6 +49,9 @@ public:
     // One bit set per accepted type for each parameter, this first.
     std::vector<std::uint32_t> m_typeMasks;
     std::vector<Value> m_outers;
+    Value m_env;
+
+    NativeClosure* Copy() const;
 
     void Mark(CollectionMarker& marker) override;
     void ClearReferences() override;

@@ -647,8 +647,10 @@ bool VmState::Execute(std::int32_t entry)
 
     error:
     {
+        NotifyError();
         if (!m_handlers.empty() && m_handlers.back().frame >= entry)
         {
+            m_errorNotified = false;
             TryHandler handler = m_handlers.back();
             m_handlers.pop_back();
             m_frames.resize(static_cast<std::size_t>(handler.frame) + 1);

@@ -575,10 +575,22 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger index)
     return SQ_OK;
 }
 
-SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool pushResult, SQBool)
+SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool pushResult, SQBool raiseError)
 {
     if (params < 1 || params >= v->Top())
         return v->Fail(u"wrong number of parameters"), SQ_ERROR;
+    struct RaiseScope
+    {
+        RaiseScope(VmState* vm, bool raise) : m_vm(vm), m_saved(vm->m_raiseError)
+        {
+            m_vm->m_raiseError = raise;
+            if (m_vm->m_nativeNesting == 0)
+                m_vm->m_errorNotified = false;
+        }
+        ~RaiseScope() { m_vm->m_raiseError = m_saved; }
+        VmState* m_vm;
+        bool m_saved;
+    } raise(v, raiseError != 0);
     // The callee is kept for the caller: call a copy of it.
     std::int32_t callee = v->m_top - params - 1;
     if (!v->Push(Value()))

@@ -33,7 +33,7 @@ void BeginVmCollection(HSQUIRRELVM v, VmCollectionState& state)
     state.serial = ++v->m_collectionSerial;
     state.filled = true;
     CollectionMarker& marker = v->m_marker;
-    for (const Value* root : {&v->m_root, &v->m_lastError, &v->m_stringDelegate, &v->m_arrayDelegate,
+    for (const Value* root : {&v->m_root, &v->m_lastError, &v->m_errorHandler, &v->m_stringDelegate, &v->m_arrayDelegate,
                               &v->m_tableDelegate, &v->m_numberDelegate, &v->m_closureDelegate,
                               &v->m_classDelegate, &v->m_instanceDelegate})
         marker.Mark(*root);

@@ -124,7 +124,7 @@ VmState::~VmState()
     m_frames.clear();
     m_handlers.clear();
     m_references.clear();
-    for (Value* value : {&m_root, &m_lastError, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
+    for (Value* value : {&m_root, &m_lastError, &m_errorHandler, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
                          &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate})
         value->SetNull();
     FreeAllObjects(this);
@@ -733,6 +733,8 @@ bool VmState::CallNative(std::int32_t callee, std::int32_t argc)
         SetTop(callee + 1);
         return Fail(u"stack overflow");
     }
+    if (closure->m_env._type != OT_NULL)
+        m_stack[callee + 1] = closure->m_env;
     for (const Value& outer : closure->m_outers)
         m_stack[m_top++] = outer;
     std::int32_t savedBase = m_stackBase;
@@ -755,6 +757,8 @@ bool VmState::CallNative(std::int32_t callee, std::int32_t argc)
 bool VmState::EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
 {
     FunctionProto* proto = closure->Proto();
+    if (closure->m_env._type != OT_NULL)
+        m_stack[callee + 1] = closure->m_env;
     bool varParams = (proto->m_flags & FunctionProto::kVarParams) != 0;
     if (varParams ? argc < proto->m_parameterCount : argc != proto->m_parameterCount)
         return Fail(u"wrong number of parameters");
@@ -879,6 +883,21 @@ bool VmState::CallValue(const Value& callee, const Value& self, const Value* arg
     result = std::move(m_stack[slot]);
     SetTop(slot);
     return true;
+}
+
+void VmState::NotifyError()
+{
+    if (!m_raiseError || m_errorNotified || m_errorHandler._type == OT_NULL || !m_handlers.empty())
+        return;
+    m_errorNotified = true;
+    // The handler runs with errors not raised, and its own failure does not replace the error.
+    Value error = m_lastError;
+    Value handler = m_errorHandler;
+    m_raiseError = false;
+    Value ignored;
+    CallValue(handler, m_root, &error, 1, ignored);
+    m_raiseError = true;
+    m_lastError = std::move(error);
 }
 
 bool VmState::CompileText(std::u16string_view text, std::u16string_view sourceName, bool raiseError, Value& closure)

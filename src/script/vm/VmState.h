@@ -144,6 +144,15 @@ public:
     Value m_nameCall;
     Value m_nameToString;
 
+    // Called with the error when a runtime error finds no try to catch it, while errors are
+    // raised (sq_call's raiseError; pcall and pacall switch it off).
+    Value m_errorHandler;
+    bool m_raiseError = false;
+    // The handler saw the error now unwinding: the outer native levels do not report it again.
+    bool m_errorNotified = false;
+    // Calls the error handler for the last error, when it applies.
+    void NotifyError();
+
     SQUserPointer m_foreignPointer = nullptr;
     SQCOMPILERERROR m_compilerErrorHandler = nullptr;
     SQPRINTFUNCTION m_printFunction = nullptr;
@@ -177,7 +186,7 @@ private:
     bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
     {
         FunctionProto* proto = closure->Proto();
-        if (argc != proto->m_parameterCount || proto->m_flags) [[unlikely]]
+        if (argc != proto->m_parameterCount || proto->m_flags || closure->m_env._type != OT_NULL) [[unlikely]]
             return EnterSpecial(closure, callee, argc, construct);
         return PushFrame(closure, callee, construct);
     }

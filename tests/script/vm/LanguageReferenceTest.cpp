@@ -10,9 +10,9 @@ namespace
 struct Program
 {
     const char* program;
-    // The printed output, or the last error when the program fails.
     const char* output;
-    bool fails = false;
+    // The last error of a program that fails.
+    const char* error = nullptr;
 };
 
 class ReferencePrograms : public testing::TestWithParam<Program>
@@ -25,16 +25,16 @@ TEST_P(ReferencePrograms, PrintOrFailAsTheLanguageSays)
     const Program& program = GetParam();
     SQInteger top = sq_gettop(fixture.Vm());
     bool ran = fixture.Run(program.program);
-    if (program.fails)
+    if (program.error)
     {
-        EXPECT_FALSE(ran) << program.program << "\nprinted: " << fixture.Output();
-        EXPECT_EQ(fixture.LastError(), program.output) << program.program;
+        EXPECT_FALSE(ran) << program.program;
+        EXPECT_EQ(fixture.LastError(), program.error) << program.program;
     }
     else
     {
         ASSERT_TRUE(ran) << program.program << "\n" << fixture.LastError();
-        EXPECT_EQ(fixture.Output(), program.output) << program.program;
     }
+    EXPECT_EQ(fixture.Output(), program.output) << program.program;
     EXPECT_EQ(sq_gettop(fixture.Vm()), top);
 
     // The same program read back from a closure stream behaves the same.
@@ -43,7 +43,7 @@ TEST_P(ReferencePrograms, PrintOrFailAsTheLanguageSays)
     EXPECT_EQ(streamed.Output(), fixture.Output()) << program.program;
     if (!ran)
     {
-        EXPECT_EQ(streamed.LastError(), program.output) << program.program;
+        EXPECT_EQ(streamed.LastError(), program.error) << program.program;
     }
 }
 
@@ -58,10 +58,32 @@ const Program kVariableArguments[] = {
     {"class C { function sum(...) { local s = 0; for (local i = 0; i < vargc; i++) s += vargv[i]; return s; } }"
      "print(C().sum(1, 2, 3));",
      "6"},
-    {"function f(a, ...) { return a; } f();", "wrong number of parameters", true},
-    {"function f(...) { return vargv[1]; } f(1);", "the index '1' does not exist", true},
+    {"function f(a, ...) { return a; } f();", "", "wrong number of parameters"},
+    {"function f(...) { return vargv[1]; } f(1);", "", "the index '1' does not exist"},
 };
 INSTANTIATE_TEST_SUITE_P(VariableArguments, ReferencePrograms, testing::ValuesIn(kVariableArguments));
+
+// The closure delegate: call, pcall, acall, pacall and bindenv; the error handler.
+const Program kClosureDelegate[] = {
+    {"function f(a) { return v + a; } print(f.call({v = 1}, 2) + f.pcall({v = 10}, 2) + f.acall([{v = 100}, 3]) + "
+     "f.pacall([{v = 1000}, 4]));",
+     "1122"},
+    {"local t = {n = \"t\"}; function who() { return n; } local b = who.bindenv(t); n <- \"root\";"
+     "print(b() + b.call({n = \"x\"}) + who());",
+     "ttroot"},
+    {"class C { k = 5; } local get = function() { return k; }.bindenv(C()); print(get() + [get][0]());", "10"},
+    {"local p = print.bindenv({}); p(\"native\");", "native"},
+    {"seterrorhandler(function(e) { print(\"handler:\" + e); }); function f() { throw \"x\"; }"
+     "try { f(); } catch (e) { print(\"caught:\" + e); } f();",
+     "caught:xhandler:x", "x"},
+    {"seterrorhandler(function(e) { print(\"h\"); }); local f = function() { throw \"p\"; };"
+     "try { f.pcall(this); } catch (e) { print(e); } seterrorhandler(null); f();",
+     "p", "p"},
+    {"function f(a) {} f.call(this, 1, 2);", "", "wrong number of parameters"},
+    {"function f() {} f.acall([]);", "", "the array must hold at least this"},
+    {"function f() { throw \"x\"; } seterrorhandler(function(e) { throw \"in handler\"; }); f();", "", "x"},
+};
+INSTANTIATE_TEST_SUITE_P(ClosureDelegate, ReferencePrograms, testing::ValuesIn(kClosureDelegate));
 
 // A native closure registered with a negative parameter count takes at least that many.
 SQInteger NativeSum(HSQUIRRELVM v)
