@@ -4,6 +4,7 @@
 #include "script/vm/LibrarySupport.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
+#include "script/vm/WeakRef.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -233,7 +234,9 @@ SQInteger TableRawGet(VmState* vm)
     const Value* found = SelfTable(vm)->Slots().Find(Argument(vm, 2));
     if (!found)
         return vm->FailIndex(Argument(vm, 2)), SQ_ERROR;
-    return Return(vm, *found);
+    Value result = *found;
+    ResolveWeak(result);
+    return Return(vm, result);
 }
 
 SQInteger TableRawSet(VmState* vm)
@@ -483,6 +486,18 @@ SQInteger ClosureBindEnv(VmState* vm)
     return Return(vm, copy);
 }
 
+// ---- Weak references ----
+
+SQInteger AnyWeakRef(VmState* vm)
+{
+    return Return(vm, WeakRef::Of(Argument(vm, 1)));
+}
+
+SQInteger WeakRefTarget(VmState* vm)
+{
+    return Return(vm, WeakTarget(Argument(vm, 1)));
+}
+
 // ---- Classes and instances ----
 
 SQInteger InstanceGetClass(VmState* vm)
@@ -523,6 +538,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"tofloat", NumberToFloat, 1, u"n|b"},
         {u"tostring", AnyToString, 1, nullptr},
         {u"tochar", NumberToChar, 1, u"n|b"},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_numberDelegate = NewDelegate(vm, number, std::size(number));
 
@@ -531,6 +547,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"tointeger", StringToInteger, 1, u"s"},
         {u"tofloat", StringToFloat, 1, u"s"},
         {u"tostring", AnyToString, 1, u"s"},
+        {u"weakref", AnyWeakRef, 1, nullptr},
         {u"slice", StringSlice, -1, u"s i i|o"},
         {u"find", StringFind, -2, u"s s i"},
         {u"tolower", StringToLower, 1, u"s"},
@@ -547,6 +564,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"setdelegate", TableSetDelegate, 2, u"t t|o"},
         {u"getdelegate", TableGetDelegate, 1, u"t"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_tableDelegate = NewDelegate(vm, table, std::size(table));
 
@@ -563,6 +581,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"reverse", ArrayReverse, 1, u"a"},
         {u"slice", ArraySlice, -1, u"a i i|o"},
         {u"tostring", ArrayToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_arrayDelegate = NewDelegate(vm, array, std::size(array));
 
@@ -573,20 +592,30 @@ void RegisterBaseLibrary(VmState* vm)
         {u"pacall", ClosurePACall, 2, u"ca"},
         {u"bindenv", ClosureBindEnv, 2, u"c t|a|x|y|c"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_closureDelegate = NewDelegate(vm, closure, std::size(closure));
 
     static const NativeFunction type[] = {
         {u"instance", ClassInstance, 1, u"y"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_classDelegate = NewDelegate(vm, type, std::size(type));
 
     static const NativeFunction instance[] = {
         {u"getclass", InstanceGetClass, 1, u"x"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_instanceDelegate = NewDelegate(vm, instance, std::size(instance));
+
+    static const NativeFunction weakRef[] = {
+        {u"ref", WeakRefTarget, 1, nullptr},
+        {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
+    };
+    vm->m_weakRefDelegate = NewDelegate(vm, weakRef, std::size(weakRef));
 }
 
 } // namespace Corvanth::Script

@@ -92,6 +92,7 @@ bool VmState::Execute(std::int32_t entry)
                 if (const Value* found = self.AsTable()->Slots().Find(constants[ins.a]))
                 {
                     *sp++ = *found;
+                    ResolveWeak(sp[-1]);
                     break;
                 }
             }
@@ -103,6 +104,7 @@ bool VmState::Execute(std::int32_t entry)
                 if (instance->GetClass()->FindMember(constants[ins.a], member))
                 {
                     *sp++ = member.isField ? instance->Fields()[member.index] : instance->GetClass()->MemberValue(member);
+                    ResolveWeak(sp[-1]);
                     break;
                 }
             }
@@ -118,6 +120,7 @@ bool VmState::Execute(std::int32_t entry)
             if (found)
             {
                 *sp++ = *found;
+                ResolveWeak(sp[-1]);
             }
             else
             {
@@ -240,6 +243,8 @@ bool VmState::Execute(std::int32_t entry)
             }
             if (!found)
                 CHECK(Get(sp[-1], key, result));
+            else
+                ResolveWeak(result);
             if (ins.op == Op::GetMethodK)
             {
                 sp[0] = std::move(sp[-1]);
@@ -553,6 +558,7 @@ bool VmState::Execute(std::int32_t entry)
             {
                 int next = container.AsTable()->Slots().Next(position, base[ins.a + 2], base[ins.a + 3]);
                 done = next < 0;
+                ResolveWeak(base[ins.a + 3]);
                 position = next;
                 break;
             }
@@ -564,6 +570,7 @@ bool VmState::Execute(std::int32_t entry)
                 {
                     base[ins.a + 2].SetInteger(position);
                     base[ins.a + 3] = items[position];
+                    ResolveWeak(base[ins.a + 3]);
                     ++position;
                 }
                 break;

@@ -77,6 +77,9 @@ const char16_t* TypeName(SQObjectType type)
     case OT_CLASS: return u"class";
     case OT_INSTANCE: return u"instance";
     case OT_USERDATA: return u"userdata";
+    case OT_GENERATOR: return u"generator";
+    case OT_THREAD: return u"thread";
+    case OT_WEAKREF: return u"weakref";
     case OT_FUNCPROTO: return u"function";
     }
     return u"unknown";
@@ -125,7 +128,8 @@ VmState::~VmState()
     m_handlers.clear();
     m_references.clear();
     for (Value* value : {&m_root, &m_lastError, &m_errorHandler, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
-                         &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate})
+                         &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate,
+                         &m_weakRefDelegate})
         value->SetNull();
     FreeAllObjects(this);
     std::free(m_stack);
@@ -196,6 +200,7 @@ bool VmState::GetDefault(const Value& object, const Value& key, Value& result)
     case OT_NATIVECLOSURE: delegate = &m_closureDelegate; break;
     case OT_CLASS: delegate = &m_classDelegate; break;
     case OT_INSTANCE: delegate = &m_instanceDelegate; break;
+    case OT_WEAKREF: delegate = &m_weakRefDelegate; break;
     default: return false;
     }
     if (delegate->_type != OT_TABLE)
@@ -274,19 +279,26 @@ bool VmState::FindOwn(const Value& object, const Value& key, Value& result)
 
 bool VmState::RawGet(const Value& object, const Value& key, Value& result)
 {
-    return FindOwn(object, key, result) || FailIndex(key);
+    if (!FindOwn(object, key, result))
+        return FailIndex(key);
+    ResolveWeak(result);
+    return true;
 }
 
 bool VmState::Get(const Value& object, const Value& key, Value& result)
 {
     if (FindOwn(object, key, result))
+    {
+        ResolveWeak(result);
         return true;
+    }
     if (object._type == OT_TABLE)
         for (const Value* delegate = &object.AsTable()->GetDelegate(); delegate->_type == OT_TABLE;
              delegate = &delegate->AsTable()->GetDelegate())
             if (const Value* found = delegate->AsTable()->Slots().Find(key))
             {
                 result = *found;
+                ResolveWeak(result);
                 return true;
             }
     if (GetDefault(object, key, result))
@@ -405,16 +417,19 @@ bool VmState::GetVariable(const Value& self, const Value& name, Value& result)
             if (const Value* found = table->AsTable()->Slots().Find(name))
             {
                 result = *found;
+                ResolveWeak(result);
                 return true;
             }
     }
     else if ((self._type == OT_INSTANCE || self._type == OT_CLASS) && FindOwn(self, name, result))
     {
+        ResolveWeak(result);
         return true;
     }
     if (const Value* found = m_root.AsTable()->Slots().Find(name))
     {
         result = *found;
+        ResolveWeak(result);
         return true;
     }
     return FailIndex(name);

@@ -130,6 +130,7 @@ public:
     Value m_closureDelegate;
     Value m_classDelegate;
     Value m_instanceDelegate;
+    Value m_weakRefDelegate;
 
     // Names the interpreter looks up often.
     Value m_nameConstructor;

@@ -85,6 +85,27 @@ const Program kClosureDelegate[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ClosureDelegate, ReferencePrograms, testing::ValuesIn(kClosureDelegate));
 
+// Weak references: weakref() on every type, ref(), containers read through them.
+const Program kWeakReferences[] = {
+    {"local t = {}; local w = t.weakref(); print(typeof w + \" \" + typeof w.ref() + \" \" + (w.ref() == t) + \" \" +"
+     "(t.weakref() == w));",
+     "weakref table true true"},
+    {"local a = [1]; local w = a.weakref(); a = null; print(w.ref());", "null"},
+    {"local t = {}; local a = [\"first\"]; t.arr <- a.weakref(); print(t.arr[0] + \" \" + typeof t.arr);"
+     "a = 123; print(\" \" + typeof t.arr + \" \" + t.rawget(\"arr\"));",
+     "first array null null"},
+    {"print(1.weakref() + \" \" + 2.5.weakref() + \" \" + true.weakref() + \" \" + typeof \"s\".weakref() + \" \" +"
+     "\"s\".weakref().ref());",
+     "1 2.5 true weakref s"},
+    {"class C { v = 1; } local c = C(); local k = [c.weakref(), C.weakref(), print.weakref(), function() {}.weakref()];"
+     "foreach (w in k) print(typeof w + \",\");",
+     "instance,class,function,null,"},
+    {"class C { o = null; } local c = C(); local t = {x = 4}; c.o = t.weakref(); print(c.o.x); t = null; print(c.o);",
+     "4null"},
+    {"local w = {}.weakref().weakref(); print(typeof w + typeof w.ref());", "weakrefnull"},
+};
+INSTANTIATE_TEST_SUITE_P(WeakReferences, ReferencePrograms, testing::ValuesIn(kWeakReferences));
+
 // A native closure registered with a negative parameter count takes at least that many.
 SQInteger NativeSum(HSQUIRRELVM v)
 {
