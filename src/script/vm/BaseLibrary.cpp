@@ -1,9 +1,11 @@
 #include "script/vm/BaseLibrary.h"
 
 #include "script/vm/Array.h"
+#include "script/vm/Generator.h"
 #include "script/vm/LibrarySupport.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
+#include "script/vm/Thread.h"
 #include "script/vm/WeakRef.h"
 
 #include <cmath>
@@ -498,6 +500,65 @@ SQInteger WeakRefTarget(VmState* vm)
     return Return(vm, WeakTarget(Argument(vm, 1)));
 }
 
+// ---- Generators and threads ----
+
+SQInteger GeneratorStatus(VmState* vm)
+{
+    switch (static_cast<Generator*>(Argument(vm, 1).AsObject())->m_state)
+    {
+    case Generator::State::Suspended: return Return(vm, String::Make(u"suspended"));
+    case Generator::State::Running: return Return(vm, String::Make(u"running"));
+    case Generator::State::Dead: break;
+    }
+    return Return(vm, String::Make(u"dead"));
+}
+
+SQInteger NewThread(VmState* vm)
+{
+    return Return(vm, Value::FromObject(Thread::Create(vm, Argument(vm, 2))));
+}
+
+SQInteger Suspend(VmState* vm)
+{
+    vm->RequestSuspend(ArgumentCount(vm) >= 2 ? Argument(vm, 2) : Value());
+    return SQ_ERROR;
+}
+
+Thread* SelfThread(VmState* vm)
+{
+    return static_cast<Thread*>(Argument(vm, 1).AsObject());
+}
+
+SQInteger ThreadCall(VmState* vm)
+{
+    std::vector<Value> args;
+    for (SQInteger i = 2; i <= ArgumentCount(vm); ++i)
+        args.push_back(Argument(vm, i));
+    Value result;
+    if (!vm->CallThread(SelfThread(vm), args.data(), static_cast<std::int32_t>(args.size()), result))
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger ThreadWakeUp(VmState* vm)
+{
+    Value result;
+    if (!vm->WakeUpThread(SelfThread(vm), ArgumentCount(vm) >= 2 ? Argument(vm, 2) : Value(), result))
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger ThreadStatus(VmState* vm)
+{
+    switch (SelfThread(vm)->m_state)
+    {
+    case Thread::State::Running: return Return(vm, String::Make(u"running"));
+    case Thread::State::Suspended: return Return(vm, String::Make(u"suspended"));
+    case Thread::State::Idle: break;
+    }
+    return Return(vm, String::Make(u"idle"));
+}
+
 // ---- Classes and instances ----
 
 SQInteger InstanceGetClass(VmState* vm)
@@ -530,6 +591,8 @@ void RegisterBaseLibrary(VmState* vm)
         {u"getroottable", GetRootTable, 1, nullptr},
         {u"compilestring", CompileString, -2, u".ss"},
         {u"seterrorhandler", SetErrorHandler, 2, u". c|o"},
+        {u"newthread", NewThread, 2, u". c"},
+        {u"suspend", Suspend, -1, nullptr},
     };
     RegisterFunctions(vm, vm->m_root, base, std::size(base));
 
@@ -616,6 +679,22 @@ void RegisterBaseLibrary(VmState* vm)
         {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_weakRefDelegate = NewDelegate(vm, weakRef, std::size(weakRef));
+
+    static const NativeFunction generator[] = {
+        {u"getstatus", GeneratorStatus, 1, nullptr},
+        {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
+    };
+    vm->m_generatorDelegate = NewDelegate(vm, generator, std::size(generator));
+
+    static const NativeFunction thread[] = {
+        {u"call", ThreadCall, -1, nullptr},
+        {u"wakeup", ThreadWakeUp, -1, nullptr},
+        {u"getstatus", ThreadStatus, 1, nullptr},
+        {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
+    };
+    vm->m_threadDelegate = NewDelegate(vm, thread, std::size(thread));
 }
 
 } // namespace Corvanth::Script

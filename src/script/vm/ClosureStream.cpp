@@ -191,6 +191,8 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::Dup2: return Effect{2, 2};
     case Op::GetVarThis: return Effect{0, 2};
     case Op::VarArgCount: return Effect{0, 1};
+    case Op::Yield: return Effect{1, -1};
+    case Op::Resume: return Effect{1, 0};
     case Op::AddI:
     case Op::SubI:
     case Op::LtI:
@@ -328,6 +330,8 @@ bool VerifyOne(const FunctionProto& proto)
         if (!effect || depth < effect->needs || depth + effect->delta > proto.m_maxStack)
             return false;
         if (UsesConstant(ins.op) && (ins.a < 0 || static_cast<std::size_t>(ins.a) >= proto.m_constants.size()))
+            return false;
+        if (ins.op == Op::Yield && !(proto.m_flags & FunctionProto::kGenerator))
             return false;
         switch (ins.op)
         {

@@ -240,7 +240,16 @@ void Compiler::Statement()
         EndStatement();
         return;
     case Token::Yield:
-    case Token::Resume: m_lexer.Fail(u"generators are not supported");
+        // A function that yields is a generator function.
+        Next();
+        m_function->Proto()->m_flags |= FunctionProto::kGenerator;
+        if (Is(';') || Is('}') || Is(Token::End) || m_lexer.m_newLineBefore)
+            Emit(Op::PushNull, 0, 1);
+        else
+            Expression();
+        Emit(Op::Yield, 0, -1);
+        EndStatement();
+        return;
     case Token::Enum: m_lexer.Fail(u"enumerations are not supported");
     case Token::Const: m_lexer.Fail(u"constants are not supported");
     default:
@@ -872,6 +881,7 @@ Compiler::Expr Compiler::Unary()
     case static_cast<Token>('~'): Next(); op = Op::BitNot; break;
     case Token::Typeof: Next(); op = Op::TypeOf; break;
     case Token::Clone: Next(); op = Op::Clone; break;
+    case Token::Resume: Next(); op = Op::Resume; break;
     case Token::Delete:
     {
         Next();
@@ -1100,8 +1110,6 @@ Compiler::Expr Compiler::Primary()
         Next();
         ClassBody();
         return {};
-    case Token::Yield:
-    case Token::Resume: m_lexer.Fail(u"generators are not supported");
     default: m_lexer.Fail(u"expression expected");
     }
 }

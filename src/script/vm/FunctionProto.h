@@ -102,6 +102,8 @@ enum class Op : std::uint8_t
     JumpUnlessGtI,
     JumpUnlessGeI,
     VarArgCount,  // a: slot of the extra arguments; pushes their count
+    Yield,        // value ->; suspends the generator, a resume goes on after it
+    Resume,       // generator -> value
     Count,
 };
 

@@ -3,8 +3,10 @@
 
 #include "script/vm/Array.h"
 #include "script/vm/Class.h"
+#include "script/vm/Generator.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
+#include "script/vm/Thread.h"
 #include "script/vm/VmState.h"
 
 namespace Corvanth::Script
@@ -587,6 +589,24 @@ bool VmState::Execute(std::int32_t entry)
                 }
                 break;
             }
+            case OT_GENERATOR:
+            {
+                // Each pass resumes the generator; its end (the returned value) ends the loop.
+                Generator* generator = static_cast<Generator*>(container.AsObject());
+                done = generator->m_state == Generator::State::Dead;
+                if (done)
+                    break;
+                Value yielded;
+                CHECK(Resume(container, yielded));
+                done = generator->m_state == Generator::State::Dead;
+                if (!done)
+                {
+                    base[ins.a + 2].SetInteger(position);
+                    base[ins.a + 3] = std::move(yielded);
+                    ++position;
+                }
+                break;
+            }
             default: FAIL(u"cannot iterate " + std::u16string(TypeName(container._type)));
             }
             if (done)
@@ -648,12 +668,42 @@ bool VmState::Execute(std::int32_t entry)
             SetRaw(sp++, OT_INTEGER, count);
             break;
         }
+        case Op::Yield:
+            // Only the generator's own frame yields, and Resume runs it as its entry.
+            if (static_cast<std::int32_t>(m_frames.size()) - 1 != entry ||
+                !(closure->Proto()->m_flags & FunctionProto::kGenerator))
+                FAIL(u"yield outside a generator");
+            m_yielded = std::move(*--sp);
+            SAVE();
+            m_yielding = true;
+            return true;
+        case Op::Resume:
+        {
+            Value result;
+            CHECK(Resume(sp[-1], result));
+            sp[-1] = std::move(result);
+            break;
+        }
         case Op::Count: FAIL(u"invalid instruction");
         }
         continue;
 
     error:
     {
+        if (m_suspendPending) [[unlikely]]
+        {
+            // A suspend call straight from the running thread's frames: they leave the VM and
+            // the call that ran them returns.
+            m_suspendPending = false;
+            if (m_currentThread && entry == m_currentThread->m_entryFrame)
+            {
+                SaveFrames(entry, m_currentThread->m_saved);
+                m_currentThread->m_state = Thread::State::Suspended;
+                m_stack[m_top++].SetNull();
+                return true;
+            }
+            Fail(u"cannot suspend through native calls");
+        }
         NotifyError();
         if (!m_handlers.empty() && m_handlers.back().frame >= entry)
         {

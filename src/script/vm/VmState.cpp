@@ -4,6 +4,7 @@
 #include "script/vm/BaseLibrary.h"
 #include "script/vm/Class.h"
 #include "script/vm/Compiler.h"
+#include "script/vm/Generator.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
 #include "script/vm/UserData.h"
@@ -129,7 +130,7 @@ VmState::~VmState()
     m_references.clear();
     for (Value* value : {&m_root, &m_lastError, &m_errorHandler, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
                          &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate,
-                         &m_weakRefDelegate})
+                         &m_weakRefDelegate, &m_generatorDelegate, &m_threadDelegate, &m_yielded, &m_suspendValue})
         value->SetNull();
     FreeAllObjects(this);
     std::free(m_stack);
@@ -201,6 +202,8 @@ bool VmState::GetDefault(const Value& object, const Value& key, Value& result)
     case OT_CLASS: delegate = &m_classDelegate; break;
     case OT_INSTANCE: delegate = &m_instanceDelegate; break;
     case OT_WEAKREF: delegate = &m_weakRefDelegate; break;
+    case OT_GENERATOR: delegate = &m_generatorDelegate; break;
+    case OT_THREAD: delegate = &m_threadDelegate; break;
     default: return false;
     }
     if (delegate->_type != OT_TABLE)
@@ -788,6 +791,16 @@ bool VmState::EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t a
         SetTop(first);
         m_stack[m_top++] = std::move(extra);
     }
+    if (proto->m_flags & FunctionProto::kGenerator)
+    {
+        // The call only makes the generator; the body runs at the first resume.
+        if (callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
+            return Fail(u"stack overflow");
+        Value made = Value::FromObject(Generator::Create(this, closure, callee));
+        SetTop(callee);
+        m_stack[m_top++] = std::move(made);
+        return true;
+    }
     return PushFrame(closure, callee, construct);
 }
 
@@ -809,12 +822,16 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
     switch (function._type)
     {
     case OT_CLOSURE:
+    {
+        std::size_t frames = m_frames.size();
         if (!EnterClosure(function.AsClosure(), callee, argc, false))
         {
             SetTop(callee + 1);
             return false;
         }
-        return Execute(static_cast<std::int32_t>(m_frames.size()) - 1);
+        // A generator function's call made the generator and pushed no frame.
+        return m_frames.size() == frames || Execute(static_cast<std::int32_t>(m_frames.size()) - 1);
+    }
     case OT_NATIVECLOSURE: return CallNative(callee, argc);
     case OT_CLASS:
     {
@@ -835,6 +852,11 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
         }
         if (constructor->_type == OT_CLOSURE)
         {
+            if (constructor->AsClosure()->Proto()->m_flags & FunctionProto::kGenerator)
+            {
+                SetTop(callee + 1);
+                return Fail(u"a constructor cannot be a generator");
+            }
             if (!EnterClosure(constructor->AsClosure(), callee, argc, true))
             {
                 SetTop(callee + 1);

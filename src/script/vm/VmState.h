@@ -50,6 +50,31 @@ struct TryHandler
     const Instruction* target;
 };
 
+// Script frames taken off the VM while their generator or thread is suspended: the stack from
+// the first frame's callee slot, the frames with bases relative to it, and their try handlers
+// with frames relative to the first.
+struct SuspendedFrames
+{
+    std::vector<Value> stack;
+    std::vector<CallFrame> frames;
+    std::vector<TryHandler> handlers;
+
+    void Mark(CollectionMarker& marker) const
+    {
+        for (const Value& value : stack)
+            marker.Mark(value);
+    }
+    void Clear()
+    {
+        std::vector<Value> values = std::move(stack);
+        stack.clear();
+        frames.clear();
+        handlers.clear();
+    }
+};
+
+class Thread;
+
 class VmState
 {
 public:
@@ -110,6 +135,19 @@ public:
     // Runs the frames above entry until the frame at entry returns.
     bool Execute(std::int32_t entry);
 
+    // Generators and threads. Resume runs a generator to its next yield (the result is the
+    // yielded value) or to its end (the returned value).
+    bool Resume(const Value& generator, Value& result);
+    bool CallThread(Thread* thread, const Value* args, std::int32_t argc, Value& result);
+    bool WakeUpThread(Thread* thread, const Value& value, Value& result);
+    // Asks the running thread to suspend once the native returns SQ_ERROR; false after setting
+    // the error when the call does not come straight from the thread's script frames.
+    bool RequestSuspend(const Value& value);
+    // Moves the frames from first up, their stack and try handlers, off the VM.
+    void SaveFrames(std::int32_t first, SuspendedFrames& into);
+    // Puts saved frames back on top; false when they do not fit.
+    bool RestoreFrames(SuspendedFrames& from);
+
     // Compiles text into a closure; reports failures through the compiler error handler.
     bool CompileText(std::u16string_view text, std::u16string_view sourceName, bool raiseError, Value& closure);
 
@@ -131,6 +169,8 @@ public:
     Value m_classDelegate;
     Value m_instanceDelegate;
     Value m_weakRefDelegate;
+    Value m_generatorDelegate;
+    Value m_threadDelegate;
 
     // Names the interpreter looks up often.
     Value m_nameConstructor;
@@ -153,6 +193,14 @@ public:
     bool m_errorNotified = false;
     // Calls the error handler for the last error, when it applies.
     void NotifyError();
+
+    // A yield leaves its value here for Resume.
+    bool m_yielding = false;
+    Value m_yielded;
+    // The thread whose frames run now, and a suspension its suspend call asked for.
+    Thread* m_currentThread = nullptr;
+    bool m_suspendPending = false;
+    Value m_suspendValue;
 
     SQUserPointer m_foreignPointer = nullptr;
     SQCOMPILERERROR m_compilerErrorHandler = nullptr;

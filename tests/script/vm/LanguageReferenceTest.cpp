@@ -106,6 +106,55 @@ const Program kWeakReferences[] = {
 };
 INSTANTIATE_TEST_SUITE_P(WeakReferences, ReferencePrograms, testing::ValuesIn(kWeakReferences));
 
+// Generators: yield and resume, foreach over a generator, getstatus.
+const Program kGenerators[] = {
+    {"function count(n) { for (local i = 1; i <= n; i++) yield i; return \"end\"; } local g = count(2);"
+     "print(typeof g + \" \" + g.getstatus() + \" \" + resume g + resume g + resume g + \" \" + g.getstatus());",
+     "generator suspended 12end dead"},
+    {"function gen() { local x = 10; yield x; x += 5; yield; yield x; } local s = \"\"; foreach (i, v in gen()) s += i + \"=\" + v + \" \";"
+     "print(s);",
+     "0=10 1=null 2=15 "},
+    {"function fib() { local a = 0, b = 1; while (true) { yield a; local t = a + b; a = b; b = t; } }"
+     "local f = fib(); local s = \"\"; for (local i = 0; i < 10; i++) s += resume f + \",\"; print(s);",
+     "0,1,1,2,3,5,8,13,21,34,"},
+    {"function g(a, ...) { yield a; for (local i = 0; i < vargc; i++) yield vargv[i]; } foreach (v in g(1, 2, 3)) print(v);",
+     "123"},
+    {"function g() { try { yield 1; throw \"inside\"; } catch (e) { yield e; } } local x = g(); print(resume x + resume x);",
+     "1inside"},
+    {"function g() { yield 1; throw \"boom\"; } local x = g(); resume x; try { resume x; } catch (e) { print(e + \" \" + x.getstatus()); }",
+     "boom dead"},
+    {"class C { n = 3; function each() { for (local i = 0; i < n; i++) yield i * n; } } foreach (v in C().each()) print(v);",
+     "036"},
+    {"g <- null; function self() { yield resume ::g; } g = self(); resume g;", "", "cannot resume a running generator"},
+    {"function g() { yield 1; } local x = g(); resume x; resume x; resume x;", "", "cannot resume a dead generator"},
+    {"resume 5;", "", "cannot resume a 'integer'"},
+};
+INSTANTIATE_TEST_SUITE_P(Generators, ReferencePrograms, testing::ValuesIn(kGenerators));
+
+// Threads: newthread, call, suspend, wakeup and getstatus.
+const Program kThreads[] = {
+    {"local t = newthread(function(a) { local b = suspend(a * 2); local c = suspend(b + 1); return a + b + c; });"
+     "print(typeof t + \" \" + t.getstatus() + \" \"); print(t.call(5) + \" \" + t.getstatus() + \" \");"
+     "print(t.wakeup(10) + \" \"); print(t.wakeup(100) + \" \" + t.getstatus());",
+     "thread idle 10 suspended 11 115 idle"},
+    {"function deep(n) { if (n == 0) return suspend(\"bottom\"); return deep(n - 1) + 1; }"
+     "local t = newthread(deep); print(t.call(3)); print(\" \" + t.wakeup(10));",
+     "bottom 13"},
+    {"t <- null; t = newthread(function() { print(::t.getstatus() + \" \"); suspend(); print(\"again \"); });"
+     "t.call(); t.wakeup(); print(t.getstatus() + \" \" + t.call());",
+     "running again running idle null"},
+    {"local t = newthread(function() { try { suspend(1); throw \"late\"; } catch (e) { return e; } }); print(t.call() + t.wakeup());",
+     "1late"},
+    {"suspend(1);", "", "cannot suspend outside a thread"},
+    {"local t = newthread(function() { [1, 2].sort(function(a, b) { suspend(); return 0; }); }); t.call();", "",
+     "cannot suspend through native calls"},
+    {"local t = newthread(function() { suspend(); }); t.wakeup(1);", "", "the thread is not suspended"},
+    {"local t = newthread(function() { suspend(); }); t.call(); t.call();", "", "the thread is not idle"},
+    {"local t = newthread(function() { throw \"in thread\"; }); try { t.call(); } catch (e) { print(e + \" \" + t.getstatus()); }",
+     "in thread idle"},
+};
+INSTANTIATE_TEST_SUITE_P(Threads, ReferencePrograms, testing::ValuesIn(kThreads));
+
 // A native closure registered with a negative parameter count takes at least that many.
 SQInteger NativeSum(HSQUIRRELVM v)
 {
