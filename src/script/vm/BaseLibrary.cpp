@@ -6,6 +6,7 @@
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
 #include "script/vm/Thread.h"
+#include "script/vm/VmCollector.h"
 #include "script/vm/WeakRef.h"
 
 #include <cmath>
@@ -55,6 +56,11 @@ SQInteger TypeOfValue(VmState* vm)
 SQInteger GetRootTable(VmState* vm)
 {
     return Return(vm, vm->m_root);
+}
+
+SQInteger CollectGarbage(VmState* vm)
+{
+    return Return(vm, Value::Integer(CollectVmCycles(vm)));
 }
 
 SQInteger SetErrorHandler(VmState* vm)
@@ -592,6 +598,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"compilestring", CompileString, -2, u".ss"},
         {u"seterrorhandler", SetErrorHandler, 2, u". c|o"},
         {u"newthread", NewThread, 2, u". c"},
+        {u"collectgarbage", CollectGarbage, 1, nullptr},
         {u"suspend", Suspend, -1, nullptr},
     };
     RegisterFunctions(vm, vm->m_root, base, std::size(base));

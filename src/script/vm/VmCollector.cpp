@@ -69,6 +69,31 @@ void FinishVmCollection(HSQUIRRELVM v, VmCollectionState& state)
     FreeObjects(v, dead);
 }
 
+SQInteger CollectVmCycles(VmState* vm)
+{
+    std::vector<Collectable*> all;
+    for (Collectable* object = vm->m_objects; object; object = object->m_next)
+    {
+        object->m_outsideRefs = object->GetRefCount();
+        object->m_reached = false;
+        all.push_back(object);
+    }
+    CollectionMarker subtract(CollectionMarker::Mode::Subtract);
+    for (Collectable* object : all)
+        object->Mark(subtract);
+    CollectionMarker reach(CollectionMarker::Mode::Reach);
+    for (Collectable* object : all)
+        if (object->m_outsideRefs > 0)
+            reach.MarkObject(object);
+    reach.Drain();
+    std::vector<Collectable*> dead;
+    for (Collectable* object : all)
+        if (!object->m_reached)
+            dead.push_back(object);
+    FreeObjects(vm, dead);
+    return static_cast<SQInteger>(dead.size());
+}
+
 void FreeAllObjects(VmState* vm)
 {
     std::vector<Collectable*> all;

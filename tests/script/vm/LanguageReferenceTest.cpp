@@ -155,6 +155,18 @@ const Program kThreads[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Threads, ReferencePrograms, testing::ValuesIn(kThreads));
 
+// The base library beyond the core: collectgarbage, getstackinfos, debug hooks, clear, ...
+const Program kBaseLibrary[] = {
+    {"local a = {}; local b = {x = a}; a.y <- b; local w = a.weakref(); a = null; b = null;"
+     "print(typeof w.ref() + \" \"); print(collectgarbage() + \" \" + w.ref() + \" \" + collectgarbage());",
+     "table 2 null 0"},
+    {"local kept = {}; kept.self <- kept; local w = kept.weakref(); collectgarbage(); print(w.ref() == kept);", "true"},
+    {"function g() { local t = {}; t.me <- t; yield t; } local x = g(); local t = resume x; local w = t.weakref(); t = null;"
+     "collectgarbage(); print(typeof w.ref()); x = null; collectgarbage(); print(\" \" + w.ref());",
+     "table null"},
+};
+INSTANTIATE_TEST_SUITE_P(BaseLibrary, ReferencePrograms, testing::ValuesIn(kBaseLibrary));
+
 // A native closure registered with a negative parameter count takes at least that many.
 SQInteger NativeSum(HSQUIRRELVM v)
 {
