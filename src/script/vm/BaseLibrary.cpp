@@ -58,6 +58,54 @@ SQInteger GetRootTable(VmState* vm)
     return Return(vm, vm->m_root);
 }
 
+SQInteger SetDebugHook(VmState* vm)
+{
+    vm->m_debugHook = Argument(vm, 2);
+    return 0;
+}
+
+SQInteger EnableDebugInfo(VmState* vm)
+{
+    vm->m_debugInfo = !IsFalse(Argument(vm, 2));
+    return 0;
+}
+
+void SetSlot(const Value& table, std::u16string_view key, const Value& value)
+{
+    table.AsTable()->Slots().Insert(String::Make(key), value);
+}
+
+// Level 0 is getstackinfos itself, 1 its caller and so on; null past the outermost call.
+SQInteger GetStackInfos(VmState* vm)
+{
+    SQInteger level = Argument(vm, 2).AsInteger();
+    SQInteger frames = static_cast<SQInteger>(vm->m_frames.size());
+    if (level < 0 || level > frames)
+        return Return(vm, Value());
+    Value info = Value::FromObject(Table::Create(vm));
+    if (level == 0)
+    {
+        SetSlot(info, u"func", String::Make(u"getstackinfos"));
+        SetSlot(info, u"src", String::Make(u"NATIVE"));
+        SetSlot(info, u"line", Value::Integer(-1));
+        return Return(vm, info);
+    }
+    const CallFrame& frame = vm->m_frames[static_cast<std::size_t>(frames - level)];
+    const FunctionProto& proto = *frame.closure->Proto();
+    std::int32_t pc = static_cast<std::int32_t>(frame.ip - frame.code) - 1;
+    if (pc < 0)
+        pc = 0;
+    SetSlot(info, u"func", String::Make(proto.m_name.empty() ? u"unknown" : proto.m_name));
+    SetSlot(info, u"src", String::Make(proto.m_sourceName));
+    SetSlot(info, u"line", Value::Integer(static_cast<std::size_t>(pc) < proto.m_lines.size() ? proto.m_lines[pc] : 0));
+    Value locals = Value::FromObject(Table::Create(vm));
+    for (const FunctionProto::LocalInfo& local : proto.m_localInfos)
+        if (local.start <= pc && pc < local.end)
+            SetSlot(locals, local.name, vm->m_stack[frame.base + local.slot]);
+    SetSlot(info, u"locals", locals);
+    return Return(vm, info);
+}
+
 SQInteger CollectGarbage(VmState* vm)
 {
     return Return(vm, Value::Integer(CollectVmCycles(vm)));
@@ -599,6 +647,9 @@ void RegisterBaseLibrary(VmState* vm)
         {u"seterrorhandler", SetErrorHandler, 2, u". c|o"},
         {u"newthread", NewThread, 2, u". c"},
         {u"collectgarbage", CollectGarbage, 1, nullptr},
+        {u"getstackinfos", GetStackInfos, 2, u".i"},
+        {u"setdebughook", SetDebugHook, 2, u". c|o"},
+        {u"enabledebuginfo", EnableDebugInfo, 2, nullptr},
         {u"suspend", Suspend, -1, nullptr},
     };
     RegisterFunctions(vm, vm->m_root, base, std::size(base));

@@ -68,6 +68,14 @@ public:
         U32(static_cast<std::uint32_t>(proto.m_functions.size()));
         for (const Value& function : proto.m_functions)
             Proto(*function.AsProto());
+        U32(static_cast<std::uint32_t>(proto.m_localInfos.size()));
+        for (const FunctionProto::LocalInfo& info : proto.m_localInfos)
+        {
+            Text(info.name);
+            I32(info.slot);
+            I32(info.start);
+            I32(info.end);
+        }
         return m_ok;
     }
 
@@ -146,6 +154,15 @@ public:
         std::uint32_t functions = Count();
         for (std::uint32_t i = 0; i < functions && m_ok; ++i)
             proto.m_functions.push_back(Proto(nesting + 1));
+        std::uint32_t locals = Count();
+        for (std::uint32_t i = 0; i < locals && m_ok; ++i)
+        {
+            std::u16string name = Text();
+            std::int32_t slot = I32();
+            std::int32_t start = I32();
+            std::int32_t end = I32();
+            proto.m_localInfos.push_back({std::move(name), slot, start, end});
+        }
         return m_ok ? result : Value();
     }
     bool Ok() const { return m_ok; }
@@ -193,6 +210,7 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::VarArgCount: return Effect{0, 1};
     case Op::Yield: return Effect{1, -1};
     case Op::Resume: return Effect{1, 0};
+    case Op::DebugHook: return Effect{0, 0};
     case Op::AddI:
     case Op::SubI:
     case Op::LtI:
@@ -304,6 +322,10 @@ bool VerifyOne(const FunctionProto& proto)
         return false;
     for (const Value& constant : proto.m_constants)
         if (constant._type != OT_STRING)
+            return false;
+    for (const FunctionProto::LocalInfo& info : proto.m_localInfos)
+        if (info.slot < 0 || info.slot >= proto.m_maxStack || info.start < 0 || info.start > info.end ||
+            static_cast<std::size_t>(info.end) > size)
             return false;
     std::vector<std::int32_t> depthAt(size, -1);
     std::vector<std::size_t> work;

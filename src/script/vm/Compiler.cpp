@@ -80,8 +80,8 @@ const BinaryOperator* FindBinary(Token token)
 
 } // namespace
 
-Compiler::Compiler(std::u16string_view text, std::u16string_view sourceName)
-    : m_lexer(text), m_sourceName(sourceName)
+Compiler::Compiler(std::u16string_view text, std::u16string_view sourceName, bool debugInfo)
+    : m_lexer(text), m_sourceName(sourceName), m_debugInfo(debugInfo)
 {
 }
 
@@ -94,11 +94,13 @@ Value Compiler::Compile()
     m_function->proto = Value::FromObject(new FunctionProto());
     m_function->Proto()->m_name = u"main";
     m_function->Proto()->m_sourceName = m_sourceName;
-    m_function->locals.push_back({u"this", 0});
+    m_function->locals.push_back({u"this", 0, RecordLocal(*m_function, u"this", 0)});
     Next();
+    if (m_debugInfo)
+        Emit(Op::DebugHook, u'c', 0, m_lexer.m_line);
     while (!Is(Token::End))
         Statement();
-    Emit(Op::ReturnNull);
+    FinishFunction();
     Value result = m_function->proto;
     m_functions.clear();
     return result;
@@ -211,11 +213,42 @@ void Compiler::EmitPop(std::int32_t count)
         Emit(Op::Pop, count, -count);
 }
 
+void Compiler::EmitReturn(Op op)
+{
+    if (m_debugInfo)
+        Emit(Op::DebugHook, u'r', 0, m_lexer.m_line);
+    Emit(op, 0, op == Op::Return ? -1 : 0);
+}
+
+void Compiler::FinishFunction()
+{
+    EmitReturn(Op::ReturnNull);
+    FunctionProto* proto = m_function->Proto();
+    for (FunctionProto::LocalInfo& info : proto->m_localInfos)
+        if (info.end < 0)
+            info.end = static_cast<std::int32_t>(proto->m_code.size());
+}
+
+std::int32_t Compiler::RecordLocal(FunctionState& state, const std::u16string& name, std::int32_t slot)
+{
+    // The compiler's own slots (names beginning with '@') stay out of the debug info.
+    if (name.empty() || name[0] == u'@')
+        return -1;
+    std::vector<FunctionProto::LocalInfo>& infos = state.Proto()->m_localInfos;
+    infos.push_back({name, slot, static_cast<std::int32_t>(state.Proto()->m_code.size()), -1});
+    return static_cast<std::int32_t>(infos.size() - 1);
+}
+
 // ---- Statements ----
 
 void Compiler::Statement()
 {
     NestingGuard guard(m_nesting, m_lexer);
+    if (m_debugInfo && m_lexer.m_line != m_function->hookedLine && !Is('{'))
+    {
+        m_function->hookedLine = m_lexer.m_line;
+        Emit(Op::DebugHook, u'l', 0, m_lexer.m_line);
+    }
     switch (m_lexer.m_token)
     {
     case static_cast<Token>(';'): Next(); return;
@@ -278,13 +311,18 @@ void Compiler::CloseScope(std::size_t mark)
 {
     std::int32_t count = static_cast<std::int32_t>(m_function->locals.size() - mark);
     EmitPop(count);
+    for (std::size_t i = mark; i < m_function->locals.size(); ++i)
+        if (m_function->locals[i].info >= 0)
+            m_function->Proto()->m_localInfos[m_function->locals[i].info].end = static_cast<std::int32_t>(Here());
     m_function->locals.resize(mark);
 }
 
 void Compiler::DeclareLocal(std::u16string name)
 {
     // The value is already on top of the stack: it becomes the local's slot.
-    m_function->locals.push_back({std::move(name), m_function->depth - 1});
+    std::int32_t slot = m_function->depth - 1;
+    std::int32_t info = RecordLocal(*m_function, name, slot);
+    m_function->locals.push_back({std::move(name), slot, info});
 }
 
 void Compiler::LocalStatement()
@@ -570,12 +608,12 @@ void Compiler::ReturnStatement()
     Next();
     if (Is(';') || Is('}') || Is(Token::End) || m_lexer.m_newLineBefore)
     {
-        Emit(Op::ReturnNull);
+        EmitReturn(Op::ReturnNull);
     }
     else
     {
         Expression();
-        Emit(Op::Return, 0, -1);
+        EmitReturn(Op::Return);
     }
     EndStatement();
 }
@@ -1171,7 +1209,7 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     FunctionProto* proto = state->Proto();
     proto->m_name = name;
     proto->m_sourceName = m_sourceName;
-    state->locals.push_back({u"this", 0});
+    state->locals.push_back({u"this", 0, RecordLocal(*state, u"this", 0)});
     Expect('(');
     bool varParams = false;
     while (!Is(')'))
@@ -1185,7 +1223,8 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
             break;
         }
         std::u16string parameter = ExpectIdentifier();
-        state->locals.push_back({std::move(parameter), state->depth});
+        std::int32_t info = RecordLocal(*state, parameter, state->depth);
+        state->locals.push_back({std::move(parameter), state->depth, info});
         ++state->depth;
         if (Is(','))
             Next();
@@ -1223,8 +1262,10 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     FunctionState* parent = m_function;
     m_functions.push_back(std::move(state));
     m_function = m_functions.back().get();
+    if (m_debugInfo)
+        Emit(Op::DebugHook, u'c', 0, m_lexer.m_line);
     Statement();
-    Emit(Op::ReturnNull);
+    FinishFunction();
     Value done = m_function->proto;
     m_functions.pop_back();
     m_function = parent;

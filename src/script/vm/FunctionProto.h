@@ -104,6 +104,7 @@ enum class Op : std::uint8_t
     VarArgCount,  // a: slot of the extra arguments; pushes their count
     Yield,        // value ->; suspends the generator, a resume goes on after it
     Resume,       // generator -> value
+    DebugHook,    // a: event ('c' call, 'l' line, 'r' return); b: line; only in code compiled with debug info
     Count,
 };
 
@@ -136,6 +137,16 @@ public:
     std::vector<std::int32_t> m_lines;
     std::vector<Value> m_constants;
     std::vector<Value> m_functions;
+
+    // A named local and the instructions [start, end) during which its slot holds it.
+    struct LocalInfo
+    {
+        std::u16string name;
+        std::int32_t slot;
+        std::int32_t start;
+        std::int32_t end;
+    };
+    std::vector<LocalInfo> m_localInfos;
 };
 
 } // namespace Corvanth::Script

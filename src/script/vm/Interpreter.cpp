@@ -684,6 +684,10 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1] = std::move(result);
             break;
         }
+        case Op::DebugHook:
+            if (m_debugHook._type != OT_NULL && !m_inDebugHook)
+                CHECK(CallDebugHook(static_cast<char16_t>(ins.a), ins.b, *closure->Proto()));
+            break;
         case Op::Count: FAIL(u"invalid instruction");
         }
         continue;

@@ -83,6 +83,36 @@ SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v)
     return v->m_printFunction;
 }
 
+namespace
+{
+
+void PopInto(HSQUIRRELVM v, Value& target)
+{
+    Value* top = v->StackAt(-1);
+    if (!top)
+        return;
+    if (top->_type == OT_CLOSURE || top->_type == OT_NATIVECLOSURE || top->_type == OT_NULL)
+        target = *top;
+    v->Pop(1);
+}
+
+} // namespace
+
+void sq_seterrorhandler(HSQUIRRELVM v)
+{
+    PopInto(v, v->m_errorHandler);
+}
+
+void sq_setdebughook(HSQUIRRELVM v)
+{
+    PopInto(v, v->m_debugHook);
+}
+
+void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable)
+{
+    v->m_debugInfo = enable != 0;
+}
+
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR handler)
 {
     v->m_compilerErrorHandler = handler;

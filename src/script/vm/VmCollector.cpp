@@ -36,7 +36,7 @@ void BeginVmCollection(HSQUIRRELVM v, VmCollectionState& state)
     for (const Value* root : {&v->m_root, &v->m_lastError, &v->m_errorHandler, &v->m_stringDelegate, &v->m_arrayDelegate,
                               &v->m_tableDelegate, &v->m_numberDelegate, &v->m_closureDelegate,
                               &v->m_classDelegate, &v->m_instanceDelegate, &v->m_weakRefDelegate,
-                              &v->m_generatorDelegate, &v->m_threadDelegate, &v->m_yielded, &v->m_suspendValue})
+                              &v->m_generatorDelegate, &v->m_threadDelegate, &v->m_yielded, &v->m_suspendValue, &v->m_debugHook})
         marker.Mark(*root);
     for (std::int32_t i = 0; i < v->m_top; ++i)
         marker.Mark(v->m_stack[i]);

@@ -130,7 +130,7 @@ VmState::~VmState()
     m_references.clear();
     for (Value* value : {&m_root, &m_lastError, &m_errorHandler, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
                          &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate,
-                         &m_weakRefDelegate, &m_generatorDelegate, &m_threadDelegate, &m_yielded, &m_suspendValue})
+                         &m_weakRefDelegate, &m_generatorDelegate, &m_threadDelegate, &m_yielded, &m_suspendValue, &m_debugHook})
         value->SetNull();
     FreeAllObjects(this);
     std::free(m_stack);
@@ -937,11 +937,23 @@ void VmState::NotifyError()
     m_lastError = std::move(error);
 }
 
+bool VmState::CallDebugHook(char16_t event, std::int32_t line, const FunctionProto& proto)
+{
+    Value hook = m_debugHook;
+    Value args[4] = {String::Make(std::u16string_view(&event, 1)), String::Make(proto.m_sourceName), Value::Integer(line),
+                     String::Make(proto.m_name.empty() ? u"unknown" : proto.m_name)};
+    m_inDebugHook = true;
+    Value ignored;
+    bool ok = CallValue(hook, m_root, args, 4, ignored);
+    m_inDebugHook = false;
+    return ok;
+}
+
 bool VmState::CompileText(std::u16string_view text, std::u16string_view sourceName, bool raiseError, Value& closure)
 {
     try
     {
-        Compiler compiler(text, sourceName);
+        Compiler compiler(text, sourceName, m_debugInfo);
         Value proto = compiler.Compile();
         closure = Value::FromObject(Closure::Create(this, proto.AsProto()));
         return true;

@@ -194,6 +194,13 @@ public:
     // Calls the error handler for the last error, when it applies.
     void NotifyError();
 
+    // With debug info on, compiled code calls the debug hook (event, source, line, function
+    // name) at calls, new lines and returns; the hook's own code does not.
+    bool m_debugInfo = false;
+    Value m_debugHook;
+    bool m_inDebugHook = false;
+    bool CallDebugHook(char16_t event, std::int32_t line, const FunctionProto& proto);
+
     // A yield leaves its value here for Resume.
     bool m_yielding = false;
     Value m_yielded;

@@ -164,6 +164,15 @@ const Program kBaseLibrary[] = {
     {"function g() { local t = {}; t.me <- t; yield t; } local x = g(); local t = resume x; local w = t.weakref(); t = null;"
      "collectgarbage(); print(typeof w.ref()); x = null; collectgarbage(); print(\" \" + w.ref());",
      "table null"},
+    {"function f(a) { local b = a * 2; local i = getstackinfos(1); local c = getstackinfos(2);\n"
+     "  print(i.func + \" \" + i.src + \" \" + i.line + \" \" + i.locals.a + \" \" + i.locals.b + \" \" + (\"c\" in i.locals) +"
+     "\" \" + c.func + \" \" + c.line + \" \" + getstackinfos(0).src + \" \" + getstackinfos(3)); }\nf(4);",
+     "f test 1 4 8 false main 3 NATIVE null"},
+    {"local events = []; enabledebuginfo(true);"
+     "local f = compilestring(\"function g(x) {\\n  return x + 1;\\n}\\ng(1);\", \"hooked\"); enabledebuginfo(false);"
+     "setdebughook(function(type, src, line, name) : (events) { events.append(type + line + name); }); f(); setdebughook(null); f();"
+     "local s = \"\"; foreach (e in events) s += e + \" \"; print(s);",
+     "c1main l1main l4main c1g l2g r2g r4main "},
 };
 INSTANTIATE_TEST_SUITE_P(BaseLibrary, ReferencePrograms, testing::ValuesIn(kBaseLibrary));
 
