@@ -58,6 +58,13 @@ SQInteger GetRootTable(VmState* vm)
     return Return(vm, vm->m_root);
 }
 
+SQInteger SetRootTable(VmState* vm)
+{
+    Value old = vm->m_root;
+    vm->m_root = Argument(vm, 2);
+    return Return(vm, old);
+}
+
 SQInteger SetDebugHook(VmState* vm)
 {
     vm->m_debugHook = Argument(vm, 2);
@@ -317,6 +324,12 @@ SQInteger TableRawDelete(VmState* vm)
     return Return(vm, old);
 }
 
+SQInteger TableClear(VmState* vm)
+{
+    SelfTable(vm)->Slots().Clear();
+    return Return(vm, Argument(vm, 1));
+}
+
 SQInteger TableSetDelegate(VmState* vm)
 {
     const Value& delegate = Argument(vm, 2);
@@ -347,6 +360,21 @@ SQInteger ArrayLength(VmState* vm)
 SQInteger ArrayAppend(VmState* vm)
 {
     SelfItems(vm).push_back(Argument(vm, 2));
+    return Return(vm, Argument(vm, 1));
+}
+
+SQInteger ArrayExtend(VmState* vm)
+{
+    std::vector<Value> added = Argument(vm, 2).AsArray()->Items();
+    std::vector<Value>& items = SelfItems(vm);
+    items.insert(items.end(), added.begin(), added.end());
+    return Return(vm, Argument(vm, 1));
+}
+
+SQInteger ArrayClear(VmState* vm)
+{
+    std::vector<Value> old = std::move(SelfItems(vm));
+    SelfItems(vm).clear();
     return Return(vm, Argument(vm, 1));
 }
 
@@ -620,6 +648,23 @@ SQInteger InstanceGetClass(VmState* vm)
     return Return(vm, Value::FromObject(reinterpret_cast<Object*>(Argument(vm, 1).AsInstance()->GetClass())));
 }
 
+SQInteger ClassGetAttributes(VmState* vm)
+{
+    Value result;
+    if (!vm->GetAttributes(Argument(vm, 1), Argument(vm, 2), result))
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger ClassSetAttributes(VmState* vm)
+{
+    Value old;
+    if (!vm->GetAttributes(Argument(vm, 1), Argument(vm, 2), old) ||
+        !vm->SetAttributes(Argument(vm, 1), Argument(vm, 2), Argument(vm, 3)))
+        return SQ_ERROR;
+    return Return(vm, old);
+}
+
 SQInteger ClassInstance(VmState* vm)
 {
     return Return(vm, Value::FromObject(Instance::Create(vm, Argument(vm, 1).AsClass())));
@@ -643,6 +688,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"array", MakeArray, -2, u".i."},
         {u"type", TypeOfValue, 2, nullptr},
         {u"getroottable", GetRootTable, 1, nullptr},
+        {u"setroottable", SetRootTable, 2, u". t"},
         {u"compilestring", CompileString, -2, u".ss"},
         {u"seterrorhandler", SetErrorHandler, 2, u". c|o"},
         {u"newthread", NewThread, 2, u". c"},
@@ -684,6 +730,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"rawdelete", TableRawDelete, 2, u"t"},
         {u"setdelegate", TableSetDelegate, 2, u"t t|o"},
         {u"getdelegate", TableGetDelegate, 1, u"t"},
+        {u"clear", TableClear, 1, u"t"},
         {u"tostring", AnyToString, 1, nullptr},
         {u"weakref", AnyWeakRef, 1, nullptr},
     };
@@ -693,6 +740,8 @@ void RegisterBaseLibrary(VmState* vm)
         {u"len", ArrayLength, 1, u"a"},
         {u"append", ArrayAppend, 2, u"a"},
         {u"push", ArrayAppend, 2, u"a"},
+        {u"extend", ArrayExtend, 2, u"aa"},
+        {u"clear", ArrayClear, 1, u"a"},
         {u"pop", ArrayPop, 1, u"a"},
         {u"top", ArrayTop, 1, u"a"},
         {u"insert", ArrayInsert, 3, u"a i"},
@@ -719,6 +768,8 @@ void RegisterBaseLibrary(VmState* vm)
 
     static const NativeFunction type[] = {
         {u"instance", ClassInstance, 1, u"y"},
+        {u"getattributes", ClassGetAttributes, 2, u"y"},
+        {u"setattributes", ClassSetAttributes, 3, u"y"},
         {u"tostring", AnyToString, 1, nullptr},
         {u"weakref", AnyWeakRef, 1, nullptr},
     };

@@ -272,6 +272,8 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::NewSlot:
     case Op::TableSlot:
     case Op::ClassSlot: return Effect{3, -2};
+    case Op::ClassAttributes: return Effect{2, -1};
+    case Op::ClassMemberAttributes: return Effect{4, -3};
     case Op::Pop:
         if (ins.a < 0)
             return std::nullopt;

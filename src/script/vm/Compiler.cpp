@@ -672,6 +672,11 @@ void Compiler::ClassBody()
         hasBase = true;
     }
     Emit(Op::NewClass, hasBase ? 1 : 0, hasBase ? 0 : 1);
+    if (Is(Token::AttributeOpen))
+    {
+        Attributes();
+        Emit(Op::ClassAttributes, 0, -1);
+    }
     Expect('{');
     while (!Is('}'))
     {
@@ -682,6 +687,9 @@ void Compiler::ClassBody()
             Next();
             continue;
         }
+        bool hasAttributes = Is(Token::AttributeOpen);
+        if (hasAttributes)
+            Attributes();
         bool isStatic = false;
         if (Is(Token::Static))
         {
@@ -708,7 +716,37 @@ void Compiler::ClassBody()
             Expect('=');
             Expression();
         }
-        Emit(Op::ClassSlot, isStatic ? 1 : 0, -2);
+        if (hasAttributes)
+            Emit(Op::ClassMemberAttributes, isStatic ? 1 : 0, -3);
+        else
+            Emit(Op::ClassSlot, isStatic ? 1 : 0, -2);
+    }
+    Next();
+}
+
+void Compiler::Attributes()
+{
+    // </ name = value, ... />: a table of the values.
+    Next();
+    Emit(Op::NewTable, 0, 1);
+    while (!Is(Token::AttributeClose))
+    {
+        std::u16string name = ExpectIdentifier();
+        Emit(Op::PushConst, Constant(name), 1);
+        if (Is('='))
+        {
+            Next();
+            Expression();
+        }
+        else
+        {
+            Emit(Op::PushNull, 0, 1);
+        }
+        Emit(Op::TableSlot, 0, -2);
+        if (Is(','))
+            Next();
+        else if (!Is(Token::AttributeClose))
+            m_lexer.Fail(u"expected '/>'");
     }
     Next();
 }

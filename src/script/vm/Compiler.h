@@ -134,6 +134,7 @@ private:
     void CallArguments(std::int32_t thisAndCallee);
     void FunctionBody(std::u16string name, bool allowFreeVariables);
     void ClassBody();
+    void Attributes();
     void TableLiteral();
     Expr Resolve(const std::u16string& name);
     std::int32_t VarArgSlot(std::u16string_view keyword);

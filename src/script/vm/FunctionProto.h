@@ -104,6 +104,8 @@ enum class Op : std::uint8_t
     VarArgCount,  // a: slot of the extra arguments; pushes their count
     Yield,        // value ->; suspends the generator, a resume goes on after it
     Resume,       // generator -> value
+    ClassAttributes,       // class attributes -> class
+    ClassMemberAttributes, // a: static; class attributes key value -> class
     DebugHook,    // a: event ('c' call, 'l' line, 'r' return); b: line; only in code compiled with debug info
     Count,
 };

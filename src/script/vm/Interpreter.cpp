@@ -535,6 +535,16 @@ bool VmState::Execute(std::int32_t entry)
             (--sp)->SetNull();
             (--sp)->SetNull();
             break;
+        case Op::ClassAttributes:
+            CHECK(SetAttributes(sp[-2], Value(), sp[-1]));
+            (--sp)->SetNull();
+            break;
+        case Op::ClassMemberAttributes:
+            CHECK(NewSlot(sp[-4], sp[-2], sp[-1], ins.a != 0));
+            CHECK(SetAttributes(sp[-4], sp[-2], sp[-3]));
+            for (int i = 0; i < 3; ++i)
+                (--sp)->SetNull();
+            break;
         case Op::PushTry:
             m_handlers.push_back({static_cast<std::int32_t>(m_frames.size()) - 1,
                                   static_cast<std::int32_t>(sp - base), code + ins.a});

@@ -186,6 +186,21 @@ void Lexer::Next()
         }
         return;
     }
+    // Attribute brackets; "</*" and "<//" still begin a comment after a less-than.
+    if (c == u'<' && Peek(1) == u'/' && Peek(2) != u'*' && Peek(2) != u'/')
+    {
+        Advance();
+        Advance();
+        m_token = Token::AttributeOpen;
+        return;
+    }
+    if (c == u'/' && Peek(1) == u'>')
+    {
+        Advance();
+        Advance();
+        m_token = Token::AttributeClose;
+        return;
+    }
     if (c == u'.' && Peek(1) == u'.' && Peek(2) == u'.')
     {
         Advance();

@@ -57,6 +57,8 @@ enum class Token
     UShiftRight,
     DoubleColon,
     Ellipsis,
+    AttributeOpen,  // </
+    AttributeClose, // />
 };
 
 class Lexer

@@ -717,6 +717,45 @@ bool VmState::Contains(const Value& object, const Value& key, bool& result)
     }
 }
 
+bool VmState::GetAttributes(const Value& type, const Value& member, Value& result)
+{
+    if (type._type != OT_CLASS)
+        return Fail(u"attributes belong to classes");
+    Class* owner = type.AsClass();
+    if (member._type == OT_NULL)
+    {
+        result = owner->m_attributes;
+        return true;
+    }
+    Class::Member found;
+    if (!owner->FindMember(member, found))
+        return FailIndex(member);
+    const Value* attributes = owner->m_memberAttributes._type == OT_TABLE
+                                  ? owner->m_memberAttributes.AsTable()->Slots().Find(member)
+                                  : nullptr;
+    result = attributes ? *attributes : Value();
+    return true;
+}
+
+bool VmState::SetAttributes(const Value& type, const Value& member, const Value& attributes)
+{
+    if (type._type != OT_CLASS)
+        return Fail(u"attributes belong to classes");
+    Class* owner = type.AsClass();
+    if (member._type == OT_NULL)
+    {
+        owner->m_attributes = attributes;
+        return true;
+    }
+    Class::Member found;
+    if (!owner->FindMember(member, found))
+        return FailIndex(member);
+    if (owner->m_memberAttributes._type != OT_TABLE)
+        owner->m_memberAttributes = Value::FromObject(Table::Create(this));
+    owner->m_memberAttributes.AsTable()->Slots().Insert(member, attributes);
+    return true;
+}
+
 bool VmState::CheckParameters(NativeClosure* closure, std::int32_t callee, std::int32_t argc)
 {
     SQInteger check = closure->m_parameterCheck;

@@ -117,6 +117,9 @@ public:
     bool Clone(const Value& value, Value& result);
     bool InstanceOf(const Value& object, const Value& type, bool& result);
     bool Contains(const Value& object, const Value& key, bool& result);
+    // The attributes of a class (member null) or of one of its members.
+    bool GetAttributes(const Value& type, const Value& member, Value& result);
+    bool SetAttributes(const Value& type, const Value& member, const Value& attributes);
     static bool Equal(const SQObject& left, const SQObject& right);
 
     // Calls the value at stack index callee with the argc values above it (this first). On

@@ -173,6 +173,18 @@ const Program kBaseLibrary[] = {
      "setdebughook(function(type, src, line, name) : (events) { events.append(type + line + name); }); f(); setdebughook(null); f();"
      "local s = \"\"; foreach (e in events) s += e + \" \"; print(s);",
      "c1main l1main l4main c1g l2g r2g r4main "},
+    {"local t = {a = 1, b = 2}; local a = [1, 2]; a.extend([3, 4]); print(a.len() + \" \" + a[3] + \" \");"
+     "print(t.clear().len() + \" \" + a.clear().len());",
+     "4 4 0 0"},
+    {"local old = setroottable({print = print, n = 5}); print(n + \" \" + (\"array\" in getroottable()));"
+     "setroottable(old); print(\" \" + (\"array\" in getroottable()));",
+     "5 false true"},
+    {"class A </ name = \"a\", level = 3 /> { </ doc = \"x\" /> x = 1; </ flag /> function f() {} g = 2; }"
+     "local c = A.getattributes(null); print(c.name + c.level + \" \" + A.getattributes(\"x\").doc + \" \" +"
+     "(\"flag\" in A.getattributes(\"f\")) + \" \" + A.getattributes(\"g\"));"
+     "print(\" \" + A.setattributes(\"g\", {k = 1}) + \" \" + A.getattributes(\"g\").k + \" \" + (1 </* c */ 2));",
+     "a3 x true null null 1 true"},
+    {"class A { x = 1; } A.getattributes(\"y\");", "", "the index 'y' does not exist"},
 };
 INSTANTIATE_TEST_SUITE_P(BaseLibrary, ReferencePrograms, testing::ValuesIn(kBaseLibrary));
 
