@@ -1,6 +1,7 @@
 #include "script/vm/BaseLibrary.h"
 
 #include "script/vm/Array.h"
+#include "script/vm/Class.h"
 #include "script/vm/Generator.h"
 #include "script/vm/LibrarySupport.h"
 #include "script/vm/String.h"
@@ -665,6 +666,15 @@ SQInteger ClassSetAttributes(VmState* vm)
     return Return(vm, old);
 }
 
+// A member of the class itself, no delegate asked.
+SQInteger MemberRawIn(VmState* vm)
+{
+    const Value& self = Argument(vm, 1);
+    Class* type = self._type == OT_INSTANCE ? self.AsInstance()->GetClass() : self.AsClass();
+    Class::Member member;
+    return Return(vm, Value::Bool(type->FindMember(Argument(vm, 2), member)));
+}
+
 SQInteger ClassInstance(VmState* vm)
 {
     return Return(vm, Value::FromObject(Instance::Create(vm, Argument(vm, 1).AsClass())));
@@ -769,6 +779,7 @@ void RegisterBaseLibrary(VmState* vm)
     static const NativeFunction type[] = {
         {u"instance", ClassInstance, 1, u"y"},
         {u"getattributes", ClassGetAttributes, 2, u"y"},
+        {u"rawin", MemberRawIn, 2, u"y"},
         {u"setattributes", ClassSetAttributes, 3, u"y"},
         {u"tostring", AnyToString, 1, nullptr},
         {u"weakref", AnyWeakRef, 1, nullptr},
@@ -777,6 +788,7 @@ void RegisterBaseLibrary(VmState* vm)
 
     static const NativeFunction instance[] = {
         {u"getclass", InstanceGetClass, 1, u"x"},
+        {u"rawin", MemberRawIn, 2, u"x"},
         {u"tostring", AnyToString, 1, nullptr},
         {u"weakref", AnyWeakRef, 1, nullptr},
     };

@@ -185,6 +185,8 @@ const Program kBaseLibrary[] = {
      "print(\" \" + A.setattributes(\"g\", {k = 1}) + \" \" + A.getattributes(\"g\").k + \" \" + (1 </* c */ 2));",
      "a3 x true null null 1 true"},
     {"class A { x = 1; } A.getattributes(\"y\");", "", "the index 'y' does not exist"},
+    {"class A { x = 1; function f() {} } local a = A(); print(A.rawin(\"x\") + \" \" + a.rawin(\"f\") + \" \" + a.rawin(\"len\"));",
+     "true true false"},
 };
 INSTANTIATE_TEST_SUITE_P(BaseLibrary, ReferencePrograms, testing::ValuesIn(kBaseLibrary));
 
