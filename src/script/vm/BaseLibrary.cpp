@@ -565,7 +565,10 @@ SQInteger ClosureBindEnv(VmState* vm)
     Value copy = self._type == OT_CLOSURE ? Value::FromObject(self.AsClosure()->Copy())
                                           : Value::FromObject(self.AsNativeClosure()->Copy());
     if (copy._type == OT_CLOSURE)
+    {
         copy.AsClosure()->m_env = Argument(vm, 2);
+        copy.AsClosure()->m_special |= Closure::kBoundEnv;
+    }
     else
         copy.AsNativeClosure()->m_env = Argument(vm, 2);
     return Return(vm, copy);

@@ -6,7 +6,7 @@ namespace Corvanth::Script
 {
 
 Closure::Closure(VmState* vm, FunctionProto* proto)
-    : Collectable(OT_CLOSURE, vm), m_proto(Value::FromObject(proto)), m_outers(proto->m_outerCount)
+    : Collectable(OT_CLOSURE, vm), m_special(proto->m_flags), m_proto(Value::FromObject(proto)), m_outers(proto->m_outerCount)
 {
 }
 
@@ -20,6 +20,7 @@ Closure* Closure::Copy() const
     Closure* copy = new Closure(GetVm(), Proto());
     copy->m_base = m_base;
     copy->m_env = m_env;
+    copy->m_special = m_special;
     copy->m_outers = m_outers;
     return copy;
 }

@@ -23,6 +23,11 @@ public:
     Value m_base;
     // The environment bindenv gave: the this of every call when set.
     Value m_env;
+    // Not 0 when a call needs more than a plain frame: variable arguments, a generator or an
+    // environment. One test on the call path.
+    std::uint8_t m_special = 0;
+    // The bit of m_special beside the prototype's flags.
+    static constexpr std::uint8_t kBoundEnv = 0x80;
 
     // A copy with the same function and free variables.
     Closure* Copy() const;

@@ -90,13 +90,7 @@ public:
     void Release()
     {
         if (--m_refCount == 0)
-        {
-            // A weak reference gives null from the moment the object dies, even when its
-            // memory is freed later.
-            if (m_weakRef)
-                DetachWeakRef();
             Destroy();
-        }
     }
     SQObjectType GetType() const { return m_type; }
     std::uint32_t GetRefCount() const { return m_refCount; }
@@ -105,9 +99,12 @@ protected:
     // Deletes the object; collectable kinds first run their release hooks.
     virtual void Destroy() { delete this; }
 
+    // Points the object's weak reference to null.
+    void DetachWeakRef();
+    bool HasWeakRef() const { return m_weakRef != nullptr; }
+
 private:
     friend class WeakRef;
-    void DetachWeakRef();
 
     std::uint32_t m_refCount = 0;
     SQObjectType m_type;

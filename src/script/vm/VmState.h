@@ -245,7 +245,7 @@ private:
     bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
     {
         FunctionProto* proto = closure->Proto();
-        if (argc != proto->m_parameterCount || proto->m_flags || closure->m_env._type != OT_NULL) [[unlikely]]
+        if (argc != proto->m_parameterCount || closure->m_special) [[unlikely]]
             return EnterSpecial(closure, callee, argc, construct);
         return PushFrame(closure, callee, construct);
     }
