@@ -17,6 +17,13 @@ const char* const kProgram =
     "local f = function(y) : (n) { return n * y; };"
     "print(\" \" + A(7).get() + \" \" + f(2) + \" \" + (n > 2 ? \"big\" : \"small\"));";
 
+// Generators, threads, variable arguments, attributes and debug events in one program.
+const char* const kCoroutineProgram =
+    "function g(n, ...) { for (local i = 0; i < n; i++) yield i + vargc; } local s = 0; foreach (v in g(3, 1)) s += v;"
+    "local t = newthread(function(a) { return a + suspend(a); }); t.call(1);"
+    "class C </ k = 1 /> { </ m = 2 /> x = 3; } enabledebuginfo(true);"
+    "print(s + \" \" + t.wakeup(2) + \" \" + C.getattributes(\"x\").m);";
+
 Bytes Compile(ScriptFixture& fixture, const char* program)
 {
     std::u16string text = FromUtf8(program);
@@ -48,6 +55,10 @@ TEST(ClosureStreams, RunWithTheSameOutputAfterAWriteAndARead)
     ASSERT_TRUE(RunRead(reader, bytes)) << reader.LastError();
     EXPECT_EQ(reader.Output(), direct.Output());
     EXPECT_EQ(direct.Output(), "ethree 7 6 big");
+
+    ScriptFixture coroutines;
+    ASSERT_TRUE(coroutines.RunStreamed(kCoroutineProgram)) << coroutines.LastError();
+    EXPECT_EQ(coroutines.Output(), "6 3 2");
 }
 
 TEST(ClosureStreams, RefuseTruncatedStreams)
@@ -72,18 +83,21 @@ TEST(ClosureStreams, RefuseForeignAndCorruptStreams)
     EXPECT_EQ(sq_readclosure(reader.Vm(), ReadBytes, &foreign), SQ_ERROR);
     EXPECT_EQ(reader.LastError(), "invalid closure stream");
 
-    ScriptFixture writer;
-    Bytes bytes = Compile(writer, kProgram);
-    // Flipping any single byte either is refused or still gives a program that runs or fails
-    // cleanly: the reader checks every index, jump and stack depth.
-    ScriptFixture target;
-    for (std::size_t at = 0; at < bytes.data.size(); ++at)
+    for (const char* program : {kProgram, kCoroutineProgram})
     {
-        Bytes changed = bytes;
-        changed.data[at] ^= 0x5A;
-        SetVmStepLimit(target.Vm(), 100000);
-        RunRead(target, changed);
-        EXPECT_EQ(sq_gettop(target.Vm()), 0);
+        ScriptFixture writer;
+        Bytes bytes = Compile(writer, program);
+        // Flipping any single byte either is refused or still gives a program that runs or
+        // fails cleanly: the reader checks every index, jump and stack depth.
+        ScriptFixture target;
+        for (std::size_t at = 0; at < bytes.data.size(); ++at)
+        {
+            Bytes changed = bytes;
+            changed.data[at] ^= 0x5A;
+            SetVmStepLimit(target.Vm(), 100000);
+            RunRead(target, changed);
+            EXPECT_EQ(sq_gettop(target.Vm()), 0);
+        }
     }
 }
 
