@@ -93,6 +93,22 @@ protected:
         CollectingTest::TearDown();
     }
 
+    // A cycle table <-> instance bound to the engine object, referenced from native code only.
+    ScriptHandle* HoldBoundCycle(GCObject* bound)
+    {
+        HSQUIRRELVM v = m_fixture.Vm();
+        sq_newtable(v);
+        sq_pushstring(v, u"instance", -1);
+        PushBoundInstance(v, bound);
+        sq_pushstring(v, u"other", -1);
+        sq_push(v, 1);
+        EXPECT_EQ(sq_set(v, -3), SQ_OK);
+        EXPECT_EQ(sq_newslot(v, 1, SQFalse), SQ_OK);
+        ScriptHandle* handle = GC::New<ScriptHandle>(m_tracer, 1);
+        sq_pop(v, 1);
+        return handle;
+    }
+
     ScriptFixture m_fixture;
     VmTracer* m_tracer = nullptr;
 };
@@ -121,19 +137,9 @@ TEST_F(VmCollection, AnInstanceInTheRootTableKeepsItsEngineObject)
 
 TEST_F(VmCollection, ACycleHeldByADeadHandleGoesInOneCollection)
 {
-    HSQUIRRELVM v = m_fixture.Vm();
     bool destroyed = false;
     Node* bound = GC::New<Node>([&](Node*) { destroyed = true; });
-    // table <-> instance, referenced from native code only.
-    sq_newtable(v);
-    sq_pushstring(v, u"instance", -1);
-    PushBoundInstance(v, bound);
-    sq_pushstring(v, u"other", -1);
-    sq_push(v, 1);
-    ASSERT_EQ(sq_set(v, -3), SQ_OK);
-    ASSERT_EQ(sq_newslot(v, 1, SQFalse), SQ_OK);
-    ScriptHandle* handle = GC::New<ScriptHandle>(m_tracer, 1);
-    sq_pop(v, 1);
+    ScriptHandle* handle = HoldBoundCycle(bound);
 
     // Reference counts alone never free the cycle; the live handle marks it.
     CollectWithRoots(m_tracer, handle);
@@ -163,17 +169,7 @@ TEST_F(VmCollection, SuspendedCoroutinesInACycleGoAndTheirWeakReferencesGiveNull
 
 TEST_F(VmCollection, CollectGarbageKeepsWhatNativeHoldersReference)
 {
-    HSQUIRRELVM v = m_fixture.Vm();
-    Node* bound = GC::New<Node>([](Node*) {});
-    sq_newtable(v);
-    sq_pushstring(v, u"instance", -1);
-    PushBoundInstance(v, bound);
-    sq_pushstring(v, u"other", -1);
-    sq_push(v, 1);
-    ASSERT_EQ(sq_set(v, -3), SQ_OK);
-    ASSERT_EQ(sq_newslot(v, 1, SQFalse), SQ_OK);
-    ScriptHandle* handle = GC::New<ScriptHandle>(m_tracer, 1);
-    sq_pop(v, 1);
+    ScriptHandle* handle = HoldBoundCycle(GC::New<Node>([](Node*) {}));
 
     ASSERT_TRUE(m_fixture.Run("print(collectgarbage());"));
     EXPECT_EQ(m_fixture.Output(), "0");
