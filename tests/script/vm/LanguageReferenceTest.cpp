@@ -79,6 +79,9 @@ const Program kClosureDelegate[] = {
     {"seterrorhandler(function(e) { print(\"h\"); }); local f = function() { throw \"p\"; };"
      "try { f.pcall(this); } catch (e) { print(e); } seterrorhandler(null); f();",
      "p", "p"},
+    {"seterrorhandler(function(e) { local at = getstackinfos(2); print(at.func + \":\" + at.line + \" \" + at.locals.n); });"
+     "function boom(n) {\n  throw \"x\" + n;\n}\nboom(7);",
+     "boom:2 7", "x7"},
     {"function f(a) {} f.call(this, 1, 2);", "", "wrong number of parameters"},
     {"function f() {} f.acall([]);", "", "the array must hold at least this"},
     {"function f() { throw \"x\"; } seterrorhandler(function(e) { throw \"in handler\"; }); f();", "", "x"},
