@@ -128,6 +128,16 @@ const Program kGenerators[] = {
      "boom dead"},
     {"class C { n = 3; function each() { for (local i = 0; i < n; i++) yield i * n; } } foreach (v in C().each()) print(v);",
      "036"},
+    {"function pairs(t) { foreach (k, v in t) switch (v) { case 0: break; default: yield k + v; } }"
+     "function both() { foreach (a in pairs([0, 5])) foreach (b in pairs([7])) yield a * 10 + b; } foreach (x in both()) print(x);",
+     "67"},
+    {"function g() { for (local i = 0; i < 3; i++) yield i; } local t = newthread(function(gen) { local s = 0;"
+     "foreach (v in gen) s += suspend(v); return s; }); local r = [t.call(g())]; while (t.getstatus() == \"suspended\")"
+     "r.append(t.wakeup(r.top() + 10)); print(r[0] + \",\" + r[1] + \",\" + r[2] + \",\" + r[3]);",
+     "0,1,2,33"},
+    {"local f = function(...) { return n + vargc; }.bindenv({n = 10}); print(f(1, 2) + \" \" + f.acall([this, 1]));", "12 11"},
+    {"function deep(n) { return n == 0 ? suspend(0) : deep(n - 1) + 1; } local t = newthread(deep); t.call(3000); print(t.wakeup(1));",
+     "3001"},
     {"g <- null; function self() { yield resume ::g; } g = self(); resume g;", "", "cannot resume a running generator"},
     {"function g() { yield 1; } local x = g(); resume x; resume x; resume x;", "", "cannot resume a dead generator"},
     {"resume 5;", "", "cannot resume a 'integer'"},
