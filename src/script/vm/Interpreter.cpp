@@ -119,10 +119,10 @@ bool VmState::Execute(std::int32_t entry)
         {
             const Value& self = base[0];
             const Value* found = self._type == OT_TABLE ? self.AsTable()->Slots().Find(constants[ins.a]) : nullptr;
+            // The variable is a callee: CallSlot reads a weak reference through.
             if (found)
             {
                 *sp++ = *found;
-                ResolveWeak(sp[-1]);
             }
             else
             {
@@ -245,8 +245,8 @@ bool VmState::Execute(std::int32_t entry)
             }
             if (!found)
                 CHECK(Get(sp[-1], key, result));
-            else
-                ResolveWeak(result);
+            else if (ins.op == Op::GetK)
+                ResolveWeak(result); // a method is a callee: CallSlot reads a weak reference through
             if (ins.op == Op::GetMethodK)
             {
                 sp[0] = std::move(sp[-1]);

@@ -858,6 +858,8 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
     } nesting(m_nativeNesting);
 
     Value& function = m_stack[callee];
+    // A callee read from a slot that holds a weak reference.
+    ResolveWeak(function);
     switch (function._type)
     {
     case OT_CLOSURE:

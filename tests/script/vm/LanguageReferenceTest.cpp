@@ -106,6 +106,10 @@ const Program kWeakReferences[] = {
     {"class C { o = null; } local c = C(); local t = {x = 4}; c.o = t.weakref(); print(c.o.x); t = null; print(c.o);",
      "4null"},
     {"local w = {}.weakref().weakref(); print(typeof w + typeof w.ref());", "weakrefnull"},
+    {"function hi() { return \"hi\"; } local t = {f = hi.weakref()}; t.g <- function() { return \"g\"; }.weakref();"
+     "weakHi <- hi.weakref(); print(t.f() + weakHi() + t.g);",
+     "hihinull"},
+    {"local t = {f = function() {}.weakref()}; t.f();", "", "attempt to call 'null'"},
 };
 INSTANTIATE_TEST_SUITE_P(WeakReferences, ReferencePrograms, testing::ValuesIn(kWeakReferences));
 
