@@ -258,8 +258,8 @@ private:
         m_frames.push_back({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
         return true;
     }
-    // Entry into a function with variable arguments or a generator function (no frame is
-    // pushed then: the generator is the call's result).
+    // Entry into a function with variable arguments, a generator function (no frame is pushed
+    // then: the generator is the call's result) or a closure with a bound environment.
     bool EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct);
 };
 
