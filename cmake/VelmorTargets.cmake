@@ -89,11 +89,12 @@ function(velmor_benchmark name)
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} benchmark::benchmark_main)
 endfunction()
 
-# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...] [CORPUS <seed folder> ...] [LABELS ...]): libFuzzer
-# targets, built with VELMOR_FUZZ=ON. Each is also a test that fuzzes for a few seconds from its
-# seeds (the seed folders are only read); a crash, a sanitizer report or a hang fails it.
+# velmor_fuzzer(<name> SOURCES ... [DEPENDS ...] [CORPUS <seed folder> ...] [DICT <file>] [LABELS ...]):
+# libFuzzer targets, built with VELMOR_FUZZ=ON. Each is also a test that fuzzes for a few seconds
+# from its seeds (the seed folders are only read), with the dictionary's words when one is given;
+# a crash, a sanitizer report or a hang fails it.
 function(velmor_fuzzer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;CORPUS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DICT" "SOURCES;DEPENDS;LABELS;CORPUS" ${ARGN})
     if(NOT VELMOR_FUZZ)
         return()
     endif()
@@ -110,8 +111,12 @@ function(velmor_fuzzer name)
         export XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" &&
         export XDG_CACHE_HOME="$work/home/.cache" &&
         exec "$0" -max_total_time=10 -timeout=10 -artifact_prefix="$work/" "$work/corpus" "$@"]=])
+    set(dict)
+    if(ARG_DICT)
+        set(dict -dict=${ARG_DICT})
+    endif()
     add_test(NAME ${name}_smoke COMMAND sh -c "${run}" $<TARGET_FILE:${name}>
-        ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke ${ARG_CORPUS})
+        ${CMAKE_CURRENT_BINARY_DIR}/${name}.smoke ${dict} ${ARG_CORPUS})
     set(label unit)
     if(ARG_LABELS)
         list(GET ARG_LABELS 0 label)

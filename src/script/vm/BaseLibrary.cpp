@@ -1,9 +1,14 @@
 #include "script/vm/BaseLibrary.h"
 
 #include "script/vm/Array.h"
+#include "script/vm/Class.h"
+#include "script/vm/Generator.h"
 #include "script/vm/LibrarySupport.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
+#include "script/vm/Thread.h"
+#include "script/vm/VmCollector.h"
+#include "script/vm/WeakRef.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -52,6 +57,72 @@ SQInteger TypeOfValue(VmState* vm)
 SQInteger GetRootTable(VmState* vm)
 {
     return Return(vm, vm->m_root);
+}
+
+SQInteger SetRootTable(VmState* vm)
+{
+    Value old = vm->m_root;
+    vm->m_root = Argument(vm, 2);
+    return Return(vm, old);
+}
+
+SQInteger SetDebugHook(VmState* vm)
+{
+    vm->m_debugHook = Argument(vm, 2);
+    return 0;
+}
+
+SQInteger EnableDebugInfo(VmState* vm)
+{
+    vm->m_debugInfo = !IsFalse(Argument(vm, 2));
+    return 0;
+}
+
+void SetSlot(const Value& table, std::u16string_view key, const Value& value)
+{
+    table.AsTable()->Slots().Insert(String::Make(key), value);
+}
+
+// Level 0 is getstackinfos itself, 1 its caller and so on; null past the outermost call.
+SQInteger GetStackInfos(VmState* vm)
+{
+    SQInteger level = Argument(vm, 2).AsInteger();
+    SQInteger frames = static_cast<SQInteger>(vm->m_frames.size());
+    if (level < 0 || level > frames)
+        return Return(vm, Value());
+    Value info = Value::FromObject(Table::Create(vm));
+    if (level == 0)
+    {
+        SetSlot(info, u"func", String::Make(u"getstackinfos"));
+        SetSlot(info, u"src", String::Make(u"NATIVE"));
+        SetSlot(info, u"line", Value::Integer(-1));
+        return Return(vm, info);
+    }
+    const CallFrame& frame = vm->m_frames[static_cast<std::size_t>(frames - level)];
+    const FunctionProto& proto = *frame.closure->Proto();
+    std::int32_t pc = static_cast<std::int32_t>(frame.ip - frame.code) - 1;
+    if (pc < 0)
+        pc = 0;
+    SetSlot(info, u"func", String::Make(proto.m_name.empty() ? u"unknown" : proto.m_name));
+    SetSlot(info, u"src", String::Make(proto.m_sourceName));
+    SetSlot(info, u"line", Value::Integer(static_cast<std::size_t>(pc) < proto.m_lines.size() ? proto.m_lines[pc] : 0));
+    Value locals = Value::FromObject(Table::Create(vm));
+    for (const FunctionProto::LocalInfo& local : proto.m_localInfos)
+        if (local.start <= pc && pc < local.end)
+            SetSlot(locals, local.name, vm->m_stack[frame.base + local.slot]);
+    SetSlot(info, u"locals", locals);
+    return Return(vm, info);
+}
+
+SQInteger CollectGarbage(VmState* vm)
+{
+    return Return(vm, Value::Integer(CollectVmCycles(vm)));
+}
+
+SQInteger SetErrorHandler(VmState* vm)
+{
+    vm->m_errorHandler = Argument(vm, 2);
+    return 0;
 }
 
 SQInteger CompileString(VmState* vm)
@@ -227,7 +298,9 @@ SQInteger TableRawGet(VmState* vm)
     const Value* found = SelfTable(vm)->Slots().Find(Argument(vm, 2));
     if (!found)
         return vm->FailIndex(Argument(vm, 2)), SQ_ERROR;
-    return Return(vm, *found);
+    Value result = *found;
+    ResolveWeak(result);
+    return Return(vm, result);
 }
 
 SQInteger TableRawSet(VmState* vm)
@@ -250,6 +323,12 @@ SQInteger TableRawDelete(VmState* vm)
         old = *found;
     SelfTable(vm)->Slots().Remove(Argument(vm, 2));
     return Return(vm, old);
+}
+
+SQInteger TableClear(VmState* vm)
+{
+    SelfTable(vm)->Slots().Clear();
+    return Return(vm, Argument(vm, 1));
 }
 
 SQInteger TableSetDelegate(VmState* vm)
@@ -282,6 +361,21 @@ SQInteger ArrayLength(VmState* vm)
 SQInteger ArrayAppend(VmState* vm)
 {
     SelfItems(vm).push_back(Argument(vm, 2));
+    return Return(vm, Argument(vm, 1));
+}
+
+SQInteger ArrayExtend(VmState* vm)
+{
+    std::vector<Value> added = Argument(vm, 2).AsArray()->Items();
+    std::vector<Value>& items = SelfItems(vm);
+    items.insert(items.end(), added.begin(), added.end());
+    return Return(vm, Argument(vm, 1));
+}
+
+SQInteger ArrayClear(VmState* vm)
+{
+    std::vector<Value> old = std::move(SelfItems(vm));
+    SelfItems(vm).clear();
     return Return(vm, Argument(vm, 1));
 }
 
@@ -411,16 +505,144 @@ SQInteger ArrayToString(VmState* vm)
 
 // ---- Functions ----
 
-SQInteger ClosureCall(VmState* vm)
+// Calls the closure with this and the arguments; a protected call raises no error handler.
+SQInteger CallClosureWith(VmState* vm, const Value& self, std::vector<Value> args, bool isProtected)
+{
+    bool raise = vm->m_raiseError;
+    if (isProtected)
+        vm->m_raiseError = false;
+    Value closure = Argument(vm, 1);
+    Value result;
+    bool ok = vm->CallValue(closure, self, args.data(), static_cast<std::int32_t>(args.size()), result);
+    vm->m_raiseError = raise;
+    if (!ok)
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger CallWithArguments(VmState* vm, bool isProtected)
 {
     SQInteger count = ArgumentCount(vm);
     std::vector<Value> args;
     for (SQInteger i = 3; i <= count; ++i)
         args.push_back(Argument(vm, i));
+    return CallClosureWith(vm, Argument(vm, 2), std::move(args), isProtected);
+}
+
+// The array holds this, then the arguments.
+SQInteger CallWithArray(VmState* vm, bool isProtected)
+{
+    const std::vector<Value>& items = Argument(vm, 2).AsArray()->Items();
+    if (items.empty())
+        return ThrowText(vm, u"the array must hold at least this");
+    Value self = items.front();
+    return CallClosureWith(vm, self, std::vector<Value>(items.begin() + 1, items.end()), isProtected);
+}
+
+SQInteger ClosureCall(VmState* vm)
+{
+    return CallWithArguments(vm, false);
+}
+
+SQInteger ClosurePCall(VmState* vm)
+{
+    return CallWithArguments(vm, true);
+}
+
+SQInteger ClosureACall(VmState* vm)
+{
+    return CallWithArray(vm, false);
+}
+
+SQInteger ClosurePACall(VmState* vm)
+{
+    return CallWithArray(vm, true);
+}
+
+SQInteger ClosureBindEnv(VmState* vm)
+{
+    const Value& self = Argument(vm, 1);
+    Value copy = self._type == OT_CLOSURE ? Value::FromObject(self.AsClosure()->Copy())
+                                          : Value::FromObject(self.AsNativeClosure()->Copy());
+    if (copy._type == OT_CLOSURE)
+    {
+        copy.AsClosure()->m_env = Argument(vm, 2);
+        copy.AsClosure()->m_special |= Closure::kBoundEnv;
+    }
+    else
+        copy.AsNativeClosure()->m_env = Argument(vm, 2);
+    return Return(vm, copy);
+}
+
+// ---- Weak references ----
+
+SQInteger AnyWeakRef(VmState* vm)
+{
+    return Return(vm, WeakRef::Of(Argument(vm, 1)));
+}
+
+SQInteger WeakRefTarget(VmState* vm)
+{
+    return Return(vm, WeakTarget(Argument(vm, 1)));
+}
+
+// ---- Generators and threads ----
+
+SQInteger GeneratorStatus(VmState* vm)
+{
+    switch (static_cast<Generator*>(Argument(vm, 1).AsObject())->m_state)
+    {
+    case Generator::State::Suspended: return Return(vm, String::Make(u"suspended"));
+    case Generator::State::Running: return Return(vm, String::Make(u"running"));
+    case Generator::State::Dead: break;
+    }
+    return Return(vm, String::Make(u"dead"));
+}
+
+SQInteger NewThread(VmState* vm)
+{
+    return Return(vm, Value::FromObject(Thread::Create(vm, Argument(vm, 2))));
+}
+
+SQInteger Suspend(VmState* vm)
+{
+    vm->RequestSuspend(ArgumentCount(vm) >= 2 ? Argument(vm, 2) : Value());
+    return SQ_ERROR;
+}
+
+Thread* SelfThread(VmState* vm)
+{
+    return static_cast<Thread*>(Argument(vm, 1).AsObject());
+}
+
+SQInteger ThreadCall(VmState* vm)
+{
+    std::vector<Value> args;
+    for (SQInteger i = 2; i <= ArgumentCount(vm); ++i)
+        args.push_back(Argument(vm, i));
     Value result;
-    if (!vm->CallValue(Argument(vm, 1), Argument(vm, 2), args.data(), static_cast<std::int32_t>(args.size()), result))
+    if (!vm->CallThread(SelfThread(vm), args.data(), static_cast<std::int32_t>(args.size()), result))
         return SQ_ERROR;
     return Return(vm, result);
+}
+
+SQInteger ThreadWakeUp(VmState* vm)
+{
+    Value result;
+    if (!vm->WakeUpThread(SelfThread(vm), ArgumentCount(vm) >= 2 ? Argument(vm, 2) : Value(), result))
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger ThreadStatus(VmState* vm)
+{
+    switch (SelfThread(vm)->m_state)
+    {
+    case Thread::State::Running: return Return(vm, String::Make(u"running"));
+    case Thread::State::Suspended: return Return(vm, String::Make(u"suspended"));
+    case Thread::State::Idle: break;
+    }
+    return Return(vm, String::Make(u"idle"));
 }
 
 // ---- Classes and instances ----
@@ -428,6 +650,32 @@ SQInteger ClosureCall(VmState* vm)
 SQInteger InstanceGetClass(VmState* vm)
 {
     return Return(vm, Value::FromObject(reinterpret_cast<Object*>(Argument(vm, 1).AsInstance()->GetClass())));
+}
+
+SQInteger ClassGetAttributes(VmState* vm)
+{
+    Value result;
+    if (!vm->GetAttributes(Argument(vm, 1), Argument(vm, 2), result))
+        return SQ_ERROR;
+    return Return(vm, result);
+}
+
+SQInteger ClassSetAttributes(VmState* vm)
+{
+    Value old;
+    if (!vm->GetAttributes(Argument(vm, 1), Argument(vm, 2), old) ||
+        !vm->SetAttributes(Argument(vm, 1), Argument(vm, 2), Argument(vm, 3)))
+        return SQ_ERROR;
+    return Return(vm, old);
+}
+
+// A member of the class itself, no delegate asked.
+SQInteger MemberRawIn(VmState* vm)
+{
+    const Value& self = Argument(vm, 1);
+    Class* type = self._type == OT_INSTANCE ? self.AsInstance()->GetClass() : self.AsClass();
+    Class::Member member;
+    return Return(vm, Value::Bool(type->FindMember(Argument(vm, 2), member)));
 }
 
 SQInteger ClassInstance(VmState* vm)
@@ -453,7 +701,15 @@ void RegisterBaseLibrary(VmState* vm)
         {u"array", MakeArray, -2, u".i."},
         {u"type", TypeOfValue, 2, nullptr},
         {u"getroottable", GetRootTable, 1, nullptr},
+        {u"setroottable", SetRootTable, 2, u". t"},
         {u"compilestring", CompileString, -2, u".ss"},
+        {u"seterrorhandler", SetErrorHandler, 2, u". c|o"},
+        {u"newthread", NewThread, 2, u". c"},
+        {u"collectgarbage", CollectGarbage, 1, nullptr},
+        {u"getstackinfos", GetStackInfos, 2, u".i"},
+        {u"setdebughook", SetDebugHook, 2, u". c|o"},
+        {u"enabledebuginfo", EnableDebugInfo, 2, nullptr},
+        {u"suspend", Suspend, -1, nullptr},
     };
     RegisterFunctions(vm, vm->m_root, base, std::size(base));
 
@@ -462,6 +718,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"tofloat", NumberToFloat, 1, u"n|b"},
         {u"tostring", AnyToString, 1, nullptr},
         {u"tochar", NumberToChar, 1, u"n|b"},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_numberDelegate = NewDelegate(vm, number, std::size(number));
 
@@ -470,6 +727,7 @@ void RegisterBaseLibrary(VmState* vm)
         {u"tointeger", StringToInteger, 1, u"s"},
         {u"tofloat", StringToFloat, 1, u"s"},
         {u"tostring", AnyToString, 1, u"s"},
+        {u"weakref", AnyWeakRef, 1, nullptr},
         {u"slice", StringSlice, -1, u"s i i|o"},
         {u"find", StringFind, -2, u"s s i"},
         {u"tolower", StringToLower, 1, u"s"},
@@ -485,7 +743,9 @@ void RegisterBaseLibrary(VmState* vm)
         {u"rawdelete", TableRawDelete, 2, u"t"},
         {u"setdelegate", TableSetDelegate, 2, u"t t|o"},
         {u"getdelegate", TableGetDelegate, 1, u"t"},
+        {u"clear", TableClear, 1, u"t"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_tableDelegate = NewDelegate(vm, table, std::size(table));
 
@@ -493,6 +753,8 @@ void RegisterBaseLibrary(VmState* vm)
         {u"len", ArrayLength, 1, u"a"},
         {u"append", ArrayAppend, 2, u"a"},
         {u"push", ArrayAppend, 2, u"a"},
+        {u"extend", ArrayExtend, 2, u"aa"},
+        {u"clear", ArrayClear, 1, u"a"},
         {u"pop", ArrayPop, 1, u"a"},
         {u"top", ArrayTop, 1, u"a"},
         {u"insert", ArrayInsert, 3, u"a i"},
@@ -502,26 +764,61 @@ void RegisterBaseLibrary(VmState* vm)
         {u"reverse", ArrayReverse, 1, u"a"},
         {u"slice", ArraySlice, -1, u"a i i|o"},
         {u"tostring", ArrayToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_arrayDelegate = NewDelegate(vm, array, std::size(array));
 
     static const NativeFunction closure[] = {
         {u"call", ClosureCall, -2, u"c"},
+        {u"pcall", ClosurePCall, -2, u"c"},
+        {u"acall", ClosureACall, 2, u"ca"},
+        {u"pacall", ClosurePACall, 2, u"ca"},
+        {u"bindenv", ClosureBindEnv, 2, u"c t|a|x|y|c"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_closureDelegate = NewDelegate(vm, closure, std::size(closure));
 
     static const NativeFunction type[] = {
         {u"instance", ClassInstance, 1, u"y"},
+        {u"getattributes", ClassGetAttributes, 2, u"y"},
+        {u"rawin", MemberRawIn, 2, u"y"},
+        {u"setattributes", ClassSetAttributes, 3, u"y"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_classDelegate = NewDelegate(vm, type, std::size(type));
 
     static const NativeFunction instance[] = {
         {u"getclass", InstanceGetClass, 1, u"x"},
+        {u"rawin", MemberRawIn, 2, u"x"},
         {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
     };
     vm->m_instanceDelegate = NewDelegate(vm, instance, std::size(instance));
+
+    static const NativeFunction weakRef[] = {
+        {u"ref", WeakRefTarget, 1, nullptr},
+        {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
+    };
+    vm->m_weakRefDelegate = NewDelegate(vm, weakRef, std::size(weakRef));
+
+    static const NativeFunction generator[] = {
+        {u"getstatus", GeneratorStatus, 1, nullptr},
+        {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
+    };
+    vm->m_generatorDelegate = NewDelegate(vm, generator, std::size(generator));
+
+    static const NativeFunction thread[] = {
+        {u"call", ThreadCall, -1, nullptr},
+        {u"wakeup", ThreadWakeUp, -1, nullptr},
+        {u"getstatus", ThreadStatus, 1, nullptr},
+        {u"tostring", AnyToString, 1, nullptr},
+        {u"weakref", AnyWeakRef, 1, nullptr},
+    };
+    vm->m_threadDelegate = NewDelegate(vm, thread, std::size(thread));
 }
 
 } // namespace Corvanth::Script

@@ -64,6 +64,8 @@ bool Class::DerivesFrom(const Class* other) const
 void Class::Mark(CollectionMarker& marker)
 {
     marker.Mark(m_base);
+    marker.Mark(m_attributes);
+    marker.Mark(m_memberAttributes);
     m_members.MarkAll(marker);
     for (const Value& value : m_fieldDefaults)
         marker.Mark(value);
@@ -74,6 +76,8 @@ void Class::Mark(CollectionMarker& marker)
 void Class::ClearReferences()
 {
     m_base.SetNull();
+    m_attributes.SetNull();
+    m_memberAttributes.SetNull();
     m_members.Clear();
     std::vector<Value> fields = std::move(m_fieldDefaults);
     std::vector<Value> shared = std::move(m_shared);

@@ -42,6 +42,10 @@ public:
     const std::vector<Value>& FieldDefaults() const { return m_fieldDefaults; }
     const ValueMap& Members() const { return m_members; }
 
+    // The attributes of the class (`</ ... />` before its body) and of its members by name.
+    Value m_attributes;
+    Value m_memberAttributes;
+
     SQUserPointer m_typeTag = nullptr;
     // Set once an instance exists: members can no longer be added.
     bool m_locked = false;

@@ -21,6 +21,16 @@ public:
     std::vector<Value>& Outers() { return m_outers; }
     // The base class of the class the closure became a method of, for `base`.
     Value m_base;
+    // The environment bindenv gave: the this of every call when set.
+    Value m_env;
+    // Not 0 when a call needs more than a plain frame: variable arguments, a generator or an
+    // environment. One test on the call path.
+    std::uint8_t m_special = 0;
+    // The bit of m_special beside the prototype's flags.
+    static constexpr std::uint8_t kBoundEnv = 0x80;
+
+    // A copy with the same function and free variables.
+    Closure* Copy() const;
 
     void Mark(CollectionMarker& marker) override;
     void ClearReferences() override;
@@ -44,6 +54,9 @@ public:
     // One bit set per accepted type for each parameter, this first.
     std::vector<std::uint32_t> m_typeMasks;
     std::vector<Value> m_outers;
+    Value m_env;
+
+    NativeClosure* Copy() const;
 
     void Mark(CollectionMarker& marker) override;
     void ClearReferences() override;

@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr char kMagic[4] = {'V', 'S', 'Q', 'C'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxCount = 1u << 24;
 constexpr std::int32_t kMaxStackSlots = 1 << 16;
 constexpr int kMaxNesting = 200;
@@ -50,6 +50,7 @@ public:
         Text(proto.m_name);
         Text(proto.m_sourceName);
         I32(proto.m_parameterCount);
+        Bytes(&proto.m_flags, 1);
         I32(proto.m_outerCount);
         I32(proto.m_maxStack);
         U32(static_cast<std::uint32_t>(proto.m_code.size()));
@@ -67,6 +68,14 @@ public:
         U32(static_cast<std::uint32_t>(proto.m_functions.size()));
         for (const Value& function : proto.m_functions)
             Proto(*function.AsProto());
+        U32(static_cast<std::uint32_t>(proto.m_localInfos.size()));
+        for (const FunctionProto::LocalInfo& info : proto.m_localInfos)
+        {
+            Text(info.name);
+            I32(info.slot);
+            I32(info.start);
+            I32(info.end);
+        }
         return m_ok;
     }
 
@@ -123,6 +132,7 @@ public:
         proto.m_name = Text();
         proto.m_sourceName = Text();
         proto.m_parameterCount = I32();
+        Bytes(&proto.m_flags, 1);
         proto.m_outerCount = I32();
         proto.m_maxStack = I32();
         std::uint32_t codeSize = Count();
@@ -144,6 +154,15 @@ public:
         std::uint32_t functions = Count();
         for (std::uint32_t i = 0; i < functions && m_ok; ++i)
             proto.m_functions.push_back(Proto(nesting + 1));
+        std::uint32_t locals = Count();
+        for (std::uint32_t i = 0; i < locals && m_ok; ++i)
+        {
+            std::u16string name = Text();
+            std::int32_t slot = I32();
+            std::int32_t start = I32();
+            std::int32_t end = I32();
+            proto.m_localInfos.push_back({std::move(name), slot, start, end});
+        }
         return m_ok ? result : Value();
     }
     bool Ok() const { return m_ok; }
@@ -188,6 +207,10 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::Dup: return Effect{1, 1};
     case Op::Dup2: return Effect{2, 2};
     case Op::GetVarThis: return Effect{0, 2};
+    case Op::VarArgCount: return Effect{0, 1};
+    case Op::Yield: return Effect{1, -1};
+    case Op::Resume: return Effect{1, 0};
+    case Op::DebugHook: return Effect{0, 0};
     case Op::AddI:
     case Op::SubI:
     case Op::LtI:
@@ -249,6 +272,8 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::NewSlot:
     case Op::TableSlot:
     case Op::ClassSlot: return Effect{3, -2};
+    case Op::ClassAttributes: return Effect{2, -1};
+    case Op::ClassMemberAttributes: return Effect{4, -3};
     case Op::Pop:
         if (ins.a < 0)
             return std::nullopt;
@@ -291,12 +316,18 @@ bool UsesConstant(Op op)
 bool VerifyOne(const FunctionProto& proto)
 {
     const std::size_t size = proto.m_code.size();
-    if (size == 0 || proto.m_parameterCount < 1 || proto.m_outerCount < 0 ||
-        proto.m_maxStack < proto.m_parameterCount || proto.m_maxStack > kMaxStackSlots ||
-        proto.m_lines.size() != size)
+    constexpr std::uint8_t kKnownFlags = FunctionProto::kVarParams | FunctionProto::kGenerator;
+    // The extra arguments' array takes the slot after the parameters.
+    const std::int32_t entryDepth = proto.m_parameterCount + ((proto.m_flags & FunctionProto::kVarParams) ? 1 : 0);
+    if (size == 0 || proto.m_parameterCount < 1 || proto.m_outerCount < 0 || (proto.m_flags & ~kKnownFlags) != 0 ||
+        proto.m_maxStack < entryDepth || proto.m_maxStack > kMaxStackSlots || proto.m_lines.size() != size)
         return false;
     for (const Value& constant : proto.m_constants)
         if (constant._type != OT_STRING)
+            return false;
+    for (const FunctionProto::LocalInfo& info : proto.m_localInfos)
+        if (info.slot < 0 || info.slot >= proto.m_maxStack || info.start < 0 || info.start > info.end ||
+            static_cast<std::size_t>(info.end) > size)
             return false;
     std::vector<std::int32_t> depthAt(size, -1);
     std::vector<std::size_t> work;
@@ -311,7 +342,7 @@ bool VerifyOne(const FunctionProto& proto)
         }
         return depthAt[target] == depth;
     };
-    if (!reach(0, proto.m_parameterCount))
+    if (!reach(0, entryDepth))
         return false;
     while (!work.empty())
     {
@@ -324,8 +355,11 @@ bool VerifyOne(const FunctionProto& proto)
             return false;
         if (UsesConstant(ins.op) && (ins.a < 0 || static_cast<std::size_t>(ins.a) >= proto.m_constants.size()))
             return false;
+        if (ins.op == Op::Yield && !(proto.m_flags & FunctionProto::kGenerator))
+            return false;
         switch (ins.op)
         {
+        case Op::VarArgCount:
         case Op::LoadLocal:
         case Op::IncLocal:
         case Op::PostIncLocal:

@@ -27,6 +27,9 @@ Collectable::~Collectable()
 
 void Collectable::Destroy()
 {
+    // A weak reference gives null from the moment the object dies: the queue may free it later.
+    if (HasWeakRef())
+        DetachWeakRef();
     VmState* vm = m_vm;
     vm->m_pendingFrees.push_back(this);
     if (vm->m_freeing)

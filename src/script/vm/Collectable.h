@@ -24,6 +24,9 @@ public:
     virtual void ClearReferences() = 0;
 
     bool m_marked = false;
+    // The script's own collection: references from outside the VM's objects, and reachability.
+    bool m_reached = false;
+    std::uint32_t m_outsideRefs = 0;
     Collectable* m_prev = nullptr;
     Collectable* m_next = nullptr;
 
@@ -36,10 +39,24 @@ private:
     VmState* m_vm;
 };
 
-// The running mark of one collection: marked objects wait in a work list until traced.
+// The running mark of one collection: marked objects wait in a work list until traced. The
+// engine's collection marks; the script's own collection first subtracts the references among
+// the VM's objects from their counts and then follows the objects still referenced from outside.
 class CollectionMarker
 {
 public:
+    enum class Mode
+    {
+        Mark,
+        Subtract,
+        Reach,
+    };
+
+    explicit CollectionMarker(Mode mode = Mode::Mark) : m_mode(mode) {}
+
+    // Native mark hooks take part in the engine's collection only.
+    bool IsEngineMark() const { return m_mode == Mode::Mark; }
+
     void Mark(const SQObject& value)
     {
         if (value._type >= OT_TABLE && value._type <= OT_USERDATA)
@@ -47,10 +64,25 @@ public:
     }
     void MarkObject(Collectable* object)
     {
-        if (object && !object->m_marked)
+        if (!object)
+            return;
+        switch (m_mode)
         {
-            object->m_marked = true;
-            m_work.push_back(object);
+        case Mode::Mark:
+            if (!object->m_marked)
+            {
+                object->m_marked = true;
+                m_work.push_back(object);
+            }
+            break;
+        case Mode::Subtract: --object->m_outsideRefs; break;
+        case Mode::Reach:
+            if (!object->m_reached)
+            {
+                object->m_reached = true;
+                m_work.push_back(object);
+            }
+            break;
         }
     }
     void Drain()
@@ -64,6 +96,7 @@ public:
     }
 
 private:
+    Mode m_mode;
     std::vector<Collectable*> m_work;
 };
 

@@ -80,8 +80,8 @@ const BinaryOperator* FindBinary(Token token)
 
 } // namespace
 
-Compiler::Compiler(std::u16string_view text, std::u16string_view sourceName)
-    : m_lexer(text), m_sourceName(sourceName)
+Compiler::Compiler(std::u16string_view text, std::u16string_view sourceName, bool debugInfo)
+    : m_lexer(text), m_sourceName(sourceName), m_debugInfo(debugInfo)
 {
 }
 
@@ -94,11 +94,13 @@ Value Compiler::Compile()
     m_function->proto = Value::FromObject(new FunctionProto());
     m_function->Proto()->m_name = u"main";
     m_function->Proto()->m_sourceName = m_sourceName;
-    m_function->locals.push_back({u"this", 0});
+    m_function->locals.push_back({u"this", 0, RecordLocal(*m_function, u"this", 0)});
     Next();
+    if (m_debugInfo)
+        Emit(Op::DebugHook, u'c', 0, m_lexer.m_line);
     while (!Is(Token::End))
         Statement();
-    Emit(Op::ReturnNull);
+    FinishFunction();
     Value result = m_function->proto;
     m_functions.clear();
     return result;
@@ -211,11 +213,42 @@ void Compiler::EmitPop(std::int32_t count)
         Emit(Op::Pop, count, -count);
 }
 
+void Compiler::EmitReturn(Op op)
+{
+    if (m_debugInfo)
+        Emit(Op::DebugHook, u'r', 0, m_lexer.m_line);
+    Emit(op, 0, op == Op::Return ? -1 : 0);
+}
+
+void Compiler::FinishFunction()
+{
+    EmitReturn(Op::ReturnNull);
+    FunctionProto* proto = m_function->Proto();
+    for (FunctionProto::LocalInfo& info : proto->m_localInfos)
+        if (info.end < 0)
+            info.end = static_cast<std::int32_t>(proto->m_code.size());
+}
+
+std::int32_t Compiler::RecordLocal(FunctionState& state, const std::u16string& name, std::int32_t slot)
+{
+    // The compiler's own slots (names beginning with '@') stay out of the debug info.
+    if (name.empty() || name[0] == u'@')
+        return -1;
+    std::vector<FunctionProto::LocalInfo>& infos = state.Proto()->m_localInfos;
+    infos.push_back({name, slot, static_cast<std::int32_t>(state.Proto()->m_code.size()), -1});
+    return static_cast<std::int32_t>(infos.size() - 1);
+}
+
 // ---- Statements ----
 
 void Compiler::Statement()
 {
     NestingGuard guard(m_nesting, m_lexer);
+    if (m_debugInfo && m_lexer.m_line != m_function->hookedLine && !Is('{'))
+    {
+        m_function->hookedLine = m_lexer.m_line;
+        Emit(Op::DebugHook, u'l', 0, m_lexer.m_line);
+    }
     switch (m_lexer.m_token)
     {
     case static_cast<Token>(';'): Next(); return;
@@ -240,7 +273,16 @@ void Compiler::Statement()
         EndStatement();
         return;
     case Token::Yield:
-    case Token::Resume: m_lexer.Fail(u"generators are not supported");
+        // A function that yields is a generator function.
+        Next();
+        m_function->Proto()->m_flags |= FunctionProto::kGenerator;
+        if (Is(';') || Is('}') || Is(Token::End) || m_lexer.m_newLineBefore)
+            Emit(Op::PushNull, 0, 1);
+        else
+            Expression();
+        Emit(Op::Yield, 0, -1);
+        EndStatement();
+        return;
     case Token::Enum: m_lexer.Fail(u"enumerations are not supported");
     case Token::Const: m_lexer.Fail(u"constants are not supported");
     default:
@@ -269,13 +311,18 @@ void Compiler::CloseScope(std::size_t mark)
 {
     std::int32_t count = static_cast<std::int32_t>(m_function->locals.size() - mark);
     EmitPop(count);
+    for (std::size_t i = mark; i < m_function->locals.size(); ++i)
+        if (m_function->locals[i].info >= 0)
+            m_function->Proto()->m_localInfos[m_function->locals[i].info].end = static_cast<std::int32_t>(Here());
     m_function->locals.resize(mark);
 }
 
 void Compiler::DeclareLocal(std::u16string name)
 {
     // The value is already on top of the stack: it becomes the local's slot.
-    m_function->locals.push_back({std::move(name), m_function->depth - 1});
+    std::int32_t slot = m_function->depth - 1;
+    std::int32_t info = RecordLocal(*m_function, name, slot);
+    m_function->locals.push_back({std::move(name), slot, info});
 }
 
 void Compiler::LocalStatement()
@@ -561,12 +608,12 @@ void Compiler::ReturnStatement()
     Next();
     if (Is(';') || Is('}') || Is(Token::End) || m_lexer.m_newLineBefore)
     {
-        Emit(Op::ReturnNull);
+        EmitReturn(Op::ReturnNull);
     }
     else
     {
         Expression();
-        Emit(Op::Return, 0, -1);
+        EmitReturn(Op::Return);
     }
     EndStatement();
 }
@@ -625,6 +672,11 @@ void Compiler::ClassBody()
         hasBase = true;
     }
     Emit(Op::NewClass, hasBase ? 1 : 0, hasBase ? 0 : 1);
+    if (Is(Token::AttributeOpen))
+    {
+        Attributes();
+        Emit(Op::ClassAttributes, 0, -1);
+    }
     Expect('{');
     while (!Is('}'))
     {
@@ -635,6 +687,9 @@ void Compiler::ClassBody()
             Next();
             continue;
         }
+        bool hasAttributes = Is(Token::AttributeOpen);
+        if (hasAttributes)
+            Attributes();
         bool isStatic = false;
         if (Is(Token::Static))
         {
@@ -661,7 +716,37 @@ void Compiler::ClassBody()
             Expect('=');
             Expression();
         }
-        Emit(Op::ClassSlot, isStatic ? 1 : 0, -2);
+        if (hasAttributes)
+            Emit(Op::ClassMemberAttributes, isStatic ? 1 : 0, -3);
+        else
+            Emit(Op::ClassSlot, isStatic ? 1 : 0, -2);
+    }
+    Next();
+}
+
+void Compiler::Attributes()
+{
+    // </ name = value, ... />: a table of the values.
+    Next();
+    Emit(Op::NewTable, 0, 1);
+    while (!Is(Token::AttributeClose))
+    {
+        std::u16string name = ExpectIdentifier();
+        Emit(Op::PushConst, Constant(name), 1);
+        if (Is('='))
+        {
+            Next();
+            Expression();
+        }
+        else
+        {
+            Emit(Op::PushNull, 0, 1);
+        }
+        Emit(Op::TableSlot, 0, -2);
+        if (Is(','))
+            Next();
+        else if (!Is(Token::AttributeClose))
+            m_lexer.Fail(u"expected '/>'");
     }
     Next();
 }
@@ -872,6 +957,7 @@ Compiler::Expr Compiler::Unary()
     case static_cast<Token>('~'): Next(); op = Op::BitNot; break;
     case Token::Typeof: Next(); op = Op::TypeOf; break;
     case Token::Clone: Next(); op = Op::Clone; break;
+    case Token::Resume: Next(); op = Op::Resume; break;
     case Token::Delete:
     {
         Next();
@@ -1011,6 +1097,13 @@ Compiler::Expr Compiler::Resolve(const std::u16string& name)
     return {Kind::Var, Constant(name)};
 }
 
+std::int32_t Compiler::VarArgSlot(std::u16string_view keyword)
+{
+    if (m_function->varArgSlot < 0)
+        m_lexer.Fail(u"'" + std::u16string(keyword) + u"' is only valid in a function with variable arguments");
+    return m_function->varArgSlot;
+}
+
 Compiler::Expr Compiler::Primary()
 {
     switch (m_lexer.m_token)
@@ -1032,6 +1125,23 @@ Compiler::Expr Compiler::Primary()
     case Token::False: Next(); Emit(Op::PushFalse, 0, 1); return {};
     case Token::This: Next(); Emit(Op::PushThis, 0, 1); return {};
     case Token::Base: Next(); Emit(Op::PushBase, 0, 1); return {};
+    case Token::Vargc:
+        Next();
+        Emit(Op::VarArgCount, VarArgSlot(u"vargc"), 1);
+        return {};
+    case Token::Vargv:
+    {
+        Next();
+        std::int32_t slot = VarArgSlot(u"vargv");
+        if (!Is('['))
+            m_lexer.Fail(u"'vargv' must be indexed");
+        Next();
+        Emit(Op::LoadLocal, slot, 1);
+        Expression();
+        Expect(']');
+        Emit(Op::Get, 0, -1);
+        return {};
+    }
     case Token::Identifier:
     {
         std::u16string name = m_lexer.m_text;
@@ -1076,8 +1186,6 @@ Compiler::Expr Compiler::Primary()
         Next();
         ClassBody();
         return {};
-    case Token::Yield:
-    case Token::Resume: m_lexer.Fail(u"generators are not supported");
     default: m_lexer.Fail(u"expression expected");
     }
 }
@@ -1139,14 +1247,22 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     FunctionProto* proto = state->Proto();
     proto->m_name = name;
     proto->m_sourceName = m_sourceName;
-    state->locals.push_back({u"this", 0});
+    state->locals.push_back({u"this", 0, RecordLocal(*state, u"this", 0)});
     Expect('(');
+    bool varParams = false;
     while (!Is(')'))
     {
         if (Is(Token::Ellipsis))
-            m_lexer.Fail(u"variable arguments are not supported");
+        {
+            Next();
+            if (!Is(')'))
+                m_lexer.Fail(u"expected ')'");
+            varParams = true;
+            break;
+        }
         std::u16string parameter = ExpectIdentifier();
-        state->locals.push_back({std::move(parameter), state->depth});
+        std::int32_t info = RecordLocal(*state, parameter, state->depth);
+        state->locals.push_back({std::move(parameter), state->depth, info});
         ++state->depth;
         if (Is(','))
             Next();
@@ -1155,6 +1271,13 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     }
     Next();
     proto->m_parameterCount = state->depth;
+    if (varParams)
+    {
+        // The extra arguments' array: a slot no name can reach, read by vargc and vargv.
+        proto->m_flags |= FunctionProto::kVarParams;
+        state->varArgSlot = state->depth++;
+        state->locals.push_back({u"vargv", state->varArgSlot});
+    }
     proto->m_maxStack = state->depth;
     if (allowFreeVariables && Is(':'))
     {
@@ -1177,8 +1300,10 @@ void Compiler::FunctionBody(std::u16string name, bool allowFreeVariables)
     FunctionState* parent = m_function;
     m_functions.push_back(std::move(state));
     m_function = m_functions.back().get();
+    if (m_debugInfo)
+        Emit(Op::DebugHook, u'c', 0, m_lexer.m_line);
     Statement();
-    Emit(Op::ReturnNull);
+    FinishFunction();
     Value done = m_function->proto;
     m_functions.pop_back();
     m_function = parent;

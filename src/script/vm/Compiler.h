@@ -17,7 +17,8 @@ namespace Corvanth::Script
 class Compiler
 {
 public:
-    Compiler(std::u16string_view text, std::u16string_view sourceName);
+    // With debug info the code calls the VM's debug hook at calls, new lines and returns.
+    Compiler(std::u16string_view text, std::u16string_view sourceName, bool debugInfo = false);
     ~Compiler();
 
     // The prototype of the script's top-level function (one parameter: this).
@@ -44,6 +45,8 @@ private:
     {
         std::u16string name;
         std::int32_t slot;
+        // Its entry in the prototype's local infos; -1 for the compiler's own slots.
+        std::int32_t info = -1;
     };
     struct Loop
     {
@@ -62,6 +65,10 @@ private:
         std::vector<Loop> loops;
         std::int32_t depth = 1;
         std::int32_t tryDepth = 0;
+        // The slot of the extra arguments' array; -1 without variable arguments.
+        std::int32_t varArgSlot = -1;
+        // The line of the latest line event, with debug info.
+        std::int32_t hookedLine = -1;
         // The latest forward jump target: an instruction there must not be merged into the one before.
         std::size_t lastTarget = SIZE_MAX;
         std::unordered_map<std::u16string, std::int32_t> constants;
@@ -82,6 +89,11 @@ private:
     void Adjust(std::int32_t delta);
     std::int32_t Constant(std::u16string_view text);
     void EmitPop(std::int32_t count);
+    // A return, after the return event with debug info.
+    void EmitReturn(Op op);
+    // The function's closing return; every local still open lives to the end.
+    void FinishFunction();
+    std::int32_t RecordLocal(FunctionState& state, const std::u16string& name, std::int32_t slot);
 
     // Statements.
     void Statement();
@@ -122,8 +134,10 @@ private:
     void CallArguments(std::int32_t thisAndCallee);
     void FunctionBody(std::u16string name, bool allowFreeVariables);
     void ClassBody();
+    void Attributes();
     void TableLiteral();
     Expr Resolve(const std::u16string& name);
+    std::int32_t VarArgSlot(std::u16string_view keyword);
 
     Lexer m_lexer;
     std::u16string m_sourceName;
@@ -131,6 +145,7 @@ private:
     FunctionState* m_function = nullptr;
     std::unordered_map<std::u16string, Value> m_strings;
     int m_nesting = 0;
+    bool m_debugInfo;
 };
 
 } // namespace Corvanth::Script

@@ -101,6 +101,12 @@ enum class Op : std::uint8_t
     JumpUnlessLeI,
     JumpUnlessGtI,
     JumpUnlessGeI,
+    VarArgCount,  // a: slot of the extra arguments; pushes their count
+    Yield,        // value ->; suspends the generator, a resume goes on after it
+    Resume,       // generator -> value
+    ClassAttributes,       // class attributes -> class
+    ClassMemberAttributes, // a: static; class attributes key value -> class
+    DebugHook,    // a: event ('c' call, 'l' line, 'r' return); b: line; only in code compiled with debug info
     Count,
 };
 
@@ -118,8 +124,14 @@ public:
 
     std::u16string m_name;
     std::u16string m_sourceName;
+    static constexpr std::uint8_t kVarParams = 1;
+    static constexpr std::uint8_t kGenerator = 2;
+
     // Parameters including this.
     std::int32_t m_parameterCount = 1;
+    // kVarParams: the extra arguments come as an array in the slot after the parameters.
+    // kGenerator: a call makes a generator instead of running the body.
+    std::uint8_t m_flags = 0;
     std::int32_t m_outerCount = 0;
     // Stack slots the function needs above its this slot.
     std::int32_t m_maxStack = 1;
@@ -127,6 +139,16 @@ public:
     std::vector<std::int32_t> m_lines;
     std::vector<Value> m_constants;
     std::vector<Value> m_functions;
+
+    // A named local and the instructions [start, end) during which its slot holds it.
+    struct LocalInfo
+    {
+        std::u16string name;
+        std::int32_t slot;
+        std::int32_t start;
+        std::int32_t end;
+    };
+    std::vector<LocalInfo> m_localInfos;
 };
 
 } // namespace Corvanth::Script

@@ -34,7 +34,7 @@ void Instance::Mark(CollectionMarker& marker)
     marker.Mark(m_class);
     for (const Value& field : m_fields)
         marker.Mark(field);
-    if (m_markHook)
+    if (m_markHook && marker.IsEngineMark())
         m_markHook(m_userPointer);
 }
 

@@ -3,8 +3,10 @@
 
 #include "script/vm/Array.h"
 #include "script/vm/Class.h"
+#include "script/vm/Generator.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
+#include "script/vm/Thread.h"
 #include "script/vm/VmState.h"
 
 namespace Corvanth::Script
@@ -92,6 +94,7 @@ bool VmState::Execute(std::int32_t entry)
                 if (const Value* found = self.AsTable()->Slots().Find(constants[ins.a]))
                 {
                     *sp++ = *found;
+                    ResolveWeak(sp[-1]);
                     break;
                 }
             }
@@ -103,6 +106,7 @@ bool VmState::Execute(std::int32_t entry)
                 if (instance->GetClass()->FindMember(constants[ins.a], member))
                 {
                     *sp++ = member.isField ? instance->Fields()[member.index] : instance->GetClass()->MemberValue(member);
+                    ResolveWeak(sp[-1]);
                     break;
                 }
             }
@@ -115,6 +119,7 @@ bool VmState::Execute(std::int32_t entry)
         {
             const Value& self = base[0];
             const Value* found = self._type == OT_TABLE ? self.AsTable()->Slots().Find(constants[ins.a]) : nullptr;
+            // The variable is a callee: CallSlot reads a weak reference through.
             if (found)
             {
                 *sp++ = *found;
@@ -240,6 +245,8 @@ bool VmState::Execute(std::int32_t entry)
             }
             if (!found)
                 CHECK(Get(sp[-1], key, result));
+            else if (ins.op == Op::GetK)
+                ResolveWeak(result); // a method is a callee: CallSlot reads a weak reference through
             if (ins.op == Op::GetMethodK)
             {
                 sp[0] = std::move(sp[-1]);
@@ -528,6 +535,16 @@ bool VmState::Execute(std::int32_t entry)
             (--sp)->SetNull();
             (--sp)->SetNull();
             break;
+        case Op::ClassAttributes:
+            CHECK(SetAttributes(sp[-2], Value(), sp[-1]));
+            (--sp)->SetNull();
+            break;
+        case Op::ClassMemberAttributes:
+            CHECK(NewSlot(sp[-4], sp[-2], sp[-1], ins.a != 0));
+            CHECK(SetAttributes(sp[-4], sp[-2], sp[-3]));
+            for (int i = 0; i < 3; ++i)
+                (--sp)->SetNull();
+            break;
         case Op::PushTry:
             m_handlers.push_back({static_cast<std::int32_t>(m_frames.size()) - 1,
                                   static_cast<std::int32_t>(sp - base), code + ins.a});
@@ -553,6 +570,7 @@ bool VmState::Execute(std::int32_t entry)
             {
                 int next = container.AsTable()->Slots().Next(position, base[ins.a + 2], base[ins.a + 3]);
                 done = next < 0;
+                ResolveWeak(base[ins.a + 3]);
                 position = next;
                 break;
             }
@@ -564,6 +582,7 @@ bool VmState::Execute(std::int32_t entry)
                 {
                     base[ins.a + 2].SetInteger(position);
                     base[ins.a + 3] = items[position];
+                    ResolveWeak(base[ins.a + 3]);
                     ++position;
                 }
                 break;
@@ -576,6 +595,24 @@ bool VmState::Execute(std::int32_t entry)
                 {
                     base[ins.a + 2].SetInteger(position);
                     base[ins.a + 3].SetInteger(text[position]);
+                    ++position;
+                }
+                break;
+            }
+            case OT_GENERATOR:
+            {
+                // Each pass resumes the generator; its end (the returned value) ends the loop.
+                Generator* generator = static_cast<Generator*>(container.AsObject());
+                done = generator->m_state == Generator::State::Dead;
+                if (done)
+                    break;
+                Value yielded;
+                CHECK(Resume(container, yielded));
+                done = generator->m_state == Generator::State::Dead;
+                if (!done)
+                {
+                    base[ins.a + 2].SetInteger(position);
+                    base[ins.a + 3] = std::move(yielded);
                     ++position;
                 }
                 break;
@@ -634,14 +671,57 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1] = ins.op == Op::PostIncMember ? old : updated;
             break;
         }
+        case Op::VarArgCount:
+        {
+            const Value& extra = base[ins.a];
+            SQInteger count = extra._type == OT_ARRAY ? static_cast<SQInteger>(extra.AsArray()->Items().size()) : 0;
+            SetRaw(sp++, OT_INTEGER, count);
+            break;
+        }
+        case Op::Yield:
+            // Only the generator's own frame yields, and Resume runs it as its entry.
+            if (static_cast<std::int32_t>(m_frames.size()) - 1 != entry ||
+                !(closure->Proto()->m_flags & FunctionProto::kGenerator))
+                FAIL(u"yield outside a generator");
+            m_yielded = std::move(*--sp);
+            SAVE();
+            m_yielding = true;
+            return true;
+        case Op::Resume:
+        {
+            Value result;
+            CHECK(Resume(sp[-1], result));
+            sp[-1] = std::move(result);
+            break;
+        }
+        case Op::DebugHook:
+            if (m_debugHook._type != OT_NULL && !m_inDebugHook)
+                CHECK(CallDebugHook(static_cast<char16_t>(ins.a), ins.b, *closure->Proto()));
+            break;
         case Op::Count: FAIL(u"invalid instruction");
         }
         continue;
 
     error:
     {
+        if (m_suspendPending) [[unlikely]]
+        {
+            // A suspend call straight from the running thread's frames: they leave the VM and
+            // the call that ran them returns.
+            m_suspendPending = false;
+            if (m_currentThread && entry == m_currentThread->m_entryFrame)
+            {
+                SaveFrames(entry, m_currentThread->m_saved);
+                m_currentThread->m_state = Thread::State::Suspended;
+                m_stack[m_top++].SetNull();
+                return true;
+            }
+            Fail(u"cannot suspend through native calls");
+        }
+        NotifyError();
         if (!m_handlers.empty() && m_handlers.back().frame >= entry)
         {
+            m_errorNotified = false;
             TryHandler handler = m_handlers.back();
             m_handlers.pop_back();
             m_frames.resize(static_cast<std::size_t>(handler.frame) + 1);

@@ -25,7 +25,7 @@ const std::unordered_map<std::u16string_view, Token>& Keywords()
         {u"this", Token::This}, {u"class", Token::Class}, {u"extends", Token::Extends},
         {u"constructor", Token::Constructor}, {u"instanceof", Token::Instanceof},
         {u"true", Token::True}, {u"false", Token::False}, {u"static", Token::Static},
-        {u"enum", Token::Enum}, {u"const", Token::Const},
+        {u"enum", Token::Enum}, {u"const", Token::Const}, {u"vargc", Token::Vargc}, {u"vargv", Token::Vargv},
     };
     return keywords;
 }
@@ -184,6 +184,21 @@ void Lexer::Next()
         {
             m_token = Token::ShiftRight;
         }
+        return;
+    }
+    // Attribute brackets; "</*" and "<//" still begin a comment after a less-than.
+    if (c == u'<' && Peek(1) == u'/' && Peek(2) != u'*' && Peek(2) != u'/')
+    {
+        Advance();
+        Advance();
+        m_token = Token::AttributeOpen;
+        return;
+    }
+    if (c == u'/' && Peek(1) == u'>')
+    {
+        Advance();
+        Advance();
+        m_token = Token::AttributeClose;
         return;
     }
     if (c == u'.' && Peek(1) == u'.' && Peek(2) == u'.')

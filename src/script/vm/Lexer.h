@@ -37,7 +37,7 @@ enum class Token
     // Keywords.
     While, Do, If, Else, Break, Continue, Return, Null, Function, Local, For, Foreach, In,
     Typeof, Base, Delete, Try, Catch, Throw, Clone, Yield, Resume, Switch, Case, Default, This,
-    Class, Extends, Constructor, Instanceof, True, False, Static, Enum, Const,
+    Class, Extends, Constructor, Instanceof, True, False, Static, Enum, Const, Vargc, Vargv,
     Equal = 400,     // ==
     NotEqual,        // !=
     LessEqual,       // <=
@@ -57,6 +57,8 @@ enum class Token
     UShiftRight,
     DoubleColon,
     Ellipsis,
+    AttributeOpen,  // </
+    AttributeClose, // />
 };
 
 class Lexer

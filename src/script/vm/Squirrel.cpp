@@ -83,6 +83,36 @@ SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v)
     return v->m_printFunction;
 }
 
+namespace
+{
+
+void PopInto(HSQUIRRELVM v, Value& target)
+{
+    Value* top = v->StackAt(-1);
+    if (!top)
+        return;
+    if (top->_type == OT_CLOSURE || top->_type == OT_NATIVECLOSURE || top->_type == OT_NULL)
+        target = *top;
+    v->Pop(1);
+}
+
+} // namespace
+
+void sq_seterrorhandler(HSQUIRRELVM v)
+{
+    PopInto(v, v->m_errorHandler);
+}
+
+void sq_setdebughook(HSQUIRRELVM v)
+{
+    PopInto(v, v->m_debugHook);
+}
+
+void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable)
+{
+    v->m_debugInfo = enable != 0;
+}
+
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR handler)
 {
     v->m_compilerErrorHandler = handler;
@@ -575,10 +605,22 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger index)
     return SQ_OK;
 }
 
-SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool pushResult, SQBool)
+SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool pushResult, SQBool raiseError)
 {
     if (params < 1 || params >= v->Top())
         return v->Fail(u"wrong number of parameters"), SQ_ERROR;
+    struct RaiseScope
+    {
+        RaiseScope(VmState* vm, bool raise) : m_vm(vm), m_saved(vm->m_raiseError)
+        {
+            m_vm->m_raiseError = raise;
+            if (m_vm->m_nativeNesting == 0)
+                m_vm->m_errorNotified = false;
+        }
+        ~RaiseScope() { m_vm->m_raiseError = m_saved; }
+        VmState* m_vm;
+        bool m_saved;
+    } raise(v, raiseError != 0);
     // The callee is kept for the caller: call a copy of it.
     std::int32_t callee = v->m_top - params - 1;
     if (!v->Push(Value()))

@@ -28,6 +28,11 @@ void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer pointer);
 SQUserPointer sq_getforeignptr(HSQUIRRELVM v);
 void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION function);
 SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v);
+// The closure (or null) on top becomes the error handler or the debug hook; it is popped.
+void sq_seterrorhandler(HSQUIRRELVM v);
+void sq_setdebughook(HSQUIRRELVM v);
+// Code compiled from now on carries the debug hook's events, or not.
+void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable);
 
 // Compiling: the closure is pushed on success.
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR handler);

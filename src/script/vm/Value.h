@@ -36,7 +36,11 @@ enum SQObjectType : std::uint32_t
     OT_NATIVECLOSURE,
     OT_CLASS,
     OT_INSTANCE,
+    OT_GENERATOR,
+    OT_THREAD,
     OT_USERDATA,
+    // Counted but not collectable: they hold no strong references.
+    OT_WEAKREF,
     OT_FUNCPROTO,
 };
 
@@ -53,6 +57,7 @@ class Instance;
 class UserData;
 class FunctionProto;
 class VmState;
+class WeakRef;
 
 // The object handle of the sq_ interface: plain data, no ownership of its own.
 struct SQObject
@@ -75,7 +80,11 @@ public:
     explicit Object(SQObjectType type) : m_type(type) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() = default;
+    virtual ~Object()
+    {
+        if (m_weakRef)
+            DetachWeakRef();
+    }
 
     void AddRef() { ++m_refCount; }
     void Release()
@@ -90,9 +99,17 @@ protected:
     // Deletes the object; collectable kinds first run their release hooks.
     virtual void Destroy() { delete this; }
 
+    // Points the object's weak reference to null.
+    void DetachWeakRef();
+    bool HasWeakRef() const { return m_weakRef != nullptr; }
+
 private:
+    friend class WeakRef;
+
     std::uint32_t m_refCount = 0;
     SQObjectType m_type;
+    // The object's one weak reference, made on first request.
+    WeakRef* m_weakRef = nullptr;
 };
 
 // An owning value: copying adds a reference, destruction releases it.
@@ -223,6 +240,16 @@ private:
             old._unVal.pObject->Release();
     }
 };
+
+// The object a weak reference points to, null once it died.
+Value WeakTarget(const SQObject& weakRef);
+
+// A weak reference read from a container slot stands for its object.
+[[gnu::always_inline]] inline void ResolveWeak(Value& value)
+{
+    if (value._type == OT_WEAKREF) [[unlikely]]
+        value = WeakTarget(value);
+}
 
 // Falsy values: null, false, 0 and 0.0.
 inline bool IsFalse(const SQObject& value)

@@ -33,4 +33,9 @@ void FinishVmCollection(HSQUIRRELVM v, VmCollectionState& state);
 // Frees every object of a closing VM, cycles included.
 void FreeAllObjects(VmState* vm);
 
+// The collection a script asks for (collectgarbage): frees the cycles that nothing outside the
+// VM's objects references. Every reference counted from elsewhere (the stack, native holders,
+// sq_addref) keeps its object, so it is safe while natives run. Returns the freed count.
+SQInteger CollectVmCycles(VmState* vm);
+
 } // namespace Corvanth::Script

@@ -4,6 +4,7 @@
 #include "script/vm/BaseLibrary.h"
 #include "script/vm/Class.h"
 #include "script/vm/Compiler.h"
+#include "script/vm/Generator.h"
 #include "script/vm/String.h"
 #include "script/vm/Table.h"
 #include "script/vm/UserData.h"
@@ -77,6 +78,9 @@ const char16_t* TypeName(SQObjectType type)
     case OT_CLASS: return u"class";
     case OT_INSTANCE: return u"instance";
     case OT_USERDATA: return u"userdata";
+    case OT_GENERATOR: return u"generator";
+    case OT_THREAD: return u"thread";
+    case OT_WEAKREF: return u"weakref";
     case OT_FUNCPROTO: return u"function";
     }
     return u"unknown";
@@ -124,8 +128,9 @@ VmState::~VmState()
     m_frames.clear();
     m_handlers.clear();
     m_references.clear();
-    for (Value* value : {&m_root, &m_lastError, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
-                         &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate})
+    for (Value* value : {&m_root, &m_lastError, &m_errorHandler, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
+                         &m_numberDelegate, &m_closureDelegate, &m_classDelegate, &m_instanceDelegate,
+                         &m_weakRefDelegate, &m_generatorDelegate, &m_threadDelegate, &m_yielded, &m_suspendValue, &m_debugHook})
         value->SetNull();
     FreeAllObjects(this);
     std::free(m_stack);
@@ -196,6 +201,9 @@ bool VmState::GetDefault(const Value& object, const Value& key, Value& result)
     case OT_NATIVECLOSURE: delegate = &m_closureDelegate; break;
     case OT_CLASS: delegate = &m_classDelegate; break;
     case OT_INSTANCE: delegate = &m_instanceDelegate; break;
+    case OT_WEAKREF: delegate = &m_weakRefDelegate; break;
+    case OT_GENERATOR: delegate = &m_generatorDelegate; break;
+    case OT_THREAD: delegate = &m_threadDelegate; break;
     default: return false;
     }
     if (delegate->_type != OT_TABLE)
@@ -274,19 +282,26 @@ bool VmState::FindOwn(const Value& object, const Value& key, Value& result)
 
 bool VmState::RawGet(const Value& object, const Value& key, Value& result)
 {
-    return FindOwn(object, key, result) || FailIndex(key);
+    if (!FindOwn(object, key, result))
+        return FailIndex(key);
+    ResolveWeak(result);
+    return true;
 }
 
 bool VmState::Get(const Value& object, const Value& key, Value& result)
 {
     if (FindOwn(object, key, result))
+    {
+        ResolveWeak(result);
         return true;
+    }
     if (object._type == OT_TABLE)
         for (const Value* delegate = &object.AsTable()->GetDelegate(); delegate->_type == OT_TABLE;
              delegate = &delegate->AsTable()->GetDelegate())
             if (const Value* found = delegate->AsTable()->Slots().Find(key))
             {
                 result = *found;
+                ResolveWeak(result);
                 return true;
             }
     if (GetDefault(object, key, result))
@@ -405,16 +420,19 @@ bool VmState::GetVariable(const Value& self, const Value& name, Value& result)
             if (const Value* found = table->AsTable()->Slots().Find(name))
             {
                 result = *found;
+                ResolveWeak(result);
                 return true;
             }
     }
     else if ((self._type == OT_INSTANCE || self._type == OT_CLASS) && FindOwn(self, name, result))
     {
+        ResolveWeak(result);
         return true;
     }
     if (const Value* found = m_root.AsTable()->Slots().Find(name))
     {
         result = *found;
+        ResolveWeak(result);
         return true;
     }
     return FailIndex(name);
@@ -699,6 +717,45 @@ bool VmState::Contains(const Value& object, const Value& key, bool& result)
     }
 }
 
+bool VmState::GetAttributes(const Value& type, const Value& member, Value& result)
+{
+    if (type._type != OT_CLASS)
+        return Fail(u"attributes belong to classes");
+    Class* owner = type.AsClass();
+    if (member._type == OT_NULL)
+    {
+        result = owner->m_attributes;
+        return true;
+    }
+    Class::Member found;
+    if (!owner->FindMember(member, found))
+        return FailIndex(member);
+    const Value* attributes = owner->m_memberAttributes._type == OT_TABLE
+                                  ? owner->m_memberAttributes.AsTable()->Slots().Find(member)
+                                  : nullptr;
+    result = attributes ? *attributes : Value();
+    return true;
+}
+
+bool VmState::SetAttributes(const Value& type, const Value& member, const Value& attributes)
+{
+    if (type._type != OT_CLASS)
+        return Fail(u"attributes belong to classes");
+    Class* owner = type.AsClass();
+    if (member._type == OT_NULL)
+    {
+        owner->m_attributes = attributes;
+        return true;
+    }
+    Class::Member found;
+    if (!owner->FindMember(member, found))
+        return FailIndex(member);
+    if (owner->m_memberAttributes._type != OT_TABLE)
+        owner->m_memberAttributes = Value::FromObject(Table::Create(this));
+    owner->m_memberAttributes.AsTable()->Slots().Insert(member, attributes);
+    return true;
+}
+
 bool VmState::CheckParameters(NativeClosure* closure, std::int32_t callee, std::int32_t argc)
 {
     SQInteger check = closure->m_parameterCheck;
@@ -733,6 +790,8 @@ bool VmState::CallNative(std::int32_t callee, std::int32_t argc)
         SetTop(callee + 1);
         return Fail(u"stack overflow");
     }
+    if (closure->m_env._type != OT_NULL)
+        m_stack[callee + 1] = closure->m_env;
     for (const Value& outer : closure->m_outers)
         m_stack[m_top++] = outer;
     std::int32_t savedBase = m_stackBase;
@@ -752,6 +811,38 @@ bool VmState::CallNative(std::int32_t callee, std::int32_t argc)
     return true;
 }
 
+bool VmState::EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
+{
+    FunctionProto* proto = closure->Proto();
+    if (closure->m_env._type != OT_NULL)
+        m_stack[callee + 1] = closure->m_env;
+    bool varParams = (proto->m_flags & FunctionProto::kVarParams) != 0;
+    if (varParams ? argc < proto->m_parameterCount : argc != proto->m_parameterCount)
+        return Fail(u"wrong number of parameters");
+    if (varParams)
+    {
+        std::int32_t first = callee + 1 + proto->m_parameterCount;
+        Value extra = Value::FromObject(Array::Create(this));
+        std::vector<Value>& items = extra.AsArray()->Items();
+        items.reserve(static_cast<std::size_t>(argc - proto->m_parameterCount));
+        for (std::int32_t i = first; i < m_top; ++i)
+            items.push_back(std::move(m_stack[i]));
+        SetTop(first);
+        m_stack[m_top++] = std::move(extra);
+    }
+    if (proto->m_flags & FunctionProto::kGenerator)
+    {
+        // The call only makes the generator; the body runs at the first resume.
+        if (callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
+            return Fail(u"stack overflow");
+        Value made = Value::FromObject(Generator::Create(this, closure, callee));
+        SetTop(callee);
+        m_stack[m_top++] = std::move(made);
+        return true;
+    }
+    return PushFrame(closure, callee, construct);
+}
+
 bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
 {
     if (m_nativeNesting >= kMaxNativeNesting)
@@ -767,15 +858,21 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
     } nesting(m_nativeNesting);
 
     Value& function = m_stack[callee];
+    // A callee read from a slot that holds a weak reference.
+    ResolveWeak(function);
     switch (function._type)
     {
     case OT_CLOSURE:
+    {
+        std::size_t frames = m_frames.size();
         if (!EnterClosure(function.AsClosure(), callee, argc, false))
         {
             SetTop(callee + 1);
             return false;
         }
-        return Execute(static_cast<std::int32_t>(m_frames.size()) - 1);
+        // A generator function's call made the generator and pushed no frame.
+        return m_frames.size() == frames || Execute(static_cast<std::int32_t>(m_frames.size()) - 1);
+    }
     case OT_NATIVECLOSURE: return CallNative(callee, argc);
     case OT_CLASS:
     {
@@ -796,6 +893,11 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
         }
         if (constructor->_type == OT_CLOSURE)
         {
+            if (constructor->AsClosure()->Proto()->m_flags & FunctionProto::kGenerator)
+            {
+                SetTop(callee + 1);
+                return Fail(u"a constructor cannot be a generator");
+            }
             if (!EnterClosure(constructor->AsClosure(), callee, argc, true))
             {
                 SetTop(callee + 1);
@@ -861,11 +963,38 @@ bool VmState::CallValue(const Value& callee, const Value& self, const Value* arg
     return true;
 }
 
+void VmState::NotifyError()
+{
+    if (!m_raiseError || m_errorNotified || m_errorHandler._type == OT_NULL || !m_handlers.empty())
+        return;
+    m_errorNotified = true;
+    // The handler runs with errors not raised, and its own failure does not replace the error.
+    Value error = m_lastError;
+    Value handler = m_errorHandler;
+    m_raiseError = false;
+    Value ignored;
+    CallValue(handler, m_root, &error, 1, ignored);
+    m_raiseError = true;
+    m_lastError = std::move(error);
+}
+
+bool VmState::CallDebugHook(char16_t event, std::int32_t line, const FunctionProto& proto)
+{
+    Value hook = m_debugHook;
+    Value args[4] = {String::Make(std::u16string_view(&event, 1)), String::Make(proto.m_sourceName), Value::Integer(line),
+                     String::Make(proto.m_name.empty() ? u"unknown" : proto.m_name)};
+    m_inDebugHook = true;
+    Value ignored;
+    bool ok = CallValue(hook, m_root, args, 4, ignored);
+    m_inDebugHook = false;
+    return ok;
+}
+
 bool VmState::CompileText(std::u16string_view text, std::u16string_view sourceName, bool raiseError, Value& closure)
 {
     try
     {
-        Compiler compiler(text, sourceName);
+        Compiler compiler(text, sourceName, m_debugInfo);
         Value proto = compiler.Compile();
         closure = Value::FromObject(Closure::Create(this, proto.AsProto()));
         return true;

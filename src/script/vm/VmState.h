@@ -50,6 +50,31 @@ struct TryHandler
     const Instruction* target;
 };
 
+// Script frames taken off the VM while their generator or thread is suspended: the stack from
+// the first frame's callee slot, the frames with bases relative to it, and their try handlers
+// with frames relative to the first.
+struct SuspendedFrames
+{
+    std::vector<Value> stack;
+    std::vector<CallFrame> frames;
+    std::vector<TryHandler> handlers;
+
+    void Mark(CollectionMarker& marker) const
+    {
+        for (const Value& value : stack)
+            marker.Mark(value);
+    }
+    void Clear()
+    {
+        std::vector<Value> values = std::move(stack);
+        stack.clear();
+        frames.clear();
+        handlers.clear();
+    }
+};
+
+class Thread;
+
 class VmState
 {
 public:
@@ -92,6 +117,9 @@ public:
     bool Clone(const Value& value, Value& result);
     bool InstanceOf(const Value& object, const Value& type, bool& result);
     bool Contains(const Value& object, const Value& key, bool& result);
+    // The attributes of a class (member null) or of one of its members.
+    bool GetAttributes(const Value& type, const Value& member, Value& result);
+    bool SetAttributes(const Value& type, const Value& member, const Value& attributes);
     static bool Equal(const SQObject& left, const SQObject& right);
 
     // Calls the value at stack index callee with the argc values above it (this first). On
@@ -109,6 +137,19 @@ public:
 
     // Runs the frames above entry until the frame at entry returns.
     bool Execute(std::int32_t entry);
+
+    // Generators and threads. Resume runs a generator to its next yield (the result is the
+    // yielded value) or to its end (the returned value).
+    bool Resume(const Value& generator, Value& result);
+    bool CallThread(Thread* thread, const Value* args, std::int32_t argc, Value& result);
+    bool WakeUpThread(Thread* thread, const Value& value, Value& result);
+    // Asks the running thread to suspend once the native returns SQ_ERROR; false after setting
+    // the error when the call does not come straight from the thread's script frames.
+    bool RequestSuspend(const Value& value);
+    // Moves the frames from first up, their stack and try handlers, off the VM.
+    void SaveFrames(std::int32_t first, SuspendedFrames& into);
+    // Puts saved frames back on top; false when they do not fit.
+    bool RestoreFrames(SuspendedFrames& from);
 
     // Compiles text into a closure; reports failures through the compiler error handler.
     bool CompileText(std::u16string_view text, std::u16string_view sourceName, bool raiseError, Value& closure);
@@ -130,6 +171,9 @@ public:
     Value m_closureDelegate;
     Value m_classDelegate;
     Value m_instanceDelegate;
+    Value m_weakRefDelegate;
+    Value m_generatorDelegate;
+    Value m_threadDelegate;
 
     // Names the interpreter looks up often.
     Value m_nameConstructor;
@@ -143,6 +187,30 @@ public:
     Value m_nameCmp;
     Value m_nameCall;
     Value m_nameToString;
+
+    // Called with the error when a runtime error finds no try to catch it, while errors are
+    // raised (sq_call's raiseError; pcall and pacall switch it off).
+    Value m_errorHandler;
+    bool m_raiseError = false;
+    // The handler saw the error now unwinding: the outer native levels do not report it again.
+    bool m_errorNotified = false;
+    // Calls the error handler for the last error, when it applies.
+    void NotifyError();
+
+    // With debug info on, compiled code calls the debug hook (event, source, line, function
+    // name) at calls, new lines and returns; the hook's own code does not.
+    bool m_debugInfo = false;
+    Value m_debugHook;
+    bool m_inDebugHook = false;
+    bool CallDebugHook(char16_t event, std::int32_t line, const FunctionProto& proto);
+
+    // A yield leaves its value here for Resume.
+    bool m_yielding = false;
+    Value m_yielded;
+    // The thread whose frames run now, and a suspension its suspend call asked for.
+    Thread* m_currentThread = nullptr;
+    bool m_suspendPending = false;
+    Value m_suspendValue;
 
     SQUserPointer m_foreignPointer = nullptr;
     SQCOMPILERERROR m_compilerErrorHandler = nullptr;
@@ -177,14 +245,22 @@ private:
     bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
     {
         FunctionProto* proto = closure->Proto();
-        if (argc != proto->m_parameterCount)
-            return Fail(u"wrong number of parameters");
+        if (argc != proto->m_parameterCount || closure->m_special) [[unlikely]]
+            return EnterSpecial(closure, callee, argc, construct);
+        return PushFrame(closure, callee, construct);
+    }
+    bool PushFrame(Closure* closure, std::int32_t callee, bool construct)
+    {
+        FunctionProto* proto = closure->Proto();
         if (static_cast<std::int32_t>(m_frames.size()) >= kMaxFrames ||
             callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
             return Fail(u"stack overflow");
         m_frames.push_back({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
         return true;
     }
+    // Entry into a function with variable arguments, a generator function (no frame is pushed
+    // then: the generator is the call's result) or a closure with a bound environment.
+    bool EnterSpecial(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct);
 };
 
 // The text form of a number as the language prints it.

@@ -353,5 +353,30 @@ TEST(Errors, ThrowErrorSetsTheLastError)
     EXPECT_EQ(sq_gettype(v, -1), OT_NULL);
 }
 
+// The error handler set through the interface hears only calls that raise errors.
+TEST(Errors, TheHandlerHearsCallsThatRaiseErrors)
+{
+    ScriptFixture fixture;
+    HSQUIRRELVM v = fixture.Vm();
+    ASSERT_TRUE(fixture.Run("heard <- []; function fails() { throw \"no\"; }"));
+    ASSERT_TRUE(fixture.Run("handler <- function(e) { heard.append(e); }"));
+    sq_pushroottable(v);
+    sq_pushstring(v, u"handler", -1);
+    ASSERT_EQ(sq_get(v, -2), SQ_OK);
+    sq_seterrorhandler(v);
+    for (SQBool raise : {SQFalse, SQTrue})
+    {
+        sq_pushstring(v, u"fails", -1);
+        ASSERT_EQ(sq_get(v, -2), SQ_OK);
+        sq_pushroottable(v);
+        EXPECT_EQ(sq_call(v, 1, SQFalse, raise), SQ_ERROR);
+        EXPECT_EQ(fixture.LastError(), "no");
+        sq_pop(v, 1);
+    }
+    sq_pop(v, 1);
+    ASSERT_TRUE(fixture.Run("print(heard.len() + \" \" + heard[0]);"));
+    EXPECT_EQ(fixture.Output(), "1 no");
+}
+
 } // namespace
 } // namespace Corvanth::Script::Testing

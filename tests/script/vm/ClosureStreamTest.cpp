@@ -1,6 +1,5 @@
 #include "ScriptTestSupport.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -8,29 +7,6 @@ namespace Corvanth::Script::Testing
 {
 namespace
 {
-
-struct Bytes
-{
-    std::vector<unsigned char> data;
-    std::size_t position = 0;
-};
-
-SQInteger WriteBytes(SQUserPointer target, SQUserPointer data, SQInteger size)
-{
-    Bytes* bytes = static_cast<Bytes*>(target);
-    const unsigned char* from = static_cast<const unsigned char*>(data);
-    bytes->data.insert(bytes->data.end(), from, from + size);
-    return size;
-}
-
-SQInteger ReadBytes(SQUserPointer source, SQUserPointer data, SQInteger size)
-{
-    Bytes* bytes = static_cast<Bytes*>(source);
-    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), bytes->data.size() - bytes->position);
-    std::copy_n(bytes->data.begin() + static_cast<std::ptrdiff_t>(bytes->position), count, static_cast<unsigned char*>(data));
-    bytes->position += count;
-    return static_cast<SQInteger>(count);
-}
 
 const char* const kProgram =
     "class A { x = 1; constructor(v) { x = v; } function get() { return x; } }"
@@ -40,6 +16,13 @@ const char* const kProgram =
     "switch (n) { case 3: print(\"three\"); break; default: print(\"?\"); }"
     "local f = function(y) : (n) { return n * y; };"
     "print(\" \" + A(7).get() + \" \" + f(2) + \" \" + (n > 2 ? \"big\" : \"small\"));";
+
+// Generators, threads, variable arguments, attributes and debug events in one program.
+const char* const kCoroutineProgram =
+    "function g(n, ...) { for (local i = 0; i < n; i++) yield i + vargc; } local s = 0; foreach (v in g(3, 1)) s += v;"
+    "local t = newthread(function(a) { return a + suspend(a); }); t.call(1);"
+    "class C </ k = 1 /> { </ m = 2 /> x = 3; } enabledebuginfo(true);"
+    "print(s + \" \" + t.wakeup(2) + \" \" + C.getattributes(\"x\").m);";
 
 Bytes Compile(ScriptFixture& fixture, const char* program)
 {
@@ -72,6 +55,10 @@ TEST(ClosureStreams, RunWithTheSameOutputAfterAWriteAndARead)
     ASSERT_TRUE(RunRead(reader, bytes)) << reader.LastError();
     EXPECT_EQ(reader.Output(), direct.Output());
     EXPECT_EQ(direct.Output(), "ethree 7 6 big");
+
+    ScriptFixture coroutines;
+    ASSERT_TRUE(coroutines.RunStreamed(kCoroutineProgram)) << coroutines.LastError();
+    EXPECT_EQ(coroutines.Output(), "6 3 2");
 }
 
 TEST(ClosureStreams, RefuseTruncatedStreams)
@@ -96,18 +83,21 @@ TEST(ClosureStreams, RefuseForeignAndCorruptStreams)
     EXPECT_EQ(sq_readclosure(reader.Vm(), ReadBytes, &foreign), SQ_ERROR);
     EXPECT_EQ(reader.LastError(), "invalid closure stream");
 
-    ScriptFixture writer;
-    Bytes bytes = Compile(writer, kProgram);
-    // Flipping any single byte either is refused or still gives a program that runs or fails
-    // cleanly: the reader checks every index, jump and stack depth.
-    ScriptFixture target;
-    for (std::size_t at = 0; at < bytes.data.size(); ++at)
+    for (const char* program : {kProgram, kCoroutineProgram})
     {
-        Bytes changed = bytes;
-        changed.data[at] ^= 0x5A;
-        SetVmStepLimit(target.Vm(), 100000);
-        RunRead(target, changed);
-        EXPECT_EQ(sq_gettop(target.Vm()), 0);
+        ScriptFixture writer;
+        Bytes bytes = Compile(writer, program);
+        // Flipping any single byte either is refused or still gives a program that runs or
+        // fails cleanly: the reader checks every index, jump and stack depth.
+        ScriptFixture target;
+        for (std::size_t at = 0; at < bytes.data.size(); ++at)
+        {
+            Bytes changed = bytes;
+            changed.data[at] ^= 0x5A;
+            SetVmStepLimit(target.Vm(), 100000);
+            RunRead(target, changed);
+            EXPECT_EQ(sq_gettop(target.Vm()), 0);
+        }
     }
 }
 

@@ -28,12 +28,14 @@ TEST(FuzzedText, FailsCleanly)
         return state >> 8;
     };
     const std::string alphabet = "{}()[];,.:=+-*/%<>!&|^~?\"'@#0123456789 \nabcfilnorstuwxyz_";
-    for (const char* seed : {"classes.nut", "control.nut"})
+    for (const char* seed : {"classes.nut", "control.nut", "coroutines.nut"})
     {
         std::string original = ReadSeed(seed);
         ASSERT_FALSE(original.empty()) << seed;
         // One VM takes every damaged program: what one leaves behind must not harm the next.
         ScriptFixture fixture;
+        // The seed itself runs, so that the damage starts from every construct it holds.
+        EXPECT_TRUE(fixture.Run(original)) << seed << ": " << fixture.LastError();
         for (int round = 0; round < 300; ++round)
         {
             std::string text = original;

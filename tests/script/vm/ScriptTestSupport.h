@@ -5,10 +5,36 @@
 #include "core/Text.h"
 #include "script/vm/Squirrel.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Corvanth::Script::Testing
 {
+
+// A closure stream in memory.
+struct Bytes
+{
+    std::vector<unsigned char> data;
+    std::size_t position = 0;
+};
+
+inline SQInteger WriteBytes(SQUserPointer target, SQUserPointer data, SQInteger size)
+{
+    Bytes* bytes = static_cast<Bytes*>(target);
+    const unsigned char* from = static_cast<const unsigned char*>(data);
+    bytes->data.insert(bytes->data.end(), from, from + size);
+    return size;
+}
+
+inline SQInteger ReadBytes(SQUserPointer source, SQUserPointer data, SQInteger size)
+{
+    Bytes* bytes = static_cast<Bytes*>(source);
+    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), bytes->data.size() - bytes->position);
+    std::copy_n(bytes->data.begin() + static_cast<std::ptrdiff_t>(bytes->position), count, static_cast<unsigned char*>(data));
+    bytes->position += count;
+    return static_cast<SQInteger>(count);
+}
 
 class ScriptFixture
 {
@@ -35,6 +61,24 @@ public:
         std::u16string text = FromUtf8(program);
         SQInteger top = sq_gettop(m_vm);
         if (sq_compilebuffer(m_vm, text.data(), static_cast<SQInteger>(text.size()), u"test", SQTrue) < 0)
+            return false;
+        sq_pushroottable(m_vm);
+        SQRESULT result = sq_call(m_vm, 1, SQFalse, SQTrue);
+        sq_settop(m_vm, top);
+        return result >= 0;
+    }
+
+    // As Run, but the compiled closure goes through a closure stream first.
+    bool RunStreamed(std::string_view program)
+    {
+        std::u16string text = FromUtf8(program);
+        SQInteger top = sq_gettop(m_vm);
+        if (sq_compilebuffer(m_vm, text.data(), static_cast<SQInteger>(text.size()), u"test", SQTrue) < 0)
+            return false;
+        Bytes bytes;
+        bool written = sq_writeclosure(m_vm, WriteBytes, &bytes) >= 0;
+        sq_settop(m_vm, top);
+        if (!written || sq_readclosure(m_vm, ReadBytes, &bytes) < 0)
             return false;
         sq_pushroottable(m_vm);
         SQRESULT result = sq_call(m_vm, 1, SQFalse, SQTrue);

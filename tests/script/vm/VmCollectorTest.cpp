@@ -93,6 +93,22 @@ protected:
         CollectingTest::TearDown();
     }
 
+    // A cycle table <-> instance bound to the engine object, referenced from native code only.
+    ScriptHandle* HoldBoundCycle(GCObject* bound)
+    {
+        HSQUIRRELVM v = m_fixture.Vm();
+        sq_newtable(v);
+        sq_pushstring(v, u"instance", -1);
+        PushBoundInstance(v, bound);
+        sq_pushstring(v, u"other", -1);
+        sq_push(v, 1);
+        EXPECT_EQ(sq_set(v, -3), SQ_OK);
+        EXPECT_EQ(sq_newslot(v, 1, SQFalse), SQ_OK);
+        ScriptHandle* handle = GC::New<ScriptHandle>(m_tracer, 1);
+        sq_pop(v, 1);
+        return handle;
+    }
+
     ScriptFixture m_fixture;
     VmTracer* m_tracer = nullptr;
 };
@@ -121,19 +137,9 @@ TEST_F(VmCollection, AnInstanceInTheRootTableKeepsItsEngineObject)
 
 TEST_F(VmCollection, ACycleHeldByADeadHandleGoesInOneCollection)
 {
-    HSQUIRRELVM v = m_fixture.Vm();
     bool destroyed = false;
     Node* bound = GC::New<Node>([&](Node*) { destroyed = true; });
-    // table <-> instance, referenced from native code only.
-    sq_newtable(v);
-    sq_pushstring(v, u"instance", -1);
-    PushBoundInstance(v, bound);
-    sq_pushstring(v, u"other", -1);
-    sq_push(v, 1);
-    ASSERT_EQ(sq_set(v, -3), SQ_OK);
-    ASSERT_EQ(sq_newslot(v, 1, SQFalse), SQ_OK);
-    ScriptHandle* handle = GC::New<ScriptHandle>(m_tracer, 1);
-    sq_pop(v, 1);
+    ScriptHandle* handle = HoldBoundCycle(bound);
 
     // Reference counts alone never free the cycle; the live handle marks it.
     CollectWithRoots(m_tracer, handle);
@@ -145,6 +151,35 @@ TEST_F(VmCollection, ACycleHeldByADeadHandleGoesInOneCollection)
     CollectWithRoots(m_tracer);
     EXPECT_EQ(g_instancesReleased, 1);
     EXPECT_TRUE(destroyed);
+}
+
+TEST_F(VmCollection, SuspendedCoroutinesInACycleGoAndTheirWeakReferencesGiveNull)
+{
+    // A table holding a suspended generator and a suspended thread whose frames hold the table.
+    ASSERT_TRUE(m_fixture.Run("function g(box) { yield box; } local box = {}; box.gen <- g(box); resume box.gen;"
+                              "box.thread <- newthread(function(b) { suspend(b); }); box.thread.call(box);"
+                              "weak <- box.weakref(); genWeak <- box.gen.weakref();"))
+        << m_fixture.LastError();
+    // The root table's slots read through the weak references.
+    ASSERT_TRUE(m_fixture.Run("print(typeof weak + \" \" + typeof genWeak + \" \");"));
+    CollectWithRoots(m_tracer);
+    ASSERT_TRUE(m_fixture.Run("print(weak + \" \" + genWeak);"));
+    EXPECT_EQ(m_fixture.Output(), "table generator null null");
+}
+
+TEST_F(VmCollection, CollectGarbageKeepsWhatNativeHoldersReference)
+{
+    ScriptHandle* handle = HoldBoundCycle(GC::New<Node>([](Node*) {}));
+
+    ASSERT_TRUE(m_fixture.Run("print(collectgarbage());"));
+    EXPECT_EQ(m_fixture.Output(), "0");
+    EXPECT_EQ(g_instancesReleased, 0);
+    handle->Release();
+    m_fixture.ClearOutput();
+    ASSERT_TRUE(m_fixture.Run("print(collectgarbage());"));
+    EXPECT_EQ(m_fixture.Output(), "2");
+    EXPECT_EQ(g_instancesReleased, 1);
+    CollectWithRoots(m_tracer);
 }
 
 TEST_F(VmCollection, AddedReferencesAreNoRootsOfTheCollection)
