@@ -87,6 +87,8 @@ function(velmor_benchmark name)
     find_package(benchmark REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE velmor_options ${ARG_DEPENDS} benchmark::benchmark_main)
+    # The benchmarks' own shared headers (BenchSmoke.h).
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endfunction()
 
 # velmor_fuzzer(<name> SOURCES ... [DEPENDS ...] [CORPUS <seed folder> ...] [DICT <file>] [LABELS ...]):

@@ -18,6 +18,8 @@ shift || true
 [[ -d "$build/bench" ]] || { echo "$0: no benchmarks in $build (build the tree first)" >&2; exit 1; }
 
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+# The benchmarks that make large fixtures make small ones (bench/BenchSmoke.h).
+export VELMOR_BENCH_SMOKE=1
 min_time=${BENCH_SMOKE_MIN_TIME:-0.001}
 limit=${BENCH_SMOKE_TIMEOUT:-600}
 

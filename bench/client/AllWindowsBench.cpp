@@ -4,8 +4,10 @@
 // own work per pass in that last scene: what the loop does between one frame's present and the
 // next frame's refresh handlers (task queues, network poll, label fade, memory check, collection,
 // screenshot step; the event poll and the manager's refresh handlers are counted with it), and the
-// refresh handlers of the window tree. Times are the client thread's CPU time per frame, over
-// 10,000 frames per benchmark. Run under scripts/with-xvfb.sh.
+// refresh handlers of the window tree. Times are the client thread's CPU time per frame; Google
+// Benchmark chooses the number of frames (batches of 50) from --benchmark_min_time, the CPU time
+// to spend per benchmark: --benchmark_min_time=20 is about 10,000 frames of the all-windows
+// scene, the default 0.5 s a few hundred. Run under scripts/with-xvfb.sh.
 
 #include "ClientBenchSupport.h"
 #include "core/GC.h"
@@ -30,8 +32,8 @@ namespace
 
 using Testing::ClientHarness;
 
-constexpr int kIterations = 5;
-constexpr int kFramesPerIteration = 2000;
+// Frames measured at a time; the spread is reported over these batches.
+constexpr int kFramesPerBatch = 50;
 constexpr auto kPatience = std::chrono::minutes(10);
 
 // Counts the frames the loop presents and the CPU time from each present to the next frame's
@@ -167,23 +169,25 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     double refresh = 0.0;
     double fastest = 1e9;
     double slowest = 0.0;
-    for (auto _ : state)
+    int batches = 0;
+    while (state.KeepRunningBatch(kFramesPerBatch))
     {
-        const Measured measured = MeasureFrames(kFramesPerIteration);
+        const Measured measured = MeasureFrames(kFramesPerBatch);
         between += measured.betweenPerFrame;
         refresh += measured.managerRefreshPerFrame;
         fastest = std::min(fastest, measured.cpuPerFrame);
         slowest = std::max(slowest, measured.cpuPerFrame);
-        state.SetIterationTime(measured.cpuPerFrame);
+        ++batches;
+        state.SetIterationTime(measured.cpuPerFrame * kFramesPerBatch);
     }
     if (betweenFrames != nullptr)
-        *betweenFrames = between / kIterations;
+        *betweenFrames = between / batches;
     if (managerRefresh != nullptr)
-        *managerRefresh = refresh / kIterations;
-    // The spread of the iterations, on a machine that other work may share.
+        *managerRefresh = refresh / batches;
+    // The spread of the batches, on a machine that other work may share.
     state.counters["fastest_us"] = fastest * 1e6;
     state.counters["slowest_us"] = slowest * 1e6;
-    state.counters["frames"] = kFramesPerIteration * kIterations;
+    state.counters["frames"] = static_cast<double>(state.iterations());
 }
 
 void BM_EmptyDesktopFrame(benchmark::State& state)
@@ -192,7 +196,7 @@ void BM_EmptyDesktopFrame(benchmark::State& state)
     TheRun().harness->RunPasses(20);
     FrameBenchmark(state);
 }
-BENCHMARK(BM_EmptyDesktopFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+BENCHMARK(BM_EmptyDesktopFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ToolbarOnlyFrame(benchmark::State& state)
 {
@@ -201,7 +205,7 @@ void BM_ToolbarOnlyFrame(benchmark::State& state)
     TheRun().harness->RunPasses(50);
     FrameBenchmark(state);
 }
-BENCHMARK(BM_ToolbarOnlyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+BENCHMARK(BM_ToolbarOnlyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_AllWindowsFrame(benchmark::State& state)
 {
@@ -216,34 +220,36 @@ void BM_AllWindowsFrame(benchmark::State& state)
     run.harness->RunPasses(50);
     FrameBenchmark(state, &g_allWindowsBetween, &g_allWindowsManagerRefresh);
 }
-BENCHMARK(BM_AllWindowsFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+BENCHMARK(BM_AllWindowsFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The time between frames of the all-windows frames above (the real loop's), plus the window
-// tree's refresh handlers run here as the frame step runs them, 10,000 times.
+// tree's refresh handlers run here as the frame step runs them, once per frame.
 void BM_AllWindowsOwnWork(benchmark::State& state)
 {
     Run& run = TheRun();
     double refresh = 0.0;
-    for (auto _ : state)
+    int batches = 0;
+    while (state.KeepRunningBatch(kFramesPerBatch))
     {
         const double refreshPerFrame = run.harness->Call(
             [](GuiManager* manager)
             {
                 Element* desktop = manager->GetDesktop();
                 const double start = ThreadSeconds();
-                for (int frame = 0; frame < kFramesPerIteration; ++frame)
+                for (int frame = 0; frame < kFramesPerBatch; ++frame)
                     desktop->OnUpdate();
-                return (ThreadSeconds() - start) / kFramesPerIteration;
+                return (ThreadSeconds() - start) / kFramesPerBatch;
             });
         refresh += refreshPerFrame;
-        state.SetIterationTime(g_allWindowsBetween + refreshPerFrame);
+        ++batches;
+        state.SetIterationTime((g_allWindowsBetween + refreshPerFrame) * kFramesPerBatch);
     }
     state.counters["between_frames_us"] = g_allWindowsBetween * 1e6;
     state.counters["of_it_manager_refresh_us"] = g_allWindowsManagerRefresh * 1e6;
-    state.counters["window_refresh_us"] = refresh / kIterations * 1e6;
-    state.counters["frames"] = kFramesPerIteration * kIterations;
+    state.counters["window_refresh_us"] = refresh / batches * 1e6;
+    state.counters["frames"] = static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_AllWindowsOwnWork)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kIterations);
+BENCHMARK(BM_AllWindowsOwnWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace Corvanth

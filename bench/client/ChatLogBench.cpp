@@ -1,8 +1,9 @@
 // The chat log's cost: 10,000 LogChat lines until the worker has written them, beside a bare
 // loop of the same prepared INSERT on the same kind of file (autocommit) and one inside a single
 // transaction, and the frame loop's part of one LogChat beside one compact JSON write and a
-// locked push.
+// locked push. A smoke run syncs 100 autocommitted rows instead of 10,000.
 
+#include "BenchSmoke.h"
 #include "client/ChatLogDatabase.h"
 #include "data/sql/Database.h"
 #include "data/sql/Statement.h"
@@ -50,6 +51,7 @@ BENCHMARK(BM_ChatLogDrain)->Unit(benchmark::kMillisecond)->UseRealTime();
 void InsertLoop(benchmark::State& state, bool oneTransaction)
 {
     const std::string args = WriteChatLogArgs("Newcomer: hello, world!!", nullptr);
+    const int rows = oneTransaction || !IsBenchSmokeRun() ? kLines : 100;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -61,7 +63,7 @@ void InsertLoop(benchmark::State& state, bool oneTransaction)
             database->Execute("BEGIN");
         Statement insert(database, "INSERT INTO actions (ts, session, type, args) VALUES "
                                    "(unixepoch(), :session, :type, :args)");
-        for (int i = 0; i < kLines; ++i)
+        for (int i = 0; i < rows; ++i)
         {
             insert.Reset();
             insert.BindInt64(":session", 1);

@@ -2,8 +2,9 @@
 // from a signed list on loopback, beside an anchor that starts SDL, opens a 1280 x 720 OpenGL
 // window and presents one cleared frame. Each iteration is a fresh child process (this program
 // again, in a mode of its own), timed by wall clock from the start of the child to its end;
-// the client's child also reports its split: engine, GUI manager, list, first frame. Run under
-// scripts/with-xvfb.sh.
+// the client's child also reports its split: engine, GUI manager, list, first frame. A child
+// takes longer than the default minimum time, so a run makes one of each; --benchmark_min_time=15
+// makes about five. Run under scripts/with-xvfb.sh.
 
 #include "client/ClientRun.h"
 #include "client/forms/WindowAnchor.h"
@@ -173,8 +174,8 @@ void BM_ClientToAccountLogin(benchmark::State& state)
         state.counters[step] = benchmark::Counter(total / static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(BM_AnchorWindowFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClientToAccountLogin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientToAccountLogin)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Corvanth

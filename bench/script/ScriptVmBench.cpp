@@ -2,6 +2,7 @@
 // fib(27), 1,000,000 integer-keyed table inserts and 1,000,000 method calls on an instance.
 // Python times its own work with time.perf_counter (start-up excluded); the goal is that each
 // of our figures stays at or below python's.
+// Measured with --benchmark_min_time=1; a smoke run passes a tiny one.
 
 #include "core/Text.h"
 #include "script/vm/Squirrel.h"
@@ -92,12 +93,12 @@ void PythonTableInserts(benchmark::State& state) { RunPython(state, kInserts); }
 void ScriptMethodCalls(benchmark::State& state) { RunScript(state, kMethods); }
 void PythonMethodCalls(benchmark::State& state) { RunPython(state, kMethods); }
 
-BENCHMARK(ScriptFib)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(PythonFib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(ScriptTableInserts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(PythonTableInserts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(ScriptMethodCalls)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(PythonMethodCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(ScriptFib)->Unit(benchmark::kMillisecond);
+BENCHMARK(PythonFib)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ScriptTableInserts)->Unit(benchmark::kMillisecond);
+BENCHMARK(PythonTableInserts)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ScriptMethodCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(PythonMethodCalls)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 } // namespace Corvanth::Script

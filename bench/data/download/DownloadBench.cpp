@@ -1,6 +1,8 @@
 // Transfers from the loopback HTTP peer: a 256 MiB .bz2 file decompressed on the fly beside
-// "bzip2 -dc" of the same file, and many small bzip2 files in files per second.
+// "bzip2 -dc" of the same file, and many small bzip2 files in files per second. A smoke run
+// serves 4 MiB and 100 small files. Ranges come from --benchmark_repetitions.
 
+#include "BenchSmoke.h"
 #include "data/download/DownloadManager.h"
 #include "data/stream/MemoryStream.h"
 #include "data/download/PatchLibrary.h"
@@ -24,8 +26,8 @@ namespace
 using namespace Corvanth;
 using namespace Corvanth::Patcher;
 
-constexpr std::int64_t kBigSize = 256LL << 20;
-constexpr int kSmallFiles = 2000;
+const std::int64_t kBigSize = IsBenchSmokeRun() ? 4LL << 20 : 256LL << 20;
+const int kSmallFiles = IsBenchSmokeRun() ? 100 : 2000;
 constexpr std::size_t kSmallSize = 4096;
 
 // Counts what it is given and keeps nothing, so the figure is the transfer and the decompression.
@@ -186,6 +188,6 @@ void SmallBzip2Files(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DownloadBzip2OfTwoHundredFiftySixMiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(Bzip2DcOfTwoHundredFiftySixMiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(SmallBzip2Files)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(DownloadBzip2OfTwoHundredFiftySixMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Bzip2DcOfTwoHundredFiftySixMiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SmallBzip2Files)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

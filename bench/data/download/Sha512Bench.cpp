@@ -1,5 +1,8 @@
-// SHA-512 of a 1 GiB file by the patch library beside the system's sha512sum on the same file.
+// SHA-512 of a 1 GiB file by the patch library beside the system's sha512sum on the same file
+// (16 MiB in a smoke run). One pass each takes longer than the default minimum time; ranges come
+// from --benchmark_repetitions.
 
+#include "BenchSmoke.h"
 #include "data/download/Sha512.h"
 #include "support/http/ToolProcess.h"
 
@@ -16,7 +19,7 @@
 namespace
 {
 
-constexpr std::int64_t kFileSize = 1LL << 30;
+const std::int64_t kFileSize = Corvanth::IsBenchSmokeRun() ? 16LL << 20 : 1LL << 30;
 
 // The file is made once per run in /tmp and removed when the program ends.
 class BigFile
@@ -74,5 +77,5 @@ void Sha512sumOfOneGiB(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Sha512FileOfOneGiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Sha512sumOfOneGiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Sha512FileOfOneGiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sha512sumOfOneGiB)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 // time is its own "-benchmark" report of the transcoding, without the process start-up (which
 // takes longer than the whole clip). Run pinned to one core (taskset) so that neither side gets
 // more threads than the other.
+// Measured with --benchmark_min_time=2; a smoke run passes a tiny one.
 
 #include "core/GC.h"
 #include "data/vfs/NativeFileSystem.h"
@@ -111,7 +112,7 @@ void BM_MovieDecodeAndConvert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     movie->Close(true);
 }
-BENCHMARK(BM_MovieDecodeAndConvert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_MovieDecodeAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ffmpeg CLI with one decoder thread or its default (0), leaving the pictures as decoded or
 // also converting them to RGBA as the movie does.
@@ -144,7 +145,6 @@ BENCHMARK(BM_FfmpegNullMuxer)
     ->Args({1, 1})
     ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
     ->UseManualTime();
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "gui/controls/Label.h"
 #include "gui/controls/ListBox.h"
 #include "gui/controls/TextBox.h"
+#include "media/sound/MidiStream.h"
+#include "media/sound/SoundManager.h"
 #include "support/map/SampleArtColors.h"
 #include "world/GameContracts.h"
 #include "world/sprites/SpriteListing.h"
@@ -367,6 +369,37 @@ TEST(ClientLoginDisplayTest, TheControlsTestReplacesTheLoginScreen)
     EXPECT_EQ(harness.GetListRequestCount(), 0u);
     harness.SaveFrame("controls-test");
     EXPECT_EQ(harness.Stop(), 0);
+}
+
+// The SoundFont loads on the music stream's worker while the login comes up; the login's music
+// plays once it is there, without a frame waiting for it.
+TEST(ClientLoginDisplayTest, TheLoginMusicStartsOnceTheSoundFontHasLoaded)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil(AccountLoginShown)) << harness.GetStandardError();
+    ASSERT_TRUE(harness.RunUntil(
+        [](GuiManager* manager)
+        {
+            const SoundManager* sounds = manager->GetSoundManager();
+            const MidiStream* music = sounds->GetMusic();
+            return music != nullptr && music->IsSoundFontLoaded() && !sounds->GetCurrentMusic().empty() &&
+                   sounds->GetCurrentMusic() == sounds->GetRequestedMusic() && music->IsPlaying() &&
+                   music->GetQueuedCount() > 0;
+        }));
+    harness.Call([](GuiManager* manager)
+                 { EXPECT_EQ(manager->GetSoundManager()->GetCurrentMusic().rfind("MusDir/m", 0), 0u); });
+    EXPECT_EQ(harness.Stop(), 0);
+}
+
+// A run that ends at its first frame, while the SoundFont is most likely still loading: the
+// shut-down waits for the load and ends cleanly.
+TEST(ClientLoginDisplayTest, ARunThatEndsAtItsFirstFrameEndsCleanly)
+{
+    ClientHarness harness;
+    harness.Start();
+    ASSERT_TRUE(harness.RunUntil([](GuiManager* manager) { return manager->GetDesktop()->GetChildCount() > 0; }));
+    EXPECT_EQ(harness.Stop(), 0) << harness.GetStandardError();
 }
 
 } // namespace

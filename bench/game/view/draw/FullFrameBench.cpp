@@ -6,6 +6,7 @@
 // the calling thread's time; the driver's own threads finish each frame outside the timing.
 // Variants draw the same frame with 20 creatures of the game model speaking over their heads (one
 // of them saying something new every half second), with rain at full intensity, and with both.
+// Measured with --benchmark_min_time=2 (a few hundred frames); a smoke run passes a tiny one.
 
 #include "../SampleWindowScene.h"
 #include "core/GC.h"
@@ -188,7 +189,7 @@ void BM_FullFrameRefreshAndDraw(benchmark::State& state)
     TimeFrames(state, scene);
     state.counters["quads"] = static_cast<double>(scene.CollectQuads().size());
 }
-BENCHMARK(BM_FullFrameRefreshAndDraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullFrameRefreshAndDraw)->Unit(benchmark::kMillisecond);
 
 // The same frame in the heaviest weather: rain at full intensity over the lit scene.
 void BM_FullFrameWithWeather(benchmark::State& state)
@@ -199,7 +200,7 @@ void BM_FullFrameWithWeather(benchmark::State& state)
     state.counters["drops"] = static_cast<double>(scene.view->GetWeather().GetParticleCount());
     scene.view->SetWeather(0, 0.0f);
 }
-BENCHMARK(BM_FullFrameWithWeather)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullFrameWithWeather)->Unit(benchmark::kMillisecond);
 
 void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
 {
@@ -214,7 +215,7 @@ void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
     }
     state.counters["quads"] = static_cast<double>(quads.size());
 }
-BENCHMARK(BM_BareQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond);
 
 constexpr int kSpeakers = 20;
 constexpr int kFramesPerNewLine = 30;
@@ -287,7 +288,7 @@ void BM_FullFrameWithTwentySpeakers(benchmark::State& state)
 {
     TimeSpeakingFrames(state, TheScene());
 }
-BENCHMARK(BM_FullFrameWithTwentySpeakers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullFrameWithTwentySpeakers)->Unit(benchmark::kMillisecond);
 
 // Both at once: the 20 speakers under rain at full intensity.
 void BM_FullFrameWithSpeakersAndWeather(benchmark::State& state)
@@ -297,7 +298,7 @@ void BM_FullFrameWithSpeakersAndWeather(benchmark::State& state)
     TimeSpeakingFrames(state, scene);
     scene.view->SetWeather(0, 0.0f);
 }
-BENCHMARK(BM_FullFrameWithSpeakersAndWeather)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullFrameWithSpeakersAndWeather)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Corvanth

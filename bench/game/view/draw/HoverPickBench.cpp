@@ -4,6 +4,7 @@
 // 1-pixel pick, the 9 x 9 and the 23 x 23 ones where it takes them, with pixel-exact tiles and
 // frames), beside a bare walk of the same row lists that tests only rectangles and takes the
 // same picks. The CPU column is the calling thread's time; "per pick" is per pointer position.
+// Measured with --benchmark_min_time=2; a smoke run passes a tiny one.
 
 #include "../SampleWindowScene.h"
 #include "core/GC.h"
@@ -173,7 +174,7 @@ void BM_HoverUpdateAtRandomPositions(benchmark::State& state)
     state.counters["hovered"] = static_cast<double>(hovered) / static_cast<double>(state.iterations());
     state.counters["drawables"] = static_cast<double>(scene.placed.size());
 }
-BENCHMARK(BM_HoverUpdateAtRandomPositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HoverUpdateAtRandomPositions)->Unit(benchmark::kMillisecond);
 
 void BM_BareBoundsWalkAtRandomPositions(benchmark::State& state)
 {
@@ -191,7 +192,7 @@ void BM_BareBoundsWalkAtRandomPositions(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hovered"] = static_cast<double>(hovered) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_BareBoundsWalkAtRandomPositions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareBoundsWalkAtRandomPositions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Corvanth

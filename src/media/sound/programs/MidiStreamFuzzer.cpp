@@ -1,7 +1,9 @@
 // libFuzzer target of the MIDI stream: the input is a flags byte (bit 0: the stream loops) and
 // then the file. One stream, with the General MIDI SoundFont loaded once, is opened on each input
 // and rendered through a few updates over OpenAL Soft's null device; between updates the source
-// is stopped so that its buffers come back. The SoundFont is the one the sample data links below
+// is stopped so that its buffers come back. The stream renders on a worker of its own: each input
+// waits for it to render the song's first buffers, so that a song that hangs the synthesizer
+// hangs that input. The SoundFont is the one the sample data links below
 // the data folder (scripts/make-gui-data.sh, run by the build). A file the player refuses must
 // fail with FileException; nothing else may throw, and no file may make rendering hang.
 
@@ -47,8 +49,8 @@ MidiStream* GetStream()
         SoundSystem::Initialize();
         if (!SoundSystem::HasContext())
             Fail("OpenAL Soft's null device did not open");
-        // The synthesizer loads the SoundFont when it is made, relative to the working folder;
-        // the fuzzer's own folder is current again afterwards, for its relative corpus paths.
+        // The SoundFont is found when the stream is made, relative to the working folder; the
+        // fuzzer's own folder is current again afterwards, for its relative corpus paths.
         const int previous = open(".", O_RDONLY | O_DIRECTORY);
         if (previous < 0 || chdir(VELMOR_DATA_DIR) != 0)
             Fail("cannot enter the data folder", VELMOR_DATA_DIR);
@@ -65,6 +67,8 @@ MidiStream* GetStream()
         if (fchdir(previous) != 0)
             Fail("cannot leave the data folder");
         close(previous);
+        while (!made->IsSoundFontLoaded())
+            usleep(1000);
         return made;
     }();
     return stream;
@@ -99,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
+    while (stream->GetRenderedCount() < static_cast<std::size_t>(kUpdates))
+        usleep(100);
     for (int i = 0; i < kUpdates; ++i)
     {
         stream->Update(0.1f);

@@ -6,6 +6,7 @@
 #include "core/GC.h"
 #include "core/TaskQueue.h"
 #include "media/support/MediaTestSupport.h"
+#include "media/sound/MidiStream.h"
 #include "media/sound/SoundSystem.h"
 #include "support/ExpectThrowText.h"
 #include "support/TempDir.h"
@@ -189,6 +190,19 @@ inline std::string MakeMidiFile(int program, int note, double seconds)
     for (int shift = 24; shift >= 0; shift -= 8)
         file.push_back(static_cast<char>((length >> shift) & 0xFF));
     return file + track;
+}
+
+// Waits (at most ten seconds) until the stream's worker has loaded the SoundFont and rendered the
+// given number of buffers ahead; false when they did not come.
+inline bool WaitForRendered(const MidiStream* stream, std::size_t buffers)
+{
+    for (int i = 0; i < 10000; ++i)
+    {
+        if (stream->IsSoundFontLoaded() && stream->GetRenderedCount() >= buffers)
+            return true;
+        Sleep(0.001);
+    }
+    return false;
 }
 
 } // namespace Corvanth::Testing

@@ -14,10 +14,12 @@
 #include "AudioTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <set>
+#include <vector>
 
 namespace Corvanth
 {
@@ -34,6 +36,7 @@ protected:
     {
         Testing::UseWaveOutput();
         SoundSystem::Initialize();
+        m_opened = std::chrono::steady_clock::now();
         ASSERT_TRUE(SoundSystem::HasContext());
         const TempDir& folder = m_soundFont.Folder();
         for (const char* name : {"click.WAV", "a.wav", "b.wav", "c.wav"})
@@ -70,6 +73,13 @@ protected:
         return condition();
     }
 
+    // Seconds since the device opened: where the output file is now.
+    double OutputTime() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_opened).count();
+    }
+
+    std::chrono::steady_clock::time_point m_opened;
     Testing::SoundFontFolder m_soundFont;
     RefPtr<VirtualFileSystem> m_fileSystem;
     SoundManager* m_manager = nullptr;
@@ -175,6 +185,38 @@ TEST_F(SoundManagerTest, MusicFadesInOverTwoAndAHalfSeconds)
     EXPECT_NEAR(music->GetGain(), (0.5 * 0.632) * (0.5 * 0.632), 1e-5);
 }
 
+// The music, rendered on its stream's worker, plays at the music volume: halving the volume
+// quarters the level (the gain is its square) from the moment it is set.
+TEST_F(SoundManagerTest, MusicPlaysAtTheMusicVolume)
+{
+    const auto never = [] { return false; };
+    ASSERT_TRUE(PumpUntil([&] { return m_manager->GetMusic()->IsSoundFontLoaded(); }, 0.05f, 200));
+    m_manager->SetMusic("song.mid");
+    ASSERT_TRUE(PumpUntil([&] { return m_manager->GetFade() >= 1.0f; }, 0.05f, 120));
+    PumpUntil(never, 0.05f, 12);
+    const double changed = OutputTime();
+    m_manager->SetMusicVolume(0.5f);
+    PumpUntil(never, 0.05f, 12);
+    m_manager = nullptr;
+    CollectSounds();
+    SoundSystem::Release();
+    const Testing::PlayedSound played = Testing::ReadPlayedOutput();
+    SoundSystem::Initialize();
+    // The level of most 50 ms stretches: a loaded machine may leave short gaps in the output.
+    const auto level = [&played](double from, double to)
+    {
+        std::vector<double> levels;
+        for (double at = from; at + 0.05 <= to; at += 0.05)
+            levels.push_back(played.Rms(at, at + 0.05));
+        std::sort(levels.begin(), levels.end());
+        return levels.empty() ? 0.0 : levels[levels.size() * 3 / 4];
+    };
+    const double full = level(changed - 0.5, changed - 0.05);
+    const double half = level(changed + 0.15, changed + 0.6);
+    EXPECT_GT(full, 0.005);
+    EXPECT_NEAR(half / full, 0.25, 0.06) << full << " " << half;
+}
+
 TEST_F(SoundManagerTest, MusicVolumeZeroFadesOutAndStops)
 {
     m_manager->SetMusic("song.mid");
@@ -213,7 +255,8 @@ TEST_F(SoundManagerTest, MusicThatCannotBeOpenedIsReportedOnceAndIsSilent)
     EXPECT_EQ(output,
               "File not found! missing.mid\nAudio error: Music 'missing.mid' could not be played: File "
               "'missing.mid' was not found.\n");
-    EXPECT_TRUE(m_manager->GetMusic()->IsPlaying());
+    // The synthesizer's silence plays once the SoundFont has loaded.
+    EXPECT_TRUE(PumpUntil([&] { return m_manager->GetMusic()->IsPlaying(); }, 0.1f, 100));
     m_manager->SetMusic("song.mid");
     EXPECT_TRUE(PumpUntil([&] { return m_manager->GetCurrentMusic() == "song.mid"; }, 0.1f, 80));
 }

@@ -11,8 +11,13 @@
 #include "AudioTestSupport.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Corvanth
@@ -139,6 +144,7 @@ TEST_F(SoundStreamTest, MidiStreamRendersAtTheDeviceRate)
     EXPECT_EQ(stream->GetSampleRate(), 44100u);
     stream->SetLooping(false);
     stream->Open(StreamOf(Testing::MakeMidiFile(19, 60, 1.0)).Get());
+    ASSERT_TRUE(Testing::WaitForRendered(stream, 2));
     // 4096 frames a buffer, 92.9 ms: 0.1 s + 0.05 s takes two.
     stream->Update(0.1f);
     EXPECT_EQ(stream->GetQueuedCount(), 2u);
@@ -166,6 +172,7 @@ TEST_F(SoundStreamTest, LoopingMidiStreamStartsTheSongAgain)
     MidiStream* stream = GC::New<MidiStream>();
     stream->SetLooping(true);
     stream->Open(StreamOf(Testing::MakeMidiFile(19, 60, 0.3)).Get());
+    ASSERT_TRUE(Testing::WaitForRendered(stream, 1));
     for (int i = 0; i < 75; ++i)
     {
         stream->Update(0.02f);
@@ -184,6 +191,77 @@ TEST_F(SoundStreamTest, MidiStreamWithoutTheSoundFontFails)
 {
     Testing::ExpectThrowText<NotSupportedException>([] { GC::New<MidiStream>(); },
                                                     "Failed to load SoundFont.");
+}
+
+// The synthesizer renders on the stream's worker, a few buffers ahead and without an update
+// asking; an update only queues what waits, and the worker fills up again.
+TEST_F(SoundStreamTest, MidiStreamRendersAheadOnItsWorker)
+{
+    Testing::SoundFontFolder soundFont;
+    MidiStream* stream = GC::New<MidiStream>();
+    stream->Open(StreamOf(Testing::MakeMidiFile(19, 60, 4.0)).Get());
+    ASSERT_TRUE(Testing::WaitForRendered(stream, MidiStream::kRenderedAhead));
+    Testing::Sleep(0.05);
+    EXPECT_EQ(stream->GetRenderedCount(), MidiStream::kRenderedAhead);
+    EXPECT_EQ(stream->GetQueuedCount(), 0u);
+    stream->Update(0.1f);
+    EXPECT_EQ(stream->GetQueuedCount(), 2u);
+    EXPECT_TRUE(Testing::WaitForRendered(stream, MidiStream::kRenderedAhead));
+}
+
+// The SoundFont loads on the worker. Here it is a pipe that nobody writes yet, so the load waits:
+// the stream is made at once, takes its song and queues nothing. When the pipe closes empty the
+// load fails, which the next update reports once. A stream dropped during the load waits for it.
+TEST_F(SoundStreamTest, MidiStreamLoadsTheSoundFontOnItsWorker)
+{
+    struct WorkingFolder
+    {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+    } restore;
+    std::filesystem::create_directories(m_folder / "Music/SoundFonts");
+    const std::filesystem::path pipe = m_folder / "Music/SoundFonts/FluidR3_GM.sf2";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::current_path(m_folder.Path());
+    const auto closePipe = [pipe](double after)
+    {
+        return std::thread(
+            [pipe, after]
+            {
+                Testing::Sleep(after);
+                const int descriptor = open(pipe.c_str(), O_WRONLY);
+                if (descriptor >= 0)
+                    close(descriptor);
+            });
+    };
+
+    MidiStream* stream = GC::New<MidiStream>();
+    stream->SetLooping(true);
+    stream->Open(StreamOf(Testing::MakeMidiFile(19, 60, 1.0)).Get());
+    for (int i = 0; i < 5; ++i)
+    {
+        stream->Update(0.1f);
+        Testing::Sleep(0.01);
+    }
+    EXPECT_FALSE(stream->IsSoundFontLoaded());
+    EXPECT_EQ(stream->GetQueuedCount(), 0u);
+    std::thread writer = closePipe(0.0);
+    writer.join();
+    for (int i = 0; i < 5000 && !stream->IsSoundFontLoaded(); ++i)
+        Testing::Sleep(0.001);
+    ASSERT_TRUE(stream->IsSoundFontLoaded());
+    testing::internal::CaptureStderr();
+    stream->Update(0.1f);
+    stream->Update(0.1f);
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(output, testing::HasSubstr("Audio error: Failed to load SoundFont.\n"));
+    EXPECT_EQ(output.find("Audio error"), output.rfind("Audio error")) << output;
+    EXPECT_EQ(stream->GetQueuedCount(), 0u);
+
+    GC::New<MidiStream>()->Open(StreamOf(Testing::MakeMidiFile(19, 60, 1.0)).Get());
+    writer = closePipe(0.2);
+    CollectSounds();
+    writer.join();
 }
 
 // Found by the MIDI fuzzer: FluidSynth restarts a looping song that ends as soon as it starts (no
@@ -205,6 +283,9 @@ TEST_F(SoundStreamTest, LoopingMidiStreamOfASongWithoutLengthKeepsRendering)
             for (const std::string& song : {noTracks, onlyEnds, Testing::MakeMidiFile(19, 60, 0.05)})
             {
                 stream->Open(StreamOf(song).Get());
+                // The worker renders the song; a rendering that never returns leaves this waiting.
+                while (stream->GetRenderedCount() < 4)
+                    Testing::Sleep(0.001);
                 for (int i = 0; i < 8; ++i)
                 {
                     stream->Update(0.1f);
@@ -232,8 +313,9 @@ TEST(MidiRateTest, SynthesizerRunsAtMost96kHz)
             Testing::SoundFontFolder soundFont;
             SoundSystem::Initialize();
             MidiStream* stream = GC::New<MidiStream>();
+            const bool rendered = Testing::WaitForRendered(stream, 4);
             stream->Update(0.1f);
-            const bool ok = SoundSystem::GetDeviceFrequency() == 192000 && stream->GetSampleRate() == 96000 &&
+            const bool ok = rendered && SoundSystem::GetDeviceFrequency() == 192000 && stream->GetSampleRate() == 96000 &&
                             stream->GetQueuedCount() == 4 &&
                             std::abs(stream->GetBudget() - (0.15f - 4 * 4096.0f / 96000)) < 1e-5f;
             std::fprintf(stderr, "device %d synthesizer %u queued %zu budget %f: %s\n",
