@@ -2,6 +2,7 @@
 
 #include "core/GC.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 namespace Corvanth
 {
@@ -54,6 +56,140 @@ std::string Dotted(std::string_view name)
     }
     return dotted;
 }
+
+// The engine heap: small objects come from size classes of 16 bytes carved out of large
+// chunks and go back to their class's free list, so that making and dropping many objects a
+// frame costs a list operation each, however scattered the garbage of the last collection was.
+// Large objects, and every object in sanitized builds (which watch the system allocator), go to
+// the system allocator. One lock guards the lists; the collector holds it through its sweep.
+class EngineHeap
+{
+public:
+    static void* Allocate(std::size_t size)
+    {
+        if (size == 0)
+            size = 1;
+        if (!kPooled || size > kLargestPooled)
+            return AllocateLarge(size);
+        const std::size_t sizeClass = (size - 1) / kGranule;
+        Heap& heap = GetHeap();
+        HeapGuard guard(heap);
+        if (FreeSlot* slot = heap.free[sizeClass])
+        {
+            heap.free[sizeClass] = slot->next;
+            return slot;
+        }
+        const std::size_t bytes = (sizeClass + 1) * kGranule;
+        if (static_cast<std::size_t>(heap.chunkEnd - heap.chunkNext) < bytes)
+            heap.NewChunk();
+        void* memory = heap.chunkNext;
+        heap.chunkNext += bytes;
+        return memory;
+    }
+
+    static void Free(void* pointer, std::size_t size) noexcept
+    {
+        if (!pointer)
+            return;
+        if (size == 0)
+            size = 1;
+        if (!kPooled || size > kLargestPooled)
+        {
+            std::free(pointer);
+            return;
+        }
+        const std::size_t sizeClass = (size - 1) / kGranule;
+        Heap& heap = GetHeap();
+        HeapGuard guard(heap);
+        auto* slot = static_cast<FreeSlot*>(pointer);
+        slot->next = heap.free[sizeClass];
+        heap.free[sizeClass] = slot;
+    }
+
+    static void Hold()
+    {
+        GetHeap().lock.lock();
+        t_holdsHeap = true;
+    }
+
+    static void Release() noexcept
+    {
+        t_holdsHeap = false;
+        GetHeap().lock.unlock();
+    }
+
+private:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr bool kPooled = false;
+#else
+    static constexpr bool kPooled = true;
+#endif
+    static constexpr std::size_t kGranule = alignof(std::max_align_t);
+    static constexpr std::size_t kLargestPooled = 1024;
+    static constexpr std::size_t kChunkBytes = 1 << 20;
+    // Objects of a whole number of cache lines then start on one.
+    static constexpr std::size_t kChunkAlignment = 64;
+
+    struct FreeSlot
+    {
+        FreeSlot* next;
+    };
+
+    struct Heap
+    {
+        std::mutex lock;
+        FreeSlot* free[kLargestPooled / kGranule] = {};
+        unsigned char* chunkNext = nullptr;
+        unsigned char* chunkEnd = nullptr;
+        // The chunks stay reachable for leak checkers; they are never given back.
+        std::vector<unsigned char*> chunks;
+
+        void NewChunk()
+        {
+            chunks.reserve(chunks.size() + 1);
+            auto* chunk = static_cast<unsigned char*>(std::aligned_alloc(kChunkAlignment, kChunkBytes));
+            if (!chunk)
+                throw std::bad_alloc();
+            chunks.push_back(chunk);
+            chunkNext = chunk;
+            chunkEnd = chunk + kChunkBytes;
+        }
+    };
+
+    // Takes the lock unless this thread holds it already (the sweep, and what its destructors
+    // build and free).
+    class HeapGuard
+    {
+    public:
+        explicit HeapGuard(Heap& heap) : m_lock(heap.lock, std::defer_lock)
+        {
+            if (!t_holdsHeap)
+                m_lock.lock();
+        }
+
+    private:
+        std::unique_lock<std::mutex> m_lock;
+    };
+
+    static void* AllocateLarge(std::size_t size)
+    {
+        // Failure throws instead of yielding null, so no caller can go on with a missing object.
+        void* memory = std::malloc(size);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+
+    static Heap& GetHeap()
+    {
+        // Never destroyed: objects may be freed by the last collection at exit.
+        alignas(Heap) static unsigned char storage[sizeof(Heap)];
+        static Heap* heap = ::new (storage) Heap();
+        return *heap;
+    }
+
+    static inline thread_local bool t_holdsHeap = false;
+};
 
 } // namespace
 
@@ -110,17 +246,27 @@ void* GCObject::operator new(std::size_t size)
 
 void* GCObject::AllocateRaw(std::size_t size)
 {
-    // The system allocator stands in for the engine's pool; failure throws instead of yielding
-    // null, so no caller can go on with a missing object.
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (!memory)
-        throw std::bad_alloc();
-    return memory;
+    return EngineHeap::Allocate(size);
 }
 
-void GCObject::operator delete(void* pointer) noexcept
+void GCObject::FreeRaw(void* pointer, std::size_t size) noexcept
 {
-    std::free(pointer);
+    EngineHeap::Free(pointer, size);
+}
+
+void GCObject::operator delete(void* pointer, std::size_t size) noexcept
+{
+    EngineHeap::Free(pointer, size);
+}
+
+void GCObject::HoldHeap()
+{
+    EngineHeap::Hold();
+}
+
+void GCObject::ReleaseHeap() noexcept
+{
+    EngineHeap::Release();
 }
 
 } // namespace Corvanth

@@ -20,6 +20,7 @@
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 #include "world/spaces/GridSpace.h"
+#include "world/sprites/SpritePropertyKey.h"
 
 #include <cstdio>
 #include <exception>
@@ -33,15 +34,15 @@ namespace
 constexpr std::int32_t kFullVital = 127;
 constexpr std::int32_t kBodyBase = 100001;
 
-// The display properties of every record, made once: a channel-6 packet sets several per record.
-const std::string kCurrentHealth = "Current Health";
-const std::string kMaxHealth = "Max Health";
-const std::string kCurrentMana = "Current Mana";
-const std::string kMaxMana = "Max Mana";
-const std::string kLevel = "Level";
-const std::string kFrozen = "Frozen";
-const std::string kLocallyFriendly = "Locally Friendly";
-const std::string kLocallyHostile = "Locally Hostile";
+// The display properties of every record, keyed once: a channel-6 packet sets several per record.
+const SpritePropertyKey kCurrentHealth{"Current Health"};
+const SpritePropertyKey kMaxHealth{"Max Health"};
+const SpritePropertyKey kCurrentMana{"Current Mana"};
+const SpritePropertyKey kMaxMana{"Max Mana"};
+const SpritePropertyKey kLevel{"Level"};
+const SpritePropertyKey kFrozen{"Frozen"};
+const SpritePropertyKey kLocallyFriendly{"Locally Friendly"};
+const SpritePropertyKey kLocallyHostile{"Locally Hostile"};
 constexpr std::uint32_t kNameBytes = 16;
 // Art codes of the appearance record: creature art from here, object pictures from the next.
 constexpr std::int32_t kCreatureArtCodes = 10000;
@@ -268,7 +269,7 @@ void CreatureUpdateHandler::OnDeath(ipacket& packet)
     Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact));
     if (creature == nullptr)
         return;
-    for (const std::string* vital : {&kCurrentHealth, &kMaxHealth, &kCurrentMana, &kMaxMana})
+    for (const SpritePropertyKey* vital : {&kCurrentHealth, &kMaxHealth, &kCurrentMana, &kMaxMana})
         creature->SetIntProperty(*vital, 0);
     creature->SetId(-1);
     if (m_noDeathAnimations())
