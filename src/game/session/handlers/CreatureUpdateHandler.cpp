@@ -9,6 +9,7 @@
 #include "game/model/catalog/CatalogPaths.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/items/ItemData.h"
+#include "game/session/handlers/DisplayPropertyKeys.h"
 #include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
@@ -20,7 +21,6 @@
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
 #include "world/spaces/GridSpace.h"
-#include "world/sprites/SpritePropertyKey.h"
 
 #include <cstdio>
 #include <exception>
@@ -31,18 +31,10 @@ namespace Corvanth
 namespace
 {
 
+using namespace DisplayPropertyKeys;
+
 constexpr std::int32_t kFullVital = 127;
 constexpr std::int32_t kBodyBase = 100001;
-
-// The display properties of every record, keyed once: a channel-6 packet sets several per record.
-const SpritePropertyKey kCurrentHealth{"Current Health"};
-const SpritePropertyKey kMaxHealth{"Max Health"};
-const SpritePropertyKey kCurrentMana{"Current Mana"};
-const SpritePropertyKey kMaxMana{"Max Mana"};
-const SpritePropertyKey kLevel{"Level"};
-const SpritePropertyKey kFrozen{"Frozen"};
-const SpritePropertyKey kLocallyFriendly{"Locally Friendly"};
-const SpritePropertyKey kLocallyHostile{"Locally Hostile"};
 constexpr std::uint32_t kNameBytes = 16;
 // Art codes of the appearance record: creature art from here, object pictures from the next.
 constexpr std::int32_t kCreatureArtCodes = 10000;
@@ -224,7 +216,7 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
         creature = Model::Creature::CreateCreature(creatureTemplate);
         creature->Initialize(m_session->GetSprites());
         creature->SetId(id);
-        creature->SetIntProperty("Velmor Class Code", classCode - 1);
+        creature->SetIntProperty(kVelmorClassCode, classCode - 1);
         creature->RequestArtUpdate();
         creature->MoveTo(tile, m_session->LoadMap(map), MoveMode::Target, true);
         if (creatureTemplate->GetBoolean("Placeholder (Legacy)"))
