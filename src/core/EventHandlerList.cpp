@@ -23,22 +23,30 @@ std::uint32_t SizeOf(const DelegateBase& eventHandler)
 
 } // namespace
 
-EventHandlerList::EventHandlerList(std::uint32_t byteCount) : m_byteCount(byteCount) {}
+EventHandlerList::EventHandlerList(std::uint32_t byteCount) : m_byteCount(byteCount), m_allocatedBytes(byteCount) {}
 
 EventHandlerList::~EventHandlerList() = default;
 
 EventHandlerList* EventHandlerList::Create(std::uint32_t byteCount)
 {
-    void* memory = AllocateRaw(kHeaderSize + byteCount);
+    const std::size_t bytes = kHeaderSize + byteCount;
+    void* memory = AllocateRaw(bytes);
     try
     {
         return new (memory) EventHandlerList(byteCount);
     }
     catch (...)
     {
-        operator delete(memory);
+        FreeRaw(memory, bytes);
         throw;
     }
+}
+
+void EventHandlerList::operator delete(EventHandlerList* list, std::destroying_delete_t)
+{
+    const std::size_t bytes = kHeaderSize + list->m_allocatedBytes;
+    list->~EventHandlerList();
+    FreeRaw(list, bytes);
 }
 
 std::size_t EventHandlerList::GetSize() const

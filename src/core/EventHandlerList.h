@@ -36,12 +36,18 @@ public:
 
     std::size_t GetSize() const override;
 
+    // The collector's delete: frees the list's memory with the size it was made with, which the
+    // class's own size does not tell.
+    void operator delete(EventHandlerList* list, std::destroying_delete_t);
+
 private:
     explicit EventHandlerList(std::uint32_t byteCount);
     // Leaves the packed delegates alone: they own nothing.
     ~EventHandlerList() override;
 
     std::uint32_t m_byteCount;
+    // What Create made room for; the count may end short of it.
+    std::uint32_t m_allocatedBytes;
 };
 
 constexpr std::size_t EventHandlerList::HeaderSize()

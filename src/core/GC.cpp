@@ -5,7 +5,6 @@
 #include "core/ProfileScope.h"
 #include "core/Text.h"
 #include "core/WeakReference.h"
-#include "core/system/MonotonicClock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <memory>
@@ -329,11 +329,21 @@ void WriteTopTypes(const std::map<std::string_view, TypeTotals>& table, bool byS
     }
 }
 
+// Creation times only tell the last minute's objects from older ones, and every registration
+// reads one: the kernel's coarse clock (a tick's resolution) costs a fraction of the precise one.
+std::uint32_t CreationMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
 } // namespace
 
 void GC::Register(GCObject* object)
 {
-    object->m_creationTime = MonotonicClock::System().NowMilliseconds();
+    object->m_creationTime = CreationMilliseconds();
     ConstructionLog& log = t_constructions;
     const bool logged = log.depth > 0;
     if (logged && log.built.size() == log.built.capacity())
@@ -859,8 +869,9 @@ void GC::CompactObjectTable()
             object->m_setSlot = static_cast<std::uint32_t>(write++);
         }
     }
+    // The table keeps its room, as the free slots do: a frame loop that makes and drops as many
+    // objects each frame would otherwise give it back and grow it again every collection.
     objects.table.resize(write);
-    objects.table.shrink_to_fit();
     // Keeps its room: as many free slots as the table has slots must fit without allocating.
     objects.freeSlots.clear();
     objects.marks.assign(std::max<std::size_t>(16, std::bit_ceil((write + 63) / 64)), 0);
@@ -930,6 +941,12 @@ void GC::Collect()
 
         {
             ObjectSetHold hold(state.objectLock);
+            // The frees of the garbage then take no lock one by one.
+            struct HeapHold
+            {
+                HeapHold() { GCObject::HoldHeap(); }
+                ~HeapHold() { GCObject::ReleaseHeap(); }
+            } heap;
             Sweep();
         }
 
@@ -993,7 +1010,7 @@ void GC::WriteTypeStatistics()
     std::map<std::string_view, TypeTotals> collected(state.collected.begin(), state.collected.end());
     std::map<std::string_view, TypeTotals> now;
     std::map<std::string_view, TypeTotals> recent;
-    std::uint32_t time = MonotonicClock::System().NowMilliseconds();
+    std::uint32_t time = CreationMilliseconds();
     {
         ObjectSetGuard lock(state.objectLock);
         ForEachObject(state.objects, [&](GCObject* object)

@@ -61,15 +61,23 @@ protected:
 
     // The engine heap. Only GC::New (and placement construction by a class itself) may build
     // objects on it, and only the collector may delete them: both are out of reach of users.
+    // Deleting passes the size of the object's own class, which is what GC::New asked for.
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t, void* where) noexcept { return where; }
-    static void operator delete(void* pointer) noexcept;
+    static void operator delete(void* pointer, std::size_t size) noexcept;
     static void operator delete(void*, void*) noexcept {}
+    // Raw engine-heap memory for a class that sizes its objects itself; it is freed with the
+    // same size.
     static void* AllocateRaw(std::size_t size);
+    static void FreeRaw(void* pointer, std::size_t size) noexcept;
 
 private:
     friend class GC;
     friend class WeakReference;
+
+    // The collector holds the engine heap's lock through its sweep.
+    static void HoldHeap();
+    static void ReleaseHeap() noexcept;
 
     // The object's slot in the collector's object table, fixed for its life. It sits next to the
     // mark state so that marking reads both from one cache line.

@@ -31,10 +31,16 @@ protected:
     ~WeakReference() override;
 
 private:
+    struct Links;
+
     static WeakReference* FindShared(GCObject* target);
 
     // Read by holders on any thread while the collector may clear it.
     std::atomic<GCObject*> m_target{nullptr};
+    // The other references of the same target, in the order they took it; under the
+    // registry's lock.
+    WeakReference* m_previous = nullptr;
+    WeakReference* m_next = nullptr;
 };
 
 } // namespace Corvanth

@@ -4,6 +4,7 @@
 #include "core/GC.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace Corvanth
 {
@@ -76,6 +77,49 @@ TEST_F(WeakReferenceTest, SetTargetWithTheSameTargetKeepsOneEntryAndNullTargetsA
     WeakReference* empty = GC::GetWeakReference(nullptr);
     EXPECT_TRUE(empty->IsExpired());
     EXPECT_NE(GC::GetWeakReference(nullptr), empty);
+    CollectWithRoots();
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before);
+}
+
+// Enough targets for the registry to grow several times and for removals to land between
+// others of the same probe run: every survivor keeps its references, in the order taken.
+TEST_F(WeakReferenceTest, ManyTargetsKeepTheirReferencesWhileOthersDieAroundThem)
+{
+    constexpr int kTargets = 3000;
+    std::size_t before = GC::GetWeakReferenceCount();
+    Node* holder = GC::New<Node>();
+    std::vector<Node*> targets;
+    std::vector<WeakReference*> shared;
+    std::vector<WeakReference*> second;
+    for (int index = 0; index < kTargets; ++index)
+    {
+        targets.push_back(GC::New<Node>());
+        shared.push_back(GC::GetWeakReference(targets.back()));
+        second.push_back(GC::New<WeakReference>(targets.back()));
+        holder->children.push_back(shared.back());
+        holder->children.push_back(second.back());
+        if (index % 3 != 0)
+            holder->children.push_back(targets.back());
+    }
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before + 2 * kTargets);
+    CollectWithRoots(holder);
+    for (int index = 0; index < kTargets; ++index)
+    {
+        SCOPED_TRACE(index);
+        if (index % 3 == 0)
+        {
+            ASSERT_TRUE(shared[index]->IsExpired());
+            ASSERT_TRUE(second[index]->IsExpired());
+            continue;
+        }
+        ASSERT_EQ(shared[index]->Get(), targets[index]);
+        ASSERT_EQ(second[index]->Get(), targets[index]);
+        ASSERT_EQ(GC::GetWeakReference(targets[index]), shared[index]);
+    }
+    EXPECT_EQ(GC::GetWeakReferenceCount(), before + 2 * (kTargets - (kTargets + 2) / 3));
+    // The first reference let go of its target: the second is the one shared now.
+    shared[1]->SetTarget(nullptr);
+    EXPECT_EQ(GC::GetWeakReference(targets[1]), second[1]);
     CollectWithRoots();
     EXPECT_EQ(GC::GetWeakReferenceCount(), before);
 }

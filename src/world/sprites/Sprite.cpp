@@ -32,8 +32,13 @@ bool OffsetDiffers(const Vector3f& a, const Vector3f& b)
 
 } // namespace
 
-PropertyChangedEventArgs::PropertyChangedEventArgs(std::string name, bool isText)
-    : m_name(std::move(name)), m_isText(isText)
+PropertyChangedEventArgs::PropertyChangedEventArgs(std::string_view name, bool isText)
+    : PropertyChangedEventArgs(SpritePropertyKey(name), isText)
+{
+}
+
+PropertyChangedEventArgs::PropertyChangedEventArgs(const SpritePropertyKey& key, bool isText)
+    : m_name(&key.GetName()), m_isText(isText)
 {
 }
 
@@ -285,8 +290,19 @@ void Sprite::MarkForRemoval()
 
 void Sprite::SetIntProperty(const std::string& name, std::int32_t value)
 {
-    m_intProperties[name] = value;
-    PropertyChangedEventArgs args(name, false);
+    SetIntProperty(SpritePropertyKey(name), value);
+}
+
+void Sprite::SetIntProperty(const SpritePropertyKey& key, std::int32_t value)
+{
+    const std::uint32_t number = key.GetNumber();
+    auto found = std::find_if(m_intProperties.begin(), m_intProperties.end(),
+                              [number](const auto& entry) { return entry.first == number; });
+    if (found == m_intProperties.end())
+        m_intProperties.emplace_back(number, value);
+    else
+        found->second = value;
+    PropertyChangedEventArgs args(key, false);
     OnPropertyChanged(args);
 }
 
@@ -297,13 +313,27 @@ std::int32_t Sprite::GetIntProperty(const std::string& name) const
 
 std::int32_t Sprite::GetIntProperty(const std::string& name, std::int32_t defaultValue) const
 {
-    const auto found = m_intProperties.find(name);
-    return found == m_intProperties.end() ? defaultValue : found->second;
+    const std::optional<SpritePropertyKey> key = SpritePropertyKey::Find(name);
+    return key ? GetIntProperty(*key, defaultValue) : defaultValue;
+}
+
+std::int32_t Sprite::GetIntProperty(const SpritePropertyKey& key, std::int32_t defaultValue) const
+{
+    const std::uint32_t number = key.GetNumber();
+    for (const auto& [held, value] : m_intProperties)
+        if (held == number)
+            return value;
+    return defaultValue;
 }
 
 bool Sprite::HasIntProperty(const std::string& name) const
 {
-    return m_intProperties.count(name) != 0;
+    const std::optional<SpritePropertyKey> key = SpritePropertyKey::Find(name);
+    if (!key)
+        return false;
+    const std::uint32_t number = key->GetNumber();
+    return std::any_of(m_intProperties.begin(), m_intProperties.end(),
+                       [number](const auto& entry) { return entry.first == number; });
 }
 
 void Sprite::SetStringProperty(const std::string& name, const std::u16string& text)

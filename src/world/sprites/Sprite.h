@@ -8,12 +8,15 @@
 #include "core/EventArgs.h"
 #include "core/Vector3f.h"
 #include "world/spaces/TilePosition.h"
+#include "world/sprites/SpritePropertyKey.h"
 #include "WorldObject.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Corvanth
 {
@@ -25,14 +28,16 @@ class SpriteLocation;
 class PropertyChangedEventArgs : public EventArgs
 {
 public:
-    PropertyChangedEventArgs(std::string name, bool isText);
+    PropertyChangedEventArgs(std::string_view name, bool isText);
+    PropertyChangedEventArgs(const SpritePropertyKey& key, bool isText);
 
-    const std::string& GetName() const { return m_name; }
+    const std::string& GetName() const { return *m_name; }
     // True for a text property, false for an integer property.
     bool IsText() const { return m_isText; }
 
 private:
-    std::string m_name;
+    // The interned name: announcing a change copies no text.
+    const std::string* m_name;
     bool m_isText;
 };
 
@@ -165,6 +170,9 @@ public:
     std::int32_t GetIntProperty(const std::string& name) const;
     std::int32_t GetIntProperty(const std::string& name, std::int32_t defaultValue) const;
     bool HasIntProperty(const std::string& name) const;
+    // The same by a kept key.
+    void SetIntProperty(const SpritePropertyKey& key, std::int32_t value);
+    std::int32_t GetIntProperty(const SpritePropertyKey& key, std::int32_t defaultValue = 0) const;
     void SetStringProperty(const std::string& name, const std::u16string& text);
     std::u16string GetStringProperty(const std::string& name) const;
 
@@ -248,7 +256,8 @@ private:
     Event<Sprite> m_destinationChanged;
     Event<Sprite, PropertyChangedEventArgs> m_propertyChanged;
     Event<Sprite, SoundEventArgs> m_soundRequested;
-    std::map<std::string, std::int32_t> m_intProperties;
+    // By the number of the name's key: a sprite has a few, so a plain search beats any map.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> m_intProperties;
     std::map<std::string, std::u16string> m_stringProperties;
 };
 

@@ -205,6 +205,19 @@ TEST_F(SpriteTest, TextPropertiesAnnounceOnlyChangesIntegersAlways)
     EXPECT_EQ(sprite->GetIntProperty("Max Mana"), 0);
     EXPECT_EQ(sprite->GetIntProperty("Max Mana", -4), -4);
     EXPECT_FALSE(sprite->HasIntProperty("Max Mana"));
+
+    // A kept key and its name stand for the same property.
+    const SpritePropertyKey level("Level");
+    EXPECT_EQ(sprite->GetIntProperty(level), 3);
+    lines.clear();
+    sprite->SetIntProperty(level, 5);
+    EXPECT_EQ(lines, std::vector<std::string>{"PropertyChanged Level integer"});
+    EXPECT_EQ(sprite->GetIntProperty("Level"), 5);
+    EXPECT_EQ(sprite->GetIntProperty(SpritePropertyKey("Max Energy"), -2), -2);
+    EXPECT_FALSE(sprite->HasIntProperty("Max Energy"));
+    EXPECT_FALSE(SpritePropertyKey::Find("No Sprite Has This")) << "reading a name does not keep it";
+    EXPECT_FALSE(sprite->HasIntProperty("No Sprite Has This"));
+    EXPECT_FALSE(SpritePropertyKey::Find("No Sprite Has This"));
 }
 
 // Records the sound requests of a sprite.

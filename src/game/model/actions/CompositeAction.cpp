@@ -54,7 +54,7 @@ void CompositeAction::OnSubActionCompleted(ActionEventArgs& args)
         return;
     }
     if (!m_subActions.empty())
-        m_subActions.pop_front();
+        m_subActions.erase(m_subActions.begin());
     StartNext();
 }
 

@@ -6,7 +6,7 @@
 #include "game/model/actions/Action.h"
 
 #include <cstddef>
-#include <deque>
+#include <vector>
 
 namespace Corvanth::Model
 {
@@ -54,7 +54,9 @@ protected:
 private:
     void EndOrContinue(ActionResult result);
 
-    std::deque<Action*> m_subActions;
+    // Short, front first; a vector, since a deque allocates its first block on construction and
+    // a composite is made for every order.
+    std::vector<Action*> m_subActions;
     bool m_interruptible = false;
     bool m_aborting = false;
 };

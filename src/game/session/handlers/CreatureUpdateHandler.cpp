@@ -9,6 +9,7 @@
 #include "game/model/catalog/CatalogPaths.h"
 #include "game/model/creatures/Creature.h"
 #include "game/model/items/ItemData.h"
+#include "game/session/handlers/DisplayPropertyKeys.h"
 #include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
@@ -31,18 +32,10 @@ namespace Corvanth
 namespace
 {
 
+using namespace DisplayPropertyKeys;
+
 constexpr std::int32_t kFullVital = 127;
 constexpr std::int32_t kBodyBase = 100001;
-
-// The display properties of every record, made once: a channel-6 packet sets several per record.
-const std::string kCurrentHealth = "Current Health";
-const std::string kMaxHealth = "Max Health";
-const std::string kCurrentMana = "Current Mana";
-const std::string kMaxMana = "Max Mana";
-const std::string kLevel = "Level";
-const std::string kFrozen = "Frozen";
-const std::string kLocallyFriendly = "Locally Friendly";
-const std::string kLocallyHostile = "Locally Hostile";
 constexpr std::uint32_t kNameBytes = 16;
 // Art codes of the appearance record: creature art from here, object pictures from the next.
 constexpr std::int32_t kCreatureArtCodes = 10000;
@@ -225,7 +218,7 @@ void CreatureUpdateHandler::OnFullRecord(ipacket& packet, Model::Creature*& crea
         creature = Model::Creature::CreateCreature(creatureTemplate);
         creature->Initialize(m_session->GetSprites());
         creature->SetId(id);
-        creature->SetIntProperty("Velmor Class Code", classCode - 1);
+        creature->SetIntProperty(kVelmorClassCode, classCode - 1);
         creature->RequestArtUpdate();
         creature->MoveTo(tile, m_session->LoadMap(map), MoveMode::Target, true);
         if (creatureTemplate->GetBoolean("Placeholder (Legacy)"))
@@ -270,7 +263,7 @@ void CreatureUpdateHandler::OnDeath(ipacket& packet)
     Model::Creature* creature = Find(packet.ReadShort(PacketForm::Compact));
     if (creature == nullptr)
         return;
-    for (const std::string* vital : {&kCurrentHealth, &kMaxHealth, &kCurrentMana, &kMaxMana})
+    for (const SpritePropertyKey* vital : {&kCurrentHealth, &kMaxHealth, &kCurrentMana, &kMaxMana})
         creature->SetIntProperty(*vital, 0);
     creature->SetId(-1);
     if (m_noDeathAnimations())

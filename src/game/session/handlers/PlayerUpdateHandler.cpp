@@ -7,6 +7,7 @@
 #include "game/model/actions/AnimationRequestAction.h"
 #include "game/model/catalog/CatalogPaths.h"
 #include "game/model/creatures/Player.h"
+#include "game/session/handlers/DisplayPropertyKeys.h"
 #include "game/session/handlers/LegacyAppearance.h"
 #include "game/session/handlers/ServerMoves.h"
 #include "game/session/stage/ClientGameSession.h"
@@ -27,6 +28,8 @@ namespace Corvanth
 
 namespace
 {
+
+using namespace DisplayPropertyKeys;
 
 constexpr std::int32_t kBodyBase = 100001;
 constexpr std::int32_t kReputationBias = 16000;
@@ -160,7 +163,7 @@ bool PlayerUpdateHandler::HandlePacket(NetworkPacketEventArgs& args)
 
 void PlayerUpdateHandler::RequestUpdateIfNeeded(Model::Player* player)
 {
-    if (player->GetIntProperty("Internal Update Code Requested", 0) == 0)
+    if (player->GetIntProperty(kInternalUpdateCodeRequested, 0) == 0)
     {
         m_requestedAt.erase(player);
         return;
@@ -222,15 +225,15 @@ void PlayerUpdateHandler::OnStatus(ipacket& packet)
     StorageObject* storage = player->GetStorageObject();
 
     player->SetNameOverride(m_session->GetOnlinePlayerName(id));
-    player->SetIntProperty("Reputation", reputation - kReputationBias);
+    player->SetIntProperty(kReputation, reputation - kReputationBias);
     const std::int32_t body = (g2 & 0x0E) | ((g3 >> 6) & 1);
     storage->SetInteger("Body", kBodyBase + body);
     storage->SetString("Sex", Model::SexName((body & 1) != 0));
     storage->SetBoolean("Passable", !isOwn && (g2 & 0x10) != 0);
     if (!isOwn)
     {
-        player->SetIntProperty("Current Health", health);
-        player->SetIntProperty("Current Mana", mana);
+        player->SetIntProperty(kCurrentHealth, health);
+        player->SetIntProperty(kCurrentMana, mana);
         const bool dead = (g3 & 0x20) != 0;
         if (dead && !player->IsDead())
             player->Die(created);
@@ -250,13 +253,13 @@ void PlayerUpdateHandler::OnStatus(ipacket& packet)
         MoveToServerTile(player, tile, space,
                          (g1 & 1) != 0 ||
                              TileDistanceSquared(tile, player->GetCurrentTile()) > kJumpDistanceSquared);
-    player->SetIntProperty("Primary Skill Value", primarySkillValue);
+    player->SetIntProperty(kPrimarySkillValue, primarySkillValue);
     SetEffect(player, kSecondEffect, (g3 & 0x80) != 0);
     SetEffect(player, kFirstEffect, (g2 & 1) != 0);
 
-    if ((g1 & 2) == 0 && (updateCode != player->GetIntProperty("Internal Update Code", 0) || created) &&
-        player->GetIntProperty("Internal Update Code Requested", 0) == 0)
-        player->SetIntProperty("Internal Update Code Requested", 1);
+    if ((g1 & 2) == 0 && (updateCode != player->GetIntProperty(kInternalUpdateCode, 0) || created) &&
+        player->GetIntProperty(kInternalUpdateCodeRequested, 0) == 0)
+        player->SetIntProperty(kInternalUpdateCodeRequested, 1);
     if (!isOwn && player->GetActionQueue()->IsEmpty())
         player->SetFacing(Model::DirectionToAngle(direction));
     RequestUpdateIfNeeded(player);
@@ -298,20 +301,20 @@ void PlayerUpdateHandler::OnFullUpdate(ipacket& packet)
         objects[slot] = packet.ReadShort(PacketForm::Compact);
 
     player->BeginArtUpdate();
-    player->SetIntProperty("Internal Update Code", updateCode);
-    player->SetIntProperty("Internal Update Code Requested", 0);
+    player->SetIntProperty(kInternalUpdateCode, updateCode);
+    player->SetIntProperty(kInternalUpdateCodeRequested, 0);
     RequestUpdateIfNeeded(player);
     bool changed = false;
     ReadColorizationParts(changed, packet, player);
 
-    const std::int32_t oldIcon = player->GetIntProperty("Magic Icon", 0);
+    const std::int32_t oldIcon = player->GetIntProperty(kMagicIcon, 0);
     if (magicIcon != oldIcon)
     {
         if (oldIcon != 0)
             SetEffect(player, oldIcon + kMagicIconBase, false);
         if (magicIcon != 0)
             player->AddEffect(magicIcon + kMagicIconBase);
-        player->SetIntProperty("Magic Icon", magicIcon);
+        player->SetIntProperty(kMagicIcon, magicIcon);
     }
 
     StorageObject* storage = player->GetStorageObject();
@@ -345,8 +348,8 @@ void PlayerUpdateHandler::OnFullUpdate(ipacket& packet)
         for (const auto& [slot, name] : kSlotOrder)
             SetLegacySlot(m_session->GetSprites(), player, name, objects[slot]);
     }
-    player->SetIntProperty("Max Health", maxHealth);
-    player->SetIntProperty("Max Mana", maxMana);
+    player->SetIntProperty(kMaxHealth, maxHealth);
+    player->SetIntProperty(kMaxMana, maxMana);
     storage->SetBoolean("Invisible", !isOwn && hidden);
     storage->SetBoolean("Stealth", isOwn && hidden);
     std::u16string skill;
@@ -357,7 +360,7 @@ void PlayerUpdateHandler::OnFullUpdate(ipacket& packet)
             skill.assign(path.begin(), path.end());
     }
     player->SetStringProperty("Primary Skill", skill);
-    player->SetIntProperty("Internal Velmor Alignment Byte", alignment);
+    player->SetIntProperty(kInternalVelmorAlignmentByte, alignment);
     player->RequestArtUpdate();
     if (changed)
         player->OnDataChanged();
