@@ -26,6 +26,9 @@
 #include "world/sprites/Object.h"
 #include "world/sprites/SpriteManager.h"
 
+#include <cstdlib>
+#include <vector>
+
 namespace Corvanth
 {
 namespace
@@ -55,6 +58,30 @@ Object* InventoryObject(GuiManager* manager)
         if (auto* object = dynamic_cast<Object*>(sprite); ItemCells::IsInInventory(object))
             return object;
     return nullptr;
+}
+
+// The frame's pixels inside the box (GUI units times scale) within 24 of the colour (0xRRGGBB) in
+// every channel.
+int CountNear(const std::vector<std::uint32_t>& frame, int frameWidth, const RectF& box, float scale,
+              std::uint32_t rgb)
+{
+    int count = 0;
+    for (int y = static_cast<int>(box.top * scale); y < static_cast<int>(box.bottom * scale); ++y)
+        for (int x = static_cast<int>(box.left * scale); x < static_cast<int>(box.right * scale); ++x)
+        {
+            // Read back as "rgba32": red in the low byte.
+            const std::uint32_t pixel = frame.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth) +
+                                                 static_cast<std::size_t>(x));
+            bool near = true;
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const int shown = static_cast<int>((pixel >> (8 * channel)) & 0xFF);
+                const int wanted = static_cast<int>((rgb >> (16 - 8 * channel)) & 0xFF);
+                near = near && std::abs(shown - wanted) <= 24;
+            }
+            count += near ? 1 : 0;
+        }
+    return count;
 }
 
 class CreationSkillDisplayTest : public MarketDisplayTestBase
@@ -136,6 +163,24 @@ TEST_F(CreationSkillDisplayTest, BlacksmithingListsWhatThePlayerCanNearlyMakeAnd
             EXPECT_EQ(entries->GetItemText(0), u"Dagger");
             EXPECT_EQ(entries->GetItemText(1), u"Iron helmet\n  Requires:\n    15 strength");
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(entries->GetItemData(1)), 1u);
+            entries->SetSelectedIndex(-1);
+        });
+    harness.RunPasses(5);
+    const std::vector<std::uint32_t> frame = harness.SaveFrame("forms-creation-list");
+    ASSERT_FALSE(frame.empty());
+    harness.Call(
+        [&frame, this](GuiManager* manager)
+        {
+            SkillCreationForm* window = FindWindow<SkillCreationForm>(manager);
+            ListBox* entries = window->GetEntries();
+            // What the player can nearly make is written in light green (0x7FFF7FFF: opaque, red
+            // 0x7F, green 0xFF, blue 0x7F), what it can make in the list's own colour.
+            const float scale =
+                static_cast<float>(harness.GetFrameWidth()) / manager->GetScreenRectangleF().Width();
+            const int made = CountNear(frame, harness.GetFrameWidth(), ScreenRectangleOf(entries->GetItem(0)), scale, 0x7FFF7F);
+            const int nearly = CountNear(frame, harness.GetFrameWidth(), ScreenRectangleOf(entries->GetItem(1)), scale, 0x7FFF7F);
+            EXPECT_EQ(made, 0);
+            EXPECT_GT(nearly, 40);
             EXPECT_EQ(Find<TextBox>(manager, "Quantity")->GetText(), u"1");
             EXPECT_EQ(Find<Label>(manager, "Time")->GetText(), u"0");
             // Each selected entry shows its preview picture.

@@ -440,14 +440,6 @@ InkSpan FindInk(const std::vector<std::uint32_t>& frame, int frameWidth, const R
     return span;
 }
 
-RectF ScreenRectangleOf(Element* element)
-{
-    const RectF client = element->GetClientRectangle();
-    const PointF topLeft = element->ClientToScreen(PointF{client.left, client.top});
-    const PointF bottomRight = element->ClientToScreen(PointF{client.right, client.bottom});
-    return RectF{topLeft.x, bottomRight.x, topLeft.y, bottomRight.y};
-}
-
 GridLength Column(ListBox* list, std::size_t row, std::uint32_t column)
 {
     return dynamic_cast<Grid*>(list->GetItem(row))->GetDefinition(Grid::Columns, column).length;

@@ -178,13 +178,22 @@ private:
     std::string m_old;
 };
 
+// The element's rectangle on the screen, in GUI units.
+inline RectF ScreenRectangleOf(Element* element)
+{
+    const RectF client = element->GetClientRectangle();
+    const PointF topLeft = element->ClientToScreen(PointF{client.left, client.top});
+    const PointF bottomRight = element->ClientToScreen(PointF{client.right, client.bottom});
+    return RectF{topLeft.x, bottomRight.x, topLeft.y, bottomRight.y};
+}
+
 // Whether an empty slot shows its frame: most pixels of the band 2 to 4 units outside the slot
 // differ from the slot's own centre.
 inline bool FramedWhenEmpty(const std::vector<std::uint32_t>& frame, int width, float scale, Element* slot)
 {
-    const RectF client = slot->GetClientRectangle();
-    const PointF topLeft = slot->ClientToScreen(PointF{client.left, client.top});
-    const PointF bottomRight = slot->ClientToScreen(PointF{client.right, client.bottom});
+    const RectF box = ScreenRectangleOf(slot);
+    const PointF topLeft{box.left, box.top};
+    const PointF bottomRight{box.right, box.bottom};
     auto at = [&](float x, float y)
     {
         const std::size_t index = static_cast<std::size_t>(y * scale) * static_cast<std::size_t>(width) +

@@ -206,13 +206,14 @@ protected:
             {
                 mailbox = &TestMailbox::Install(server);
                 mailbox->AddLetter(kCharacter, {.id = 5, .sender = "Ann", .subject = "Hi", .body = "Come by.",
-                                                .read = false});
-                TestLetter parcel{.id = 6, .sender = "Bob", .subject = "Your sword", .body = "Here.", .read = true};
+                                                .date = "2019-07-09 08:07:00", .read = false});
+                TestLetter parcel{.id = 6, .sender = "Bob", .subject = "Your sword", .body = "Here.",
+                                  .date = "2021-11-15 12:00:00", .read = true};
                 parcel.items[0] = ItemFields{.objectNumber = 1};
                 parcel.items[2] = ItemFields{.objectNumber = 2};
                 mailbox->AddLetter(kCharacter, parcel);
                 mailbox->AddLetter(kCharacter, {.id = 300, .sender = "Cy", .subject = "@lang:Trading.Agree",
-                                                .body = "@lang:Trading.Title", .read = true});
+                                                .body = "@lang:Trading.Title", .date = "soon", .read = true});
             });
         ASSERT_TRUE(harness.EnterWorld()) << harness.GetStandardError();
     }
@@ -538,12 +539,14 @@ TEST_F(MailDisplayTest, MessageListShowsTheMailboxAndOpensAndDeletesLetters)
                 const char* parcel;
                 std::u16string sender;
                 std::u16string subject;
+                std::u16string date;
             };
+            // Dates of past years show their month and year; one that is no date shows as sent.
             const Shown rows[] = {
-                {"minicons:mail-unopened@4x.png", nullptr, u"Ann", u"Hi"},
-                {"minicons:mail-open@4x.png", "minicons:mail-package@4x.png", u"Bob", u"Your sword"},
+                {"minicons:mail-unopened@4x.png", nullptr, u"Ann", u"Hi", u"July, 2019"},
+                {"minicons:mail-open@4x.png", "minicons:mail-package@4x.png", u"Bob", u"Your sword", u"November, 2021"},
                 // The sender's texts are never read as language keys.
-                {"minicons:mail-open@4x.png", nullptr, u"Cy", u"@lang:Trading.Agree"},
+                {"minicons:mail-open@4x.png", nullptr, u"Cy", u"@lang:Trading.Agree", u"soon"},
             };
             for (std::size_t index = 0; index < 3; ++index)
             {
@@ -555,7 +558,7 @@ TEST_F(MailDisplayTest, MessageListShowsTheMailboxAndOpensAndDeletesLetters)
                 EXPECT_EQ(parcel->GetImage(), rows[index].parcel ? manager->GetImage(rows[index].parcel) : nullptr);
                 EXPECT_EQ(dynamic_cast<Label*>(cells->GetChild(3))->GetText(), rows[index].sender);
                 EXPECT_EQ(dynamic_cast<Label*>(cells->GetChild(4))->GetText(), rows[index].subject);
-                EXPECT_FALSE(dynamic_cast<Label*>(cells->GetChild(5))->GetText().empty());
+                EXPECT_EQ(dynamic_cast<Label*>(cells->GetChild(5))->GetText(), rows[index].date);
             }
         });
 

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <stdexcept>
 
 namespace Corvanth::Testing
@@ -192,6 +193,10 @@ ClientHarness::~ClientHarness()
     }
     m_serverThread.join();
     g_harness = nullptr;
+    // Each client ran its own threads, and what they freed stays with the allocator's arenas
+    // of those threads: without handing it back, a program that runs every client test in one
+    // process grows by over 100 MB a test and ends at the machine's memory limit.
+    malloc_trim(0);
 }
 
 const std::string& ClientHarness::GetListKey() const

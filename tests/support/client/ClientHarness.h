@@ -75,9 +75,16 @@ public:
         using Result = decltype(work(static_cast<GuiManager*>(nullptr)));
         auto promise = std::make_shared<std::promise<Result>>();
         std::future<Result> future = promise->get_future();
+        auto state = std::make_shared<CallState>();
         Post(
-            [promise, work](GuiManager* manager) mutable
+            [promise, work, state](GuiManager* manager) mutable
             {
+                {
+                    std::lock_guard<std::mutex> guard(state->lock);
+                    if (state->abandoned)
+                        return;
+                    state->started = true;
+                }
                 try
                 {
                     if constexpr (std::is_void_v<Result>)
@@ -93,7 +100,21 @@ public:
                     promise->set_exception(std::current_exception());
                 }
             });
-        WaitFor(future);
+        try
+        {
+            WaitFor(future);
+        }
+        catch (...)
+        {
+            // The work often holds references into the caller's frame, which the error is about
+            // to leave: work not yet begun never runs, and work under way is waited for.
+            std::lock_guard<std::mutex> guard(state->lock);
+            if (!state->started)
+            {
+                state->abandoned = true;
+                throw;
+            }
+        }
         return future.get();
     }
     // Checks the condition after every pass until it holds; false after the time-out.
@@ -154,6 +175,13 @@ public:
 
 private:
     using Task = std::function<void(GuiManager*)>;
+    // Whether a call's work has begun on the client's thread, or its caller gave up first.
+    struct CallState
+    {
+        std::mutex lock;
+        bool started = false;
+        bool abandoned = false;
+    };
 
     void Post(Task task);
     int Finish();

@@ -16,6 +16,8 @@
 #include "media/art/ArtDatabase.h"
 #include "net/wire/ipacket.h"
 #include "net/wire/opacket.h"
+#include "platform/color/ColorEffect.h"
+#include "platform/color/ColorMatrix.h"
 #include "support/ArtDatabaseFile.h"
 #include "support/TempDir.h"
 #include "world/sprites/Object.h"
@@ -222,7 +224,15 @@ TEST_F(AppearanceCreatureTest, ATintIsStoredOnceAndTheNeutralTintRemovesIt)
     const Tint red{220, 100, 90, 30000, 800, 1100};
     EXPECT_TRUE(apply(red));
     const std::string text(data->GetString("Colorization"));
-    EXPECT_FALSE(text.empty());
+    // The text reads back as the tint's effect: the channels scaled by 220, 100 and 90 over 128,
+    // then the hue turned by 30 degrees with saturation 0.8 and value 1.1.
+    Matrix4 expected;
+    Matrix4Multiply(expected, ColorMatrix::ScaleForContext(220.0f / 128.0f, 100.0f / 128.0f, 90.0f / 128.0f),
+                    ColorMatrix::Hsv(30.0f, 0.8f, 1.1f));
+    Matrix4 parsed;
+    ColorEffect::ParseForContext(parsed, text);
+    for (std::size_t index = 0; index < 16; ++index)
+        EXPECT_NEAR(parsed[index], expected[index], 1e-4f) << index << " of " << text;
     EXPECT_FALSE(apply(red));
     EXPECT_EQ(data->GetString("Colorization"), text);
     EXPECT_TRUE(apply(Tint{}));

@@ -14,13 +14,15 @@
 #include "support/map/SampleMap.h"
 #include "support/Patience.h"
 #include "media/support/ArtTestSupport.h"
+#include "platform/color/Color.h"
+#include "platform/image/Image.h"
 #include "world/GameContracts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace Corvanth
 {
@@ -208,8 +210,10 @@ TEST_F(GameControl2DDisplayTest, ADeadControlledCreatureTurnsTheViewRedWithThePh
     view->AddController(controller);
     auto* creature = GC::New<TestCreature>();
 
-    // Over white, the multiply fill leaves its own colour: (p, 0.1 p, 0.1 p) with
-    // p = (sin(2 pi phase) + 1) 0.2 + 0.8, each channel clamped at 1.
+    // The multiply fill scales each channel of what lies below by (p, 0.1 p, 0.1 p), with
+    // p = (sin(2 pi phase) + 1) 0.2 + 0.8 and each factor clamped at 1. Over a background of three
+    // different channels a plain fill of that colour would differ in each of them.
+    const std::uint8_t below[3] = {0x80, 0xC0, 0x40};
     struct Case
     {
         const char* name;
@@ -232,20 +236,19 @@ TEST_F(GameControl2DDisplayTest, ADeadControlledCreatureTurnsTheViewRedWithThePh
         creature->dead = c.dead;
         view->Refresh(c.advance);
         manager->UpdateLayout();
-        GLContext::Require().Clear(0xFFFFFFFFu);
+        GLContext::Require().Clear(Color::FromArgb(255, below[0], below[1], below[2]).ToPacked());
         manager->PushOrthoProjection(false);
         desktop->PaintIfVisible(manager->GetPainter());
         manager->PopProjection();
         frame = ReadFrame(*window);
         const std::uint32_t pixel = At(kWidth / 2, kHeight / 2);
-        const int red = static_cast<int>(pixel & 0xFF);
-        const int green = static_cast<int>((pixel >> 8) & 0xFF);
-        const int blue = static_cast<int>((pixel >> 16) & 0xFF);
+        const int shown[3] = {static_cast<int>(pixel & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                              static_cast<int>((pixel >> 16) & 0xFF)};
         const float p = c.p.value_or(1.0f);
-        const float tenth = c.p ? 0.1f * p : 1.0f;
-        EXPECT_NEAR(red, std::lround(255.0f * std::min(p, 1.0f)), 2);
-        EXPECT_NEAR(green, std::lround(255.0f * tenth), 2);
-        EXPECT_NEAR(blue, std::lround(255.0f * tenth), 2);
+        const float factors[3] = {std::min(p, 1.0f), c.p ? 0.1f * p : 1.0f, c.p ? 0.1f * p : 1.0f};
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(shown[channel], std::lround(static_cast<float>(below[channel]) * factors[channel]), 2)
+                << "channel " << channel;
     }
 }
 
@@ -261,14 +264,39 @@ TEST_F(GameControl2DDisplayTest, TheSixRelationTintsAreMadeWithTheView)
 {
     GameControl2D* view = GC::New<GameControl2DIsometric>(
         desktop, sprites, manager->GetObjectStorage()->Get("Gui/Renderers/Isometric.xml"));
-    std::set<RenderOperation*> tints;
+    // A picture opaque but for its outer ring: a tint paints the opaque pixels that touch the
+    // ring in its own premultiplied colour and leaves the inner ones alone.
+    std::vector<std::uint32_t> pixels(36, 0u);
+    for (std::size_t y = 1; y <= 4; ++y)
+        for (std::size_t x = 1; x <= 4; ++x)
+            pixels[y * 6 + x] = 0xFFFFFFFFu;
+    Image* picture = GC::New<GeneratedImage>(Testing::MakeImage("rgba32", 6, 6, pixels).Get());
+    // 255 times the colours, in the order of the relations.
+    const int expected[GameControl2D::kColorBlitterCount][3] = {
+        {64, 64, 64}, {0, 64, 0}, {38, 38, 64}, {102, 0, 0}, {61, 0, 94}, {26, 26, 128},
+    };
+    GLContext::Require().Clear(Color::FromArgb(255, 0, 0, 0).ToPacked());
+    manager->PushOrthoProjection(false);
     for (std::size_t index = 0; index < GameControl2D::kColorBlitterCount; ++index)
     {
         RenderOperation* tint = view->GetColorBlitter(index);
-        EXPECT_NE(tint, nullptr) << index;
-        tints.insert(tint);
+        ASSERT_NE(tint, nullptr) << index;
+        manager->GetPainter()->DrawImage(picture, tint, PointI{static_cast<std::int32_t>(10 + 10 * index), 10},
+                                         RectI{0, 6, 0, 6});
     }
-    EXPECT_EQ(tints.size(), GameControl2D::kColorBlitterCount) << "one each";
+    manager->PopProjection();
+    frame = ReadFrame(*window);
+    SaveFrame("view-2-relation-tints");
+    for (std::size_t index = 0; index < GameControl2D::kColorBlitterCount; ++index)
+    {
+        const std::int32_t left = static_cast<std::int32_t>(10 + 10 * index);
+        const std::uint32_t edge = At(left + 1, 11);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(static_cast<int>((edge >> (8 * channel)) & 0xFF), expected[index][channel], 2)
+                << "tint " << index << " channel " << channel;
+        EXPECT_EQ(At(left + 2, 12) & 0xFFFFFFu, 0u) << "tint " << index << ": inside";
+        EXPECT_EQ(At(left, 10) & 0xFFFFFFu, 0u) << "tint " << index << ": the clear ring";
+    }
     EXPECT_THROW(view->GetColorBlitter(GameControl2D::kColorBlitterCount), ArgumentOutOfRangeException);
 }
 

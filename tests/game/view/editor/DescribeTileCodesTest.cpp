@@ -58,17 +58,14 @@ TEST(DescribeTileCodesTest, AListGivesOneLinePerCodeAndNoneGivesNothing)
     TileCodeArray array;
     TileCode bank;
     bank.SetBank();
+    array.Insert(Made(&TileCode::SetWallModifier, 1));
     array.Insert(bank);
     array.Insert(Made(&TileCode::SetHouse, 2));
-    array.Insert(Made(&TileCode::SetWallModifier, 1));
     TileCodeRef codes;
     TileCodeTable::Store(codes, array);
     ASSERT_EQ(TileCodeList::GetCount(codes), 3u);
-    std::u16string expected;
-    for (std::uint32_t i = 0; i < 3; ++i)
-        expected += (i ? u"\n" : u"") + DescribeTileCode(TileCodeList::GetCode(codes, i));
-    EXPECT_EQ(DescribeTileCodes(codes), expected);
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), u'\n'), 2);
+    // The lines follow the list's own order, which sorts the codes.
+    EXPECT_EQ(DescribeTileCodes(codes), u"Bank\nHouse: 2\nWall +");
     EXPECT_EQ(DescribeTileCodes(TileCodeRef()), u"");
 }
 

@@ -41,6 +41,14 @@ public:
     std::vector<Object*> items;
 };
 
+// A sprite that is not an item, lying in a container all the same.
+class Marker final : public Sprite
+{
+public:
+    std::string_view GetTypeName() const override { return "Marker"; }
+    std::size_t GetSize() const override { return sizeof(Marker); }
+};
+
 class ItemAreaDisplayTest : public Testing::ItemControlsTest
 {
 protected:
@@ -284,6 +292,36 @@ TEST_F(ItemAreaDisplayTest, BindingFollowsTheContainerAndNullDropsEveryIconAndSu
     ExpectThrowText<NotSupportedException>([&] { GC::New<InventoryArea>(loose); },
                                            "Can't call GetManager without a parent.");
     ExpectThrowText<NullPointerException>([] { GC::New<InventoryArea>(nullptr); }, "##variable: Must not be null.");
+}
+
+TEST_F(ItemAreaDisplayTest, ASpriteThatIsNoObjectGetsNoIconButItsMovesAreFollowed)
+{
+    auto* area = GC::New<InventoryArea>(desktop);
+    Object* ring = PutInInventory(101, 0, 0);
+    auto* marker = GC::New<Marker>();
+    marker->Initialize(sprites);
+    marker->MoveTo(TilePosition{2, 1, 0}, inventory, MoveMode::Place, true);
+    ASSERT_FALSE(marker->Moved().HasHandlers());
+    area->SetContainer(inventory);
+    EXPECT_EQ(area->GetChildCount(), 1u);
+    EXPECT_EQ(area->FindItemControl(marker), nullptr);
+    EXPECT_TRUE(marker->Moved().HasHandlers());
+    // Moving it inside the container places nothing and leaves the ring's icon where it was.
+    InventoryItem* ringIcon = area->FindItemControl(ring);
+    const float ringX = ringIcon->GetX();
+    const float ringY = ringIcon->GetY();
+    marker->MoveTo(TilePosition{3, 2, 0}, inventory, MoveMode::Place, true);
+    EXPECT_EQ(area->GetChildCount(), 1u);
+    EXPECT_EQ(area->FindItemControl(ring), ringIcon);
+    EXPECT_EQ(ringIcon->GetX(), ringX);
+    EXPECT_EQ(ringIcon->GetY(), ringY);
+    // Unbinding stops following it, as a sprite that leaves the container is no longer followed.
+    area->SetContainer(nullptr);
+    EXPECT_FALSE(marker->Moved().HasHandlers());
+    area->SetContainer(inventory);
+    EXPECT_TRUE(marker->Moved().HasHandlers());
+    marker->MoveTo(TilePosition{0, 0, 0}, nullptr, MoveMode::Place, true);
+    EXPECT_FALSE(marker->Moved().HasHandlers());
 }
 
 TEST_F(ItemAreaDisplayTest, APingDragShowsThePingCursorAndCarriesNothing)

@@ -10,6 +10,8 @@
 #include "world/messages/MessageText.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 namespace Corvanth
 {
@@ -131,22 +133,37 @@ TEST_F(StatusMessageAreaDisplayTest, SettingsThatSwitchItOffKeepNoLineAndTheList
                                           "##owner: Must not be null.");
 }
 
-TEST(MessageTextTest, CopiesKeepTheKeyAndEveryValueAndSelfAssignmentChangesNothing)
+TEST(MessageTextTest, CopiesAreValuesOfTheirOwnAndTheFirstValueOfANameStays)
 {
     MessageText message("Server.Notice");
     message.AddValue(u"Name", u"Ada");
-    message.AddValue(u"Count", u"2");
+    message.AddValue(u"Name", u"Bea");
+    const std::map<std::u16string, std::u16string> ada{{u"Name", u"Ada"}};
+    EXPECT_EQ(message.GetValues(), ada);
+
+    // A copy keeps what the message held then; later changes to either stay with it.
     MessageText copy(message);
+    message.SetKey("Server.Other");
+    message.AddValue(u"Count", u"2");
+    copy.AddValue(u"Place", u"Keep");
     EXPECT_EQ(copy.GetKey(), "Server.Notice");
-    EXPECT_EQ(copy.GetValues(), message.GetValues());
-    EXPECT_EQ(copy.GetValues().size(), 2u);
+    EXPECT_EQ(copy.GetValues(), (std::map<std::u16string, std::u16string>{{u"Name", u"Ada"}, {u"Place", u"Keep"}}));
+    EXPECT_EQ(message.GetValues(), (std::map<std::u16string, std::u16string>{{u"Count", u"2"}, {u"Name", u"Ada"}}));
+
+    // Assigning replaces the key and every value of the target.
     MessageText other("Other");
-    other = message;
-    EXPECT_EQ(other.GetValues(), message.GetValues());
-    MessageText& self = copy;
-    copy = self;
-    EXPECT_EQ(copy.GetKey(), "Server.Notice");
-    EXPECT_EQ(copy.GetValues().size(), 2u);
+    other.AddValue(u"Stale", u"x");
+    other = copy;
+    EXPECT_EQ(other.GetKey(), "Server.Notice");
+    EXPECT_EQ(other.GetValues(), copy.GetValues());
+    MessageText& self = other;
+    other = self;
+    EXPECT_EQ(other.GetValues(), copy.GetValues());
+
+    // Plain text: no key, the text under the empty name.
+    const MessageText plain = MessageText::FromPlainText(u"{Name} stays");
+    EXPECT_EQ(plain.GetKey(), "");
+    EXPECT_EQ(plain.GetValues(), (std::map<std::u16string, std::u16string>{{u"", u"{Name} stays"}}));
 }
 
 } // namespace

@@ -52,6 +52,18 @@ public:
     std::size_t GetSize() const override { return sizeof(Marker); }
 };
 
+// A space that holds sprites but has neither terrain nor an index of them.
+class TilelessSpace final : public SpriteSpace
+{
+public:
+    const MapSprites* GetMapSprites() const override { return nullptr; }
+    MapSprites* GetMapSprites() override { return nullptr; }
+    const TileMap* GetTileMap() const override { return nullptr; }
+    TileMap* GetTileMap() override { return nullptr; }
+    std::string_view GetTypeName() const override { return "TilelessSpace"; }
+    std::size_t GetSize() const override { return sizeof(TilelessSpace); }
+};
+
 class MapPreviewDisplayTest : public Testing::ViewFrameTest
 {
 protected:
@@ -160,7 +172,12 @@ TEST_F(MapPreviewDisplayTest, MissingSpriteOrMapGivesAMessageAndNoTask)
     Sprite* nowhere = NewSpriteIn(nullptr);
     EXPECT_EQ(GetSpriteSpace(nowhere), nullptr);
     EXPECT_EQ(PreviewCurrentMap(manager, nowhere), nullptr);
-    EXPECT_EQ(g_messages, (std::vector<std::u16string>{u"No sprite!", u"No map!"}));
+    auto* tileless = GC::New<TilelessSpace>();
+    tileless->Initialize(sprites);
+    Sprite* adrift = NewSpriteIn(tileless);
+    ASSERT_EQ(GetSpriteSpace(adrift), tileless);
+    EXPECT_EQ(PreviewCurrentMap(manager, adrift), nullptr);
+    EXPECT_EQ(g_messages, (std::vector<std::u16string>{u"No sprite!", u"No map!", u"No map tiles!"}));
     EXPECT_EQ(GetMapNumber(nullptr), -1);
     EXPECT_EQ(GetMapNumber(NewSquareSpace(8, -1)), -1);
     EXPECT_EQ(GetMapNumber(NewSquareSpace(8, 7)), 7);
