@@ -125,6 +125,9 @@ public:
     void MarkModified();
     std::uint64_t GetRevision() const { return m_revision; }
     bool RevisionDiffers(std::uint64_t revision) const { return m_revision != revision; }
+    // Counts every change of a value, parent or load of any object of this thread: readers that
+    // keep values read through parent chains know by one comparison that none of them changed.
+    static std::uint64_t GetChangeCount() { return s_changeCount; }
 
     // Identity in the storage.
     std::string GetName() const;
@@ -188,6 +191,9 @@ private:
     void PurgeChildren();
     void AppendChild(StorageHandle* handle);
     void CheckEmbeddable(StorageObject* value) const;
+    static void CountChange() { ++s_changeCount; }
+
+    static thread_local std::uint64_t s_changeCount;
 
     bool m_changePending = false;
     std::uint32_t m_lockCount = 0;
