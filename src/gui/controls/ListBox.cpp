@@ -237,7 +237,7 @@ void ListBox::AddItem(Element* element, void* data)
                        std::fabs(m_scrollBar->GetValue() - m_scrollBar->GetMaximum()) < 0.1f;
     Subscribe(element);
     m_items.push_back(Entry{element, data});
-    m_indexMap[element] = m_items.size() - 1;
+    m_indexMap[element] = m_items.size() - 1 + m_indexBase;
     if (atEnd)
         ScrollToItem(m_items.size() - 1);
     element->PageOut();
@@ -385,7 +385,7 @@ void ListBox::RemoveItemAt(std::size_t index)
     m_indexMap.erase(item);
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
     for (auto& [element, position] : m_indexMap)
-        if (position > index)
+        if (position > index + m_indexBase)
             --position;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
@@ -406,8 +406,8 @@ void ListBox::RemoveFirstItems(std::size_t count)
         m_indexMap.erase(item);
     }
     m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(count));
-    for (auto& [element, position] : m_indexMap)
-        position -= count;
+    // The kept items move up together: a history trimmed line by line touches none of them.
+    m_indexBase += count;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
 }
@@ -419,7 +419,7 @@ void ListBox::RemoveItem(Element* element)
     const auto found = m_indexMap.find(element);
     if (found == m_indexMap.end())
         throw InvalidOperationException("item: Item not found.");
-    RemoveItemAt(found->second);
+    RemoveItemAt(found->second - m_indexBase);
 }
 
 void ListBox::Clear()
@@ -439,6 +439,7 @@ void ListBox::Clear()
     }
     m_items.clear();
     m_indexMap.clear();
+    m_indexBase = 0;
     m_selectedIndex = 0;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
@@ -655,13 +656,32 @@ bool ListBox::IsAcceptedButton(std::uint8_t button) const
     return button == 0 || (button == kRightButton && m_rightClick);
 }
 
+struct ListBox::ItemHandlers
+{
+    explicit ItemHandlers(ListBox* list) : mouseDown(list), click(list), doubleClick(list) {}
+
+    MethodDelegate<&ListBox::OnItemMouseDown, Control, MouseButtonEventArgs> mouseDown;
+    MethodDelegate<&ListBox::OnItemClick, Control, MouseButtonEventArgs> click;
+    MethodDelegate<&ListBox::OnItemDoubleClick, Control, MouseClickEventArgs> doubleClick;
+};
+
+ListBox::~ListBox() = default;
+
+ListBox::ItemHandlers& ListBox::GetItemHandlers()
+{
+    if (!m_itemHandlers)
+        m_itemHandlers = std::make_unique<ItemHandlers>(this);
+    return *m_itemHandlers;
+}
+
 void ListBox::Subscribe(Element* element)
 {
     if (auto* control = dynamic_cast<Control*>(element))
     {
-        control->MouseDown().Subscribe<&ListBox::OnItemMouseDown>(this);
-        control->Click().Subscribe<&ListBox::OnItemClick>(this);
-        control->MultiClick().Subscribe<&ListBox::OnItemDoubleClick>(this);
+        ItemHandlers& handlers = GetItemHandlers();
+        control->MouseDown().Subscribe(handlers.mouseDown);
+        control->Click().Subscribe(handlers.click);
+        control->MultiClick().Subscribe(handlers.doubleClick);
     }
 }
 
@@ -669,9 +689,10 @@ void ListBox::Unsubscribe(Element* element)
 {
     if (auto* control = dynamic_cast<Control*>(element))
     {
-        control->MouseDown().Unsubscribe<&ListBox::OnItemMouseDown>(this);
-        control->Click().Unsubscribe<&ListBox::OnItemClick>(this);
-        control->MultiClick().Unsubscribe<&ListBox::OnItemDoubleClick>(this);
+        ItemHandlers& handlers = GetItemHandlers();
+        control->MouseDown().Unsubscribe(handlers.mouseDown);
+        control->Click().Unsubscribe(handlers.click);
+        control->MultiClick().Unsubscribe(handlers.doubleClick);
     }
 }
 
@@ -720,7 +741,8 @@ void ListBox::OnItemMouseDown(Control* item, MouseButtonEventArgs& args)
         return;
     const SelectionSnapshot snapshot = SaveSelection();
     const auto found = m_indexMap.find(item);
-    m_selectedIndex = found == m_indexMap.end() ? kNoSelection : static_cast<std::uint32_t>(found->second);
+    m_selectedIndex =
+        found == m_indexMap.end() ? kNoSelection : static_cast<std::uint32_t>(found->second - m_indexBase);
     NotifySelectionChanged(snapshot);
     if (args.GetButton() == kRightButton)
     {
@@ -824,9 +846,10 @@ void ListBox::ReadXml(ElementXmlContext& context)
 
 std::size_t ListBox::GetExternalSize() const
 {
-    // A map node holds its pair beside three links and a colour.
-    return m_items.capacity() * sizeof(Entry) +
-           m_indexMap.size() * (sizeof(std::pair<const Element*, std::size_t>) + 4 * sizeof(void*));
+    // A hash node holds its pair beside a link and its hash, and each bucket a link.
+    return m_items.size() * sizeof(Entry) +
+           m_indexMap.size() * (sizeof(std::pair<const Element*, std::size_t>) + 2 * sizeof(void*)) +
+           m_indexMap.bucket_count() * sizeof(void*);
 }
 
 void ListBox::Trace()
@@ -842,6 +865,12 @@ void ListBox::Trace()
     GC::AddRoot(m_unfocusedHighlightBlitter);
     GC::AddRoot(m_itemBlitter);
     GC::AddRoot(m_area);
+    if (m_itemHandlers)
+    {
+        m_itemHandlers->mouseDown.Trace();
+        m_itemHandlers->click.Trace();
+        m_itemHandlers->doubleClick.Trace();
+    }
     GC::AddRoot(m_scrollBar);
     // Items that were moved elsewhere are still the list's until they are removed.
     for (const Entry& entry : m_items)
