@@ -76,6 +76,13 @@ public:
     std::string GetFloatKeyAt(std::size_t index) const { return m_floats.KeyAt(index); }
     KeySet CopyFloatKeys() const { return m_floats.CopyKeys(); }
     float GetFloatOr(std::string_view key, float defaultValue);
+    // Calls visit(key, value) for the own floats whose keys begin with the prefix, in key order;
+    // the keys stay valid until a float is written or removed.
+    template <typename Visit>
+    void ForEachOwnFloat(std::string_view prefix, Visit visit) const
+    {
+        m_floats.ForEachWithPrefix(prefix, visit);
+    }
 
     // Strings (UTF-8). The view stays valid until the entry is written or removed.
     std::string_view GetString(std::string_view key);
