@@ -237,7 +237,6 @@ void ListBox::AddItem(Element* element, void* data)
                        std::fabs(m_scrollBar->GetValue() - m_scrollBar->GetMaximum()) < 0.1f;
     Subscribe(element);
     m_items.push_back(Entry{element, data});
-    m_indexMap[element] = m_items.size() - 1 + m_indexBase;
     if (atEnd)
         ScrollToItem(m_items.size() - 1);
     element->PageOut();
@@ -382,11 +381,7 @@ void ListBox::RemoveItemAt(std::size_t index)
         else
             RemoveChild(m_area, item);
     }
-    m_indexMap.erase(item);
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
-    for (auto& [element, position] : m_indexMap)
-        if (position > index + m_indexBase)
-            --position;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
 }
@@ -403,11 +398,8 @@ void ListBox::RemoveFirstItems(std::size_t count)
         Unsubscribe(item);
         if (item->GetParentElement() == m_area)
             RemoveChild(m_area, item);
-        m_indexMap.erase(item);
     }
     m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(count));
-    // The kept items move up together: a history trimmed line by line touches none of them.
-    m_indexBase += count;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
 }
@@ -416,10 +408,10 @@ void ListBox::RemoveItem(Element* element)
 {
     if (element == nullptr)
         ThrowNullPointerException("element");
-    const auto found = m_indexMap.find(element);
-    if (found == m_indexMap.end())
+    const std::size_t index = IndexOf(element);
+    if (index == m_items.size())
         throw InvalidOperationException("item: Item not found.");
-    RemoveItemAt(found->second - m_indexBase);
+    RemoveItemAt(index);
 }
 
 void ListBox::Clear()
@@ -438,11 +430,19 @@ void ListBox::Clear()
             RemoveChild(m_area, item);
     }
     m_items.clear();
-    m_indexMap.clear();
-    m_indexBase = 0;
     m_selectedIndex = 0;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
+}
+
+std::size_t ListBox::IndexOf(const Element* element) const
+{
+    // An element is an item at most once (its handlers could not be added twice); clicks and
+    // removals by element are rare, where every chat line adds and drops an item.
+    for (std::size_t index = 0; index < m_items.size(); ++index)
+        if (m_items[index].element == element)
+            return index;
+    return m_items.size();
 }
 
 void ListBox::CheckIndex(std::size_t index) const
@@ -740,9 +740,8 @@ void ListBox::OnItemMouseDown(Control* item, MouseButtonEventArgs& args)
     if (!m_selectable)
         return;
     const SelectionSnapshot snapshot = SaveSelection();
-    const auto found = m_indexMap.find(item);
-    m_selectedIndex =
-        found == m_indexMap.end() ? kNoSelection : static_cast<std::uint32_t>(found->second - m_indexBase);
+    const std::size_t index = IndexOf(item);
+    m_selectedIndex = index == m_items.size() ? kNoSelection : static_cast<std::uint32_t>(index);
     NotifySelectionChanged(snapshot);
     if (args.GetButton() == kRightButton)
     {
@@ -846,10 +845,7 @@ void ListBox::ReadXml(ElementXmlContext& context)
 
 std::size_t ListBox::GetExternalSize() const
 {
-    // A hash node holds its pair beside a link and its hash, and each bucket a link.
-    return m_items.size() * sizeof(Entry) +
-           m_indexMap.size() * (sizeof(std::pair<const Element*, std::size_t>) + 2 * sizeof(void*)) +
-           m_indexMap.bucket_count() * sizeof(void*);
+    return m_items.size() * sizeof(Entry);
 }
 
 void ListBox::Trace()

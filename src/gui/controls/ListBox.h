@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -226,6 +225,8 @@ private:
     void PrepareTextLabel(Label* label);
     void Subscribe(Element* element);
     void Unsubscribe(Element* element);
+    // The item's index, or the item count when it is none.
+    std::size_t IndexOf(const Element* element) const;
     // The three handlers every item gets, made once: a history that takes and drops an item
     // per line would look up the list's weak reference six times a line.
     struct ItemHandlers;
@@ -248,9 +249,6 @@ private:
     RenderOperation* m_unfocusedHighlightBlitter = nullptr;
     Color m_selectionColor{};
     RenderOperation* m_itemBlitter = nullptr;
-    // Each item's index plus the base, which grows as the first items go.
-    std::unordered_map<const Element*, std::size_t> m_indexMap;
-    std::size_t m_indexBase = 0;
     // A deque: a history drops its first item for each one it adds.
     std::deque<Entry> m_items;
     std::unique_ptr<ItemHandlers> m_itemHandlers;
