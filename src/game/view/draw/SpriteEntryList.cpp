@@ -149,7 +149,7 @@ void SpriteEntryList::HitTest(const RectI& rect, DrawHit& hit) const
         if (entry->pickEpoch != epoch)
         {
             entry->pickBounds = entry->drawable->GetBounds();
-            entry->pickEpoch = epoch;
+            entry->pickEpoch = entry->drawable->HasEpochBounds() ? epoch : 0;
         }
         const RectI& bounds = entry->pickBounds;
         if (bounds.left > shifted.right || shifted.left > bounds.right || bounds.top > shifted.bottom ||
