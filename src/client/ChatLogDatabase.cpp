@@ -95,8 +95,13 @@ struct ChatLogDatabase::PendingLines
 namespace
 {
 
-// Writes every line queued before it ran in one transaction, in queueing order: one disk sync
-// for a burst of lines instead of one per line.
+// A burst of lines arriving faster than they are written keeps one transaction open for this
+// long at most, so that a line is on disk within about this time of being queued.
+constexpr std::chrono::milliseconds kLongestTransaction{250};
+
+// Writes the queued lines in queueing order, in one transaction for as long as more keep
+// arriving while it writes (up to the longest transaction): one disk sync for a burst of lines
+// instead of one per line or per share of the burst the worker happened to take.
 class ChatLogActionJob final : public Task
 {
 public:
@@ -107,22 +112,45 @@ public:
 
     void Run() override
     {
-        std::vector<ChatLogDatabase::PendingLines::Line> lines;
+        for (;;)
         {
-            std::lock_guard guard(m_pending->lock);
-            lines.swap(m_pending->lines);
-            m_pending->scheduled = false;
+            std::vector<ChatLogDatabase::PendingLines::Line> lines = Take();
+            if (lines.empty())
+                break;
+            if (m_database.Get() != nullptr)
+                Write(std::move(lines));
         }
-        std::erase_if(lines, [](const auto& line) { return line.session == -1; });
-        if (m_database.Get() != nullptr && !lines.empty())
-            Insert(lines);
         m_database = nullptr;
     }
 
     std::size_t GetSize() const override { return sizeof(ChatLogActionJob); }
 
 private:
-    void Insert(const std::vector<ChatLogDatabase::PendingLines::Line>& lines)
+    // The lines queued so far, without those of no session. Finding none ends the job's claim:
+    // the next line queued posts a new job.
+    std::vector<ChatLogDatabase::PendingLines::Line> Take()
+    {
+        std::vector<ChatLogDatabase::PendingLines::Line> lines;
+        for (;;)
+        {
+            {
+                std::lock_guard guard(m_pending->lock);
+                lines.swap(m_pending->lines);
+                if (lines.empty())
+                    m_pending->scheduled = false;
+            }
+            std::erase_if(lines, [](const auto& line) { return line.session == -1; });
+            if (!lines.empty())
+                return lines;
+            std::lock_guard guard(m_pending->lock);
+            if (!m_pending->scheduled)
+                return lines;
+        }
+    }
+
+    // One transaction: these lines, then those queued meanwhile until none are waiting or the
+    // transaction has been open for the longest time.
+    void Write(std::vector<ChatLogDatabase::PendingLines::Line> lines)
     {
         const ChatLogLock lock("chat lines");
         if (!lock.Held())
@@ -150,20 +178,16 @@ private:
             Rollback();
             return;
         }
-        for (const auto& line : lines)
+        const auto opened = std::chrono::steady_clock::now();
+        for (;;)
         {
-            try
-            {
-                insert->Reset();
-                insert->BindInt64(":session", line.session);
-                insert->BindString(":type", line.type);
-                insert->BindString(":args", line.args);
-                insert->Execute();
-            }
-            catch (const std::exception& error)
-            {
-                Report(error);
-            }
+            for (const auto& line : lines)
+                InsertLine(*insert, line);
+            if (std::chrono::steady_clock::now() - opened >= kLongestTransaction)
+                break;
+            lines = TakeIfClaimed();
+            if (lines.empty())
+                break;
         }
         try
         {
@@ -173,6 +197,38 @@ private:
         {
             Report(error);
             Rollback();
+        }
+    }
+
+    // The lines queued meanwhile, while this job still holds the claim; none once it gave it up.
+    std::vector<ChatLogDatabase::PendingLines::Line> TakeIfClaimed()
+    {
+        std::vector<ChatLogDatabase::PendingLines::Line> lines;
+        {
+            std::lock_guard guard(m_pending->lock);
+            if (!m_pending->scheduled)
+                return lines;
+            lines.swap(m_pending->lines);
+            if (lines.empty())
+                m_pending->scheduled = false;
+        }
+        std::erase_if(lines, [](const auto& line) { return line.session == -1; });
+        return lines;
+    }
+
+    void InsertLine(Statement& insert, const ChatLogDatabase::PendingLines::Line& line)
+    {
+        try
+        {
+            insert.Reset();
+            insert.BindInt64(":session", line.session);
+            insert.BindString(":type", line.type);
+            insert.BindString(":args", line.args);
+            insert.Execute();
+        }
+        catch (const std::exception& error)
+        {
+            Report(error);
         }
     }
 

@@ -18,17 +18,23 @@
 #include "media/image/ImageLoader.h"
 #include "net/session/GameSession.h"
 #include "net/session/SessionSpriteManager.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLFunctions.h"
+#include "platform/gl/GLWindowBuffer.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/FormattedImage.h"
+#include "platform/image/ImageBufferLock.h"
 #include "platform/image/PixelFormat.h"
 #include "platform/window/VideoWindow.h"
 #include "world/messages/MessageSink.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 namespace Corvanth
@@ -48,6 +54,47 @@ std::string SaveFailureText(const std::string& path, const char* failure)
 
 } // namespace
 
+namespace
+{
+
+// The window's pixels read by OpenGL straight into the image, whose rows are then put top
+// down in place: the window buffer's own lock reads into a fresh scratch buffer of the whole
+// window and copies it once more. False, with nothing read, for a surface that is not the
+// window's OpenGL buffer of 32-bit pixels or an image whose rows are not packed.
+bool ReadWindowInto(const RefPtr<BufferImage>& surface, const RefPtr<BufferImage>& image)
+{
+    ImageBuffer* source = surface->GetBuffer().Get();
+    if (dynamic_cast<GLWindowBuffer*>(source) == nullptr || source->GetBytesPerPixel() != 4 ||
+        image->GetBuffer()->GetBytesPerPixel() != 4)
+        return false;
+    const auto width = static_cast<std::size_t>(surface->GetWidth());
+    const auto height = static_cast<std::size_t>(surface->GetHeight());
+    const std::size_t rowLength = width * 4;
+    ImageBufferLock target(*image->GetBuffer(), "Screenshot capture", LockMode::WriteOnly);
+    std::uint8_t* pixels = target.GetPixels();
+    if (target.GetPitch() != static_cast<std::ptrdiff_t>(rowLength))
+        return false;
+    GLContext::Require();
+    if (width != 0 && height != 0)
+        gl::ReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                       pixels);
+    // OpenGL's rows run bottom up.
+    std::vector<std::uint8_t> row(rowLength);
+    for (std::size_t top = 0, bottom = height; top + 1 < bottom; ++top)
+    {
+        --bottom;
+        std::uint8_t* upper = pixels + top * rowLength;
+        std::uint8_t* lower = pixels + bottom * rowLength;
+        std::memcpy(row.data(), upper, rowLength);
+        std::memcpy(upper, lower, rowLength);
+        std::memcpy(lower, row.data(), rowLength);
+    }
+    target.Release();
+    return true;
+}
+
+} // namespace
+
 RefPtr<BufferImage> Screenshot::Capture(VideoWindow* window)
 {
     if (window == nullptr)
@@ -57,7 +104,8 @@ RefPtr<BufferImage> Screenshot::Capture(VideoWindow* window)
     RefPtr<BufferImage> copy = FormattedImage::Create(static_cast<std::uint32_t>(surface->GetWidth()),
                                                       static_cast<std::uint32_t>(surface->GetHeight()),
                                                       surface->GetFormat());
-    surface->CopyTo(copy.Get());
+    if (!ReadWindowInto(surface, copy))
+        surface->CopyTo(copy.Get());
     return copy;
 }
 

@@ -118,6 +118,44 @@ std::vector<std::string> KeyPath::GetFloatKeys(bool ownOnly) const
     return ListNames(FloatValueType(), ownOnly);
 }
 
+std::vector<std::pair<std::string, float>> KeyPath::GetFloats() const
+{
+    // The names point into the objects' own keys, which nothing writes meanwhile. The first
+    // object of the chain holding a name is the one GetFloat reads; the object's own names are
+    // distinct, so only a parent's are checked against those found before.
+    struct Found
+    {
+        std::string_view name;
+        float value;
+    };
+    std::vector<Found> found;
+    std::unordered_set<std::string_view> seen;
+    const std::size_t framing = m_prefix.size() + m_suffix.size();
+    for (StorageObject* current = m_object; current != nullptr; current = current->GetParent())
+        current->ForEachOwnFloat(m_prefix,
+                                 [&](std::string_view key, float value)
+                                 {
+                                     if (key.size() < framing || !key.ends_with(m_suffix))
+                                         return;
+                                     const std::string_view name =
+                                         key.substr(m_prefix.size(), key.size() - framing);
+                                     if (current != m_object)
+                                     {
+                                         if (seen.empty())
+                                             for (const Found& earlier : found)
+                                                 seen.insert(earlier.name);
+                                         if (!seen.insert(name).second)
+                                             return;
+                                     }
+                                     found.push_back(Found{name, value});
+                                 });
+    std::vector<std::pair<std::string, float>> floats;
+    floats.reserve(found.size());
+    for (const Found& entry : found)
+        floats.emplace_back(std::string(entry.name), entry.value);
+    return floats;
+}
+
 void KeyPath::SetInteger(std::string_view name, std::int32_t value) const
 {
     IntegerValueType().Set(m_writeObject, Format(name), value);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Corvanth
@@ -48,6 +49,9 @@ public:
     void RemoveFloat(std::string_view name) const;
     std::vector<std::string> GetFloatKeys(bool ownOnly) const;
     std::vector<std::string> GetFloatKeys() const { return GetFloatKeys(false); }
+    // The names of GetFloatKeys, in its order, each with the value GetFloat reads for it: one walk
+    // of the parent chain instead of a lookup per name.
+    std::vector<std::pair<std::string, float>> GetFloats() const;
 
     void SetInteger(std::string_view name, std::int32_t value) const;
     std::vector<std::string> GetIntegerKeys() const;

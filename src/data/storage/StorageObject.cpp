@@ -412,6 +412,7 @@ void StorageObject::ClearAll()
 
 void StorageObject::ResetValues()
 {
+    CountChange();
     for (auto& entry : m_embedded)
     {
         if (entry.second != nullptr)
@@ -425,8 +426,11 @@ void StorageObject::ResetValues()
     m_references.Clear();
 }
 
+thread_local std::uint64_t StorageObject::s_changeCount = 0;
+
 void StorageObject::MarkModified()
 {
+    CountChange();
     for (StorageObject* current = this; current != nullptr; current = current->m_container)
     {
         ++current->m_revision;
@@ -601,6 +605,7 @@ void StorageObject::SetParent(StorageObject* newParent, bool notify, bool clearR
         }
     }
     m_parentHandle = newParent != nullptr ? newParent->m_handle : nullptr;
+    CountChange();
     if (notify)
     {
         m_changes.SetSpecial(SpecialChange::ParentChanged);
@@ -734,6 +739,7 @@ void StorageObject::Load(bool allowMissing)
         m_hasFile = StorageXml::LoadFile(*this, allowMissing);
     m_loaded = true;
     ClearModified();
+    CountChange();
 }
 
 void StorageObject::Save()

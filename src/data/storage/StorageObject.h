@@ -76,6 +76,13 @@ public:
     std::string GetFloatKeyAt(std::size_t index) const { return m_floats.KeyAt(index); }
     KeySet CopyFloatKeys() const { return m_floats.CopyKeys(); }
     float GetFloatOr(std::string_view key, float defaultValue);
+    // Calls visit(key, value) for the own floats whose keys begin with the prefix, in key order;
+    // the keys stay valid until a float is written or removed.
+    template <typename Visit>
+    void ForEachOwnFloat(std::string_view prefix, Visit visit) const
+    {
+        m_floats.ForEachWithPrefix(prefix, visit);
+    }
 
     // Strings (UTF-8). The view stays valid until the entry is written or removed.
     std::string_view GetString(std::string_view key);
@@ -125,6 +132,9 @@ public:
     void MarkModified();
     std::uint64_t GetRevision() const { return m_revision; }
     bool RevisionDiffers(std::uint64_t revision) const { return m_revision != revision; }
+    // Counts every change of a value, parent or load of any object of this thread: readers that
+    // keep values read through parent chains know by one comparison that none of them changed.
+    static std::uint64_t GetChangeCount() { return s_changeCount; }
 
     // Identity in the storage.
     std::string GetName() const;
@@ -188,6 +198,9 @@ private:
     void PurgeChildren();
     void AppendChild(StorageHandle* handle);
     void CheckEmbeddable(StorageObject* value) const;
+    static void CountChange() { ++s_changeCount; }
+
+    static thread_local std::uint64_t s_changeCount;
 
     bool m_changePending = false;
     std::uint32_t m_lockCount = 0;

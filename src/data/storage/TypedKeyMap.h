@@ -75,6 +75,15 @@ public:
         return true;
     }
 
+    // Calls visit(key, value) for the entries whose keys begin with the prefix, in key order.
+    template <typename Visit>
+    void ForEachWithPrefix(std::string_view prefix, Visit visit) const
+    {
+        for (auto entry = m_entries.lower_bound(prefix);
+             entry != m_entries.end() && std::string_view(entry->first).starts_with(prefix); ++entry)
+            visit(std::string_view(entry->first), entry->second);
+    }
+
     std::size_t Count() const { return m_entries.size(); }
     bool Empty() const { return m_entries.empty(); }
 

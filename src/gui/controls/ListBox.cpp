@@ -237,7 +237,6 @@ void ListBox::AddItem(Element* element, void* data)
                        std::fabs(m_scrollBar->GetValue() - m_scrollBar->GetMaximum()) < 0.1f;
     Subscribe(element);
     m_items.push_back(Entry{element, data});
-    m_indexMap[element] = m_items.size() - 1;
     if (atEnd)
         ScrollToItem(m_items.size() - 1);
     element->PageOut();
@@ -382,11 +381,7 @@ void ListBox::RemoveItemAt(std::size_t index)
         else
             RemoveChild(m_area, item);
     }
-    m_indexMap.erase(item);
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
-    for (auto& [element, position] : m_indexMap)
-        if (position > index)
-            --position;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
 }
@@ -403,11 +398,8 @@ void ListBox::RemoveFirstItems(std::size_t count)
         Unsubscribe(item);
         if (item->GetParentElement() == m_area)
             RemoveChild(m_area, item);
-        m_indexMap.erase(item);
     }
     m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(count));
-    for (auto& [element, position] : m_indexMap)
-        position -= count;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
 }
@@ -416,10 +408,10 @@ void ListBox::RemoveItem(Element* element)
 {
     if (element == nullptr)
         ThrowNullPointerException("element");
-    const auto found = m_indexMap.find(element);
-    if (found == m_indexMap.end())
+    const std::size_t index = IndexOf(element);
+    if (index == m_items.size())
         throw InvalidOperationException("item: Item not found.");
-    RemoveItemAt(found->second);
+    RemoveItemAt(index);
 }
 
 void ListBox::Clear()
@@ -438,10 +430,19 @@ void ListBox::Clear()
             RemoveChild(m_area, item);
     }
     m_items.clear();
-    m_indexMap.clear();
     m_selectedIndex = 0;
     NotifySelectionChanged(snapshot);
     InvalidateArea();
+}
+
+std::size_t ListBox::IndexOf(const Element* element) const
+{
+    // An element is an item at most once (its handlers could not be added twice); clicks and
+    // removals by element are rare, where every chat line adds and drops an item.
+    for (std::size_t index = 0; index < m_items.size(); ++index)
+        if (m_items[index].element == element)
+            return index;
+    return m_items.size();
 }
 
 void ListBox::CheckIndex(std::size_t index) const
@@ -655,13 +656,32 @@ bool ListBox::IsAcceptedButton(std::uint8_t button) const
     return button == 0 || (button == kRightButton && m_rightClick);
 }
 
+struct ListBox::ItemHandlers
+{
+    explicit ItemHandlers(ListBox* list) : mouseDown(list), click(list), doubleClick(list) {}
+
+    MethodDelegate<&ListBox::OnItemMouseDown, Control, MouseButtonEventArgs> mouseDown;
+    MethodDelegate<&ListBox::OnItemClick, Control, MouseButtonEventArgs> click;
+    MethodDelegate<&ListBox::OnItemDoubleClick, Control, MouseClickEventArgs> doubleClick;
+};
+
+ListBox::~ListBox() = default;
+
+ListBox::ItemHandlers& ListBox::GetItemHandlers()
+{
+    if (!m_itemHandlers)
+        m_itemHandlers = std::make_unique<ItemHandlers>(this);
+    return *m_itemHandlers;
+}
+
 void ListBox::Subscribe(Element* element)
 {
     if (auto* control = dynamic_cast<Control*>(element))
     {
-        control->MouseDown().Subscribe<&ListBox::OnItemMouseDown>(this);
-        control->Click().Subscribe<&ListBox::OnItemClick>(this);
-        control->MultiClick().Subscribe<&ListBox::OnItemDoubleClick>(this);
+        ItemHandlers& handlers = GetItemHandlers();
+        control->MouseDown().Subscribe(handlers.mouseDown);
+        control->Click().Subscribe(handlers.click);
+        control->MultiClick().Subscribe(handlers.doubleClick);
     }
 }
 
@@ -669,9 +689,10 @@ void ListBox::Unsubscribe(Element* element)
 {
     if (auto* control = dynamic_cast<Control*>(element))
     {
-        control->MouseDown().Unsubscribe<&ListBox::OnItemMouseDown>(this);
-        control->Click().Unsubscribe<&ListBox::OnItemClick>(this);
-        control->MultiClick().Unsubscribe<&ListBox::OnItemDoubleClick>(this);
+        ItemHandlers& handlers = GetItemHandlers();
+        control->MouseDown().Unsubscribe(handlers.mouseDown);
+        control->Click().Unsubscribe(handlers.click);
+        control->MultiClick().Unsubscribe(handlers.doubleClick);
     }
 }
 
@@ -719,8 +740,8 @@ void ListBox::OnItemMouseDown(Control* item, MouseButtonEventArgs& args)
     if (!m_selectable)
         return;
     const SelectionSnapshot snapshot = SaveSelection();
-    const auto found = m_indexMap.find(item);
-    m_selectedIndex = found == m_indexMap.end() ? kNoSelection : static_cast<std::uint32_t>(found->second);
+    const std::size_t index = IndexOf(item);
+    m_selectedIndex = index == m_items.size() ? kNoSelection : static_cast<std::uint32_t>(index);
     NotifySelectionChanged(snapshot);
     if (args.GetButton() == kRightButton)
     {
@@ -824,9 +845,7 @@ void ListBox::ReadXml(ElementXmlContext& context)
 
 std::size_t ListBox::GetExternalSize() const
 {
-    // A map node holds its pair beside three links and a colour.
-    return m_items.capacity() * sizeof(Entry) +
-           m_indexMap.size() * (sizeof(std::pair<const Element*, std::size_t>) + 4 * sizeof(void*));
+    return m_items.size() * sizeof(Entry);
 }
 
 void ListBox::Trace()
@@ -842,6 +861,12 @@ void ListBox::Trace()
     GC::AddRoot(m_unfocusedHighlightBlitter);
     GC::AddRoot(m_itemBlitter);
     GC::AddRoot(m_area);
+    if (m_itemHandlers)
+    {
+        m_itemHandlers->mouseDown.Trace();
+        m_itemHandlers->click.Trace();
+        m_itemHandlers->doubleClick.Trace();
+    }
     GC::AddRoot(m_scrollBar);
     // Items that were moved elsewhere are still the list's until they are removed.
     for (const Entry& entry : m_items)

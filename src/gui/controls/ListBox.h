@@ -16,7 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -196,7 +197,7 @@ public:
     void Trace() override;
 
 protected:
-    ~ListBox() override = default;
+    ~ListBox() override;
 
 private:
     struct Entry
@@ -224,6 +225,12 @@ private:
     void PrepareTextLabel(Label* label);
     void Subscribe(Element* element);
     void Unsubscribe(Element* element);
+    // The item's index, or the item count when it is none.
+    std::size_t IndexOf(const Element* element) const;
+    // The three handlers every item gets, made once: a history that takes and drops an item
+    // per line would look up the list's weak reference six times a line.
+    struct ItemHandlers;
+    ItemHandlers& GetItemHandlers();
 
     // Handlers of the parts and items.
     void OnAreaKeyDown(KeyPressEventArgs& args);
@@ -242,8 +249,9 @@ private:
     RenderOperation* m_unfocusedHighlightBlitter = nullptr;
     Color m_selectionColor{};
     RenderOperation* m_itemBlitter = nullptr;
-    std::map<const Element*, std::size_t> m_indexMap;
-    std::vector<Entry> m_items;
+    // A deque: a history drops its first item for each one it adds.
+    std::deque<Entry> m_items;
+    std::unique_ptr<ItemHandlers> m_itemHandlers;
     bool m_autoScrollDown = false;
     std::uint32_t m_selectedIndex = 0;
     bool m_selectable = true;

@@ -1,5 +1,6 @@
 #include "AnimationPlayer.h"
 
+#include "KeyframeTrack.h"
 #include "core/Console.h"
 #include "core/Delegate.h"
 #include "core/Exceptions.h"
@@ -89,6 +90,7 @@ float AnimationPlayer::GetDuration() const
 
 void AnimationPlayer::ForgetPlayed()
 {
+    KeyframeTrack::CountChange();
     m_archive = nullptr;
     m_currentAnimation = nullptr;
     m_currentAnimationName.clear();
@@ -132,6 +134,7 @@ void AnimationPlayer::OnArchiveOpened(ArchiveOpenedEventArgs& args)
     if (!archive || archive->GetName() != m_archiveName)
         return;
     m_archive = archive;
+    KeyframeTrack::CountChange();
     Restart();
 }
 

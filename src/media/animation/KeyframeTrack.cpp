@@ -123,6 +123,8 @@ void TrackArtRequest::Trace()
         GC::TraceMember(layer);
 }
 
+thread_local std::uint64_t KeyframeTrack::s_changeCount = 0;
+
 KeyframeTrack::KeyframeTrack() = default;
 
 void KeyframeTrack::SetPlayer(AnimationPlayer* player)
@@ -135,6 +137,7 @@ void KeyframeTrack::SetPlayer(AnimationPlayer* player)
 
 void KeyframeTrack::Clear()
 {
+    CountChange();
     m_frameRectangle = RectF{};
     m_frameSizeRectangle = RectI{};
     m_archive = nullptr;
@@ -232,6 +235,7 @@ void KeyframeTrack::Complete(TrackArtRequest&, ArtArchive* archive, ArtAnimation
 
 void KeyframeTrack::SyncFrame(ArtAnimation* animation, bool force)
 {
+    CountChange();
     ArtAnimation* const oldAnimation = m_animation;
     const std::uint32_t oldFrame = m_frame;
     const std::uint32_t oldImage = m_imageIndex;

@@ -131,6 +131,11 @@ public:
     // Not equal, and both diagonal (off-diagonal entries within 0.0001).
     static bool CanInterpolate(const Matrix4& a, const Matrix4& b);
 
+    // Counts, for this thread, every change of a track's frame or its player's archive: what
+    // keeps a frame's geometry knows by one comparison that no track or player moved on.
+    static std::uint64_t GetChangeCount() { return s_changeCount; }
+    static void CountChange() { ++s_changeCount; }
+
     AnimationPlayer* GetPlayer() const { return m_player; }
     RenderOperation* GetRenderOperation() const { return m_renderOperation; }
     const RectF& GetFrameRectangle() const { return m_frameRectangle; }
@@ -171,6 +176,8 @@ private:
     void SyncFrame(ArtAnimation* animation, bool force);
     void FireFrames(ArtAnimation* animation, std::uint32_t first, std::uint32_t last);
     void ComputeRectangles();
+
+    static thread_local std::uint64_t s_changeCount;
 
     AnimationPlayer* m_player = nullptr;
     RenderOperation* m_renderOperation = nullptr;

@@ -79,7 +79,60 @@ void ColorSpans::FromJson(ColorSpans& spans, const Json::Value& value)
     }
 }
 
-std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans)
+namespace
+{
+
+// The text as JsonCpp's writer quotes it, for a text of ASCII only: quotes and backslashes
+// escaped, the control characters with its short escapes or as \u00xx. False, with nothing
+// written, for any other byte: JsonCpp decodes those as UTF-8 first.
+bool AppendQuotedAscii(std::string& out, std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                out += "\\u00";
+                out += kHex[(c >> 4) & 0xF];
+                out += kHex[c & 0xF];
+            }
+            else
+                out += c;
+        }
+    }
+    out += '"';
+    return true;
+}
+
+std::string WriteChatLogArgsWithJsonCpp(std::string_view utf8Text, const ColorSpans* spans)
 {
     Json::Value root(Json::objectValue);
     root[kTextKey.data()] = Json::Value(utf8Text.data(), utf8Text.data() + utf8Text.size());
@@ -94,6 +147,41 @@ std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans)
         return made;
     }();
     return Json::writeString(builder, root) + "\n";
+}
+
+} // namespace
+
+std::string WriteChatLogArgs(std::string_view utf8Text, const ColorSpans* spans)
+{
+    // Written directly, byte for byte as JsonCpp writes it: a writer and a value tree made for
+    // each chat line cost several times the line's own work. Members go in key order.
+    std::string out;
+    out.reserve(utf8Text.size() + 16 + (spans != nullptr ? spans->GetSpans().size() * 40 : 0));
+    out += '{';
+    if (spans != nullptr)
+    {
+        out += "\"c\":[";
+        bool first = true;
+        for (const ColorSpan& span : spans->GetSpans())
+        {
+            if (!first)
+                out += ',';
+            first = false;
+            out += "{\"c\":";
+            out += std::to_string(ToStoredColor(span.color));
+            out += ",\"l\":";
+            out += std::to_string(static_cast<Json::UInt>(span.end - span.start));
+            out += ",\"s\":";
+            out += std::to_string(static_cast<Json::UInt>(span.start));
+            out += '}';
+        }
+        out += "],";
+    }
+    out += "\"m\":";
+    if (!AppendQuotedAscii(out, utf8Text))
+        return WriteChatLogArgsWithJsonCpp(utf8Text, spans);
+    out += "}\n";
+    return out;
 }
 
 bool ReadChatLogArgs(std::string_view json, std::string& utf8Text, ColorSpans& spans)

@@ -13,7 +13,10 @@
 #include "gui/GuiManager.h"
 #include "media/image/ImageLoader.h"
 #include "platform/image/BufferImage.h"
+#include "platform/image/FormattedImage.h"
+#include "platform/image/ImageBufferLock.h"
 #include "platform/image/ImageLock.h"
+#include "platform/window/VideoWindow.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -145,6 +148,26 @@ TEST(ScreenshotDisplayTest, ScreenshotsAreNumberedSavedAndReported)
                 }
             }
             EXPECT_GT(same, frame.size() * 95 / 100) << same << " of " << frame.size();
+        });
+    harness.Call(
+        [](GuiManager*)
+        {
+            // The capture holds exactly what the window's buffer gives through its own lock.
+            const RefPtr<BufferImage> surface = VideoWindow::Instance()->GetSurface();
+            const RefPtr<BufferImage> captured = Screenshot::Capture(VideoWindow::Instance());
+            const RefPtr<BufferImage> locked = FormattedImage::Create(static_cast<std::uint32_t>(surface->GetWidth()),
+                                                                      static_cast<std::uint32_t>(surface->GetHeight()),
+                                                                      surface->GetFormat());
+            surface->CopyTo(locked.Get());
+            ImageBufferLock ours(*captured->GetBuffer(), "captured", LockMode::ReadOnly);
+            ImageBufferLock theirs(*locked->GetBuffer(), "locked", LockMode::ReadOnly);
+            const std::size_t rowLength = static_cast<std::size_t>(surface->GetWidth()) * 4;
+            std::size_t differing = 0;
+            for (std::uint32_t y = 0; y < surface->GetHeight(); ++y)
+                differing += std::memcmp(ours.GetPixels() + static_cast<std::ptrdiff_t>(y) * ours.GetPitch(),
+                                         theirs.GetPixels() + static_cast<std::ptrdiff_t>(y) * theirs.GetPitch(),
+                                         rowLength) != 0;
+            EXPECT_EQ(differing, 0u);
         });
 
     // 41 stored: number 42; a number whose file exists is skipped.

@@ -106,6 +106,18 @@ TEST_F(KeyPathTest, FloatAndIntegerFamiliesListOnlyTheirOwnKind)
     EXPECT_EQ(skill.GetFloatKeys(true), (Names{"Magic", "Swords"}));
     EXPECT_EQ(skill.GetFloatKeys(), (Names{"Magic", "Swords", "A[B]", "Archery", ""}));
     EXPECT_EQ(skill.GetFloatKeys(false), skill.GetFloatKeys());
+    // With their values in one walk: the names in the same order, each with the value the
+    // object reads for it (its own Magic shadows the parent's).
+    const std::vector<std::pair<std::string, float>> floats = skill.GetFloats();
+    ASSERT_EQ(floats.size(), skill.GetFloatKeys().size());
+    for (std::size_t index = 0; index < floats.size(); ++index)
+    {
+        EXPECT_EQ(floats[index].first, skill.GetFloatKeys()[index]);
+        EXPECT_EQ(floats[index].second, skill.GetFloat(floats[index].first)) << floats[index].first;
+    }
+    EXPECT_EQ(floats[0].second, 1.0f);
+    const KeyPath nested(object, {"Skill", "A"});
+    EXPECT_EQ(nested.GetFloats(), (std::vector<std::pair<std::string, float>>{{"B", 4.0f}}));
 
     StorageObject* item = NewObject(parent);
     item->SetInteger("Spell[Heal]", 1);

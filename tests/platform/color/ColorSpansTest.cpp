@@ -1,4 +1,5 @@
 #include "platform/color/ColorSpans.h"
+#include "platform/color/Json.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -167,6 +168,40 @@ TEST(ColorSpansTest, JsonHoldsStartLengthAndColourWithRedInTheLowByte)
     ColorSpans::FromJson(read, json);
     EXPECT_EQ(read, spans);
     EXPECT_TRUE(ColorSpans::ToJson(ColorSpans()).isArray());
+}
+
+TEST(ColorSpansTest, ChatLogArgsAreByteForByteJsonCppsCompactForm)
+{
+    // The chat log's reader and older files know the form JsonCpp's own writer gives.
+    const auto reference = [](const std::string& text, const ColorSpans* spans)
+    {
+        Json::Value root(Json::objectValue);
+        root["m"] = Json::Value(text.data(), text.data() + text.size());
+        if (spans != nullptr)
+            root["c"] = ColorSpans::ToJson(*spans);
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["commentStyle"] = "None";
+        return Json::writeString(builder, root) + "\n";
+    };
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c)
+        controls += static_cast<char>(c);
+    controls += "\x7f";
+    const std::vector<std::string> texts = {
+        "", "Trader: fine blades", "say \"hi\" \\ back/slash </b>", controls, "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac",
+        "\xf0\x9f\x98\x80 astral", "broken \xff\xfe", std::string("nul\0inside", 11)};
+    const ColorSpans none;
+    const ColorSpans some = MakeSpans({{0, 3, kRed}, {3, 9, kHalfGreen}, {9, 4000000000u, Color::FromArgb(255, 255, 255, 255)}});
+    for (const std::string& text : texts)
+        for (const ColorSpans* spans : {static_cast<const ColorSpans*>(nullptr), &none, &some})
+            EXPECT_EQ(WriteChatLogArgs(text, spans), reference(text, spans)) << text;
+
+    std::string read;
+    ColorSpans readSpans;
+    ASSERT_TRUE(ReadChatLogArgs(WriteChatLogArgs(controls, &some), read, readSpans));
+    EXPECT_EQ(read, controls);
+    EXPECT_EQ(readSpans, some);
 }
 
 TEST(ColorSpansTest, FromJsonSkipsWhatIsNotASpan)

@@ -131,14 +131,19 @@ void SkillCollectionBinder::Fill(bool animate)
         ClearIcons();
         return;
     }
+    // The skills with their levels in one walk of the storage, in the order of their shown names.
+    std::vector<std::pair<const Record*, float>> skills;
+    for (const auto& [key, level] : creature->GetSkillLevels())
+        skills.emplace_back(RecordOf(creature, key), level);
+    std::sort(skills.begin(), skills.end(), [](const auto& a, const auto& b) { return a.first->rank < b.first->rank; });
     std::vector<const Record*> names;
-    for (const std::string& key : creature->GetSkills())
-        names.push_back(RecordOf(creature, key));
-    std::sort(names.begin(), names.end(), [](const Record* a, const Record* b) { return a->rank < b->rank; });
-
+    names.reserve(skills.size());
     float total = 0.0f;
-    for (const Record* name : names)
-        total += creature->GetSkill(name->key);
+    for (const auto& [record, level] : skills)
+    {
+        names.push_back(record);
+        total += level;
+    }
     std::u16string caption = CaptionText(creature, total);
     if (caption != m_caption)
     {

@@ -294,6 +294,11 @@ std::vector<std::string> Creature::GetSkills() const
     return KeyPath(GetStorageObject(), kSkillFamily).GetFloatKeys();
 }
 
+std::vector<std::pair<std::string, float>> Creature::GetSkillLevels() const
+{
+    return KeyPath(GetStorageObject(), kSkillFamily).GetFloats();
+}
+
 float Creature::GetSkill(const std::string& skillKey) const
 {
     return KeyPath(GetStorageObject(), kSkillFamily).GetFloat(skillKey);

@@ -140,6 +140,8 @@ public:
     // Unlocking at 0 throws InvalidOperationException "Skills already unlocked.".
     void UnlockSkills();
     std::vector<std::string> GetSkills() const;
+    // GetSkills with each skill's GetSkill, read in one walk.
+    std::vector<std::pair<std::string, float>> GetSkillLevels() const;
     float GetSkill(const std::string& skillKey) const;
     void SetSkill(const std::string& skillKey, float value);
     // Removes the own values.

@@ -4,6 +4,7 @@
 #include "GameControl2D.h"
 #include "core/Exceptions.h"
 #include "core/GC.h"
+#include "data/storage/StorageObject.h"
 #include "gui/GuiManager.h"
 #include "media/animation/TransitionTable.h"
 #include "world/sprites/AnimatedSprite.h"
@@ -93,10 +94,15 @@ AnimatedSpriteDrawable::AnimatedSpriteDrawable(Sprite* sprite, GameControl2D* vi
 
 PointF AnimatedSpriteDrawable::GetSpriteScale() const
 {
-    PointF scale{1.0f, 1.0f};
-    if (GetSprite()->GetManager() != nullptr)
-        GetSprite()->GetScale(scale.x, scale.y);
-    return scale;
+    if (GetSprite()->GetManager() == nullptr)
+        return PointF{1.0f, 1.0f};
+    const std::uint64_t stamp = StorageObject::GetChangeCount() + 1;
+    if (stamp != m_scaleStamp)
+    {
+        GetSprite()->GetScale(m_scale.x, m_scale.y);
+        m_scaleStamp = stamp;
+    }
+    return m_scale;
 }
 
 PointF AnimatedSpriteDrawable::GetAnchorOffset() const

@@ -107,7 +107,8 @@ public:
 
     DrawableTrack* GetTrack() const { return m_track; }
     SpriteAnimationPlayer* GetPlayer() const { return m_player; }
-    // (1, 1) while the sprite is unbound.
+    // (1, 1) while the sprite is unbound. The sprite's scale (a creature's comes from its
+    // storage) is read again only after a change to the storage.
     PointF GetSpriteScale() const;
     // Whether the player heads into "destroy" or has finished.
     bool HasRunOut() const;
@@ -122,6 +123,9 @@ protected:
 private:
     SpriteAnimationPlayer* m_player;
     DrawableTrack* m_track;
+    mutable PointF m_scale{1.0f, 1.0f};
+    // The storage's change count when the scale was read, plus 1 (0: never read).
+    mutable std::uint64_t m_scaleStamp = 0;
 };
 
 } // namespace Corvanth

@@ -416,9 +416,21 @@ const LayerBlitters* CreatureDrawable::GetLayerBlitters() const
     return &m_layerBlitters;
 }
 
+const CreatureDrawable::StoredFlags& CreatureDrawable::GetStoredFlags() const
+{
+    const std::uint64_t stamp = StorageObject::GetChangeCount() + 1;
+    if (stamp != m_flagsStamp)
+    {
+        m_flags.flying = m_creature->GetStorageObject()->GetBoolean("Flying");
+        m_flags.invisible = m_creature->IsInvisible();
+        m_flagsStamp = stamp;
+    }
+    return m_flags;
+}
+
 bool CreatureDrawable::IsHovering() const
 {
-    return m_creature->GetStorageObject()->GetBoolean("Flying");
+    return GetStoredFlags().flying;
 }
 
 float CreatureDrawable::GetVerticalOffset() const
@@ -441,7 +453,7 @@ PointF CreatureDrawable::GetAnchorOffset() const
 
 bool CreatureDrawable::HitTest(const RectI& rect) const
 {
-    if (m_creature->IsDead() || m_creature->IsInvisible())
+    if (m_creature->IsDead() || GetStoredFlags().invisible)
         return false;
     return EffectHostDrawable::HitTest(rect);
 }

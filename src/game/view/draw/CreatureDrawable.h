@@ -104,7 +104,18 @@ private:
     void Composite(Painter& painter);
     void DrawShadow(Painter& painter, const PointF& position, std::int32_t key, float opacity);
 
+    // The storage's flags the drawing and the hit test read, kept until the storage changes.
+    struct StoredFlags
+    {
+        bool flying = false;
+        bool invisible = false;
+    };
+    const StoredFlags& GetStoredFlags() const;
+
     Model::Creature* m_creature;
+    mutable StoredFlags m_flags;
+    // The storage's change count when the flags were read, plus 1 (0: never read).
+    mutable std::uint64_t m_flagsStamp = 0;
     float m_phase = 0.0f;
     float m_slowPhase = 0.0f;
     // The opacity the track's colour was last evaluated with.

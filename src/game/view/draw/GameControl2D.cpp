@@ -10,11 +10,13 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "core/ProfileScope.h"
+#include "data/storage/StorageObject.h"
 #include "game/view/art/TileArt.h"
 #include "game/view/art/TilePiece.h"
 #include "gui/GuiManager.h"
 #include "platform/window/DpiScale.h"
 #include "gui/Painter.h"
+#include "media/animation/KeyframeTrack.h"
 #include "platform/color/Color.h"
 #include "platform/gl/GLContext.h"
 #include "world/GameContracts.h"
@@ -23,6 +25,7 @@
 #include "world/particles/FreeStandingLight.h"
 #include "world/spaces/SpriteSpace.h"
 #include "world/sprites/Sprite.h"
+#include "world/sprites/SpriteManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -62,6 +65,26 @@ GameControl2D::GameControl2D(GuiManager* manager, SpriteManager* spriteManager, 
     }
     ResetDirtyState();
     m_hover.SetEnabled(true);
+    if (spriteManager)
+        spriteManager->Refreshing().Subscribe<&GameControl2D::OnSpritesRefreshing>(this);
+}
+
+std::uint64_t GameControl2D::GetPickEpoch() const
+{
+    const PickInputs inputs{StorageObject::GetChangeCount(), KeyframeTrack::GetChangeCount(), GetZOffset(),
+                            GetManager()->GetDpiScale().GetScale()};
+    if (!(inputs == m_pickInputs))
+    {
+        m_pickInputs = inputs;
+        ++m_pickEpoch;
+    }
+    return m_pickEpoch;
+}
+
+void GameControl2D::OnSpritesRefreshing(SpriteManager*, TimeStepEventArgs&)
+{
+    // Steps and the water's bob move creatures up and down.
+    ++m_pickEpoch;
 }
 
 void GameControl2D::SetInputEnabled(bool enabled)
@@ -182,6 +205,7 @@ void GameControl2D::OnResize(EventArgs& args)
 void GameControl2D::Refresh(float timeStep)
 {
     ProfileScope scope("GameControl2D::Refresh");
+    ++m_pickEpoch;
     GameControlBase::Refresh(timeStep);
     m_rows.Refresh(IsStatic() ? 0.0f : timeStep);
     for (ViewAnimated* object : m_pendingRemovals)
@@ -262,6 +286,8 @@ void GameControl2D::ResetDirtyState()
 
 void GameControl2D::OnTilesChanged(SpaceEventArgs& args)
 {
+    // The ground's depth sinks the creatures standing in it.
+    ++m_pickEpoch;
     const TileRectangle& region = args.GetRegion();
     TileMap* tileMap = m_space ? m_space->GetTileMap() : nullptr;
     if (tileMap)

@@ -38,7 +38,9 @@ class RenderTexture;
 class SecondPassSet;
 class SpaceEventArgs;
 class SpriteDrawable;
+class SpriteManager;
 class TileArt;
+class TimeStepEventArgs;
 class ViewAnimated;
 struct LightEntry;
 struct TilePiece;
@@ -215,6 +217,12 @@ public:
     bool PickIn(const RectI& rectangle, TilePosition& cell, TilePosition& floorCell, SpriteDrawable*& drawable) const;
     // Takes the entry of a drawable that stayed after its sprite left and has now finished.
     void RemoveDrawable(SpriteDrawable* drawable);
+    // Holds while no drawable's bounds can have changed: it moves on with every refresh of the
+    // view or of its sprites, every tile change, any change to the storage, to a keyframe
+    // track or to an animation player's archive, and with the view's height unit and pixel
+    // scale. The hit test keeps the bounds it read for as long as it holds; a drawable placed
+    // anew reads them again.
+    std::uint64_t GetPickEpoch() const;
 
     // Whether the ceiling over the viewer hides the cell. Asked for every drawn piece.
     bool IsCellHidden(std::int32_t x, std::int32_t y, std::int32_t z) const
@@ -316,6 +324,7 @@ private:
     // The GUI manager's pointer, rounded, in client coordinates.
     void UpdatePointerPosition();
     void OnTilesChanged(SpaceEventArgs& args);
+    void OnSpritesRefreshing(SpriteManager* sender, TimeStepEventArgs& args);
     void UpdateCeilingComputer();
     void UpdateCeilingVisStates();
     // No fade without the ceiling-fade target.
@@ -328,6 +337,19 @@ private:
     void DrawDeadFill(Painter* painter);
     void DrawOverlays();
 
+    // What the pick epoch last saw of the world outside the view.
+    struct PickInputs
+    {
+        std::uint64_t storageChanges = 0;
+        std::uint64_t trackChanges = 0;
+        std::int32_t zOffset = 0;
+        float pixelScale = 0.0f;
+
+        bool operator==(const PickInputs&) const = default;
+    };
+
+    mutable std::uint64_t m_pickEpoch = 1;
+    mutable PickInputs m_pickInputs;
     bool m_ceilingUpdateRequested = false;
     Vector3f m_centre;
     TilePosition m_centreCell;

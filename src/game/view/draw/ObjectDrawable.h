@@ -40,6 +40,8 @@ public:
     // The title goes in the first overlay pass in which it is no longer to show.
     void DrawOverlay(const PointF& position) override;
     PointF GetAnchorOffset() const override;
+    // The item and its lock state lift the frame without moving the pick epoch on.
+    bool HasEpochBounds() const override { return false; }
     PointI GetMinimumHitSize() const override { return PointI{24, 24}; }
     RenderOperation* MakeRenderOperation(const Matrix4& matrix) override;
 

@@ -32,6 +32,9 @@ public:
     virtual RectI GetBounds() const { return RectI{0, 0, 0, 0}; }
     // What the overlays hang on.
     virtual RectI GetFrameBounds() const { return GetBounds(); }
+    // Whether the bounds change only with what moves the view's pick epoch on: the view's hit
+    // test then keeps them while the epoch holds.
+    virtual bool HasEpochBounds() const { return true; }
     // The order among the sprites of a cell, ascending.
     virtual std::int32_t GetDrawOrder() const { return 100; }
     // A title row's text and colour (r, g, b, a); a row at or past the count throws

@@ -136,14 +136,27 @@ void SpriteEntryList::DrawLighting()
 
 void SpriteEntryList::HitTest(const RectI& rect, DrawHit& hit) const
 {
+    if (m_entries.empty())
+        return;
+    const std::uint64_t epoch = m_view->GetPickEpoch();
     for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
     {
-        if (IsHidden(*entry))
-            continue;
         const PointF& position = entry->drawable->GetScreenPosition();
         const std::int32_t dx = static_cast<std::int32_t>(std::trunc(position.x));
         const std::int32_t dy = static_cast<std::int32_t>(std::trunc(position.y));
         const RectI shifted{rect.left - dx, rect.right - dx, rect.top - dy, rect.bottom - dy};
+        // No drawable is hit outside its bounds, whichever of its edges it counts as inside.
+        if (entry->pickEpoch != epoch)
+        {
+            entry->pickBounds = entry->drawable->GetBounds();
+            entry->pickEpoch = entry->drawable->HasEpochBounds() ? epoch : 0;
+        }
+        const RectI& bounds = entry->pickBounds;
+        if (bounds.left > shifted.right || shifted.left > bounds.right || bounds.top > shifted.bottom ||
+            shifted.top > bounds.bottom)
+            continue;
+        if (IsHidden(*entry))
+            continue;
         if (entry->drawable->HitTest(shifted))
         {
             hit.found = true;
@@ -156,6 +169,7 @@ void SpriteEntryList::HitTest(const RectI& rect, DrawHit& hit) const
 
 void SpriteEntryList::Place(SpriteEntry& entry, const TilePosition& cell, const Vector3f& offset) const
 {
+    entry.pickEpoch = 0;
     entry.column = m_view->TileToCell(cell.x, cell.y).column;
     entry.key = GameControl2D::DepthKey(cell.x, cell.y, cell.z) + kSpriteKind;
     entry.drawable->SetScreenPosition(m_view->WorldToScreen(static_cast<float>(cell.x) + offset.x,

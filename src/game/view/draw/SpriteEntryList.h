@@ -26,6 +26,10 @@ struct SpriteEntry
     std::int32_t column = 0;
     std::int32_t key = 0;
     std::int32_t order = 0;
+    // The drawable's bounds as the hit test last read them, and the view's pick epoch they
+    // were read in (0: none).
+    mutable RectI pickBounds;
+    mutable std::uint64_t pickEpoch = 0;
 };
 
 class SpriteEntryList : public Traceable
@@ -49,7 +53,8 @@ public:
     // Entries whose draw order changed are re-sorted after the walk, stably.
     void Draw();
     void DrawLighting();
-    // From the last drawn to the first; the first hit ends the walk.
+    // From the last drawn to the first; the first hit ends the walk. An entry is rejected by its
+    // bounds first, kept for as long as the view's pick epoch holds.
     void HitTest(const RectI& rect, DrawHit& hit) const;
 
     bool IsEmpty() const { return m_entries.empty(); }

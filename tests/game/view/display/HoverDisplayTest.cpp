@@ -7,6 +7,7 @@
 #include "game/view/support/ViewFrameTestSupport.h"
 #include "core/TaskQueue.h"
 #include "data/storage/ObjectStorage.h"
+#include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
 #include "game/view/draw/HighlightLabel.h"
 #include "game/view/draw/SpriteDrawable.h"
@@ -177,6 +178,45 @@ TEST_F(HoverDisplayTest, AScrollUnderAStillPointerIsPickedAgainInRefresh)
     PaintFrame();
     view->Refresh(0.0f);
     EXPECT_EQ(Hovered(), nullptr);
+}
+
+TEST_F(HoverDisplayTest, PicksBetweenFramesFollowAStretchOfTheTemplateAndAStepAtOnce)
+{
+    const auto hitAt = [&](std::int32_t x, std::int32_t y)
+    {
+        TilePosition cell;
+        TilePosition floorCell;
+        SpriteDrawable* hit = nullptr;
+        return view->PickAt(PointI{x, y}, cell, floorCell, hit) && hit != nullptr && hit->GetSprite() == monster;
+    };
+    const std::int32_t middle = anchor.y - 10;
+    ASSERT_TRUE(hitAt(anchor.x, middle));
+    // Points right of the drawable's bounds on the body's row: none is hit as it stands.
+    PointAt(anchor.x, middle);
+    ASSERT_NE(Hovered(), nullptr);
+    const std::int32_t beyond =
+        static_cast<std::int32_t>(std::trunc(Hovered()->GetScreenPosition().x)) + Hovered()->GetBounds().right + 1;
+    const auto anyHitBeyond = [&]
+    {
+        for (std::int32_t x = beyond; x < beyond + 64; ++x)
+            if (hitAt(x, middle))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(anyHitBeyond());
+
+    // Twice as wide through its template, with no refresh or paint between the picks.
+    StorageObject* monsterTemplate = manager->GetObjectStorage()->Get("Data/Creatures/1.xml");
+    monsterTemplate->SetFloat("Stretch X", 2.0f);
+    EXPECT_TRUE(anyHitBeyond());
+    monsterTemplate->RemoveFloat("Stretch X");
+    EXPECT_FALSE(anyHitBeyond());
+
+    // A step to the next tile takes the monster away from under the pointer.
+    monster->MoveTo(TilePosition{106, 103, 0}, space);
+    EXPECT_FALSE(hitAt(anchor.x, middle));
+    const PointF moved = view->WorldToScreen(106.0f, 103.0f, 0.0f);
+    EXPECT_TRUE(hitAt(static_cast<std::int32_t>(moved.x), static_cast<std::int32_t>(moved.y) - 10));
 }
 
 TEST_F(HoverDisplayTest, TheHoveredMonstersBarsPanelAndATutorialShowOverTheScene)

@@ -139,6 +139,14 @@ TEST_F(ListBoxDisplayTest, RemovingTheFirstItemsAtOnceKeepsTheRestInOrder)
     EXPECT_EQ(Area()->GetChildCount(), 3u);
     list->RemoveItem(fourth);
     EXPECT_EQ(list->GetItemCount(), 2u);
+    // Items added and removed after a trim of the front are found at their new places.
+    Element* added = list->AddTextItem(u"f", nullptr);
+    list->RemoveItem(list->GetItem(0));
+    ASSERT_EQ(list->GetItemCount(), 2u);
+    EXPECT_EQ(list->GetItem(1), added);
+    list->RemoveItem(added);
+    ASSERT_EQ(list->GetItemCount(), 1u);
+    EXPECT_EQ(list->GetItemText(0), u"e");
     // More than there are: the list is emptied.
     list->RemoveFirstItems(10);
     EXPECT_EQ(list->GetItemCount(), 0u);
