@@ -172,13 +172,11 @@ private:
     // records go at the end of the pool, which has room for them once this returns.
     MapCellLevel* PrepareCellStore(std::size_t cell, std::size_t count);
     void CommitCellStore(std::size_t cell, MapCellLevel* first, std::size_t count);
-    // The capacity for needed records: the cells x 3 / 2, or the cells doubled until enough.
-    std::size_t CapacityFor(std::size_t needed) const;
-    // Moves every reachable chain, cell by cell, into another block and drops the unreachable
-    // records.
-    void Compact();
-    // Grows the capacity when count more records would not fit (see SetCellLevels), compacting
-    // first when there are unreachable records.
+    // Moves every reachable chain, cell by cell, into a pool of the capacity and drops the
+    // unreachable records; a pool without unreachable records only changes its capacity.
+    void Grow(std::size_t capacity);
+    std::size_t CountReachable() const;
+    // Grows the capacity when count more records would not fit (see SetCellLevels).
     void MakeRoomFor(std::size_t count);
     // Moves every record, reachable or not, in pool order into a block of the size.
     void Relocate(std::size_t blockSize);
@@ -204,9 +202,6 @@ private:
     std::size_t m_poolBlockSize = 0;
     std::size_t m_poolCapacity = 0;
     std::size_t m_poolUsed = 0;
-    // The block the last compaction moved out of, empty, for the next one.
-    std::unique_ptr<MapCellLevel, PoolDeleter> m_spare;
-    std::size_t m_spareSize = 0;
     // True while every record in use is reachable (after a growth or a reset, and until a cell's
     // levels are replaced): a growth then has nothing to drop, and since the order of chains in
     // the pool is nobody's concern, it only changes the capacity.
