@@ -420,8 +420,14 @@ void Painter::Trace()
 
 void Painter::TextArea::SetText(std::u16string_view text)
 {
-    m_text.clear();
-    std::copy_if(text.begin(), text.end(), std::back_inserter(m_text), [](char16_t c) { return c != u'\r'; });
+    // Into the storage the text has already, in one copy when there is no carriage return.
+    if (text.find(u'\r') == std::u16string_view::npos)
+        m_text.assign(text);
+    else
+    {
+        m_text.clear();
+        std::copy_if(text.begin(), text.end(), std::back_inserter(m_text), [](char16_t c) { return c != u'\r'; });
+    }
     Invalidate();
 }
 

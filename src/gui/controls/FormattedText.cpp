@@ -39,7 +39,16 @@ void FormattedText::OnTextChanged() {}
 
 void FormattedText::SetText(const std::u16string& text)
 {
-    // Compared as it would be stored, so that "a\r\nb" set twice also changes nothing.
+    // Compared as it would be stored, so that "a\r\nb" set twice also changes nothing; most texts
+    // have no carriage return and are compared and stored without a copy.
+    if (text.find(u'\r') == std::u16string::npos)
+    {
+        if (text == m_textArea->GetText())
+            return;
+        m_textArea->SetText(text);
+        OnTextChanged();
+        return;
+    }
     std::u16string stored = WithoutCarriageReturns(text);
     if (stored == m_textArea->GetText())
         return;

@@ -94,21 +94,22 @@ TypeKind ReadTypeKind(ObjectStorage* storage, std::int32_t type, std::u16string&
 
 std::u16string TypeName(TypeKind kind, const std::u16string& name, std::int32_t type, bool withNumber)
 {
-    const std::u16string number = withNumber ? u" type " + IntToWString(type) : std::u16string();
+    // The number is made only for the kinds that show it.
+    const auto number = [&] { return withNumber ? u" type " + IntToWString(type) : std::u16string(); };
     switch (kind)
     {
     case TypeKind::None:
         return u"none";
     case TypeKind::Missing:
-        return withNumber ? u"unknown" + number : std::u16string();
+        return withNumber ? u"unknown" + number() : std::u16string();
     case TypeKind::Named:
         return name;
     case TypeKind::Placeholder:
-        return u"NPC" + number;
+        return u"NPC" + number();
     case TypeKind::Unnamed:
         break;
     }
-    return u"unnamed" + number;
+    return u"unnamed" + number();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "LevelChain.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 namespace Corvanth
@@ -33,8 +34,10 @@ void MapGrid::DestroyRecords()
 {
     ForgetHeldCodes();
     MapCellLevel* records = m_pool.get();
+    // A record without codes has nothing to end.
     for (std::size_t i = 0; i < m_poolUsed; ++i)
-        records[i].~MapCellLevel();
+        if (records[i].codes)
+            records[i].~MapCellLevel();
     m_poolUsed = 0;
     m_poolCapacity = 0;
     m_poolCompact = true;
@@ -109,48 +112,65 @@ MapCellLevel MapGrid::CopyLevel(std::int32_t x, std::int32_t y, std::int32_t z) 
     return copy;
 }
 
-std::size_t MapGrid::CountReachable() const
+std::size_t MapGrid::CapacityFor(std::size_t needed) const
 {
-    std::size_t count = 0;
-    for (const MapCellLevel* head : m_heads)
-        for (const MapCellLevel* level = head; level; level = level->next)
-            ++count;
-    return count;
+    const std::size_t cells = m_heads.size();
+    std::size_t capacity = cells * 3 / 2;
+    if (capacity < needed)
+        for (capacity = cells; capacity < needed;)
+            capacity *= 2;
+    return capacity;
 }
 
-void MapGrid::Grow(std::size_t capacity)
+void MapGrid::Compact()
 {
-    if (m_poolCompact)
-    {
-        m_poolCapacity = capacity;
-        return;
-    }
-    std::unique_ptr<MapCellLevel, PoolDeleter> pool(AllocateRecords(capacity));
+    // Every reachable record lies in the block, so a block of the same size (at least the usual
+    // capacity) holds them all.
+    const std::size_t blockSize = std::max(m_poolBlockSize, m_heads.size() * 3 / 2);
+    // The cell whose chain starts at each record, so that the chains are found and moved in one
+    // pass through the block in its order instead of one jump per cell.
+    constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> starts(m_poolUsed, kNoCell);
+    std::unique_ptr<MapCellLevel, PoolDeleter> pool(AllocateRecords(blockSize));
+    MapCellLevel* from = m_pool.get();
+    for (std::size_t cell = 0; cell < m_heads.size(); ++cell)
+        if (m_heads[cell])
+            starts[static_cast<std::size_t>(m_heads[cell] - from)] = static_cast<std::uint32_t>(cell);
+
+    ForgetHeldCodes();
     MapCellLevel* records = pool.get();
     std::size_t used = 0;
-    for (MapCellLevel*& head : m_heads)
+    for (std::size_t i = 0; i < m_poolUsed;)
     {
-        MapCellLevel* level = head;
-        if (!level)
-            continue;
-        head = &records[used];
-        for (; level; level = level->next)
+        if (starts[i] == kNoCell)
         {
+            // Unreachable. A record without codes has nothing to end.
+            if (from[i].codes)
+                from[i].~MapCellLevel();
+            ++i;
+            continue;
+        }
+        // A chain is a run of consecutive records; its codes move, which leaves nothing to end.
+        m_heads[starts[i]] = &records[used];
+        for (bool last = false; !last; ++i)
+        {
+            MapCellLevel& level = from[i];
+            assert(level.next == nullptr || level.next == &from[i + 1]);
             MapCellLevel* record = new (&records[used++]) MapCellLevel;
-            record->ground[0] = level->ground[0];
-            record->ground[1] = level->ground[1];
-            record->ground[2] = level->ground[2];
-            record->wall[0] = level->wall[0];
-            record->wall[1] = level->wall[1];
-            record->codes = std::move(level->codes);
-            record->next = level->next ? &records[used] : nullptr;
+            record->ground[0] = level.ground[0];
+            record->ground[1] = level.ground[1];
+            record->ground[2] = level.ground[2];
+            record->wall[0] = level.wall[0];
+            record->wall[1] = level.wall[1];
+            record->codes = std::move(level.codes);
+            last = level.next == nullptr;
+            record->next = last ? nullptr : &records[used];
         }
     }
-    FreePool();
     m_pool = std::move(pool);
-    m_poolBlockSize = capacity;
-    m_poolCapacity = capacity;
+    m_poolBlockSize = blockSize;
     m_poolUsed = used;
+    m_poolCompact = true;
 }
 
 void MapGrid::Relocate(std::size_t blockSize)
@@ -187,13 +207,10 @@ void MapGrid::MakeRoomFor(std::size_t count)
 {
     if (m_poolUsed + count <= m_poolCapacity)
         return;
-    const std::size_t cells = m_heads.size();
-    const std::size_t needed = (m_poolCompact ? m_poolUsed : CountReachable()) + count;
-    std::size_t capacity = cells * 3 / 2;
-    if (capacity < needed)
-        for (capacity = cells; capacity < needed;)
-            capacity *= 2;
-    Grow(capacity);
+    // Unreachable records are dropped first; the count of those left sets the capacity.
+    if (!m_poolCompact)
+        Compact();
+    m_poolCapacity = CapacityFor(m_poolUsed + count);
 }
 
 MapCellLevel* MapGrid::PrepareCellStore(std::size_t cell, std::size_t count)

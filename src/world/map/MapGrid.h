@@ -172,11 +172,13 @@ private:
     // records go at the end of the pool, which has room for them once this returns.
     MapCellLevel* PrepareCellStore(std::size_t cell, std::size_t count);
     void CommitCellStore(std::size_t cell, MapCellLevel* first, std::size_t count);
-    // Moves every reachable chain, cell by cell, into a pool of the capacity and drops the
-    // unreachable records; a pool without unreachable records only changes its capacity.
-    void Grow(std::size_t capacity);
-    std::size_t CountReachable() const;
-    // Grows the capacity when count more records would not fit (see SetCellLevels).
+    // The capacity for needed records: the cells x 3 / 2, or the cells doubled until enough.
+    std::size_t CapacityFor(std::size_t needed) const;
+    // Moves every reachable chain into a new block, in the old block's order, and drops the
+    // unreachable records.
+    void Compact();
+    // Grows the capacity when count more records would not fit (see SetCellLevels), compacting
+    // first when there are unreachable records.
     void MakeRoomFor(std::size_t count);
     // Moves every record, reachable or not, in pool order into a block of the size.
     void Relocate(std::size_t blockSize);

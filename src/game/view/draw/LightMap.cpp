@@ -130,11 +130,18 @@ bool LightMap::Begin(const RectF& rectangle)
                            static_cast<float>(kRows - 1) / static_cast<float>(height)};
         m_pixelsPerCell = {1.0f / m_cellsPerPixel.x, 1.0f / m_cellsPerPixel.y};
     }
+    // Compared bit for bit, so that a NaN level is filled again like any other change.
+    if (m_filled && m_unlit &&
+        std::bit_cast<std::uint32_t>(m_filledAmbient) == std::bit_cast<std::uint32_t>(m_ambientCurrent))
+        return true;
     // One 16-byte copy per cell: assigned member by member, a cell takes three stores.
     const float ambient[4] = {m_ambientCurrent, m_ambientCurrent, m_ambientCurrent, 1.0f};
     static_assert(sizeof(Cell) == sizeof(ambient));
     for (Cell& cell : m_cells)
         std::memcpy(&cell, ambient, sizeof(ambient));
+    m_filled = true;
+    m_unlit = true;
+    m_filledAmbient = m_ambientCurrent;
     return true;
 }
 
@@ -142,6 +149,7 @@ void LightMap::AddLight(const LightEntry& light, const PointF& position, float i
 {
     if (!(intensity > 0.0f) || !(light.radius > 0.0f))
         return;
+    m_unlit = false;
     const float red = Linearise(light.color.red) * intensity;
     const float green = Linearise(light.color.green) * intensity;
     const float blue = Linearise(light.color.blue) * intensity;
@@ -217,12 +225,41 @@ void LightMap::Upload()
                                                     &GLTextureBuffer::CreateBuffer);
         m_texture = GC::New<TextureRegion>(m_image);
     }
-    ImageLock lock(*m_image, "Light Map", LockMode::WriteOnly | LockMode::Dynamic);
-    WritePixels(m_image->GetPixels(), m_image->GetPitch());
+    const std::uint32_t unlitPixel = m_unlit ? GetUnlitPixel() : 0;
+    if (m_unlit && m_textureUnlit && unlitPixel == m_texturePixel)
+        return;
+    {
+        ImageLock lock(*m_image, "Light Map", LockMode::WriteOnly | LockMode::Dynamic);
+        WritePixels(m_image->GetPixels(), m_image->GetPitch());
+    }
+    m_textureUnlit = m_unlit;
+    m_texturePixel = unlitPixel;
+}
+
+std::uint32_t LightMap::GetUnlitPixel() const
+{
+    const ByteTable& table = TableFor(m_linear);
+    const std::uint8_t bytes[4] = {table.Convert(m_cells[0].r), table.Convert(m_cells[0].g),
+                                   table.Convert(m_cells[0].b), 255};
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, sizeof(pixel));
+    return pixel;
 }
 
 void LightMap::WritePixels(std::uint8_t* pixels, std::ptrdiff_t pitch) const
 {
+    if (m_filled && m_unlit)
+    {
+        // Every cell is the same: one conversion, then a fill.
+        const std::uint32_t pixel = GetUnlitPixel();
+        for (std::int32_t row = 0; row < kRows; ++row)
+        {
+            std::uint8_t* line = pixels + row * pitch;
+            for (std::int32_t column = 0; column < kColumns; ++column)
+                std::memcpy(line + 4 * column, &pixel, sizeof(pixel));
+        }
+        return;
+    }
     const ByteTable& table = TableFor(m_linear);
     for (std::int32_t row = 0; row < kRows; ++row)
     {

@@ -54,11 +54,13 @@ public:
     // Lays the grid over the rectangle (x0, x1, y0, y1 in the painter's coordinates, truncated)
     // and fills every cell with the current ambient level. The grid follows every change of the
     // rectangle; an empty one changes nothing and gives false: there is no light map to draw.
+    // Cells that no light has changed since the last fill at the same level are left as they are.
     bool Begin(const RectF& rectangle);
     // position: where the light stands, in pixels from the top left of the grid's rectangle.
     // Nothing for an intensity or radius that is not above 0.
     void AddLight(const LightEntry& light, const PointF& position, float intensity);
-    // Writes the cells into the texture (made on the first call; needs the OpenGL context).
+    // Writes the cells into the texture (made on the first call; needs the OpenGL context). A
+    // texture that already holds the same unlit map is left as it is.
     void Upload();
     // The cells as pixels of bytes r, g, b, 255, row j of the cells to pixel row j.
     void WritePixels(std::uint8_t* pixels, std::ptrdiff_t pitch) const;
@@ -100,6 +102,16 @@ private:
     PointF m_cellsPerPixel{0.0f, 0.0f};
     RefPtr<BufferImage> m_image;
     TextureRegion* m_texture = nullptr;
+    // While no light has changed a cell since the last fill, every cell holds m_filledAmbient: a
+    // view that nothing lights then costs one pixel's conversion and, when the texture already
+    // holds that pixel everywhere, no upload.
+    bool m_filled = false;
+    bool m_unlit = false;
+    float m_filledAmbient = 0.0f;
+    bool m_textureUnlit = false;
+    std::uint32_t m_texturePixel = 0;
+
+    std::uint32_t GetUnlitPixel() const;
 };
 
 } // namespace Corvanth

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
 
 namespace Corvanth
 {
@@ -170,6 +172,50 @@ TEST_F(LightMapTest, ADirectionalLightLightsOnlyWhatLiesAheadOfIt)
     map->AddLight(light, CellPoint(*map, 20, 20), 1.0f);
     EXPECT_NEAR(map->GetCell(20, 19).r, 0.5625f, 1e-3f);
     EXPECT_NEAR(map->GetCell(21, 20).r, 0.0f, 1e-4f) << "square to the facing";
+}
+
+// The bytes of every cell, as WritePixels must give them, converted cell by cell.
+std::vector<std::uint8_t> CellBytes(const LightMap& map)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::int32_t row = 0; row < LightMap::kRows; ++row)
+        for (std::int32_t column = 0; column < LightMap::kColumns; ++column)
+        {
+            const LightMap::Cell& cell = map.GetCell(column, row);
+            bytes.insert(bytes.end(), {LightMap::ToByte(cell.r, map.IsLinear()), LightMap::ToByte(cell.g, map.IsLinear()),
+                                       LightMap::ToByte(cell.b, map.IsLinear()), 255});
+        }
+    return bytes;
+}
+
+TEST_F(LightMapTest, ThePixelsAreTheCellsBytesWithAndWithoutLightsFrameAfterFrame)
+{
+    // Unlit frames in a row, a lit one between them and a change of level: the unlit map is
+    // written as one pixel everywhere, which must be every cell's bytes, and a lit frame's cells
+    // must not last into the next unlit one.
+    const RectF view{0.0f, 640.0f, 0.0f, 480.0f};
+    LightMap* map = NewMap(0.3f, view);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(LightMap::kColumns) * LightMap::kRows * 4);
+    const auto expectFrame = [&](const char* what, std::uint8_t centreRed) {
+        std::fill(pixels.begin(), pixels.end(), 0xAB);
+        map->WritePixels(pixels.data(), LightMap::kColumns * 4);
+        EXPECT_EQ(pixels, CellBytes(*map)) << what;
+        EXPECT_EQ(pixels[(static_cast<std::size_t>(10) * LightMap::kColumns + 10) * 4], centreRed) << what;
+    };
+    expectFrame("first unlit frame", 147);
+    ASSERT_TRUE(map->Begin(view));
+    expectFrame("second unlit frame", 147);
+    ASSERT_TRUE(map->Begin(view));
+    map->AddLight(White(3.0f), CellPoint(*map, 10, 10), 1.0f);
+    expectFrame("lit frame", 255);
+    ASSERT_TRUE(map->Begin(view));
+    expectFrame("unlit after lit", 147);
+    map->SetAmbientLight(0.5f);
+    map->TakePendingAmbient();
+    ASSERT_TRUE(map->Begin(view));
+    expectFrame("unlit at another level", 186);
+    map->AddLight(White(0.0f), CellPoint(*map, 10, 10), 1.0f);
+    expectFrame("a light without radius", 186);
 }
 
 TEST_F(LightMapTest, CellValuesBecomeBytesClampedOnlyThen)
