@@ -87,7 +87,7 @@ void SetSlot(const Value& table, std::u16string_view key, const Value& value)
 SQInteger GetStackInfos(VmState* vm)
 {
     SQInteger level = Argument(vm, 2).AsInteger();
-    SQInteger frames = static_cast<SQInteger>(vm->m_frames.size());
+    SQInteger frames = vm->m_frames.Size();
     if (level < 0 || level > frames)
         return Return(vm, Value());
     Value info = Value::FromObject(Table::Create(vm));
@@ -98,7 +98,7 @@ SQInteger GetStackInfos(VmState* vm)
         SetSlot(info, u"line", Value::Integer(-1));
         return Return(vm, info);
     }
-    const CallFrame& frame = vm->m_frames[static_cast<std::size_t>(frames - level)];
+    const CallFrame& frame = vm->m_frames[frames - level];
     const FunctionProto& proto = *frame.closure->Proto();
     std::int32_t pc = static_cast<std::int32_t>(frame.ip - frame.code) - 1;
     if (pc < 0)

@@ -115,6 +115,11 @@ struct Instruction
     Op op;
     std::int32_t a;
     std::int32_t b;
+    // Instructions that look a name up keep where they found it last (an entry position in the
+    // table or member map) and try that entry first. The entry is checked to hold the very
+    // same name, so a hint gone stale only costs the full lookup. Not part of the code proper:
+    // closure streams leave it out.
+    mutable std::int32_t hint = -1;
 };
 
 class FunctionProto : public Object
