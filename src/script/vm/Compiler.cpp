@@ -848,6 +848,12 @@ Compiler::Expr Compiler::Assignment()
     default: Discharge(target); break;
     }
     Expression();
+    if (compound == Op::Add && target.kind == Kind::Local)
+    {
+        // The sum and its store in one, where a text built with += can grow in place.
+        Emit(Op::AddLocal, target.index, -1);
+        return {};
+    }
     Emit(compound, 0, -1);
     Store(target);
     return {};

@@ -107,6 +107,7 @@ enum class Op : std::uint8_t
     ClassAttributes,       // class attributes -> class
     ClassMemberAttributes, // a: static; class attributes key value -> class
     DebugHook,    // a: event ('c' call, 'l' line, 'r' return); b: line; only in code compiled with debug info
+    AddLocal,     // a: slot; the local's value (loaded before the operand) operand -> sum, also stored in the local
     Count,
 };
 

@@ -334,6 +334,45 @@ bool VmState::Execute(std::int32_t entry)
             sp[-1] = std::move(result);
             break;
         }
+        case Op::AddLocal:
+        {
+            Value& local = base[ins.a];
+            Value& left = sp[-2];
+            const Value& right = sp[-1];
+            if (left._type == OT_INTEGER && right._type == OT_INTEGER)
+            {
+                std::uint32_t a = static_cast<std::uint32_t>(left._unVal.nInteger);
+                std::uint32_t b = static_cast<std::uint32_t>(right._unVal.nInteger);
+                left.StoreInteger(static_cast<SQInteger>(a + b));
+                local = left;
+                (--sp)->_type = OT_NULL;
+                break;
+            }
+            // A text that only the local and its copy here hold grows in place (the operand,
+            // null, a bool, a number or a text, has a text form without side effects).
+            if (left._type == OT_STRING && local._type == OT_STRING && local._unVal.pObject == left._unVal.pObject &&
+                right._type <= OT_STRING && left.AsString()->GetRefCount() == 2 && !left.AsString()->HasWeakRef())
+            {
+                if (right._type == OT_STRING)
+                {
+                    left.AsString()->Append(right.AsString()->Text());
+                }
+                else
+                {
+                    std::u16string more;
+                    ToText(right, more);
+                    left.AsString()->Append(more);
+                }
+                (--sp)->SetNull();
+                break;
+            }
+            Value result;
+            CHECK(Arithmetic(Op::Add, left, right, result));
+            base[ins.a] = result;
+            (--sp)->SetNull();
+            sp[-1] = std::move(result);
+            break;
+        }
         case Op::Eq:
         case Op::Ne:
         {

@@ -104,6 +104,8 @@ protected:
 
     // Points the object's weak reference to null.
     void DetachWeakRef();
+
+public:
     bool HasWeakRef() const { return m_weakRef != nullptr; }
 
 private:
