@@ -72,13 +72,13 @@ bool VmState::Execute(std::int32_t entry)
         case Op::PushFalse: SetRaw(sp++, OT_BOOL, 0); break;
         case Op::PushInt: SetRaw(sp++, OT_INTEGER, ins.a); break;
         case Op::PushFloat: SetRaw(sp++, OT_FLOAT, ins.a); break;
-        case Op::PushConst: *sp++ = frame->constants[ins.a]; break;
-        case Op::PushThis: *sp++ = base[0]; break;
+        case Op::PushConst: (sp++)->InitFrom(frame->constants[ins.a]); break;
+        case Op::PushThis: (sp++)->InitFrom(base[0]); break;
         case Op::PushRoot: *sp++ = m_root; break;
         case Op::PushBase: *sp++ = frame->closure->m_base; break;
-        case Op::LoadLocal: *sp++ = base[ins.a]; break;
+        case Op::LoadLocal: (sp++)->InitFrom(base[ins.a]); break;
         case Op::StoreLocal: base[ins.a] = sp[-1]; break;
-        case Op::LoadOuter: *sp++ = frame->closure->Outers()[ins.a]; break;
+        case Op::LoadOuter: (sp++)->InitFrom(frame->closure->Outers()[ins.a]); break;
         case Op::StoreOuter: frame->closure->Outers()[ins.a] = sp[-1]; break;
         case Op::GetVar:
         {
@@ -118,7 +118,7 @@ bool VmState::Execute(std::int32_t entry)
             // The variable is a callee: CallSlot reads a weak reference through.
             if (found)
             {
-                *sp++ = *found;
+                (sp++)->InitFrom(*found);
             }
             else
             {
@@ -126,7 +126,7 @@ bool VmState::Execute(std::int32_t entry)
                 CHECK(GetVariable(self, frame->constants[ins.a], result));
                 *sp++ = std::move(result);
             }
-            *sp++ = base[0];
+            (sp++)->InitFrom(base[0]);
             break;
         }
         case Op::AddI:

@@ -136,6 +136,14 @@ public:
     }
     ~Value() { Drop(); }
 
+    // Assignment to a value known to be null, such as a stack slot above the top: nothing to
+    // release.
+    [[gnu::always_inline]] void InitFrom(const Value& other)
+    {
+        CopyParts(other);
+        Retain();
+    }
+
     // Both assignments take the new value before dropping the old one, which may own it.
     [[gnu::always_inline]] Value& operator=(const Value& other)
     {
