@@ -171,6 +171,10 @@ const Sample kShortcuts[] = {
      "foreach (o in [a, b, A(), B(), a]) s += o.v; g <- 5; function h() { return g; } s += h(); delete ::g; "
      "::x <- 0; ::g <- 6; s += h(); print(s);",
      "1213412341" "56"},
+    // Integers alone sort as numbers; with a float among them the general comparison runs.
+    {"local a = [3, -1, 2147483647, -2147483648, 3, 0]; local b = [2, 1.5, -3, 1]; a.sort(); b.sort(); local s = \"\"; "
+     "foreach (v in a) s += v + \" \"; foreach (v in b) s += v + \" \"; print(s);",
+     "-2147483648 -1 0 3 3 2147483647 -3 1 1.5 2 "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, LanguageSamples, testing::ValuesIn(kShortcuts));
