@@ -444,7 +444,7 @@ bool VmState::Execute(std::int32_t entry)
         }
         case Op::Jump:
             // Every loop passes a backward jump: the step budget bounds untrusted code.
-            if (ins.a <= ip - frame->code - 1 && m_stepLimited && --m_stepBudget < 0)
+            if (m_stepLimited && ins.a <= ip - frame->code - 1 && --m_stepBudget < 0)
                 FAIL(u"the step limit is reached");
             ip = frame->code + ins.a;
             break;
