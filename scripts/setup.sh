@@ -14,7 +14,7 @@ packages=(
   libopenal-dev libvorbis-dev libogg-dev libflac-dev libfluidsynth-dev fluid-soundfont-gm
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg sox
   libboost-dev libboost-program-options-dev libboost-regex-dev
-  libgtk-3-dev xvfb xauth locales python3
+  libgtk-3-dev xvfb xauth locales python3 lua5.4
 )
 
 # Tests pin comma-decimal and space-grouping locales to prove number texts ignore them.

@@ -10,6 +10,7 @@
 #include "script/vm/VmCollector.h"
 #include "script/vm/WeakRef.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -87,7 +88,7 @@ void SetSlot(const Value& table, std::u16string_view key, const Value& value)
 SQInteger GetStackInfos(VmState* vm)
 {
     SQInteger level = Argument(vm, 2).AsInteger();
-    SQInteger frames = static_cast<SQInteger>(vm->m_frames.size());
+    SQInteger frames = vm->m_frames.Size();
     if (level < 0 || level > frames)
         return Return(vm, Value());
     Value info = Value::FromObject(Table::Create(vm));
@@ -98,7 +99,7 @@ SQInteger GetStackInfos(VmState* vm)
         SetSlot(info, u"line", Value::Integer(-1));
         return Return(vm, info);
     }
-    const CallFrame& frame = vm->m_frames[static_cast<std::size_t>(frames - level)];
+    const CallFrame& frame = vm->m_frames[frames - level];
     const FunctionProto& proto = *frame.closure->Proto();
     std::int32_t pc = static_cast<std::int32_t>(frame.ip - frame.code) - 1;
     if (pc < 0)
@@ -485,12 +486,35 @@ bool SortRange(VmState* vm, std::vector<Value>& items, std::vector<Value>& scrat
     return true;
 }
 
+// Integers alone, the usual case without a comparison function, sort as plain numbers: equal
+// integers cannot be told apart, so the order is the merge sort's.
+bool SortIntegers(std::vector<Value>& items)
+{
+    std::vector<SQInteger> numbers;
+    numbers.reserve(items.size());
+    for (const Value& item : items)
+    {
+        if (item._type != OT_INTEGER)
+            return false;
+        numbers.push_back(item.AsInteger());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].StoreInteger(numbers[i]);
+    return true;
+}
+
 SQInteger ArraySort(VmState* vm)
 {
     // Sorted on a copy, so that a comparison function changing the array cannot break the sort.
     std::vector<Value> items = SelfItems(vm);
-    std::vector<Value> scratch(items.size());
     const Value* compare = ArgumentCount(vm) >= 2 ? &Argument(vm, 2) : nullptr;
+    if (!compare && SortIntegers(items))
+    {
+        SelfItems(vm) = std::move(items);
+        return Return(vm, Argument(vm, 1));
+    }
+    std::vector<Value> scratch(items.size());
     Value compareCopy = compare ? *compare : Value();
     if (!SortRange(vm, items, scratch, 0, items.size(), compare ? &compareCopy : nullptr))
         return SQ_ERROR;

@@ -19,17 +19,6 @@ Class* Class::Create(VmState* vm, Class* base)
     return new Class(vm, base);
 }
 
-bool Class::FindMember(const SQObject& key, Member& member) const
-{
-    const Value* found = m_members.Find(key);
-    if (!found)
-        return false;
-    SQInteger packed = found->AsInteger();
-    member.isField = (packed & 1) != 0;
-    member.index = packed >> 1;
-    return true;
-}
-
 void Class::AddMember(const SQObject& key, const Value& value, bool isStatic)
 {
     bool isField = !isStatic && value._type != OT_CLOSURE && value._type != OT_NATIVECLOSURE;

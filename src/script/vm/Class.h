@@ -21,7 +21,23 @@ public:
         bool isField;
         std::int32_t index;
     };
-    bool FindMember(const SQObject& key, Member& member) const;
+    bool FindMember(const SQObject& key, Member& member) const
+    {
+        const Value* found = m_members.Find(key);
+        if (!found)
+            return false;
+        member = Unpack(*found);
+        return true;
+    }
+    // A member by name with a lookup hint (see Instruction::hint).
+    [[gnu::always_inline]] bool FindMember(const String* name, Member& member, std::int32_t& hint)
+    {
+        const Value* found = m_members.FindName(name, hint);
+        if (!found)
+            return false;
+        member = Unpack(*found);
+        return true;
+    }
     // Adds or replaces a member; functions and statics are shared, other values are fields.
     void AddMember(const SQObject& key, const Value& value, bool isStatic);
     // The value a class lookup gives: the default of a field, or the shared value.
@@ -55,6 +71,11 @@ public:
 
 private:
     Class(VmState* vm, Class* base);
+
+    static Member Unpack(const Value& packed)
+    {
+        return {(packed.AsInteger() & 1) != 0, packed.AsInteger() >> 1};
+    }
 
     Value m_base;
     // name -> (index << 1) | isField

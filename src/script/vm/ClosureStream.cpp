@@ -211,6 +211,7 @@ std::optional<Effect> EffectOf(const FunctionProto& proto, const Instruction& in
     case Op::Yield: return Effect{1, -1};
     case Op::Resume: return Effect{1, 0};
     case Op::DebugHook: return Effect{0, 0};
+    case Op::AddLocal: return Effect{2, -1};
     case Op::AddI:
     case Op::SubI:
     case Op::LtI:
@@ -368,6 +369,10 @@ bool VerifyOne(const FunctionProto& proto)
             break;
         case Op::StoreLocal:
             if (ins.a < 0 || ins.a >= depth)
+                return false;
+            break;
+        case Op::AddLocal:
+            if (ins.a < 0 || ins.a >= depth - 2)
                 return false;
             break;
         case Op::LoadOuter:

@@ -224,6 +224,11 @@ void Compiler::FinishFunction()
 {
     EmitReturn(Op::ReturnNull);
     FunctionProto* proto = m_function->Proto();
+    // A jump to a return returns at once (a ternary's first branch, a return in a loop).
+    for (Instruction& ins : proto->m_code)
+        if (ins.op == Op::Jump && static_cast<std::size_t>(ins.a) < proto->m_code.size() &&
+            (proto->m_code[ins.a].op == Op::Return || proto->m_code[ins.a].op == Op::ReturnNull))
+            ins = proto->m_code[ins.a];
     for (FunctionProto::LocalInfo& info : proto->m_localInfos)
         if (info.end < 0)
             info.end = static_cast<std::int32_t>(proto->m_code.size());
@@ -848,6 +853,12 @@ Compiler::Expr Compiler::Assignment()
     default: Discharge(target); break;
     }
     Expression();
+    if (compound == Op::Add && target.kind == Kind::Local)
+    {
+        // The sum and its store in one, where a text built with += can grow in place.
+        Emit(Op::AddLocal, target.index, -1);
+        return {};
+    }
     Emit(compound, 0, -1);
     Store(target);
     return {};

@@ -28,10 +28,10 @@ void VmState::SaveFrames(std::int32_t first, SuspendedFrames& into)
     for (std::int32_t i = start; i < m_top; ++i)
         into.stack.push_back(std::move(m_stack[i]));
     SetTop(start);
-    into.frames.assign(m_frames.begin() + first, m_frames.end());
+    into.frames.assign(m_frames.Begin() + first, m_frames.End());
     for (CallFrame& frame : into.frames)
         frame.base -= start;
-    m_frames.resize(static_cast<std::size_t>(first));
+    m_frames.CutTo(first);
     into.handlers.clear();
     std::size_t kept = m_handlers.size();
     while (kept > 0 && m_handlers[kept - 1].frame >= first)
@@ -49,7 +49,7 @@ bool VmState::RestoreFrames(SuspendedFrames& from)
 {
     std::int32_t start = m_top;
     std::int32_t size = static_cast<std::int32_t>(from.stack.size());
-    if (static_cast<std::size_t>(m_frames.size() + from.frames.size()) > static_cast<std::size_t>(kMaxFrames))
+    if (static_cast<std::size_t>(m_frames.Size()) + from.frames.size() > static_cast<std::size_t>(kMaxFrames))
         return Fail(u"stack overflow");
     for (const CallFrame& frame : from.frames)
         if (start + frame.base + frame.closure->Proto()->m_maxStack + kNativeStackRoom > m_capacity)
@@ -58,11 +58,11 @@ bool VmState::RestoreFrames(SuspendedFrames& from)
         return Fail(u"stack overflow");
     for (Value& value : from.stack)
         m_stack[m_top++] = std::move(value);
-    std::int32_t first = static_cast<std::int32_t>(m_frames.size());
+    std::int32_t first = m_frames.Size();
     for (CallFrame frame : from.frames)
     {
         frame.base += start;
-        m_frames.push_back(frame);
+        m_frames.Push(frame);
     }
     for (TryHandler handler : from.handlers)
     {
@@ -88,7 +88,7 @@ bool VmState::Resume(const Value& value, Value& result)
     if (generator->m_state == Generator::State::Running)
         return Fail(u"cannot resume a running generator");
     std::int32_t slot = m_top;
-    std::int32_t entry = static_cast<std::int32_t>(m_frames.size());
+    std::int32_t entry = m_frames.Size();
     if (!RestoreFrames(generator->m_saved))
         return false;
     generator->m_state = Generator::State::Running;
@@ -151,7 +151,7 @@ bool VmState::CallThread(Thread* thread, const Value* args, std::int32_t argc, V
     Thread* previous = m_currentThread;
     m_currentThread = thread;
     thread->m_state = Thread::State::Running;
-    thread->m_entryFrame = static_cast<std::int32_t>(m_frames.size());
+    thread->m_entryFrame = m_frames.Size();
     thread->m_entryNesting = m_nativeNesting + 1;
     bool ok = CallSlot(slot, argc + 1);
     m_currentThread = previous;
@@ -166,7 +166,7 @@ bool VmState::WakeUpThread(Thread* thread, const Value& value, Value& result)
         return Fail(u"stack overflow");
     Value keep = Value::FromObject(thread);
     std::int32_t slot = m_top;
-    std::int32_t entry = static_cast<std::int32_t>(m_frames.size());
+    std::int32_t entry = m_frames.Size();
     if (!RestoreFrames(thread->m_saved))
         return false;
     // The suspend call that stopped the thread returns the value.
@@ -187,7 +187,7 @@ bool VmState::WakeUpThread(Thread* thread, const Value& value, Value& result)
 
 bool VmState::RequestSuspend(const Value& value)
 {
-    if (!m_currentThread || static_cast<std::int32_t>(m_frames.size()) <= m_currentThread->m_entryFrame)
+    if (!m_currentThread || m_frames.Size() <= m_currentThread->m_entryFrame)
         return Fail(u"cannot suspend outside a thread");
     // The suspend call itself is one native level above the thread's frames.
     if (m_nativeNesting != m_currentThread->m_entryNesting + 1)

@@ -107,6 +107,7 @@ enum class Op : std::uint8_t
     ClassAttributes,       // class attributes -> class
     ClassMemberAttributes, // a: static; class attributes key value -> class
     DebugHook,    // a: event ('c' call, 'l' line, 'r' return); b: line; only in code compiled with debug info
+    AddLocal,     // a: slot; the local's value (loaded before the operand) operand -> sum, also stored in the local
     Count,
 };
 
@@ -115,6 +116,11 @@ struct Instruction
     Op op;
     std::int32_t a;
     std::int32_t b;
+    // Instructions that look a name up keep where they found it last (an entry position in the
+    // table or member map) and try that entry first. The entry is checked to hold the very
+    // same name, so a hint gone stale only costs the full lookup. Not part of the code proper:
+    // closure streams leave it out.
+    mutable std::int32_t hint = -1;
 };
 
 class FunctionProto : public Object

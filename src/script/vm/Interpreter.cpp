@@ -18,7 +18,7 @@ namespace
 void SetRaw(Value* slot, SQObjectType type, std::int32_t payload)
 {
     slot->_type = type;
-    slot->_unVal.nInteger = payload;
+    slot->_unVal.nRaw = static_cast<std::uint32_t>(payload);
 }
 
 } // namespace
@@ -27,21 +27,15 @@ bool VmState::Execute(std::int32_t entry)
 {
     CallFrame* frame;
     const Instruction* ip;
-    const Instruction* code;
     Value* base;
     Value* sp;
-    const Value* constants;
-    Closure* closure;
 
 #define LOAD_FRAME()                                                                                                   \
     do                                                                                                                 \
     {                                                                                                                  \
-        frame = &m_frames.back();                                                                                      \
+        frame = &m_frames.Back();                                                                                      \
         ip = frame->ip;                                                                                                \
         base = m_stack + frame->base;                                                                                  \
-        closure = frame->closure;                                                                                      \
-        code = frame->code;                                                                                            \
-        constants = frame->constants;                                                                                  \
         sp = m_stack + m_top;                                                                                          \
     } while (false)
 #define SAVE()                                                                                                         \
@@ -78,20 +72,21 @@ bool VmState::Execute(std::int32_t entry)
         case Op::PushFalse: SetRaw(sp++, OT_BOOL, 0); break;
         case Op::PushInt: SetRaw(sp++, OT_INTEGER, ins.a); break;
         case Op::PushFloat: SetRaw(sp++, OT_FLOAT, ins.a); break;
-        case Op::PushConst: *sp++ = constants[ins.a]; break;
-        case Op::PushThis: *sp++ = base[0]; break;
+        case Op::PushConst: (sp++)->InitFrom(frame->constants[ins.a]); break;
+        case Op::PushThis: (sp++)->InitFrom(base[0]); break;
         case Op::PushRoot: *sp++ = m_root; break;
-        case Op::PushBase: *sp++ = closure->m_base; break;
-        case Op::LoadLocal: *sp++ = base[ins.a]; break;
+        case Op::PushBase: *sp++ = frame->closure->m_base; break;
+        case Op::LoadLocal: (sp++)->InitFrom(base[ins.a]); break;
         case Op::StoreLocal: base[ins.a] = sp[-1]; break;
-        case Op::LoadOuter: *sp++ = closure->Outers()[ins.a]; break;
-        case Op::StoreOuter: closure->Outers()[ins.a] = sp[-1]; break;
+        case Op::LoadOuter: (sp++)->InitFrom(frame->closure->Outers()[ins.a]); break;
+        case Op::StoreOuter: frame->closure->Outers()[ins.a] = sp[-1]; break;
         case Op::GetVar:
         {
             const Value& self = base[0];
+            const String* name = frame->constants[ins.a].AsString();
             if (self._type == OT_TABLE)
             {
-                if (const Value* found = self.AsTable()->Slots().Find(constants[ins.a]))
+                if (const Value* found = self.AsTable()->Slots().FindName(name, ins.hint))
                 {
                     *sp++ = *found;
                     ResolveWeak(sp[-1]);
@@ -103,7 +98,7 @@ bool VmState::Execute(std::int32_t entry)
                 // A member named without this, the usual way inside methods.
                 Class::Member member;
                 Instance* instance = self.AsInstance();
-                if (instance->GetClass()->FindMember(constants[ins.a], member))
+                if (instance->GetClass()->FindMember(name, member, ins.hint))
                 {
                     *sp++ = member.isField ? instance->Fields()[member.index] : instance->GetClass()->MemberValue(member);
                     ResolveWeak(sp[-1]);
@@ -111,26 +106,27 @@ bool VmState::Execute(std::int32_t entry)
                 }
             }
             Value result;
-            CHECK(GetVariable(self, constants[ins.a], result));
+            CHECK(GetVariable(self, frame->constants[ins.a], result));
             *sp++ = std::move(result);
             break;
         }
         case Op::GetVarThis:
         {
             const Value& self = base[0];
-            const Value* found = self._type == OT_TABLE ? self.AsTable()->Slots().Find(constants[ins.a]) : nullptr;
+            const Value* found =
+                self._type == OT_TABLE ? self.AsTable()->Slots().FindName(frame->constants[ins.a].AsString(), ins.hint) : nullptr;
             // The variable is a callee: CallSlot reads a weak reference through.
             if (found)
             {
-                *sp++ = *found;
+                (sp++)->InitFrom(*found);
             }
             else
             {
                 Value result;
-                CHECK(GetVariable(self, constants[ins.a], result));
+                CHECK(GetVariable(self, frame->constants[ins.a], result));
                 *sp++ = std::move(result);
             }
-            *sp++ = base[0];
+            (sp++)->InitFrom(base[0]);
             break;
         }
         case Op::AddI:
@@ -141,7 +137,7 @@ bool VmState::Execute(std::int32_t entry)
             {
                 std::uint32_t a = static_cast<std::uint32_t>(left._unVal.nInteger);
                 std::uint32_t b = static_cast<std::uint32_t>(ins.a);
-                left._unVal.nInteger = static_cast<SQInteger>(ins.op == Op::AddI ? a + b : a - b);
+                left.StoreInteger(static_cast<SQInteger>(ins.op == Op::AddI ? a + b : a - b));
                 break;
             }
             Value result;
@@ -189,7 +185,7 @@ bool VmState::Execute(std::int32_t entry)
                                                        : order >= 0;
             (--sp)->SetNull();
             if (!holds)
-                ip = code + ins.b;
+                ip = frame->code + ins.b;
             break;
         }
         case Op::SetVar:
@@ -199,16 +195,16 @@ bool VmState::Execute(std::int32_t entry)
             {
                 Class::Member member;
                 Instance* instance = self.AsInstance();
-                if (instance->GetClass()->FindMember(constants[ins.a], member) && member.isField)
+                if (instance->GetClass()->FindMember(frame->constants[ins.a].AsString(), member, ins.hint) && member.isField)
                 {
                     instance->Fields()[member.index] = sp[-1];
                     break;
                 }
             }
-            CHECK(SetVariable(base[0], constants[ins.a], sp[-1]));
+            CHECK(SetVariable(base[0], frame->constants[ins.a], sp[-1]));
             break;
         }
-        case Op::NewSlotVar: CHECK(NewSlot(base[0], constants[ins.a], sp[-1], false)); break;
+        case Op::NewSlotVar: CHECK(NewSlot(base[0], frame->constants[ins.a], sp[-1], false)); break;
         case Op::Get:
         {
             Value result;
@@ -221,14 +217,14 @@ bool VmState::Execute(std::int32_t entry)
         case Op::GetMethodK:
         {
             Value& object = sp[-1];
-            const Value& key = constants[ins.a];
+            const Value& key = frame->constants[ins.a];
             Value result;
             bool found = false;
             if (object._type == OT_INSTANCE)
             {
                 Class::Member member;
                 Instance* instance = object.AsInstance();
-                if (instance->GetClass()->FindMember(key, member))
+                if (instance->GetClass()->FindMember(key.AsString(), member, ins.hint))
                 {
                     result = member.isField ? instance->Fields()[member.index]
                                             : instance->GetClass()->MemberValue(member);
@@ -237,7 +233,7 @@ bool VmState::Execute(std::int32_t entry)
             }
             else if (object._type == OT_TABLE)
             {
-                if (const Value* slot = object.AsTable()->Slots().Find(key))
+                if (const Value* slot = object.AsTable()->Slots().FindName(key.AsString(), ins.hint))
                 {
                     result = *slot;
                     found = true;
@@ -281,14 +277,14 @@ bool VmState::Execute(std::int32_t entry)
             {
                 Class::Member member;
                 Instance* instance = object.AsInstance();
-                if (instance->GetClass()->FindMember(constants[ins.a], member) && member.isField)
+                if (instance->GetClass()->FindMember(frame->constants[ins.a].AsString(), member, ins.hint) && member.isField)
                 {
                     instance->Fields()[member.index] = sp[-1];
                     done = true;
                 }
             }
             if (!done)
-                CHECK(Set(sp[-2], constants[ins.a], sp[-1]));
+                CHECK(Set(sp[-2], frame->constants[ins.a], sp[-1]));
             sp[-2] = std::move(sp[-1]);
             (--sp)->SetNull();
             break;
@@ -316,7 +312,7 @@ bool VmState::Execute(std::int32_t entry)
             {
                 std::uint32_t a = static_cast<std::uint32_t>(left._unVal.nInteger);
                 std::uint32_t b = static_cast<std::uint32_t>(right._unVal.nInteger);
-                left._unVal.nInteger = static_cast<SQInteger>(ins.op == Op::Add ? a + b : a - b);
+                left.StoreInteger(static_cast<SQInteger>(ins.op == Op::Add ? a + b : a - b));
                 (--sp)->_type = OT_NULL;
                 break;
             }
@@ -334,6 +330,45 @@ bool VmState::Execute(std::int32_t entry)
         {
             Value result;
             CHECK(Arithmetic(ins.op, sp[-2], sp[-1], result));
+            (--sp)->SetNull();
+            sp[-1] = std::move(result);
+            break;
+        }
+        case Op::AddLocal:
+        {
+            Value& local = base[ins.a];
+            Value& left = sp[-2];
+            const Value& right = sp[-1];
+            if (left._type == OT_INTEGER && right._type == OT_INTEGER)
+            {
+                std::uint32_t a = static_cast<std::uint32_t>(left._unVal.nInteger);
+                std::uint32_t b = static_cast<std::uint32_t>(right._unVal.nInteger);
+                left.StoreInteger(static_cast<SQInteger>(a + b));
+                local = left;
+                (--sp)->_type = OT_NULL;
+                break;
+            }
+            // A text that only the local and its copy here hold grows in place (the operand,
+            // null, a bool, a number or a text, has a text form without side effects).
+            if (left._type == OT_STRING && local._type == OT_STRING && local._unVal.pObject == left._unVal.pObject &&
+                right._type <= OT_STRING && left.AsString()->GetRefCount() == 2 && !left.AsString()->HasWeakRef())
+            {
+                if (right._type == OT_STRING)
+                {
+                    left.AsString()->Append(right.AsString()->Text());
+                }
+                else
+                {
+                    std::u16string more;
+                    ToText(right, more);
+                    left.AsString()->Append(more);
+                }
+                (--sp)->SetNull();
+                break;
+            }
+            Value result;
+            CHECK(Arithmetic(Op::Add, left, right, result));
+            base[ins.a] = result;
             (--sp)->SetNull();
             sp[-1] = std::move(result);
             break;
@@ -386,9 +421,9 @@ bool VmState::Execute(std::int32_t entry)
         {
             Value& operand = sp[-1];
             if (operand._type == OT_INTEGER)
-                operand._unVal.nInteger = static_cast<SQInteger>(0u - static_cast<std::uint32_t>(operand._unVal.nInteger));
+                operand.StoreInteger(static_cast<SQInteger>(0u - static_cast<std::uint32_t>(operand._unVal.nInteger)));
             else if (operand._type == OT_FLOAT)
-                operand._unVal.fFloat = -operand._unVal.fFloat;
+                operand._unVal.nRaw = Value::FloatPayload(-operand._unVal.fFloat);
             else
                 FAIL(u"cannot negate '" + std::u16string(TypeName(operand._type)) + u"'");
             break;
@@ -397,7 +432,7 @@ bool VmState::Execute(std::int32_t entry)
         case Op::BitNot:
             if (sp[-1]._type != OT_INTEGER)
                 FAIL(u"cannot apply '~' to '" + std::u16string(TypeName(sp[-1]._type)) + u"'");
-            sp[-1]._unVal.nInteger = ~sp[-1]._unVal.nInteger;
+            sp[-1].StoreInteger(~sp[-1]._unVal.nInteger);
             break;
         case Op::TypeOf: sp[-1] = String::Make(TypeName(sp[-1]._type)); break;
         case Op::Clone:
@@ -409,27 +444,27 @@ bool VmState::Execute(std::int32_t entry)
         }
         case Op::Jump:
             // Every loop passes a backward jump: the step budget bounds untrusted code.
-            if (ins.a <= ip - code - 1 && m_stepLimited && --m_stepBudget < 0)
+            if (m_stepLimited && ins.a <= ip - frame->code - 1 && --m_stepBudget < 0)
                 FAIL(u"the step limit is reached");
-            ip = code + ins.a;
+            ip = frame->code + ins.a;
             break;
         case Op::JumpIfFalse:
         {
             bool falsy = IsFalse(sp[-1]);
             (--sp)->SetNull();
             if (falsy)
-                ip = code + ins.a;
+                ip = frame->code + ins.a;
             break;
         }
         case Op::AndJump:
             if (IsFalse(sp[-1]))
-                ip = code + ins.a;
+                ip = frame->code + ins.a;
             else
                 (--sp)->SetNull();
             break;
         case Op::OrJump:
             if (!IsFalse(sp[-1]))
-                ip = code + ins.a;
+                ip = frame->code + ins.a;
             else
                 (--sp)->SetNull();
             break;
@@ -472,14 +507,15 @@ bool VmState::Execute(std::int32_t entry)
                 result = std::move(sp[-1]);
             if (frame->construct)
                 result = base[0];
-            std::int32_t index = static_cast<std::int32_t>(m_frames.size()) - 1;
+            std::int32_t index = m_frames.Size() - 1;
             while (!m_handlers.empty() && m_handlers.back().frame >= index)
                 m_handlers.pop_back();
-            m_top = static_cast<std::int32_t>(sp - m_stack);
-            std::int32_t frameBase = frame->base;
-            SetTop(frameBase);
-            m_stack[frameBase - 1] = std::move(result);
-            m_frames.pop_back();
+            // The frame's slots go, this included; the result takes the callee's slot.
+            m_top = frame->base;
+            while (sp > base)
+                (--sp)->SetNull();
+            base[-1] = std::move(result);
+            m_frames.Pop();
             if (index == entry)
                 return true;
             LOAD_FRAME();
@@ -504,7 +540,7 @@ bool VmState::Execute(std::int32_t entry)
             break;
         case Op::MakeClosure:
         {
-            FunctionProto* proto = closure->Proto()->m_functions[ins.a].AsProto();
+            FunctionProto* proto = frame->closure->Proto()->m_functions[ins.a].AsProto();
             Value made = Value::FromObject(Closure::Create(this, proto));
             std::vector<Value>& outers = made.AsClosure()->Outers();
             std::int32_t count = proto->m_outerCount;
@@ -546,11 +582,11 @@ bool VmState::Execute(std::int32_t entry)
                 (--sp)->SetNull();
             break;
         case Op::PushTry:
-            m_handlers.push_back({static_cast<std::int32_t>(m_frames.size()) - 1,
-                                  static_cast<std::int32_t>(sp - base), code + ins.a});
+            m_handlers.push_back({m_frames.Size() - 1,
+                                  static_cast<std::int32_t>(sp - base), frame->code + ins.a});
             break;
         case Op::PopTry:
-            if (m_handlers.empty() || m_handlers.back().frame != static_cast<std::int32_t>(m_frames.size()) - 1)
+            if (m_handlers.empty() || m_handlers.back().frame != m_frames.Size() - 1)
                 FAIL(u"invalid try block");
             m_handlers.pop_back();
             break;
@@ -620,7 +656,7 @@ bool VmState::Execute(std::int32_t entry)
             default: FAIL(u"cannot iterate " + std::u16string(TypeName(container._type)));
             }
             if (done)
-                ip = code + ins.b;
+                ip = frame->code + ins.b;
             else
                 iterator.SetInteger(position);
             break;
@@ -631,19 +667,19 @@ bool VmState::Execute(std::int32_t entry)
         case Op::PostIncOuter:
         {
             bool isLocal = ins.op == Op::IncLocal || ins.op == Op::PostIncLocal;
-            Value& target = isLocal ? base[ins.a] : closure->Outers()[ins.a];
+            Value& target = isLocal ? base[ins.a] : frame->closure->Outers()[ins.a];
             bool post = ins.op == Op::PostIncLocal || ins.op == Op::PostIncOuter;
             if (target._type == OT_INTEGER)
             {
                 SQInteger old = target._unVal.nInteger;
-                target._unVal.nInteger = static_cast<SQInteger>(static_cast<std::uint32_t>(old) + static_cast<std::uint32_t>(ins.b));
+                target.StoreInteger(static_cast<SQInteger>(static_cast<std::uint32_t>(old) + static_cast<std::uint32_t>(ins.b)));
                 SetRaw(sp++, OT_INTEGER, post ? old : target._unVal.nInteger);
                 break;
             }
             Value old = target;
             Value updated;
             CHECK(Arithmetic(Op::Add, old, Value::Integer(ins.b), updated));
-            Value& again = isLocal ? base[ins.a] : closure->Outers()[ins.a];
+            Value& again = isLocal ? base[ins.a] : frame->closure->Outers()[ins.a];
             again = updated;
             *sp++ = post ? old : updated;
             break;
@@ -653,9 +689,9 @@ bool VmState::Execute(std::int32_t entry)
         {
             Value old;
             Value updated;
-            CHECK(GetVariable(base[0], constants[ins.a], old));
+            CHECK(GetVariable(base[0], frame->constants[ins.a], old));
             CHECK(Arithmetic(Op::Add, old, Value::Integer(ins.b), updated));
-            CHECK(SetVariable(base[0], constants[ins.a], updated));
+            CHECK(SetVariable(base[0], frame->constants[ins.a], updated));
             *sp++ = ins.op == Op::PostIncVar ? old : updated;
             break;
         }
@@ -680,8 +716,8 @@ bool VmState::Execute(std::int32_t entry)
         }
         case Op::Yield:
             // Only the generator's own frame yields, and Resume runs it as its entry.
-            if (static_cast<std::int32_t>(m_frames.size()) - 1 != entry ||
-                !(closure->Proto()->m_flags & FunctionProto::kGenerator))
+            if (m_frames.Size() - 1 != entry ||
+                !(frame->closure->Proto()->m_flags & FunctionProto::kGenerator))
                 FAIL(u"yield outside a generator");
             m_yielded = std::move(*--sp);
             SAVE();
@@ -696,9 +732,11 @@ bool VmState::Execute(std::int32_t entry)
         }
         case Op::DebugHook:
             if (m_debugHook._type != OT_NULL && !m_inDebugHook)
-                CHECK(CallDebugHook(static_cast<char16_t>(ins.a), ins.b, *closure->Proto()));
+                CHECK(CallDebugHook(static_cast<char16_t>(ins.a), ins.b, *frame->closure->Proto()));
             break;
-        case Op::Count: FAIL(u"invalid instruction");
+        // Streams and the compiler give only known operations: no range test before the jump.
+        case Op::Count:
+        default: __builtin_unreachable();
         }
         continue;
 
@@ -724,8 +762,8 @@ bool VmState::Execute(std::int32_t entry)
             m_errorNotified = false;
             TryHandler handler = m_handlers.back();
             m_handlers.pop_back();
-            m_frames.resize(static_cast<std::size_t>(handler.frame) + 1);
-            std::int32_t top = m_frames.back().base + handler.top;
+            m_frames.CutTo(handler.frame + 1);
+            std::int32_t top = m_frames.Back().base + handler.top;
             if (m_top > top)
                 SetTop(top);
             m_top = top;
@@ -735,7 +773,7 @@ bool VmState::Execute(std::int32_t entry)
             continue;
         }
         std::int32_t calleeSlot = m_frames[entry].base - 1;
-        m_frames.resize(static_cast<std::size_t>(entry));
+        m_frames.CutTo(entry);
         SetTop(calleeSlot + 1);
         return false;
     }

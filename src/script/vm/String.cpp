@@ -15,9 +15,15 @@ Value String::Make(std::u16string_view text)
     return Value::FromObject(Create(text));
 }
 
-std::uint32_t String::HashText(std::u16string_view text)
+void String::Append(std::u16string_view more)
 {
-    std::uint32_t hash = 2166136261u;
+    m_text += more;
+    // The hash runs over the text from its start: the new part continues it.
+    m_hash = HashText(more, m_hash);
+}
+
+std::uint32_t String::HashText(std::u16string_view text, std::uint32_t hash)
+{
     for (char16_t unit : text)
         hash = (hash ^ unit) * 16777619u;
     return hash;

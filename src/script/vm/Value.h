@@ -2,6 +2,7 @@
 // The script engine's value: a type and a payload; objects are reference counted. Values live
 // on the VM stack and inside objects; everything runs on the thread that owns the VM.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -69,7 +70,9 @@ struct SQObject
         SQFloat fFloat;
         SQBool nBool;
         Object* pObject;
-    } _unVal{.pObject = nullptr};
+        // The whole payload, for copies and for number writes: see Value.
+        std::uint64_t nRaw;
+    } _unVal{.nRaw = 0};
 };
 using HSQOBJECT = SQObject;
 
@@ -101,6 +104,8 @@ protected:
 
     // Points the object's weak reference to null.
     void DetachWeakRef();
+
+public:
     bool HasWeakRef() const { return m_weakRef != nullptr; }
 
 private:
@@ -113,35 +118,50 @@ private:
 };
 
 // An owning value: copying adds a reference, destruction releases it.
+//
+// Values move as two parts, the 4-byte type and the 8-byte payload, and numbers are written as
+// the whole payload: the interpreter reads values it has just written, and a load that spans
+// several earlier stores (a 16-byte copy after a type and a payload store, an 8-byte payload
+// load after a 4-byte integer store) waits for them instead of taking their data directly.
 class Value : public SQObject
 {
 public:
     Value() = default;
-    Value(const SQObject& other) : SQObject(other) { Retain(); }
-    Value(const Value& other) : SQObject(other) { Retain(); }
-    Value(Value&& other) noexcept : SQObject(other) { other._type = OT_NULL; }
+    Value(const SQObject& other) { CopyParts(other); Retain(); }
+    Value(const Value& other) : SQObject() { CopyParts(other); Retain(); }
+    Value(Value&& other) noexcept : SQObject()
+    {
+        CopyParts(other);
+        other._type = OT_NULL;
+    }
     ~Value() { Drop(); }
+
+    // Assignment to a value known to be null, such as a stack slot above the top: nothing to
+    // release.
+    [[gnu::always_inline]] void InitFrom(const Value& other)
+    {
+        CopyParts(other);
+        Retain();
+    }
 
     // Both assignments take the new value before dropping the old one, which may own it.
     [[gnu::always_inline]] Value& operator=(const Value& other)
     {
-        SQObject copy = other;
-        if (IsCounted(copy._type))
-            copy._unVal.pObject->AddRef();
-        SQObject old = *this;
-        SQObject::operator=(copy);
-        Release(old);
+        SQObjectType type = other._type;
+        std::uint64_t payload = other._unVal.nRaw;
+        if (IsCounted(type))
+            other._unVal.pObject->AddRef();
+        Replace(type, payload);
         return *this;
     }
     [[gnu::always_inline]] Value& operator=(Value&& other) noexcept
     {
         if (this != &other)
         {
-            SQObject copy = other;
+            SQObjectType type = other._type;
+            std::uint64_t payload = other._unVal.nRaw;
             other._type = OT_NULL;
-            SQObject old = *this;
-            SQObject::operator=(copy);
-            Release(old);
+            Replace(type, payload);
         }
         return *this;
     }
@@ -150,21 +170,21 @@ public:
     {
         Value result;
         result._type = OT_INTEGER;
-        result._unVal.nInteger = value;
+        result._unVal.nRaw = IntegerPayload(value);
         return result;
     }
     static Value Float(SQFloat value)
     {
         Value result;
         result._type = OT_FLOAT;
-        result._unVal.fFloat = value;
+        result._unVal.nRaw = FloatPayload(value);
         return result;
     }
     static Value Bool(bool value)
     {
         Value result;
         result._type = OT_BOOL;
-        result._unVal.nBool = value ? 1 : 0;
+        result._unVal.nRaw = value ? 1 : 0;
         return result;
     }
     // Takes a new reference to the object.
@@ -182,31 +202,21 @@ public:
 
     [[gnu::always_inline]] void SetNull()
     {
-        SQObject old = *this;
+        SQObjectType type = _type;
+        Object* object = _unVal.pObject;
         _type = OT_NULL;
-        Release(old);
+        if (IsCounted(type))
+            object->Release();
     }
-    void SetInteger(SQInteger value)
-    {
-        SQObject old = *this;
-        _type = OT_INTEGER;
-        _unVal.nInteger = value;
-        Release(old);
-    }
-    void SetFloat(SQFloat value)
-    {
-        SQObject old = *this;
-        _type = OT_FLOAT;
-        _unVal.fFloat = value;
-        Release(old);
-    }
-    void SetBool(bool value)
-    {
-        SQObject old = *this;
-        _type = OT_BOOL;
-        _unVal.nBool = value ? 1 : 0;
-        Release(old);
-    }
+    void SetInteger(SQInteger value) { Replace(OT_INTEGER, IntegerPayload(value)); }
+    void SetFloat(SQFloat value) { Replace(OT_FLOAT, FloatPayload(value)); }
+    void SetBool(bool value) { Replace(OT_BOOL, value ? 1 : 0); }
+    // The payload of a value already known to be an integer (or about to become one): no
+    // reference to drop.
+    void StoreInteger(SQInteger value) { _unVal.nRaw = IntegerPayload(value); }
+
+    static std::uint64_t IntegerPayload(SQInteger value) { return static_cast<std::uint32_t>(value); }
+    static std::uint64_t FloatPayload(SQFloat value) { return std::bit_cast<std::uint32_t>(value); }
 
     SQObjectType Type() const { return _type; }
     bool IsNull() const { return _type == OT_NULL; }
@@ -224,6 +234,21 @@ public:
     FunctionProto* AsProto() const { return reinterpret_cast<FunctionProto*>(_unVal.pObject); }
 
 private:
+    [[gnu::always_inline]] void CopyParts(const SQObject& other)
+    {
+        _type = other._type;
+        _unVal.nRaw = other._unVal.nRaw;
+    }
+    // Takes the (already referenced) new value, then releases the old one.
+    [[gnu::always_inline]] void Replace(SQObjectType type, std::uint64_t payload)
+    {
+        SQObjectType oldType = _type;
+        Object* oldObject = _unVal.pObject;
+        _type = type;
+        _unVal.nRaw = payload;
+        if (IsCounted(oldType))
+            oldObject->Release();
+    }
     void Retain()
     {
         if (IsCounted(_type))
@@ -233,11 +258,6 @@ private:
     {
         if (IsCounted(_type))
             _unVal.pObject->Release();
-    }
-    static void Release(const SQObject& old)
-    {
-        if (IsCounted(old._type))
-            old._unVal.pObject->Release();
     }
 };
 

@@ -30,14 +30,26 @@ std::uint32_t ValueMap::HashOther(const SQObject& key)
     }
 }
 
+// Room for twice the live entries before the next rebuild.
+std::size_t ValueMap::CapacityFor(std::size_t count)
+{
+    std::size_t capacity = 8;
+    while (capacity < count * 4)
+        capacity *= 2;
+    return capacity;
+}
+
 void ValueMap::Rebuild(std::size_t capacity)
 {
-    std::vector<Entry> live;
-    live.reserve(m_count + 1);
-    for (Entry& entry : m_entries)
-        if (entry.key._type != OT_NULL)
-            live.push_back(std::move(entry));
-    m_entries = std::move(live);
+    if (m_entries.size() != m_count)
+    {
+        std::vector<Entry> live;
+        live.reserve(m_count + 1);
+        for (Entry& entry : m_entries)
+            if (entry.key._type != OT_NULL)
+                live.push_back(std::move(entry));
+        m_entries = std::move(live);
+    }
     m_slots.assign(capacity, kEmpty);
     std::size_t mask = capacity - 1;
     for (std::size_t index = 0; index < m_entries.size(); ++index)
@@ -49,8 +61,24 @@ void ValueMap::Rebuild(std::size_t capacity)
     }
 }
 
-void ValueMap::Insert(const SQObject& key, const Value& value)
+void ValueMap::MakeIndexed()
 {
+    m_dense = false;
+    Rebuild(CapacityFor(m_count + 1));
+}
+
+void ValueMap::InsertIndexed(const SQObject& key, const Value& value)
+{
+    if (m_dense)
+    {
+        std::uint32_t index = static_cast<std::uint32_t>(key._unVal.nInteger);
+        if (key._type == OT_INTEGER && index < m_entries.size())
+        {
+            m_entries[index].value = value;
+            return;
+        }
+        MakeIndexed();
+    }
     std::uint32_t hash = HashKey(key);
     int slot = FindSlot(key, hash);
     if (slot >= 0)
@@ -60,12 +88,7 @@ void ValueMap::Insert(const SQObject& key, const Value& value)
     }
     // Entries (removed ones included) fill at most half of the slots.
     if ((m_entries.size() + 1) * 2 > m_slots.size())
-    {
-        std::size_t capacity = 8;
-        while (capacity < (m_count + 1) * 4)
-            capacity *= 2;
-        Rebuild(capacity);
-    }
+        Rebuild(CapacityFor(m_count + 1));
     std::size_t mask = m_slots.size() - 1;
     std::size_t i = hash & mask;
     while (m_slots[i] >= 0)
@@ -77,9 +100,11 @@ void ValueMap::Insert(const SQObject& key, const Value& value)
 
 bool ValueMap::Remove(const SQObject& key)
 {
-    int slot = FindSlot(key, HashKey(key));
-    if (slot < 0)
+    if (!Find(key))
         return false;
+    if (m_dense)
+        MakeIndexed();
+    int slot = FindSlot(key, HashKey(key));
     Entry& entry = m_entries[m_slots[slot]];
     m_slots[slot] = kRemoved;
     // Keep a removed entry's place so that running iterations stay valid.
@@ -96,6 +121,7 @@ void ValueMap::Clear()
     m_entries.clear();
     m_slots.clear();
     m_count = 0;
+    m_dense = true;
 }
 
 int ValueMap::Next(int position, Value& key, Value& value) const

@@ -105,7 +105,6 @@ VmState::VmState(SQInteger initialStackSize)
     m_stack = static_cast<Value*>(std::calloc(static_cast<std::size_t>(m_capacity), sizeof(Value)));
     if (!m_stack)
         throw std::bad_alloc();
-    m_frames.reserve(kMaxFrames + 1);
     m_root = Value::FromObject(Table::Create(this));
     m_nameConstructor = String::Make(u"constructor");
     m_nameGet = String::Make(u"_get");
@@ -125,7 +124,7 @@ VmState::~VmState()
 {
     m_closing = true;
     SetTop(0);
-    m_frames.clear();
+    m_frames.CutTo(0);
     m_handlers.clear();
     m_references.clear();
     for (Value* value : {&m_root, &m_lastError, &m_errorHandler, &m_stringDelegate, &m_arrayDelegate, &m_tableDelegate,
@@ -864,14 +863,14 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
     {
     case OT_CLOSURE:
     {
-        std::size_t frames = m_frames.size();
+        std::int32_t frames = m_frames.Size();
         if (!EnterClosure(function.AsClosure(), callee, argc, false))
         {
             SetTop(callee + 1);
             return false;
         }
         // A generator function's call made the generator and pushed no frame.
-        return m_frames.size() == frames || Execute(static_cast<std::int32_t>(m_frames.size()) - 1);
+        return m_frames.Size() == frames || Execute(m_frames.Size() - 1);
     }
     case OT_NATIVECLOSURE: return CallNative(callee, argc);
     case OT_CLASS:
@@ -903,7 +902,7 @@ bool VmState::CallSlot(std::int32_t callee, std::int32_t argc)
                 SetTop(callee + 1);
                 return false;
             }
-            return Execute(static_cast<std::int32_t>(m_frames.size()) - 1);
+            return Execute(m_frames.Size() - 1);
         }
         if (constructor->_type == OT_NATIVECLOSURE)
         {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,34 @@ struct CallFrame
     std::int32_t base;
     // A constructor call returns its this instead of its result.
     bool construct;
+};
+
+// The VM's call frames, in one block made at the start for the deepest nesting allowed, so
+// that a call's push is a store and a step of the top.
+class FrameStack
+{
+public:
+    explicit FrameStack(std::int32_t capacity)
+        : m_first(new CallFrame[static_cast<std::size_t>(capacity)]), m_top(m_first.get()), m_end(m_top + capacity)
+    {
+    }
+
+    std::int32_t Size() const { return static_cast<std::int32_t>(m_top - m_first.get()); }
+    bool Full() const { return m_top == m_end; }
+    CallFrame& Back() { return m_top[-1]; }
+    CallFrame& operator[](std::int32_t index) { return m_first[index]; }
+    const CallFrame* Begin() const { return m_first.get(); }
+    const CallFrame* End() const { return m_top; }
+    // The caller checks that the block is not full.
+    void Push(const CallFrame& frame) { *m_top++ = frame; }
+    void Pop() { --m_top; }
+    // Drops the frames from size up.
+    void CutTo(std::int32_t size) { m_top = m_first.get() + size; }
+
+private:
+    std::unique_ptr<CallFrame[]> m_first;
+    CallFrame* m_top;
+    CallFrame* m_end;
 };
 
 struct TryHandler
@@ -158,7 +187,7 @@ public:
     std::int32_t m_top = 0;
     std::int32_t m_capacity = 0;
     std::int32_t m_stackBase = 0;
-    std::vector<CallFrame> m_frames;
+    FrameStack m_frames{kMaxFrames};
     std::vector<TryHandler> m_handlers;
     std::int32_t m_nativeNesting = 0;
 
@@ -242,20 +271,19 @@ private:
     bool GetDefault(const Value& object, const Value& key, Value& result);
     bool CallNative(std::int32_t callee, std::int32_t argc);
     bool CheckParameters(NativeClosure* closure, std::int32_t callee, std::int32_t argc);
-    bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
+    [[gnu::always_inline]] bool EnterClosure(Closure* closure, std::int32_t callee, std::int32_t argc, bool construct)
     {
         FunctionProto* proto = closure->Proto();
         if (argc != proto->m_parameterCount || closure->m_special) [[unlikely]]
             return EnterSpecial(closure, callee, argc, construct);
         return PushFrame(closure, callee, construct);
     }
-    bool PushFrame(Closure* closure, std::int32_t callee, bool construct)
+    [[gnu::always_inline]] bool PushFrame(Closure* closure, std::int32_t callee, bool construct)
     {
         FunctionProto* proto = closure->Proto();
-        if (static_cast<std::int32_t>(m_frames.size()) >= kMaxFrames ||
-            callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
+        if (m_frames.Full() || callee + 1 + proto->m_maxStack + kNativeStackRoom > m_capacity)
             return Fail(u"stack overflow");
-        m_frames.push_back({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
+        m_frames.Push({closure, proto->m_code.data(), proto->m_code.data(), proto->m_constants.data(), callee + 1, construct});
         return true;
     }
     // Entry into a function with variable arguments, a generator function (no frame is pushed

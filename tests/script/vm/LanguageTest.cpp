@@ -138,6 +138,47 @@ const Sample kFeatures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Features, LanguageSamples, testing::ValuesIn(kFeatures));
 
+// The engine's shortcuts give the results of the plain ways: a text grown in place by += (only
+// while nothing else sees it), tables filled 0, 1, 2... without an index until another key
+// comes, and name lookups that try the entry where the name was found last.
+const Sample kShortcuts[] = {
+    // Other holders keep the old text; the hash follows the grown text; the left side is the
+    // value read before the operand; numbers, null and bools join as their text forms.
+    {"local a = \"x\"; local b = a; a += \"y\"; local t = {}; t[a] <- 1; local s = \"\"; "
+     "for (local i = 0; i < 3; i++) s += \"ab\"; t[s] <- 2; print(a + b + t.xy + t.ababab + s.len());",
+     "xyx126"},
+    {"local s = \"a\"; s += (s = \"b\"); local n = \"\"; n += 1; n += 2.5; n += null; n += true; local k = 3; k += 4; "
+     "print(s + \"|\" + n + \"|\" + k);",
+     "ab|12.5nulltrue|7"},
+    {"local s = \"p\"; s += \"q\"; local w = s.weakref(); s += \"r\"; local t = [s]; s += \"!\"; "
+     "print(s + t[0] + w.ref());",
+     "pqr!pqrnull"},
+    {"class P { function _tostring() { return \"P\"; } } local s = \"<\"; s += P(); local c = \"c\"; c += [1].len(); "
+     "print(s + c);",
+     "<Pc1"},
+    // A sequence table: other keys, removals, clones and iteration keep their order and values.
+    {"local t = {}; for (local i = 0; i < 5; i++) t[i] <- i * i; local c = clone t; t.x <- 9; t[7] <- 7; delete t[1]; "
+     "t[2] = 22; local s = \"\"; foreach (k, v in t) s += k + \"=\" + v + \" \"; "
+     "print(s + (1 in t) + (4 in c) + (5 in c) + (-1 in c) + (\"0\" in c) + c.len() + t.len());",
+     "0=0 2=22 3=9 4=16 x=9 7=7 falsetruefalsefalsefalse56"},
+    {"local t = {}; t[0] <- \"a\"; t[2] <- \"c\"; t[1] <- \"b\"; local s = \"\"; foreach (k, v in t) s += k + v; "
+     "local u = {}; u[1] <- 1; u[0] <- 0; foreach (k, v in u) s += k; print(s + t[1] + u[0]);",
+     "0a2c1b10b0"},
+    // One lookup instruction meeting other tables, classes and a name removed and added again.
+    {"function get() { return v; } local a = {v = 1}; local b = {w = 0, v = 2}; "
+     "class A { v = 3; function f() { return v; } } class B { q = 0; v = 4; function f() { return v; } } "
+     "local s = \"\"; foreach (o in [a, b, a, A(), B()]) s += (\"f\" in o ? o.f() : get.call(o)); "
+     "foreach (o in [a, b, A(), B(), a]) s += o.v; g <- 5; function h() { return g; } s += h(); delete ::g; "
+     "::x <- 0; ::g <- 6; s += h(); print(s);",
+     "1213412341" "56"},
+    // Integers alone sort as numbers; with a float among them the general comparison runs.
+    {"local a = [3, -1, 2147483647, -2147483648, 3, 0]; local b = [2, 1.5, -3, 1]; a.sort(); b.sort(); local s = \"\"; "
+     "foreach (v in a) s += v + \" \"; foreach (v in b) s += v + \" \"; print(s);",
+     "-2147483648 -1 0 3 3 2147483647 -3 1 1.5 2 "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, LanguageSamples, testing::ValuesIn(kShortcuts));
+
 
 } // namespace
 } // namespace Corvanth::Script::Testing

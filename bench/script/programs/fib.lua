@@ -1,0 +1,4 @@
+-- Recursive calls of a global function.
+function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+
+function work() return fib(30) end
