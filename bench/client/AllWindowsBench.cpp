@@ -8,6 +8,7 @@
 // 10,000 frames per benchmark. Run under scripts/with-xvfb.sh.
 
 #include "ClientBenchSupport.h"
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -130,6 +131,8 @@ struct Measured
     double cpuPerFrame = 0.0;
     double betweenPerFrame = 0.0;
     double managerRefreshPerFrame = 0.0;
+    double drawCallsPerFrame = 0.0;
+    double quadsPerFrame = 0.0;
 };
 
 // The client thread's CPU time per frame over the frames the loop presents.
@@ -143,9 +146,13 @@ Measured MeasureFrames(int frames)
         double between;
         double managerRefresh;
         double cpu;
+        GLDrawCounters draws;
     };
     const auto snapshot = [recorder](GuiManager*)
-    { return Snapshot{recorder->frames, recorder->betweenFrames, recorder->managerRefresh, ThreadSeconds()}; };
+    {
+        return Snapshot{recorder->frames, recorder->betweenFrames, recorder->managerRefresh, ThreadSeconds(),
+                        Bench::ReadDrawCounters()};
+    };
     const Snapshot start = run.harness->Call(snapshot);
     if (!run.harness->RunUntil([recorder, until = start.frames + frames](GuiManager*)
                                { return recorder->frames >= until; },
@@ -154,7 +161,9 @@ Measured MeasureFrames(int frames)
     const Snapshot end = run.harness->Call(snapshot);
     const double count = static_cast<double>(end.frames - start.frames);
     return {(end.cpu - start.cpu) / count, (end.between - start.between) / count,
-            (end.managerRefresh - start.managerRefresh) / count};
+            (end.managerRefresh - start.managerRefresh) / count,
+            static_cast<double>(end.draws.drawCalls - start.draws.drawCalls) / count,
+            static_cast<double>(end.draws.quads - start.draws.quads) / count};
 }
 
 // The time between frames per frame over the all-windows frames, for the own-work benchmark.
@@ -167,9 +176,13 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     double refresh = 0.0;
     double fastest = 1e9;
     double slowest = 0.0;
+    double drawCalls = 0.0;
+    double quads = 0.0;
     for (auto _ : state)
     {
         const Measured measured = MeasureFrames(kFramesPerIteration);
+        drawCalls += measured.drawCallsPerFrame;
+        quads += measured.quadsPerFrame;
         between += measured.betweenPerFrame;
         refresh += measured.managerRefreshPerFrame;
         fastest = std::min(fastest, measured.cpuPerFrame);
@@ -184,6 +197,8 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     state.counters["fastest_us"] = fastest * 1e6;
     state.counters["slowest_us"] = slowest * 1e6;
     state.counters["frames"] = kFramesPerIteration * kIterations;
+    state.counters["draw_calls"] = drawCalls / kIterations;
+    state.counters["quads_drawn"] = quads / kIterations;
 }
 
 void BM_EmptyDesktopFrame(benchmark::State& state)

@@ -8,6 +8,7 @@
 // of them saying something new every half second), with rain at full intensity, and with both.
 
 #include "../SampleWindowScene.h"
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
@@ -21,7 +22,6 @@
 #include "platform/gl/GLContext.h"
 #include "world/particles/FreeStandingLight.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <string>
@@ -97,12 +97,7 @@ struct Scene : Testing::SampleWindowScene
     }
 
     // Waits until the driver has drawn everything asked so far.
-    static void Finish()
-    {
-        using FinishFunction = void (*)();
-        static const auto finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
-        finish();
-    }
+    static void Finish() { GLContext::Require().Finish(); }
 
     // The quads the rows draw, as they draw them.
     std::vector<Quad> CollectQuads() const
@@ -167,6 +162,7 @@ Scene& TheScene()
 // outside the timing. The hook runs before each frame, inside the timing, with the frame's number.
 void TimeFrames(benchmark::State& state, Scene& scene, const std::function<void(int)>& beforeFrame = {})
 {
+    const Bench::DrawCountersPerFrame counters;
     int frames = 0;
     for (auto _ : state)
     {
@@ -180,6 +176,7 @@ void TimeFrames(benchmark::State& state, Scene& scene, const std::function<void(
             scene.Collect();
         state.ResumeTiming();
     }
+    counters.Report(state);
 }
 
 void BM_FullFrameRefreshAndDraw(benchmark::State& state)
@@ -205,6 +202,7 @@ void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const std::vector<Quad> quads = scene.CollectQuads();
+    const Bench::DrawCountersPerFrame counters;
     for (auto _ : state)
     {
         scene.BareFrame(quads);
@@ -212,6 +210,7 @@ void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
         Scene::Finish();
         state.ResumeTiming();
     }
+    counters.Report(state);
     state.counters["quads"] = static_cast<double>(quads.size());
 }
 BENCHMARK(BM_BareQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
