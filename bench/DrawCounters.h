@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL layer's draw calls and quads per frame over a stretch of a drawing benchmark,
-// reported as the counters "draw_calls" and "quads_drawn". Read on the thread that owns the
-// context; nothing is counted without one.
+// reported as the counters "draw_calls" and "quads_drawn", and "calls_one_per_quad": the draw
+// calls the same frame made when every quad was a call of its own. Read on the thread that owns
+// the context; nothing is counted without one.
 
 #include "platform/gl/GLContext.h"
 
@@ -23,6 +24,10 @@ inline void ReportDrawCounters(benchmark::State& state, const GLDrawCounters& st
         return;
     state.counters["draw_calls"] = static_cast<double>(end.drawCalls - start.drawCalls) / frames;
     state.counters["quads_drawn"] = static_cast<double>(end.quads - start.quads) / frames;
+    state.counters["calls_one_per_quad"] =
+        static_cast<double>((end.drawCalls - start.drawCalls) - (end.quadRuns - start.quadRuns) +
+                            (end.quads - start.quads)) /
+        frames;
 }
 
 // Counts from construction to Report, per iteration of the benchmark.

@@ -131,8 +131,9 @@ struct Measured
     double cpuPerFrame = 0.0;
     double betweenPerFrame = 0.0;
     double managerRefreshPerFrame = 0.0;
-    double drawCallsPerFrame = 0.0;
-    double quadsPerFrame = 0.0;
+    // Counted over the measured frames.
+    GLDrawCounters draws;
+    double frames = 0.0;
 };
 
 // The client thread's CPU time per frame over the frames the loop presents.
@@ -162,8 +163,9 @@ Measured MeasureFrames(int frames)
     const double count = static_cast<double>(end.frames - start.frames);
     return {(end.cpu - start.cpu) / count, (end.between - start.between) / count,
             (end.managerRefresh - start.managerRefresh) / count,
-            static_cast<double>(end.draws.drawCalls - start.draws.drawCalls) / count,
-            static_cast<double>(end.draws.quads - start.draws.quads) / count};
+            GLDrawCounters{end.draws.drawCalls - start.draws.drawCalls, end.draws.quadRuns - start.draws.quadRuns,
+                           end.draws.quads - start.draws.quads},
+            count};
 }
 
 // The time between frames per frame over the all-windows frames, for the own-work benchmark.
@@ -176,13 +178,15 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     double refresh = 0.0;
     double fastest = 1e9;
     double slowest = 0.0;
-    double drawCalls = 0.0;
-    double quads = 0.0;
+    GLDrawCounters draws;
+    double frames = 0.0;
     for (auto _ : state)
     {
         const Measured measured = MeasureFrames(kFramesPerIteration);
-        drawCalls += measured.drawCallsPerFrame;
-        quads += measured.quadsPerFrame;
+        draws.drawCalls += measured.draws.drawCalls;
+        draws.quadRuns += measured.draws.quadRuns;
+        draws.quads += measured.draws.quads;
+        frames += measured.frames;
         between += measured.betweenPerFrame;
         refresh += measured.managerRefreshPerFrame;
         fastest = std::min(fastest, measured.cpuPerFrame);
@@ -197,8 +201,7 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     state.counters["fastest_us"] = fastest * 1e6;
     state.counters["slowest_us"] = slowest * 1e6;
     state.counters["frames"] = kFramesPerIteration * kIterations;
-    state.counters["draw_calls"] = drawCalls / kIterations;
-    state.counters["quads_drawn"] = quads / kIterations;
+    Bench::ReportDrawCounters(state, GLDrawCounters{}, draws, frames);
 }
 
 void BM_EmptyDesktopFrame(benchmark::State& state)

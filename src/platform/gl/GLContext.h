@@ -46,10 +46,12 @@ enum class GLPrimitive : int
 };
 
 // What the context has sent to the driver since it was made: draw calls (one per batch run,
-// vertex-array draw, point-sprite draw or pixel write) and the quads of the render operations.
+// vertex-array draw, point-sprite draw or pixel write), the batch runs among them and the quads
+// of the render operations in those runs.
 struct GLDrawCounters
 {
     std::uint64_t drawCalls = 0;
+    std::uint64_t quadRuns = 0;
     std::uint64_t quads = 0;
 };
 
@@ -157,9 +159,11 @@ public:
     void Finish();
 
     const GLDrawCounters& GetDrawCounters() const { return m_drawCounters; }
-    void CountDrawCall(std::uint64_t quads = 0)
+    void CountDrawCall() { ++m_drawCounters.drawCalls; }
+    void CountQuadRun(std::uint64_t quads)
     {
         ++m_drawCounters.drawCalls;
+        ++m_drawCounters.quadRuns;
         m_drawCounters.quads += quads;
     }
 

@@ -85,7 +85,7 @@ void QuadBatch::Draw()
     gl::DisableClientState(GL_VERTEX_ARRAY);
     if (boundBuffer != 0)
         gl::BindBuffer(GL_ARRAY_BUFFER, boundBuffer);
-    context.CountDrawCall(GetPendingQuadCount());
+    context.CountQuadRun(GetPendingQuadCount());
 
     m_state.owner->RestoreBatchState();
     if (texture != nullptr)
