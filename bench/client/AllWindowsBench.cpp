@@ -10,6 +10,7 @@
 // scene, the default 0.5 s a few hundred. Run under scripts/with-xvfb.sh.
 
 #include "ClientBenchSupport.h"
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "gui/Desktop.h"
 #include "gui/Element.h"
@@ -132,6 +133,9 @@ struct Measured
     double cpuPerFrame = 0.0;
     double betweenPerFrame = 0.0;
     double managerRefreshPerFrame = 0.0;
+    // Counted over the measured frames.
+    GLDrawCounters draws;
+    double frames = 0.0;
 };
 
 // The client thread's CPU time per frame over the frames the loop presents.
@@ -145,9 +149,13 @@ Measured MeasureFrames(int frames)
         double between;
         double managerRefresh;
         double cpu;
+        GLDrawCounters draws;
     };
     const auto snapshot = [recorder](GuiManager*)
-    { return Snapshot{recorder->frames, recorder->betweenFrames, recorder->managerRefresh, ThreadSeconds()}; };
+    {
+        return Snapshot{recorder->frames, recorder->betweenFrames, recorder->managerRefresh, ThreadSeconds(),
+                        Bench::ReadDrawCounters()};
+    };
     const Snapshot start = run.harness->Call(snapshot);
     if (!run.harness->RunUntil([recorder, until = start.frames + frames](GuiManager*)
                                { return recorder->frames >= until; },
@@ -156,7 +164,10 @@ Measured MeasureFrames(int frames)
     const Snapshot end = run.harness->Call(snapshot);
     const double count = static_cast<double>(end.frames - start.frames);
     return {(end.cpu - start.cpu) / count, (end.between - start.between) / count,
-            (end.managerRefresh - start.managerRefresh) / count};
+            (end.managerRefresh - start.managerRefresh) / count,
+            GLDrawCounters{end.draws.drawCalls - start.draws.drawCalls, end.draws.quadRuns - start.draws.quadRuns,
+                           end.draws.quads - start.draws.quads},
+            count};
 }
 
 // The time between frames per frame over the all-windows frames, for the own-work benchmark.
@@ -170,9 +181,15 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     double fastest = 1e9;
     double slowest = 0.0;
     int batches = 0;
+    GLDrawCounters draws;
+    double frames = 0.0;
     while (state.KeepRunningBatch(kFramesPerBatch))
     {
         const Measured measured = MeasureFrames(kFramesPerBatch);
+        draws.drawCalls += measured.draws.drawCalls;
+        draws.quadRuns += measured.draws.quadRuns;
+        draws.quads += measured.draws.quads;
+        frames += measured.frames;
         between += measured.betweenPerFrame;
         refresh += measured.managerRefreshPerFrame;
         fastest = std::min(fastest, measured.cpuPerFrame);
@@ -188,6 +205,7 @@ void FrameBenchmark(benchmark::State& state, double* betweenFrames = nullptr, do
     state.counters["fastest_us"] = fastest * 1e6;
     state.counters["slowest_us"] = slowest * 1e6;
     state.counters["frames"] = static_cast<double>(state.iterations());
+    Bench::ReportDrawCounters(state, GLDrawCounters{}, draws, frames);
 }
 
 void BM_EmptyDesktopFrame(benchmark::State& state)

@@ -2,6 +2,7 @@
 // with 10 windows and 3,000 elements, beside the same frame of an empty desktop, in a real window
 // over the sample GUI data. Run under scripts/with-xvfb.sh; the CPU column is the calling thread's time.
 
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
@@ -102,8 +103,10 @@ void RunIdleFrames(benchmark::State& state, Desktop* desktop)
     screen.manager->AttachDesktop(desktop);
     // The first frame of a desktop lays it out; the measured ones find it valid.
     screen.manager->RunFrame();
+    const Bench::DrawCountersPerFrame counters;
     for (auto _ : state)
         benchmark::DoNotOptimize(screen.manager->RunFrame());
+    counters.Report(state);
 }
 
 void BM_IdleFrameEmptyDesktop(benchmark::State& state)

@@ -7,6 +7,7 @@
 #include "data/vfs/NativeFileSystem.h"
 #include "data/vfs/VirtualFileSystem.h"
 #include "gui/GuiManager.h"
+#include "platform/gl/GLContext.h"
 #include "platform/window/SdlDriver.h"
 #include "platform/window/VideoWindow.h"
 #include "support/TempDir.h"
@@ -22,8 +23,7 @@ namespace Corvanth::Bench
 // Waits until the frame's drawing is done, so that each side pays for its pixels.
 inline void FinishDrawing()
 {
-    static const auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    finish();
+    GLContext::Require().Finish();
 }
 
 // A new GUI manager on the window; the window is opened at width x height unless another

@@ -3,6 +3,7 @@
 // the window directly. Run under scripts/with-xvfb.sh; times are per frame, each ending in glFinish.
 
 #include "ControlsBenchScreen.h"
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "gui/ContainerControl.h"
 #include "gui/Desktop.h"
@@ -71,11 +72,13 @@ void BM_PaintChildrenDirectly(benchmark::State& state)
 {
     Scene& scene = Scene::Shared();
     Painter* painter = scene.manager->GetPainter();
+    const Bench::DrawCountersPerFrame counters;
     for (auto _ : state)
     {
         scene.direct->PaintIfVisible(painter);
         Bench::FinishDrawing();
     }
+    counters.Report(state);
     state.SetItemsProcessed(state.iterations() * kChildren);
 }
 
@@ -83,11 +86,13 @@ void BM_PaintChildrenThroughTexture(benchmark::State& state)
 {
     Scene& scene = Scene::Shared();
     Painter* painter = scene.manager->GetPainter();
+    const Bench::DrawCountersPerFrame counters;
     for (auto _ : state)
     {
         scene.textured->PaintIfVisible(painter);
         Bench::FinishDrawing();
     }
+    counters.Report(state);
     state.SetItemsProcessed(state.iterations() * kChildren);
 }
 

@@ -1,6 +1,7 @@
 // Frames of 10,000 small image draws through the render operations, beside a loop that makes
 // the same immediate-mode calls directly. Run under scripts/with-xvfb.sh; times are per frame.
 
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "platform/image/BufferImage.h"
 #include "platform/gl/GLBlitManager.h"
@@ -63,12 +64,14 @@ void DrawFrames(benchmark::State& state, const std::vector<const char*>& styles)
     for (const char* style : styles)
         operations.push_back(frame.manager->GetStyleOperation(nullptr, Matrix4::Identity(), style));
     const RectI source{0, kSide, 0, kSide};
+    const Bench::DrawCountersPerFrame counters;
     for (auto _ : state)
     {
         for (int i = 0; i < kDrawsPerFrame; ++i)
             operations[i % operations.size()]->DrawRect(frame.image, frame.Place(i), source);
         Testing::GLTestWindow::Finish();
     }
+    counters.Report(state);
     state.SetItemsProcessed(state.iterations() * kDrawsPerFrame);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/GC.h"
 #include "BlitStyle.h"
+#include "GLContext.h"
 #include "platform/image/ImageBuffer.h"
 #include "platform/image/PixelFormat.h"
 #include "RenderOperation.h"
@@ -62,6 +63,8 @@ void BlitManager::Initialize(const RefPtr<ImageBuffer>& windowBuffer, const RefP
 
 void BlitManager::AdvancePulse(float seconds)
 {
+    // The glowing quads that wait are drawn with the pulse they were drawn at.
+    GLContext::FlushCurrentQuads();
     m_pulsePhase = std::fmod(m_pulsePhase + seconds * 0.25f, 1.0f);
     m_pulse = (std::sin(m_pulsePhase * 6.2832f) + 1.0f) * 0.5f;
 }

@@ -107,6 +107,12 @@ MatrixProgramOperation::MatrixProgramOperation(const Matrix4& matrix, bool solid
 {
 }
 
+void MatrixProgramOperation::SetMatrix(const Matrix4& matrix)
+{
+    GLContext::FlushCurrentQuads();
+    m_matrix = matrix;
+}
+
 void MatrixProgramOperation::SetParameters()
 {
     const Matrix4 matrix = GetMatrix();
@@ -146,6 +152,15 @@ void MultiTextureProgramOperation::Prepare()
     BufferImage* pixels = m_maskImage != nullptr ? m_maskImage->GetBufferImage() : nullptr;
     m_maskTexture = RefPtr<SdlGLBuffer>(
         pixels != nullptr ? dynamic_cast<SdlGLBuffer*>(pixels->GetBuffer().Get()) : nullptr);
+}
+
+void MultiTextureProgramOperation::CheckState()
+{
+    if (gl::ActiveTextureARB == nullptr)
+        throw InvalidOperationException("Video card does not support multitexturing.");
+    if (m_maskTexture == nullptr)
+        ThrowDisposedTexture();
+    m_maskTexture->GetTextureName();
 }
 
 void MultiTextureProgramOperation::ApplyState(float&, float&, float&, float&)
@@ -201,6 +216,12 @@ void ParameterizedProgramOperation::RestoreState()
     gl::TexParameteri(m_filterTarget, GL_TEXTURE_MAG_FILTER, m_savedMagFilter);
     gl::TexParameteri(m_filterTarget, GL_TEXTURE_MIN_FILTER, m_savedMinFilter);
     FragmentProgramOperation::RestoreState();
+}
+
+void ParameterizedProgramOperation::SetParameter(float r, float g, float b, float a)
+{
+    GLContext::FlushCurrentQuads();
+    m_outlineColor = {r, g, b, a};
 }
 
 void ParameterizedProgramOperation::SetParameters()

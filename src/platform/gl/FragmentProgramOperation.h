@@ -23,6 +23,9 @@ public:
     // Binds and enables the program, then sets its parameters; the vertex colour is untouched.
     void ApplyState(float& r, float& g, float& b, float& a) override;
     void RestoreState() override;
+    // Each program operation sets its own program and parameters: its quads batch only with its
+    // own, and a change of its parameters ends the run that waits.
+    const void* GetStateKey() const override { return this; }
 
     virtual void SetParameters() {}
     virtual std::string GetProgramSource() const = 0;
@@ -53,7 +56,7 @@ public:
     std::string GetProgramSource() const override;
     virtual Matrix4 GetMatrix() const { return m_matrix; }
 
-    void SetMatrix(const Matrix4& matrix) { m_matrix = matrix; }
+    void SetMatrix(const Matrix4& matrix);
     bool IsSolid() const { return m_solid; }
 
 protected:
@@ -94,6 +97,7 @@ public:
     void Prepare() override;
     void ApplyState(float& r, float& g, float& b, float& a) override;
     void RestoreState() override;
+    void CheckState() override;
     std::string GetProgramSource() const override;
     // A hit only where the image and the mask are both hit.
     bool HitTest(Image* image, const RectF& destRect, const RectF& sourceRect,
@@ -125,7 +129,7 @@ public:
     void SetParameters() override;
     std::string GetProgramSource() const override;
 
-    void SetParameter(float r, float g, float b, float a) { m_outlineColor = {r, g, b, a}; }
+    void SetParameter(float r, float g, float b, float a);
     const std::array<float, 4>& GetOutlineColor() const { return m_outlineColor; }
 
 protected:

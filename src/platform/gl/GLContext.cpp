@@ -8,6 +8,7 @@
 #include "RenderTarget.h"
 #include "SdlGLBuffer.h"
 #include "ShaderProgram.h"
+#include "TexturedOperation.h"
 
 #include <algorithm>
 #include <string_view>
@@ -282,6 +283,7 @@ void GLContext::ApplyViewport()
     CheckThread();
     if (m_viewportStack.empty())
         throw InvalidOperationException("No viewport has been pushed.");
+    FlushQuads();
     const GLViewport& top = m_viewportStack.back();
     gl::Viewport(top.x, top.y, top.width, top.height);
 }
@@ -312,6 +314,7 @@ void GLContext::PopMatrix(int stackIndex)
 void GLContext::ApplyMatrix(int stackIndex)
 {
     CheckThread();
+    FlushQuads();
     const bool modelView = stackIndex == kModelView;
     gl::MatrixMode(modelView ? GL_MODELVIEW : GL_PROJECTION);
     gl::LoadMatrixf(m_matrixStacks[modelView ? kModelView : kProjection].back().m.data());
@@ -369,6 +372,7 @@ void GLContext::ApplyFramebuffer()
 {
     CheckThread();
     RenderTarget* top = m_framebufferStack.empty() ? nullptr : m_framebufferStack.back();
+    FlushQuads();
     if (top != m_boundTarget)
     {
         if (top && !m_supportsRenderToTexture)
@@ -395,6 +399,7 @@ void GLContext::SetSrgb(bool enable)
     CheckThread();
     if (enable && !m_supportsSrgb)
         throw InvalidOperationException("Video card does not support sRGB framebuffers.");
+    FlushQuads();
     // Once sRGB is off, SetSrgbWrite leaves the switch alone, so it is turned off here.
     if (!enable && m_usingSrgb)
         gl::Disable(GL_FRAMEBUFFER_SRGB);
@@ -405,6 +410,7 @@ void GLContext::SetSrgb(bool enable)
 void GLContext::SetSrgbWrite(bool enable)
 {
     CheckThread();
+    FlushQuads();
     if (enable)
     {
         if (!m_usingSrgb)
@@ -459,6 +465,7 @@ void GLContext::GetDepthState(bool& depthTest, bool& depthWrite, bool& alphaTest
 void GLContext::ResetDepthState()
 {
     CheckThread();
+    FlushQuads();
     gl::DepthFunc(GL_ALWAYS);
     gl::DepthMask(GL_TRUE);
     gl::Enable(GL_DEPTH_TEST);
@@ -472,6 +479,7 @@ void GLContext::ResetDepthState()
 void GLContext::Clear(std::uint32_t color)
 {
     CheckThread();
+    FlushQuads();
     const float alpha = static_cast<float>(color & 0xFF) / 255.0f;
     const float red = static_cast<float>((color >> 8) & 0xFF) / 255.0f;
     const float green = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
@@ -498,6 +506,7 @@ void GLContext::DrawPointSprites(const float* points, SdlGLBuffer* texture, std:
         ThrowNullPointerException("##variable");
     if (!m_supportsPointSprites || !(size > 0.0f))
         return;
+    FlushQuads();
     texture->BindTexture();
     const GLenum target = texture->GetTextureTarget();
     gl::PointSize(size *
@@ -515,6 +524,7 @@ void GLContext::DrawPointSprites(const float* points, SdlGLBuffer* texture, std:
         gl::Vertex3f(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
     }
     gl::End();
+    CountDrawCall();
     gl::TexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, 0);
     gl::Disable(GL_POINT_SPRITE_ARB);
     gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -524,6 +534,7 @@ void GLContext::DrawPointSprites(const float* points, SdlGLBuffer* texture, std:
 void GLContext::SetScissor(const RectI& rectangle, std::int32_t windowHeight)
 {
     CheckThread();
+    FlushQuads();
     gl::Enable(GL_SCISSOR_TEST);
     gl::Scissor(rectangle.left, windowHeight - rectangle.bottom, std::max(0, rectangle.right - rectangle.left),
                 std::max(0, rectangle.bottom - rectangle.top));
@@ -532,6 +543,7 @@ void GLContext::SetScissor(const RectI& rectangle, std::int32_t windowHeight)
 void GLContext::DisableScissor()
 {
     CheckThread();
+    FlushQuads();
     gl::Disable(GL_SCISSOR_TEST);
 }
 
@@ -540,7 +552,39 @@ void GLContext::DrawArrays(GLPrimitive primitive, std::int32_t first, std::int32
     CheckThread();
     if (count <= 0)
         return;
+    FlushQuads();
     gl::DrawArrays(primitive == GLPrimitive::Lines ? GL_LINES : GL_TRIANGLES, first, count);
+    CountDrawCall();
+}
+
+void GLContext::FlushQuads()
+{
+    if (m_quadBatch.IsEmpty())
+        return;
+    CheckThread();
+    m_quadBatch.Flush();
+}
+
+void GLContext::FlushQuadsUsing(const SdlGLBuffer* texture)
+{
+    if (m_quadBatch.IsEmpty())
+        return;
+    if (m_quadBatch.GetTexture() == texture ||
+        (m_boundTarget != nullptr && m_boundTarget->GetColorTexture().Get() == texture))
+        FlushQuads();
+}
+
+void GLContext::FlushCurrentQuads()
+{
+    if (g_instance != nullptr)
+        g_instance->FlushQuads();
+}
+
+void GLContext::Finish()
+{
+    CheckThread();
+    FlushQuads();
+    gl::Finish();
 }
 
 RefPtr<FragmentProgram> GLContext::GetFragmentProgram(const std::string& text)
@@ -605,6 +649,8 @@ void GLContext::Trace()
     for (RenderTarget* target : m_framebufferStack)
         GC::AddRoot(target);
     GC::AddRoot(m_boundTarget);
+    // The operation whose state the waiting quads are drawn with.
+    GC::AddRoot(m_quadBatch.GetOwner());
 }
 
 } // namespace Corvanth

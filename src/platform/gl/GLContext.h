@@ -8,6 +8,7 @@
 #include "core/RefCounted.h"
 #include "platform/math/Matrix4.h"
 #include "platform/math/RectI.h"
+#include "QuadBatch.h"
 
 #include <cstdint>
 #include <deque>
@@ -42,6 +43,16 @@ enum class GLPrimitive : int
 {
     Lines = 0,
     Triangles = 1,
+};
+
+// What the context has sent to the driver since it was made: draw calls (one per batch run,
+// vertex-array draw, point-sprite draw or pixel write), the batch runs among them and the quads
+// of the render operations in those runs.
+struct GLDrawCounters
+{
+    std::uint64_t drawCalls = 0;
+    std::uint64_t quadRuns = 0;
+    std::uint64_t quads = 0;
 };
 
 // Test-only: what the next context pretends the driver lacks, so that the fallbacks for older
@@ -134,6 +145,28 @@ public:
     // count vertices from first of the enabled vertex arrays.
     void DrawArrays(GLPrimitive primitive, std::int32_t first, std::int32_t count);
 
+    // The render operations' quads wait here for their run to end.
+    QuadBatch& GetQuadBatch() { return m_quadBatch; }
+    // Draws the quads that wait. Everything that changes OpenGL state the quads are drawn with, or
+    // reads or writes pixels, calls this first; the context's own operations do it themselves.
+    void FlushQuads();
+    // Before the pixels of a texture change: flushes when the waiting quads show the texture or
+    // draw into it.
+    void FlushQuadsUsing(const SdlGLBuffer* texture);
+    // FlushQuads on the instance, when there is one.
+    static void FlushCurrentQuads();
+    // Flushes and waits until the driver has drawn everything asked so far.
+    void Finish();
+
+    const GLDrawCounters& GetDrawCounters() const { return m_drawCounters; }
+    void CountDrawCall() { ++m_drawCounters.drawCalls; }
+    void CountQuadRun(std::uint64_t quads)
+    {
+        ++m_drawCounters.drawCalls;
+        ++m_drawCounters.quadRuns;
+        m_drawCounters.quads += quads;
+    }
+
     // Colours are packed A, R, G, B from the low byte up; no gamma conversion.
     void Clear(std::uint32_t color);
     void ClearToAlpha(std::uint32_t color);
@@ -193,6 +226,8 @@ private:
     std::thread::id m_ownerThread;
     std::map<std::string, RefPtr<FragmentProgram>> m_fragmentProgramCache;
     std::map<std::pair<const char*, const char*>, RefPtr<ShaderProgram>> m_shaderProgramCache;
+    QuadBatch m_quadBatch;
+    GLDrawCounters m_drawCounters;
 };
 
 } // namespace Corvanth

@@ -19,15 +19,19 @@
     X(Clear)                                                                                                 \
     X(ClearColor)                                                                                            \
     X(ClearDepth)                                                                                            \
+    X(ColorPointer)                                                                                          \
     X(Color4f)                                                                                               \
     X(DeleteTextures)                                                                                        \
     X(DepthFunc)                                                                                             \
     X(DepthMask)                                                                                             \
     X(Disable)                                                                                               \
+    X(DisableClientState)                                                                                    \
     X(DrawArrays)                                                                                            \
     X(DrawPixels)                                                                                            \
     X(Enable)                                                                                                \
+    X(EnableClientState)                                                                                     \
     X(End)                                                                                                   \
+    X(Finish)                                                                                                \
     X(GenTextures)                                                                                           \
     X(GetError)                                                                                              \
     X(GetString)                                                                                             \
@@ -43,12 +47,14 @@
     X(ReadPixels)                                                                                            \
     X(Scissor)                                                                                               \
     X(TexCoord2f)                                                                                            \
+    X(TexCoordPointer)                                                                                       \
     X(TexEnvi)                                                                                               \
     X(TexImage2D)                                                                                            \
     X(TexParameterfv)                                                                                        \
     X(TexParameteri)                                                                                         \
     X(TexSubImage2D)                                                                                         \
     X(Vertex3f)                                                                                              \
+    X(VertexPointer)                                                                                         \
     X(Viewport)                                                                                              \
     X(AttachShader)                                                                                          \
     X(CompileShader)                                                                                         \

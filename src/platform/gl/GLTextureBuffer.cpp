@@ -153,7 +153,9 @@ bool GLTextureBuffer::MapPixels(std::uint8_t*& pixels, std::ptrdiff_t& pitch, st
     if ((mode & LockMode::WriteOnly) != 0)
         return true;
     // Padded textures are read back too: the copy is the whole texture either way, and a copy of
-    // zeros would be uploaded over the real pixels at the unlock.
+    // zeros would be uploaded over the real pixels at the unlock. Quads drawn into the texture
+    // reach it first.
+    GLContext::Require().FlushQuads();
     BindTexture();
     gl::GetTexImage(m_target, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_pixelCopy.get());
     UnbindTexture();
@@ -165,8 +167,12 @@ bool GLTextureBuffer::MapPixels(std::uint8_t*& pixels, std::ptrdiff_t& pitch, st
 
 void GLTextureBuffer::UnmapPixels()
 {
-    GLContext::Require();
     const std::uint32_t mode = GetLockMode();
+    // Quads that wait show the pixels as they were.
+    if ((mode & LockMode::ReadOnly) == 0)
+        GLContext::Require().FlushQuadsUsing(this);
+    else
+        GLContext::Require();
     BindTexture();
     // A read-only lock changed nothing, so nothing goes up.
     if ((mode & LockMode::ReadOnly) == 0)

@@ -19,6 +19,7 @@ bool GLWindowBuffer::MapPixels(std::uint8_t*& pixels, std::ptrdiff_t& pitch, std
     m_scratch = std::make_unique<std::uint8_t[]>(GetByteSize());
     pixels = GetHeight() == 0 ? m_scratch.get() : m_scratch.get() + (GetHeight() - 1) * rowLength;
     pitch = -rowLength;
+    GLContext::Require().FlushQuads();
     gl::PushAttrib(GL_ENABLE_BIT);
     gl::Disable(GL_BLEND);
     gl::Disable(GL_TEXTURE_2D);
@@ -31,14 +32,18 @@ bool GLWindowBuffer::MapPixels(std::uint8_t*& pixels, std::ptrdiff_t& pitch, std
 
 void GLWindowBuffer::UnmapPixels()
 {
-    GLContext::Require();
+    GLContext& context = GLContext::Require();
+    context.FlushQuads();
     gl::RasterPos2i(0, static_cast<GLint>(GetHeight()));
     gl::PushAttrib(GL_ENABLE_BIT);
     gl::Disable(GL_BLEND);
     gl::Disable(GL_TEXTURE_2D);
     if ((GetLockMode() & LockMode::ReadOnly) == 0)
+    {
         gl::DrawPixels(static_cast<GLsizei>(GetWidth()), static_cast<GLsizei>(GetHeight()), GL_RGBA,
                        GL_UNSIGNED_BYTE, m_scratch.get());
+        context.CountDrawCall();
+    }
     gl::PopAttrib();
     m_scratch.reset();
 }

@@ -99,13 +99,13 @@ void ShaderProgram::Link()
 
 void ShaderProgram::Use()
 {
-    GLContext::Require();
+    GLContext::Require().FlushQuads();
     gl::UseProgram(m_program);
 }
 
 void ShaderProgram::UseNone()
 {
-    GLContext::Require();
+    GLContext::Require().FlushQuads();
     gl::UseProgram(0);
 }
 
@@ -191,13 +191,13 @@ void ShaderProgram::SetVertexAttribute(std::uint32_t index, std::int32_t compone
 
 void ShaderProgram::EnableVertexAttribute(std::uint32_t index)
 {
-    GLContext::Require();
+    GLContext::Require().FlushQuads();
     gl::EnableVertexAttribArray(index);
 }
 
 void ShaderProgram::DisableVertexAttribute(std::uint32_t index)
 {
-    GLContext::Require();
+    GLContext::Require().FlushQuads();
     gl::DisableVertexAttribArray(index);
 }
 

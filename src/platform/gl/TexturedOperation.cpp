@@ -4,9 +4,11 @@
 #include "GLContext.h"
 #include "GLFunctions.h"
 #include "platform/image/Image.h"
+#include "QuadBatch.h"
 #include "SdlGLBuffer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Corvanth
 {
@@ -85,6 +87,8 @@ bool TexturedOperation::CanAlphaTest(Image* image)
 
 void TexturedOperation::ApplyState(float&, float&, float&, float&) {}
 
+void TexturedOperation::ModulateColor(float&, float&, float&, float&) {}
+
 void TexturedOperation::Draw(Image* image, const Quad& quad, const RectF& sourceRect, std::uint32_t depth)
 {
     if (image == nullptr)
@@ -97,92 +101,62 @@ void TexturedOperation::Draw(Image* image, const Quad& quad, const RectF& source
 
     const float uScale = texture->GetUScale();
     const float vScale = texture->GetVScale();
-    const float s1 = source.left * uScale;
-    const float t1 = source.top * vScale;
-    const float s2 = s1 + std::max(0.0f, source.right - source.left) * uScale;
-    const float t2 = t1 + std::max(0.0f, source.bottom - source.top) * vScale;
+    QuadBatch::TexCoords texCoords;
+    texCoords.s1 = source.left * uScale;
+    texCoords.t1 = source.top * vScale;
+    texCoords.s2 = texCoords.s1 + std::max(0.0f, source.right - source.left) * uScale;
+    texCoords.t2 = texCoords.t1 + std::max(0.0f, source.bottom - source.top) * vScale;
 
     GLContext& context = GLContext::Require();
-    bool depthTest = false;
-    bool depthWrite = false;
-    bool alphaTest = false;
-    context.GetDepthState(depthTest, depthWrite, alphaTest);
-    context.SetDepthState(depthTest, depthWrite && CanWriteDepth(image), alphaTest && CanAlphaTest(image));
-    const float z = static_cast<float>(depth) * kDepthStep;
-
-    m_currentTexture = texture;
-    std::uint32_t target = GL_TEXTURE_2D;
-    try
-    {
-        target = texture->GetTextureTarget();
-        texture->BindTexture();
-        float r = 1.0f;
-        float g = 1.0f;
-        float b = 1.0f;
-        float a = 1.0f;
-        ApplyState(r, g, b, a);
-        gl::Color4f(r, g, b, a);
-        gl::Begin(GL_TRIANGLE_FAN);
-        gl::TexCoord2f(s1, t2);
-        gl::Vertex3f(corners[2].x, corners[2].y, z);
-        gl::TexCoord2f(s1, t1);
-        gl::Vertex3f(corners[0].x, corners[0].y, z);
-        gl::TexCoord2f(s2, t1);
-        gl::Vertex3f(corners[1].x, corners[1].y, z);
-        gl::TexCoord2f(s2, t2);
-        gl::Vertex3f(corners[3].x, corners[3].y, z);
-        gl::End();
-        RestoreState();
-    }
-    catch (...)
-    {
-        RecoverFromFailure(target, depthTest, depthWrite, alphaTest);
-        throw;
-    }
-    gl::BindTexture(target, 0);
-    gl::Disable(target);
-    m_currentTexture = nullptr;
-    context.SetDepthState(depthTest, depthWrite, alphaTest);
+    // A disposed texture or a missing mask fails here, not in the flush of the run.
+    texture->GetTextureName();
+    CheckState();
+    QuadBatch::State state;
+    context.GetDepthState(state.depthTest, state.depthWrite, state.alphaTest);
+    state.depthWrite = state.depthWrite && CanWriteDepth(image);
+    state.alphaTest = state.alphaTest && CanAlphaTest(image);
+    state.texture = texture.Get();
+    state.stateKey = GetStateKey();
+    state.owner = this;
+    std::array<float, 4> color{1.0f, 1.0f, 1.0f, 1.0f};
+    ModulateColor(color[0], color[1], color[2], color[3]);
+    context.GetQuadBatch().Add(state, corners, static_cast<float>(depth) * kDepthStep, texCoords, color);
 }
 
 void TexturedOperation::Fill(Color color, const Quad& quad, std::uint32_t depth, int colorMode)
 {
     GLContext& context = GLContext::Require();
     const Color converted = ConvertColorForFrame(color, colorMode, context.GetUsingSrgb());
-    float r = ByteToUnit(converted.r);
-    float g = ByteToUnit(converted.g);
-    float b = ByteToUnit(converted.b);
-    float a = ByteToUnit(converted.a);
-
-    bool depthTest = false;
-    bool depthWrite = false;
-    bool alphaTest = false;
-    context.GetDepthState(depthTest, depthWrite, alphaTest);
-    context.SetDepthState(depthTest, depthWrite && CanWriteDepth(nullptr),
-                          alphaTest && CanAlphaTest(nullptr));
-    const float z = static_cast<float>(depth) * kDepthStep;
-    try
-    {
-        ApplyState(r, g, b, a);
-        gl::Color4f(r, g, b, a);
-        gl::Begin(GL_TRIANGLE_FAN);
-        gl::Vertex3f(quad[2].x, quad[2].y, z);
-        gl::Vertex3f(quad[0].x, quad[0].y, z);
-        gl::Vertex3f(quad[1].x, quad[1].y, z);
-        gl::Vertex3f(quad[3].x, quad[3].y, z);
-        gl::End();
-        RestoreState();
-    }
-    catch (...)
-    {
-        RecoverFromFailure(GL_TEXTURE_2D, depthTest, depthWrite, alphaTest);
-        throw;
-    }
-    context.SetDepthState(depthTest, depthWrite, alphaTest);
+    std::array<float, 4> rgba{ByteToUnit(converted.r), ByteToUnit(converted.g), ByteToUnit(converted.b),
+                              ByteToUnit(converted.a)};
+    CheckState();
+    QuadBatch::State state;
+    context.GetDepthState(state.depthTest, state.depthWrite, state.alphaTest);
+    state.depthWrite = state.depthWrite && CanWriteDepth(nullptr);
+    state.alphaTest = state.alphaTest && CanAlphaTest(nullptr);
+    state.stateKey = GetStateKey();
+    state.owner = this;
+    ModulateColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    context.GetQuadBatch().Add(state, quad, static_cast<float>(depth) * kDepthStep, QuadBatch::TexCoords{}, rgba);
 }
 
-void TexturedOperation::RecoverFromFailure(std::uint32_t target, bool depthTest, bool depthWrite,
-                                           bool alphaTest)
+void TexturedOperation::ApplyBatchState(SdlGLBuffer* texture)
+{
+    m_currentTexture = RefPtr<SdlGLBuffer>(texture);
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+    float a = 1.0f;
+    ApplyState(r, g, b, a);
+}
+
+void TexturedOperation::RestoreBatchState()
+{
+    RestoreState();
+    m_currentTexture = nullptr;
+}
+
+void TexturedOperation::RecoverFromFailure(std::uint32_t target)
 {
     GLContext& context = GLContext::Require();
     gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -199,7 +173,6 @@ void TexturedOperation::RecoverFromFailure(std::uint32_t target, bool depthTest,
     gl::BindTexture(target, 0);
     gl::Disable(target);
     m_currentTexture = nullptr;
-    context.SetDepthState(depthTest, depthWrite, alphaTest);
 }
 
 TintedOperation::TintedOperation(float r, float g, float b, float a) : m_r(r), m_g(g), m_b(b), m_a(a) {}
@@ -210,6 +183,11 @@ bool TintedOperation::CanAlphaTest(Image* image)
 }
 
 void TintedOperation::ApplyState(float& r, float& g, float& b, float& a)
+{
+    ModulateColor(r, g, b, a);
+}
+
+void TintedOperation::ModulateColor(float& r, float& g, float& b, float& a)
 {
     r *= m_r;
     g *= m_g;
@@ -233,6 +211,12 @@ void MultiplyBlendOperation::RestoreState()
     gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+const void* MultiplyBlendOperation::GetStateKey() const
+{
+    static const char key = 0;
+    return &key;
+}
+
 void AdditiveBlendOperation::ApplyState(float& r, float& g, float& b, float& a)
 {
     TintedOperation::ApplyState(r, g, b, a);
@@ -242,6 +226,12 @@ void AdditiveBlendOperation::ApplyState(float& r, float& g, float& b, float& a)
 void AdditiveBlendOperation::RestoreState()
 {
     gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+const void* AdditiveBlendOperation::GetStateKey() const
+{
+    static const char key = 0;
+    return &key;
 }
 
 } // namespace Corvanth

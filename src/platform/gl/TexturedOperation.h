@@ -1,7 +1,9 @@
 #pragma once
 // The operations that draw an image as one textured quad with fixed-function OpenGL: plain,
 // tinted by constant factors, and blended multiplicatively or additively into the frame. The
-// subclasses only change the state set around the same quad. Main thread only.
+// subclasses only change the state set around the same quad. A draw hands its quad to the
+// context's quad batch, which draws runs of quads that share their state with one call.
+// Main thread only.
 
 #include "core/RefCounted.h"
 #include "RenderOperation.h"
@@ -27,6 +29,21 @@ public:
     // May change the vertex colour and set OpenGL state; RestoreState undoes the state.
     virtual void ApplyState(float& r, float& g, float& b, float& a);
     virtual void RestoreState() {}
+    // The part of ApplyState that changes the vertex colour, without OpenGL.
+    virtual void ModulateColor(float& r, float& g, float& b, float& a);
+    // Operations whose ApplyState sets the same OpenGL state answer the same key, so that their
+    // quads share a run of the quad batch; null for those that set none.
+    virtual const void* GetStateKey() const { return nullptr; }
+    // Throws what ApplyState would throw, so that the failure comes from the draw and not from
+    // the later flush of its run.
+    virtual void CheckState() {}
+
+    // The quad batch draws a run with the state of its first operation: ApplyState with the run's
+    // texture current, then RestoreState.
+    void ApplyBatchState(SdlGLBuffer* texture);
+    void RestoreBatchState();
+    // After a throw inside a draw: the resting blend function, unit 0 without texture and program.
+    void RecoverFromFailure(std::uint32_t target);
 
     // The texture being drawn; null between draws.
     SdlGLBuffer* GetCurrentTexture() const { return m_currentTexture.Get(); }
@@ -35,10 +52,6 @@ protected:
     ~TexturedOperation() override = default;
 
 private:
-    // After a throw inside a draw: the resting blend function, unit 0 without texture and program,
-    // and the saved depth flags.
-    void RecoverFromFailure(std::uint32_t target, bool depthTest, bool depthWrite, bool alphaTest);
-
     RefPtr<SdlGLBuffer> m_currentTexture;
 };
 
@@ -52,6 +65,7 @@ public:
     std::size_t GetSize() const override { return sizeof(TintedOperation); }
     bool CanAlphaTest(Image* image) override;
     void ApplyState(float& r, float& g, float& b, float& a) override;
+    void ModulateColor(float& r, float& g, float& b, float& a) override;
 
     float GetR() const { return m_r; }
     float GetG() const { return m_g; }
@@ -90,6 +104,7 @@ public:
     std::size_t GetSize() const override { return sizeof(MultiplyBlendOperation); }
     void ApplyState(float& r, float& g, float& b, float& a) override;
     void RestoreState() override;
+    const void* GetStateKey() const override;
 
 protected:
     ~MultiplyBlendOperation() override = default;
@@ -105,6 +120,7 @@ public:
     std::size_t GetSize() const override { return sizeof(AdditiveBlendOperation); }
     void ApplyState(float& r, float& g, float& b, float& a) override;
     void RestoreState() override;
+    const void* GetStateKey() const override;
 
 protected:
     ~AdditiveBlendOperation() override = default;

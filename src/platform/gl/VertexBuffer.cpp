@@ -8,6 +8,12 @@
 
 namespace Corvanth
 {
+namespace
+{
+
+std::uint32_t g_boundBuffer = 0;
+
+} // namespace
 
 VertexBuffer::VertexBuffer(HeapKey)
 {
@@ -25,18 +31,28 @@ VertexBuffer::~VertexBuffer()
 {
     if (m_bufferId != 0 && GLContext::IsOwnedByThisThread())
         gl::DeleteBuffers(1, &m_bufferId);
+    // OpenGL unbinds a deleted buffer.
+    if (g_boundBuffer == m_bufferId)
+        g_boundBuffer = 0;
 }
 
 void VertexBuffer::Bind()
 {
     GLContext::Require();
     gl::BindBuffer(GL_ARRAY_BUFFER, m_bufferId);
+    g_boundBuffer = m_bufferId;
 }
 
 void VertexBuffer::Unbind()
 {
     GLContext::Require();
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    g_boundBuffer = 0;
+}
+
+std::uint32_t VertexBuffer::GetBoundBufferId()
+{
+    return g_boundBuffer;
 }
 
 void VertexBuffer::SetData(const void* data, VertexBufferUsage usage, std::size_t size)

@@ -32,6 +32,9 @@ public:
     void SetSubData(std::size_t offset, std::size_t size, const void* data);
 
     std::uint32_t GetBufferId() const { return m_bufferId; }
+    // The buffer Bind bound last, 0 after Unbind: the quad batch draws from client memory and
+    // steps around it.
+    static std::uint32_t GetBoundBufferId();
 
 private:
     std::uint32_t m_bufferId = 0;

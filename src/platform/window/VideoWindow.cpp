@@ -231,6 +231,7 @@ void VideoWindow::Open(SdlBuffer* icon, WindowMode mode, std::int32_t width, std
 
 void VideoWindow::SetInitialGLState()
 {
+    GLContext::Require().FlushQuads();
     gl::AlphaFunc(GL_NOTEQUAL, 0.0f);
     gl::Disable(GL_ALPHA_TEST);
     gl::Disable(GL_DEPTH_TEST);
@@ -278,7 +279,7 @@ void VideoWindow::SetClipRectangle(const RectI& rect)
 
 void VideoWindow::SetScissor(const RectI& rect)
 {
-    GLContext::Require();
+    GLContext::Require().FlushQuads();
     const RectI box = Intersect(m_clip, rect);
     gl::Enable(GL_SCISSOR_TEST);
     gl::Scissor(box.left, m_bounds.bottom - box.bottom, std::max(box.right - box.left, 0),
@@ -287,7 +288,7 @@ void VideoWindow::SetScissor(const RectI& rect)
 
 void VideoWindow::ResetScissor()
 {
-    GLContext::Require();
+    GLContext::Require().FlushQuads();
     gl::Disable(GL_SCISSOR_TEST);
 }
 
@@ -296,6 +297,9 @@ void VideoWindow::Update()
     // Without a window there is nothing to show: it waits like a hidden one.
     const Uint32 flags = m_window ? SDL_GetWindowFlags(m_window) : static_cast<Uint32>(SDL_WINDOW_HIDDEN);
     const bool hasFocus = (flags & (SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS)) != 0;
+    // The frame's last quads go to the driver before it is shown (a hidden window's frame is
+    // read back or drawn over, and flushes then).
+    GLContext::FlushCurrentQuads();
     if ((flags & SDL_WINDOW_HIDDEN) == 0)
     {
         SDL_GL_SwapWindow(m_window);

@@ -15,6 +15,7 @@
 #include "media/image/ImageLoader.h"
 #include "net/support/LoopbackSupport.h"
 #include "net/wire/NetSecurity.h"
+#include "platform/gl/GLContext.h"
 #include "platform/gl/GLFunctions.h"
 #include "platform/image/BufferImage.h"
 #include "platform/image/ImageLock.h"
@@ -105,6 +106,7 @@ public:
         if (done)
             return;
         std::vector<std::uint32_t> bottomUp(static_cast<std::size_t>(width) * height);
+        GLContext::FlushCurrentQuads();
         gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
         pixels.resize(bottomUp.size());
         for (int y = 0; y < height; ++y)

@@ -138,6 +138,8 @@ GLTestWindow::~GLTestWindow()
 std::vector<std::uint32_t> GLTestWindow::ReadPixels(std::int32_t x, std::int32_t y, std::int32_t width,
                                                     std::int32_t height) const
 {
+    // What the render operations drew first: their quads wait in the batch.
+    GLContext::FlushCurrentQuads();
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     gl::ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
@@ -182,6 +184,7 @@ void GLTestWindow::PushPixelProjection() const
 
 void GLTestWindow::DrawTexturedQuad(float left, float top, float right, float bottom, float u2, float v2)
 {
+    GLContext::FlushCurrentQuads();
     gl::Color4f(1.0f, 1.0f, 1.0f, 1.0f);
     gl::Begin(GL_QUADS);
     gl::TexCoord2f(0.0f, 0.0f);
@@ -197,6 +200,7 @@ void GLTestWindow::DrawTexturedQuad(float left, float top, float right, float bo
 
 void GLTestWindow::DrawFilledQuad(float left, float top, float right, float bottom, std::uint32_t rgba)
 {
+    GLContext::FlushCurrentQuads();
     gl::Color4f(static_cast<float>(rgba & 0xFF) / 255.0f, static_cast<float>((rgba >> 8) & 0xFF) / 255.0f,
                 static_cast<float>((rgba >> 16) & 0xFF) / 255.0f, static_cast<float>(rgba >> 24) / 255.0f);
     gl::Begin(GL_QUADS);
@@ -209,11 +213,13 @@ void GLTestWindow::DrawFilledQuad(float left, float top, float right, float bott
 
 std::int32_t GLTestWindow::GetInteger(std::uint32_t name)
 {
+    GLContext::FlushCurrentQuads();
     return GetIntegers(name, 1)[0];
 }
 
 std::vector<std::int32_t> GLTestWindow::GetIntegers(std::uint32_t name, std::size_t count)
 {
+    GLContext::FlushCurrentQuads();
     std::vector<GLint> values(std::max<std::size_t>(count, 16), 0);
     s_getIntegerv(name, values.data());
     values.resize(count);
@@ -222,6 +228,7 @@ std::vector<std::int32_t> GLTestWindow::GetIntegers(std::uint32_t name, std::siz
 
 std::vector<float> GLTestWindow::GetFloats(std::uint32_t name, std::size_t count)
 {
+    GLContext::FlushCurrentQuads();
     std::vector<GLfloat> values(std::max<std::size_t>(count, 16), 0.0f);
     s_getFloatv(name, values.data());
     values.resize(count);
@@ -230,6 +237,7 @@ std::vector<float> GLTestWindow::GetFloats(std::uint32_t name, std::size_t count
 
 std::int32_t GLTestWindow::GetTextureLevelParameter(std::uint32_t texture, std::uint32_t name)
 {
+    GLContext::FlushCurrentQuads();
     GLint value = 0;
     gl::BindTexture(GL_TEXTURE_2D, texture);
     s_getTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
@@ -239,11 +247,13 @@ std::int32_t GLTestWindow::GetTextureLevelParameter(std::uint32_t texture, std::
 
 std::uint32_t GLTestWindow::GetError()
 {
+    GLContext::FlushCurrentQuads();
     return gl::GetError();
 }
 
 void GLTestWindow::Finish()
 {
+    GLContext::FlushCurrentQuads();
     s_finish();
 }
 

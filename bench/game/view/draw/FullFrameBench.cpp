@@ -9,6 +9,7 @@
 // Measured with --benchmark_min_time=2 (a few hundred frames); a smoke run passes a tiny one.
 
 #include "../SampleWindowScene.h"
+#include "DrawCounters.h"
 #include "core/GC.h"
 #include "data/storage/StorageObject.h"
 #include "game/model/creatures/Creature.h"
@@ -22,7 +23,6 @@
 #include "platform/gl/GLContext.h"
 #include "world/particles/FreeStandingLight.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <string>
@@ -98,12 +98,7 @@ struct Scene : Testing::SampleWindowScene
     }
 
     // Waits until the driver has drawn everything asked so far.
-    static void Finish()
-    {
-        using FinishFunction = void (*)();
-        static const auto finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
-        finish();
-    }
+    static void Finish() { GLContext::Require().Finish(); }
 
     // The quads the rows draw, as they draw them.
     std::vector<Quad> CollectQuads() const
@@ -168,6 +163,7 @@ Scene& TheScene()
 // outside the timing. The hook runs before each frame, inside the timing, with the frame's number.
 void TimeFrames(benchmark::State& state, Scene& scene, const std::function<void(int)>& beforeFrame = {})
 {
+    const Bench::DrawCountersPerFrame counters;
     int frames = 0;
     for (auto _ : state)
     {
@@ -181,6 +177,7 @@ void TimeFrames(benchmark::State& state, Scene& scene, const std::function<void(
             scene.Collect();
         state.ResumeTiming();
     }
+    counters.Report(state);
 }
 
 void BM_FullFrameRefreshAndDraw(benchmark::State& state)
@@ -206,6 +203,7 @@ void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const std::vector<Quad> quads = scene.CollectQuads();
+    const Bench::DrawCountersPerFrame counters;
     for (auto _ : state)
     {
         scene.BareFrame(quads);
@@ -213,6 +211,7 @@ void BM_BareQuadsThroughTheRenderer(benchmark::State& state)
         Scene::Finish();
         state.ResumeTiming();
     }
+    counters.Report(state);
     state.counters["quads"] = static_cast<double>(quads.size());
 }
 BENCHMARK(BM_BareQuadsThroughTheRenderer)->Unit(benchmark::kMillisecond);
