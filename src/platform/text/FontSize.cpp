@@ -286,7 +286,7 @@ FontSize::FontSize(CreateKey, FontFace* face, FreeTypeLibrary* library, std::uin
     : m_library(library), m_face(face), m_faceId(faceId), m_charMapIndex(charMapIndex),
       m_pixelSize(pixelSize), m_metrics{ToPixels(metrics.ascender), ToPixels(metrics.descender),
                                         ToPixels(metrics.height)},
-      m_glyphs(library, faceId, charMapIndex, pixelSize)
+      m_glyphs(library, faceId, charMapIndex, pixelSize), m_atlas(pixelSize)
 {
     GC::RegisterNativeDestructor(this);
 }
@@ -421,12 +421,16 @@ std::size_t FontSize::FindBreak(int maximum, const char16_t* text, std::size_t& 
     return breakPosition;
 }
 
-void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& bounds,
-                         const ColorSpans& spans, bool usingSrgb, std::uint8_t* pixels,
-                         std::ptrdiff_t pitch) const
+namespace
 {
-    const int width = std::max(0, bounds.right - bounds.left);
-    const int height = std::max(0, bounds.bottom - bounds.top);
+
+// Calls draw (ink, glyph, pen) for every glyph of the text that a span colours, in the order the
+// rasteriser lays them down: spans in order without overlap in one walk, others each from the
+// text's first character, later spans over earlier ones.
+template <typename Draw>
+void WalkSpans(GlyphCache& glyphs, const char16_t* text, std::size_t count, const ColorSpans& spans,
+               bool usingSrgb, Draw&& draw)
+{
     for (const ColorSpan& span : spans.GetSpans())
     {
         if (span.end > count)
@@ -436,19 +440,16 @@ void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& b
     bool ordered = true;
     for (std::size_t i = 1; i < list.size() && ordered; ++i)
         ordered = list[i].start >= list[i - 1].end;
-    TextRaster raster(m_glyphs, pixels, pitch, width, height);
-    auto blit = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+    auto drawable = [](const CachedGlyph& glyph)
     {
         if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
-            return;
+            return false;
         if (glyph.format != 1 && glyph.format != 2)
             throw NotSupportedException("Unsupported SBit format encountered.");
-        raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top));
+        return true;
     };
     if (ordered)
     {
-        // Spans in order without overlap: one walk draws them all in the same order as one
-        // walk per span would.
         std::size_t next = 0;
         const SpanInk* ink = nullptr;
         int pen = 0;
@@ -459,36 +460,100 @@ void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& b
                 ++next;
                 ink = nullptr;
             }
-            const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+            const CachedGlyph* glyph = glyphs.Find(text[index]);
             if (!glyph)
                 continue;
             if (next < list.size() && index >= list[next].start)
             {
                 if (!ink)
                     ink = &FindInk(list[next].color, usingSrgb);
-                blit(*ink, *glyph, pen);
+                if (drawable(*glyph))
+                    draw(*ink, *glyph, pen);
             }
             pen += glyph->xAdvance;
         }
     }
     else
     {
-        // Each span walks the text from its first character, later spans over earlier ones.
         for (const ColorSpan& span : list)
         {
             const SpanInk& ink = FindInk(span.color, usingSrgb);
             int pen = 0;
             for (std::size_t index = 0; index < span.end; ++index)
             {
-                const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+                const CachedGlyph* glyph = glyphs.Find(text[index]);
                 if (!glyph)
                     continue;
-                if (index >= span.start)
-                    blit(ink, *glyph, pen);
+                if (index >= span.start && drawable(*glyph))
+                    draw(ink, *glyph, pen);
                 pen += glyph->xAdvance;
             }
         }
     }
+}
+
+const ColorSpans& WhiteSpans(std::size_t count)
+{
+    thread_local ColorSpans white;
+    white.Clear();
+    white.Add(Color::FromArgb(255, 255, 255, 255), static_cast<std::uint32_t>(count), 0);
+    return white;
+}
+
+} // namespace
+
+void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& bounds,
+                         const ColorSpans& spans, bool usingSrgb, std::uint8_t* pixels,
+                         std::ptrdiff_t pitch) const
+{
+    const int width = std::max(0, bounds.right - bounds.left);
+    const int height = std::max(0, bounds.bottom - bounds.top);
+    TextRaster raster(m_glyphs, pixels, pitch, width, height);
+    WalkSpans(m_glyphs, text, count, spans, usingSrgb, [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+              { raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top)); });
+}
+
+void FontSize::LayOutGlyphs(const char16_t* text, std::size_t count, const RectI& bounds, const ColorSpans* spans,
+                            std::vector<GlyphQuad>& quads) const
+{
+    CheckText(text);
+    const bool usingSrgb = GLContext::IsUsingSrgb();
+    const int width = std::max(0, bounds.right - bounds.left);
+    const int height = std::max(0, bounds.bottom - bounds.top);
+    m_atlas.Prepare();
+    WalkSpans(m_glyphs, text, count, spans ? *spans : WhiteSpans(count), usingSrgb,
+              [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+              {
+                  const GlyphAtlas::Ink atlasInk{ink.key, {ink.color.r, ink.color.g, ink.color.b, ink.color.a},
+                                                 &ink.premultiplied};
+                  // The glyph cache may have started again while this line was walked.
+                  const AtlasGlyph& placed = m_atlas.Find(m_glyphs.GetGeneration(), m_glyphs.GetSlot(glyph), glyph,
+                                                          m_glyphs.Pixels(glyph), atlasInk);
+                  GlyphQuad quad{placed.page, pen + glyph.left - bounds.left, -(glyph.top + bounds.top),
+                                 placed.x, placed.y, placed.width, placed.height};
+                  // Only the part inside the bounds is drawn, as in a line's own image.
+                  const int left = std::max(0, -quad.x);
+                  const int top = std::max(0, -quad.y);
+                  const int right = std::min<int>(quad.width, width - quad.x);
+                  const int bottom = std::min<int>(quad.height, height - quad.y);
+                  if (left >= right || top >= bottom)
+                      return;
+                  if (left != 0 || top != 0 || right != quad.width || bottom != quad.height)
+                  {
+                      quad.x += left;
+                      quad.y += top;
+                      quad.u = static_cast<std::uint16_t>(quad.u + left);
+                      quad.v = static_cast<std::uint16_t>(quad.v + top);
+                      quad.width = static_cast<std::uint16_t>(right - left);
+                      quad.height = static_cast<std::uint16_t>(bottom - top);
+                  }
+                  quads.push_back(quad);
+              });
+}
+
+void FontSize::UploadGlyphs() const
+{
+    m_atlas.Upload();
 }
 
 RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t count, const RectI& bounds,
@@ -536,9 +601,7 @@ GeneratedImage* FontSize::DrawText(const char16_t* text, std::size_t count, cons
 
 GeneratedImage* FontSize::RenderText(std::size_t count, const char16_t* text, const RectI& bounds) const
 {
-    ColorSpans white;
-    white.Add(Color::FromArgb(255, 255, 255, 255), static_cast<std::uint32_t>(count), 0);
-    return DrawText(text, count, bounds, white);
+    return DrawText(text, count, bounds, WhiteSpans(count));
 }
 
 GeneratedImage* FontSize::RenderText(const char16_t* text, std::size_t count) const
@@ -555,6 +618,7 @@ void FontSize::Trace()
 {
     GC::AddRoot(m_library);
     GC::AddRoot(m_face);
+    m_atlas.Trace();
 }
 
 void FontSize::KeepNativesAlive()
