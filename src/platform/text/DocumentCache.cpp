@@ -62,7 +62,10 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
     std::optional<ColorSpanCursor> cursor;
     if (spans)
         cursor.emplace(*spans);
-    GeneratedImage* lastPage = nullptr;
+    std::size_t characters = 0;
+    for (const FormattedLine& formatted : lines)
+        characters += formatted.length;
+    m_quads.reserve(std::min(characters, text.size()));
     for (const FormattedLine& formatted : lines)
     {
         // Lines come from formatting this text; one that does not is refused, not read past.
@@ -71,8 +74,19 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
         Line line;
         line.text.assign(text.substr(formatted.start, formatted.length));
         line.start = static_cast<std::uint32_t>(formatted.start);
-        const char16_t* characters = line.text.c_str();
-        const RectI ink = m_font->MeasureText(characters, line.text.size(), line.advance);
+        line.firstQuad = static_cast<std::uint32_t>(m_quads.size());
+        RectI ink;
+        if (spans)
+        {
+            const ColorSpans sliced = cursor->Slice(static_cast<std::uint32_t>(formatted.start),
+                                                    static_cast<std::uint32_t>(formatted.length), true);
+            ink = m_font->LayOutGlyphs(line.text.c_str(), line.text.size(), &sliced, line.advance, m_quads, m_pages);
+        }
+        else
+        {
+            ink = m_font->LayOutGlyphs(line.text.c_str(), line.text.size(), nullptr, line.advance, m_quads, m_pages);
+        }
+        line.quadCount = static_cast<std::uint32_t>(m_quads.size()) - line.firstQuad;
         line.xOffset = 0;
         line.yOffset = -m_font->GetAscender();
         if (ink.left != ink.right && ink.top != ink.bottom)
@@ -81,25 +95,6 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
             line.yOffset = ink.top;
             line.imageWidth = ink.Width();
             line.imageHeight = ink.Height();
-            line.firstQuad = static_cast<std::uint32_t>(m_quads.size());
-            if (spans)
-            {
-                const ColorSpans sliced = cursor->Slice(static_cast<std::uint32_t>(formatted.start),
-                                                        static_cast<std::uint32_t>(formatted.length), true);
-                m_font->LayOutGlyphs(characters, line.text.size(), ink, &sliced, m_quads);
-            }
-            else
-            {
-                m_font->LayOutGlyphs(characters, line.text.size(), ink, nullptr, m_quads);
-            }
-            line.quadCount = static_cast<std::uint32_t>(m_quads.size()) - line.firstQuad;
-            for (std::size_t index = line.firstQuad; index < m_quads.size(); ++index)
-            {
-                GeneratedImage* page = m_quads[index].page;
-                if (page != lastPage && std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end())
-                    m_pages.push_back(page);
-                lastPage = page;
-            }
         }
         m_lines.push_back(std::move(line));
     }
@@ -334,7 +329,7 @@ void DocumentCache::Draw(const RectF& clip, RenderOperation* operation, float x,
             RectF source{u + static_cast<float>(x1), u + static_cast<float>(x2), v + static_cast<float>(y1),
                          v + static_cast<float>(y2)};
             if (MapRectangleClip(destination, source, clip))
-                operation->DrawRect(quad.page, destination, source);
+                operation->DrawRect(m_pages[quad.page], destination, source);
         }
     }
 }

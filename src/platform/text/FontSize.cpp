@@ -233,6 +233,28 @@ private:
     int m_drawnRight = 0;
 };
 
+// RectI::Union of a glyph's box into a measured rectangle, axis by axis: an empty axis on either
+// side takes the other's. Without branches: spaces make the taken way unpredictable.
+inline void JoinInk(int from, int to, std::int32_t& start, std::int32_t& end)
+{
+    const bool ink = from != to;
+    const bool empty = start == end;
+    const int joinedStart = empty ? from : std::min(start, from);
+    const int joinedEnd = empty ? to : std::max(end, to);
+    start = ink ? joinedStart : start;
+    end = ink ? joinedEnd : end;
+}
+
+// Whether the glyph has pixels to draw; a glyph neither 1-bit nor 8-bit cannot be drawn.
+bool IsDrawable(const CachedGlyph& glyph)
+{
+    if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
+        return false;
+    if (glyph.format != 1 && glyph.format != 2)
+        throw NotSupportedException("Unsupported SBit format encountered.");
+    return true;
+}
+
 // What DrawText keeps between calls: a block of this size holds a long line of large text.
 constexpr std::size_t kDrawScratchBytes = 1024 * 1024;
 
@@ -330,26 +352,14 @@ RectI FontSize::MeasureText(const char16_t* text, std::size_t count, int& advanc
     CheckText(text);
     int pen = 0;
     RectI rectangle;
-    // RectI::Union of every glyph's box, axis by axis: an empty axis on either side takes the
-    // other's.
-    auto join = [](int from, int to, std::int32_t& start, std::int32_t& end)
-    {
-        // Without branches: spaces make the taken way unpredictable.
-        const bool ink = from != to;
-        const bool empty = start == end;
-        const int joinedStart = empty ? from : std::min(start, from);
-        const int joinedEnd = empty ? to : std::max(end, to);
-        start = ink ? joinedStart : start;
-        end = ink ? joinedEnd : end;
-    };
     for (std::size_t index = 0; index < count; ++index)
     {
         const CachedGlyph* glyph = m_glyphs.Find(text[index]);
         if (!glyph)
             continue;
         const int left = pen + glyph->left;
-        join(left, left + glyph->width, rectangle.left, rectangle.right);
-        join(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
+        JoinInk(left, left + glyph->width, rectangle.left, rectangle.right);
+        JoinInk(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
         pen += glyph->xAdvance;
         if (rectangle.right < pen)
             rectangle.right = pen;
@@ -424,6 +434,21 @@ std::size_t FontSize::FindBreak(int maximum, const char16_t* text, std::size_t& 
 namespace
 {
 
+// Whether the spans lie in order without overlap; a span past the text throws.
+bool AreOrdered(const ColorSpans& spans, std::size_t count)
+{
+    const std::vector<ColorSpan>& list = spans.GetSpans();
+    for (const ColorSpan& span : list)
+    {
+        if (span.end > count)
+            throw std::invalid_argument("coloring: A span exists which is out of range.");
+    }
+    bool ordered = true;
+    for (std::size_t i = 1; i < list.size() && ordered; ++i)
+        ordered = list[i].start >= list[i - 1].end;
+    return ordered;
+}
+
 // Calls draw (ink, glyph, pen) for every glyph of the text that a span colours, in the order the
 // rasteriser lays them down: spans in order without overlap in one walk, others each from the
 // text's first character, later spans over earlier ones.
@@ -431,24 +456,8 @@ template <typename Draw>
 void WalkSpans(GlyphCache& glyphs, const char16_t* text, std::size_t count, const ColorSpans& spans,
                bool usingSrgb, Draw&& draw)
 {
-    for (const ColorSpan& span : spans.GetSpans())
-    {
-        if (span.end > count)
-            throw std::invalid_argument("coloring: A span exists which is out of range.");
-    }
     const std::vector<ColorSpan>& list = spans.GetSpans();
-    bool ordered = true;
-    for (std::size_t i = 1; i < list.size() && ordered; ++i)
-        ordered = list[i].start >= list[i - 1].end;
-    auto drawable = [](const CachedGlyph& glyph)
-    {
-        if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
-            return false;
-        if (glyph.format != 1 && glyph.format != 2)
-            throw NotSupportedException("Unsupported SBit format encountered.");
-        return true;
-    };
-    if (ordered)
+    if (AreOrdered(spans, count))
     {
         std::size_t next = 0;
         const SpanInk* ink = nullptr;
@@ -467,7 +476,7 @@ void WalkSpans(GlyphCache& glyphs, const char16_t* text, std::size_t count, cons
             {
                 if (!ink)
                     ink = &FindInk(list[next].color, usingSrgb);
-                if (drawable(*glyph))
+                if (IsDrawable(*glyph))
                     draw(*ink, *glyph, pen);
             }
             pen += glyph->xAdvance;
@@ -484,7 +493,7 @@ void WalkSpans(GlyphCache& glyphs, const char16_t* text, std::size_t count, cons
                 const CachedGlyph* glyph = glyphs.Find(text[index]);
                 if (!glyph)
                     continue;
-                if (index >= span.start && drawable(*glyph))
+                if (index >= span.start && IsDrawable(*glyph))
                     draw(ink, *glyph, pen);
                 pen += glyph->xAdvance;
             }
@@ -513,42 +522,81 @@ void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& b
               { raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top)); });
 }
 
-void FontSize::LayOutGlyphs(const char16_t* text, std::size_t count, const RectI& bounds, const ColorSpans* spans,
-                            std::vector<GlyphQuad>& quads) const
+RectI FontSize::LayOutGlyphs(const char16_t* text, std::size_t count, const ColorSpans* spans, int& advance,
+                             std::vector<GlyphQuad>& quads, std::vector<GeneratedImage*>& pages) const
 {
     CheckText(text);
     const bool usingSrgb = GLContext::IsUsingSrgb();
-    const int width = std::max(0, bounds.right - bounds.left);
-    const int height = std::max(0, bounds.bottom - bounds.top);
+    const ColorSpans& colors = spans ? *spans : WhiteSpans(count);
+    const bool ordered = AreOrdered(colors, count);
     m_atlas.Prepare();
-    WalkSpans(m_glyphs, text, count, spans ? *spans : WhiteSpans(count), usingSrgb,
-              [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
-              {
-                  const GlyphAtlas::Ink atlasInk{ink.key, {ink.color.r, ink.color.g, ink.color.b, ink.color.a},
-                                                 &ink.premultiplied};
-                  // The glyph cache may have started again while this line was walked.
-                  const AtlasGlyph& placed = m_atlas.Find(m_glyphs.GetGeneration(), m_glyphs.GetSlot(glyph), glyph,
-                                                          m_glyphs.Pixels(glyph), atlasInk);
-                  GlyphQuad quad{placed.page, pen + glyph.left - bounds.left, -(glyph.top + bounds.top),
-                                 placed.x, placed.y, placed.width, placed.height};
-                  // Only the part inside the bounds is drawn, as in a line's own image.
-                  const int left = std::max(0, -quad.x);
-                  const int top = std::max(0, -quad.y);
-                  const int right = std::min<int>(quad.width, width - quad.x);
-                  const int bottom = std::min<int>(quad.height, height - quad.y);
-                  if (left >= right || top >= bottom)
-                      return;
-                  if (left != 0 || top != 0 || right != quad.width || bottom != quad.height)
-                  {
-                      quad.x += left;
-                      quad.y += top;
-                      quad.u = static_cast<std::uint16_t>(quad.u + left);
-                      quad.v = static_cast<std::uint16_t>(quad.v + top);
-                      quad.width = static_cast<std::uint16_t>(right - left);
-                      quad.height = static_cast<std::uint16_t>(bottom - top);
-                  }
-                  quads.push_back(quad);
-              });
+    const std::size_t firstQuad = quads.size();
+    GeneratedImage* lastPage = nullptr;
+    std::uint16_t lastPageIndex = 0;
+    // Relative to the pen origin until the ink is known.
+    auto add = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+    {
+        // The glyph cache may have started again while this text was walked.
+        const AtlasGlyph& placed =
+            m_atlas.Find(m_glyphs.GetGeneration(), m_glyphs.GetSlot(glyph), glyph, m_glyphs.Pixels(glyph),
+                         GlyphAtlas::Ink{ink.key, {ink.color.r, ink.color.g, ink.color.b, ink.color.a},
+                                         &ink.premultiplied});
+        if (placed.page != lastPage)
+        {
+            const auto found = std::find(pages.begin(), pages.end(), placed.page);
+            lastPageIndex = static_cast<std::uint16_t>(found - pages.begin());
+            if (found == pages.end())
+                pages.push_back(placed.page);
+            lastPage = placed.page;
+        }
+        quads.push_back(GlyphQuad{pen + glyph.left, static_cast<std::int16_t>(-glyph.top), lastPageIndex,
+                                  placed.x, placed.y, placed.width, placed.height});
+    };
+    RectI rectangle;
+    if (ordered)
+    {
+        // One walk measures and lays out, visiting each character once.
+        const std::vector<ColorSpan>& list = colors.GetSpans();
+        std::size_t next = 0;
+        const SpanInk* ink = nullptr;
+        int pen = 0;
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+            if (!glyph)
+                continue;
+            const int left = pen + glyph->left;
+            JoinInk(left, left + glyph->width, rectangle.left, rectangle.right);
+            JoinInk(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
+            while (next < list.size() && index >= list[next].end)
+            {
+                ++next;
+                ink = nullptr;
+            }
+            if (next < list.size() && index >= list[next].start && IsDrawable(*glyph))
+            {
+                if (!ink)
+                    ink = &FindInk(list[next].color, usingSrgb);
+                add(*ink, *glyph, pen);
+            }
+            pen += glyph->xAdvance;
+            if (rectangle.right < pen)
+                rectangle.right = pen;
+        }
+        advance = std::max(pen, 0);
+    }
+    else
+    {
+        rectangle = MeasureText(text, count, advance);
+        WalkSpans(m_glyphs, text, count, colors, usingSrgb, add);
+    }
+    // Every drawn glyph has width and height, so its box lies inside the measured rectangle.
+    for (std::size_t index = firstQuad; index < quads.size(); ++index)
+    {
+        quads[index].x -= rectangle.left;
+        quads[index].y = static_cast<std::int16_t>(quads[index].y - rectangle.top);
+    }
+    return rectangle;
 }
 
 void FontSize::UploadGlyphs() const

@@ -40,12 +40,13 @@ struct FontLineMetrics
 };
 
 // One glyph of a laid-out text, drawn from its font size's glyph pages: its top-left pixel
-// relative to the top-left of the text's bounds, and its pixels on the page.
+// relative to the top-left of the text's measured rectangle, the page (an index into the
+// layout's list of pages) and its pixels there.
 struct GlyphQuad
 {
-    GeneratedImage* page = nullptr;
     std::int32_t x = 0;
-    std::int32_t y = 0;
+    std::int16_t y = 0;
+    std::uint16_t page = 0;
     std::uint16_t u = 0;
     std::uint16_t v = 0;
     std::uint16_t width = 0;
@@ -124,12 +125,14 @@ public:
     RefPtr<BufferImage> RasterizeText(const char16_t* text, std::size_t count, const RectI& bounds,
                                       const ColorSpans& spans, bool usingSrgb) const;
 
-    // What DrawText would draw into bounds, as glyph quads appended in drawing order (later ones
-    // over earlier ones), each glyph placed once per colour on the size's glyph pages; without
-    // spans in opaque white. Fails as DrawText does. The pages hold the new glyphs only after
-    // UploadGlyphs. Needs the blit manager's OpenGL context.
-    void LayOutGlyphs(const char16_t* text, std::size_t count, const RectI& bounds, const ColorSpans* spans,
-                      std::vector<GlyphQuad>& quads) const;
+    // Measures the text as MeasureText does (the rectangle and the advance) and appends what
+    // DrawText would draw into that rectangle as glyph quads in drawing order (later ones over
+    // earlier ones), each glyph placed once per colour on the size's glyph pages; without spans
+    // in opaque white. Pages the quads name that are not in pages yet are appended to it. Fails
+    // as DrawText does. The pages hold the new glyphs only after UploadGlyphs. Needs the blit
+    // manager's OpenGL context.
+    RectI LayOutGlyphs(const char16_t* text, std::size_t count, const ColorSpans* spans, int& advance,
+                       std::vector<GlyphQuad>& quads, std::vector<GeneratedImage*>& pages) const;
     // Sends the glyphs placed since the last call up to the pages' textures.
     void UploadGlyphs() const;
     const GlyphAtlas& GetGlyphAtlas() const { return m_atlas; }

@@ -104,20 +104,14 @@ void GlyphAtlas::Prepare()
     }
 }
 
-const AtlasGlyph& GlyphAtlas::Find(std::uint64_t generation, std::size_t slot, const CachedGlyph& glyph,
-                                   const std::uint8_t* coverage, const Ink& ink)
+const AtlasGlyph& GlyphAtlas::Add(std::uint64_t generation, std::size_t slot, const CachedGlyph& glyph,
+                                  const std::uint8_t* coverage, const Ink& ink)
 {
     if (generation != m_generation)
     {
+        // The slots name other glyphs now.
         Restart();
         m_generation = generation;
-    }
-    if (slot >= m_firstEntry.size())
-        m_firstEntry.resize(slot + 1, kNone);
-    for (std::uint32_t index = m_firstEntry[slot]; index != kNone; index = m_entries[index].next)
-    {
-        if (m_entries[index].inkKey == ink.key)
-            return m_entries[index].placed;
     }
 
     int x = 0;

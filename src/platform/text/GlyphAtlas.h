@@ -50,7 +50,18 @@ public:
     // mean other glyphs, and the atlas starts again. Either way pages already handed out stay as
     // they are for whoever holds them.
     const AtlasGlyph& Find(std::uint64_t generation, std::size_t slot, const CachedGlyph& glyph,
-                           const std::uint8_t* coverage, const Ink& ink);
+                           const std::uint8_t* coverage, const Ink& ink)
+    {
+        if (generation == m_generation && slot < m_firstEntry.size())
+        {
+            for (std::uint32_t index = m_firstEntry[slot]; index != kNone; index = m_entries[index].next)
+            {
+                if (m_entries[index].inkKey == ink.key)
+                    return m_entries[index].placed;
+            }
+        }
+        return Add(generation, slot, glyph, coverage, ink);
+    }
     // Sends the glyphs placed since the last call up to their textures.
     void Upload();
 
@@ -85,6 +96,9 @@ private:
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+    // Find's way for a glyph not yet placed in the ink.
+    const AtlasGlyph& Add(std::uint64_t generation, std::size_t slot, const CachedGlyph& glyph,
+                          const std::uint8_t* coverage, const Ink& ink);
     void Restart();
     // A free cell of width x height on the last page, or on a new one.
     Page& Place(int width, int height, int& x, int& y);

@@ -66,7 +66,7 @@ std::set<std::tuple<char16_t, GeneratedImage*, int, int>> Placements(DocumentCac
         const std::vector<GlyphQuad> quads = cache->GetLineQuads(line);
         EXPECT_EQ(quads.size(), inked.size()) << "one quad a visible character";
         for (std::size_t i = 0; i < std::min(quads.size(), inked.size()); ++i)
-            placed.insert({inked[i], quads[i].page, quads[i].u, quads[i].v});
+            placed.insert({inked[i], cache->GetPages().at(quads[i].page), quads[i].u, quads[i].v});
     }
     return placed;
 }
