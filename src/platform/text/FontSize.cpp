@@ -245,6 +245,18 @@ inline void JoinInk(int from, int to, std::int32_t& start, std::int32_t& end)
     end = ink ? joinedEnd : end;
 }
 
+// A glyph at the pen joined into a measured rectangle, and the pen moved past it: the rectangle
+// reaches at least to the pen.
+inline void MeasureGlyph(const CachedGlyph& glyph, int& pen, RectI& rectangle)
+{
+    const int left = pen + glyph.left;
+    JoinInk(left, left + glyph.width, rectangle.left, rectangle.right);
+    JoinInk(-glyph.top, glyph.height - glyph.top, rectangle.top, rectangle.bottom);
+    pen += glyph.xAdvance;
+    if (rectangle.right < pen)
+        rectangle.right = pen;
+}
+
 // Whether the glyph has pixels to draw; a glyph neither 1-bit nor 8-bit cannot be drawn.
 bool IsDrawable(const CachedGlyph& glyph)
 {
@@ -354,15 +366,8 @@ RectI FontSize::MeasureText(const char16_t* text, std::size_t count, int& advanc
     RectI rectangle;
     for (std::size_t index = 0; index < count; ++index)
     {
-        const CachedGlyph* glyph = m_glyphs.Find(text[index]);
-        if (!glyph)
-            continue;
-        const int left = pen + glyph->left;
-        JoinInk(left, left + glyph->width, rectangle.left, rectangle.right);
-        JoinInk(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
-        pen += glyph->xAdvance;
-        if (rectangle.right < pen)
-            rectangle.right = pen;
+        if (const CachedGlyph* glyph = m_glyphs.Find(text[index]))
+            MeasureGlyph(*glyph, pen, rectangle);
     }
     advance = std::max(pen, 0);
     return rectangle;
@@ -565,9 +570,6 @@ RectI FontSize::LayOutGlyphs(const char16_t* text, std::size_t count, const Colo
             const CachedGlyph* glyph = m_glyphs.Find(text[index]);
             if (!glyph)
                 continue;
-            const int left = pen + glyph->left;
-            JoinInk(left, left + glyph->width, rectangle.left, rectangle.right);
-            JoinInk(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
             while (next < list.size() && index >= list[next].end)
             {
                 ++next;
@@ -579,9 +581,7 @@ RectI FontSize::LayOutGlyphs(const char16_t* text, std::size_t count, const Colo
                     ink = &FindInk(list[next].color, usingSrgb);
                 add(*ink, *glyph, pen);
             }
-            pen += glyph->xAdvance;
-            if (rectangle.right < pen)
-                rectangle.right = pen;
+            MeasureGlyph(*glyph, pen, rectangle);
         }
         advance = std::max(pen, 0);
     }
