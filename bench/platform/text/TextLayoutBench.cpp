@@ -1,7 +1,8 @@
-// Laying out and rasterising 1,000 chat lines of 80 characters with three colour spans each,
-// beside a bare loop of FreeType small-bitmap cache lookups over the same characters (what one
-// lookup per glyph would cost, before any layout or pixel). All caches warm, the font sizes' own
-// glyph copies included. Run under scripts/with-xvfb.sh; items are lines.
+// Laying out 1,000 chat lines of 80 characters with three colour spans each (as glyph quads in a
+// document cache, and rasterised into memory), beside a bare loop of FreeType small-bitmap cache
+// lookups over the same characters (what one lookup per glyph would cost, before any layout or
+// pixel). All caches warm, the font sizes' own glyph copies and glyph pages included. Run under
+// scripts/with-xvfb.sh; items are lines.
 
 #include "core/GC.h"
 #include "core/TaskQueue.h"
@@ -120,7 +121,8 @@ struct TextScene
     Chat chat;
 };
 
-// What DocumentCache does for each line, into memory instead of textures.
+// Each line measured and rasterised into an image of its own in memory: the cost of one image a
+// line, without its texture, beside the document cache's glyph quads.
 std::size_t LayOutAndRasterize(const TextScene& scene)
 {
     std::size_t pixels = 0;
