@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "platform/color/ColorSpans.h"
 #include "platform/gl/GLBlitManager.h"
+#include "platform/gl/GLContext.h"
 #include "platform/gl/GLWindowBuffer.h"
 #include "platform/gl/RenderOperation.h"
 #include "platform/gl/TexturedOperation.h"
@@ -595,6 +596,29 @@ TEST_F(DocumentCacheTest, DrawnLinesKeepThePixelsOfLineImages)
             EXPECT_EQ(glyphs, images);
         }
     }
+}
+
+// Pages hold colours as the frame blends them: a window that switches to sRGB gets pages of its
+// own, and its lines keep the pixels of their own images there too.
+TEST_F(DocumentCacheTest, GlyphPagesFollowTheFramesColourSpace)
+{
+    TextBounds* bounds = FixedWidthTextBounds::Create(float(kWidth));
+    ColorSpans spans;
+    spans.Add(kGold, 6, 0);
+    spans.Add(Color::FromArgb(255, 120, 200, 255), 10, 6);
+    const std::u16string text = u"Velmor chat line";
+    DocumentCache* plain = Build(text, bounds, &spans);
+    GLContext::Require().SetSrgb(true);
+    DocumentCache* linear = Build(text, bounds, &spans);
+    RenderOperation* operation = manager->GetDefaultOperation();
+    const std::vector<std::uint8_t> glyphs = Frame(linear, bounds, operation, 8.0f, 20.0f, false);
+    const auto [wrong, largest] = Compare(glyphs, Frame(linear, bounds, operation, 8.0f, 20.0f, true), 2);
+    GLContext::Require().SetSrgb(false);
+    ASSERT_EQ(plain->GetPages().size(), 1u);
+    ASSERT_EQ(linear->GetPages().size(), 1u);
+    EXPECT_NE(plain->GetPages()[0], linear->GetPages()[0]);
+    EXPECT_LE(wrong, 8) << "largest difference " << largest;
+    EXPECT_GT(Lit(glyphs), 200);
 }
 
 } // namespace
