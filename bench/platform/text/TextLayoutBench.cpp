@@ -17,6 +17,7 @@
 #include "platform/text/Formatter.h"
 #include "platform/gl/GLBlitManager.h"
 #include "platform/gl/GLWindowBuffer.h"
+#include "platform/gl/RenderOperation.h"
 #include "platform/image/PixelFormat.h"
 #include "platform/text/TextBounds.h"
 #include "support/gl/GLTestWindow.h"
@@ -156,6 +157,24 @@ void BM_DocumentCacheChat(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// Drawing the whole document of 1,000 chat lines once, every glyph inside the clip, through the
+// default operation (the window shows little of it: the cost is the submission).
+void BM_DocumentCacheChatDraw(benchmark::State& state)
+{
+    TextScene scene;
+    DocumentCache* cache = GC::New<DocumentCache>(scene.chat.spans, scene.chat.text, scene.Format(), scene.font);
+    GC::AddRoot(cache);
+    RenderOperation* operation = scene.manager->GetDefaultOperation();
+    scene.window.PushPixelProjection();
+    const RectF clip{0.0f, 4000.0f, 0.0f, 40000.0f};
+    for (auto _ : state)
+    {
+        cache->Draw(clip, operation, 0.0f, 0.0f, scene.bounds);
+        Testing::GLTestWindow::Finish();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
 void BM_LayoutAndRasterChat(benchmark::State& state)
 {
     TextScene scene;
@@ -259,6 +278,7 @@ BENCHMARK(BM_BareSBitLookupChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCMapAndSBitLookupChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutAndRasterChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentCacheChat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentCacheChatDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Corvanth
