@@ -474,7 +474,8 @@ void Painter::TextArea::SetSpans(const std::vector<ColorSpan>& spans)
 
 void Painter::TextArea::Invalidate()
 {
-    // Nothing else holds the layout: its textures go back now, not when it is collected.
+    // Nothing else holds the layout: its glyphs and its hold on the glyph pages go now, not when
+    // it is collected.
     if (m_layout)
         m_layout->ReleaseImages();
     m_layout = nullptr;
@@ -506,7 +507,7 @@ void Painter::TextArea::Format()
         throw InvalidOperationException("Painter::TextArea formatter: Not set.");
     std::vector<FormattedLine> lines =
         Formatter::FormatLines(m_font, formatter, m_multiline, m_text.c_str(), m_text.size());
-    // Rasterising and uploading the lines is most of the cost; a layout measured at one width
+    // Laying the lines out again is most of the cost; a layout measured at one width
     // and drawn at another mostly breaks its lines in the same places.
     if (m_layout && lines == m_layoutLines)
     {

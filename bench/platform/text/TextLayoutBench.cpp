@@ -1,7 +1,8 @@
-// Laying out and rasterising 1,000 chat lines of 80 characters with three colour spans each,
-// beside a bare loop of FreeType small-bitmap cache lookups over the same characters (what one
-// lookup per glyph would cost, before any layout or pixel). All caches warm, the font sizes' own
-// glyph copies included. Run under scripts/with-xvfb.sh; items are lines.
+// Laying out 1,000 chat lines of 80 characters with three colour spans each (as glyph quads in a
+// document cache, and rasterised into memory), beside a bare loop of FreeType small-bitmap cache
+// lookups over the same characters (what one lookup per glyph would cost, before any layout or
+// pixel). All caches warm, the font sizes' own glyph copies and glyph pages included. Run under
+// scripts/with-xvfb.sh; items are lines.
 
 #include "core/GC.h"
 #include "core/TaskQueue.h"
@@ -16,6 +17,7 @@
 #include "platform/text/Formatter.h"
 #include "platform/gl/GLBlitManager.h"
 #include "platform/gl/GLWindowBuffer.h"
+#include "platform/gl/RenderOperation.h"
 #include "platform/image/PixelFormat.h"
 #include "platform/text/TextBounds.h"
 #include "support/gl/GLTestWindow.h"
@@ -120,7 +122,8 @@ struct TextScene
     Chat chat;
 };
 
-// What DocumentCache does for each line, into memory instead of textures.
+// Each line measured and rasterised into an image of its own in memory: the cost of one image a
+// line, without its texture, beside the document cache's glyph quads.
 std::size_t LayOutAndRasterize(const TextScene& scene)
 {
     std::size_t pixels = 0;
@@ -150,6 +153,24 @@ void BM_DocumentCacheChat(benchmark::State& state)
         state.PauseTiming();
         scene.Collect();
         state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// Drawing the whole document of 1,000 chat lines once, every glyph inside the clip, through the
+// default operation (the window shows little of it: the cost is the submission).
+void BM_DocumentCacheChatDraw(benchmark::State& state)
+{
+    TextScene scene;
+    DocumentCache* cache = GC::New<DocumentCache>(scene.chat.spans, scene.chat.text, scene.Format(), scene.font);
+    GC::AddRoot(cache);
+    RenderOperation* operation = scene.manager->GetDefaultOperation();
+    scene.window.PushPixelProjection();
+    const RectF clip{0.0f, 4000.0f, 0.0f, 40000.0f};
+    for (auto _ : state)
+    {
+        cache->Draw(clip, operation, 0.0f, 0.0f, scene.bounds);
+        Testing::GLTestWindow::Finish();
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -257,6 +278,7 @@ BENCHMARK(BM_BareSBitLookupChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCMapAndSBitLookupChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutAndRasterChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentCacheChat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentCacheChatDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Corvanth

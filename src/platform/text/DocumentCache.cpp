@@ -38,11 +38,6 @@ TextBounds* CheckBounds(TextBounds* bounds)
 
 } // namespace
 
-void DocumentCache::Line::Trace()
-{
-    GC::AddRoot(image);
-}
-
 DocumentCache::DocumentCache(const ColorSpans& spans, std::u16string_view text,
                              const std::vector<FormattedLine>& lines, FontSize* font)
     : m_font(CheckFont(font))
@@ -61,10 +56,16 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
                           const std::vector<FormattedLine>& lines)
 {
     m_lines.reserve(lines.size());
+    if (spans)
+        m_spans.emplace(*spans);
     // Lines run forward through the text: each takes its spans from where the last one stopped.
     std::optional<ColorSpanCursor> cursor;
     if (spans)
         cursor.emplace(*spans);
+    std::size_t characters = 0;
+    for (const FormattedLine& formatted : lines)
+        characters += formatted.length;
+    m_quads.reserve(std::min(characters, text.size()));
     for (const FormattedLine& formatted : lines)
     {
         // Lines come from formatting this text; one that does not is refused, not read past.
@@ -72,34 +73,41 @@ void DocumentCache::Build(const ColorSpans* spans, std::u16string_view text,
             throw std::out_of_range("lines: A line lies outside the text.");
         Line line;
         line.text.assign(text.substr(formatted.start, formatted.length));
-        const char16_t* characters = line.text.c_str();
-        const RectI ink = m_font->MeasureText(characters, line.text.size(), line.advance);
+        line.start = static_cast<std::uint32_t>(formatted.start);
+        line.firstQuad = static_cast<std::uint32_t>(m_quads.size());
+        RectI ink;
+        if (spans)
+        {
+            const ColorSpans sliced = cursor->Slice(static_cast<std::uint32_t>(formatted.start),
+                                                    static_cast<std::uint32_t>(formatted.length), true);
+            ink = m_font->LayOutGlyphs(line.text.c_str(), line.text.size(), &sliced, line.advance, m_quads, m_pages);
+        }
+        else
+        {
+            ink = m_font->LayOutGlyphs(line.text.c_str(), line.text.size(), nullptr, line.advance, m_quads, m_pages);
+        }
+        line.quadCount = static_cast<std::uint32_t>(m_quads.size()) - line.firstQuad;
         line.xOffset = 0;
         line.yOffset = -m_font->GetAscender();
         if (ink.left != ink.right && ink.top != ink.bottom)
         {
             line.xOffset = ink.left;
             line.yOffset = ink.top;
-            if (spans)
-            {
-                const ColorSpans sliced = cursor->Slice(static_cast<std::uint32_t>(formatted.start),
-                                                        static_cast<std::uint32_t>(formatted.length), true);
-                line.image = m_font->DrawText(characters, line.text.size(), ink, sliced);
-            }
-            else
-            {
-                line.image = m_font->RenderText(line.text.size(), characters, ink);
-            }
+            line.imageWidth = ink.Width();
+            line.imageHeight = ink.Height();
         }
         m_lines.push_back(std::move(line));
     }
+    m_font->UploadGlyphs();
 }
 
 void DocumentCache::ReleaseImages()
 {
+    m_released = true;
     for (Line& line : m_lines)
-        if (line.image)
-            line.image->ReleaseTexture();
+        line.quadCount = 0;
+    m_quads = {};
+    m_pages = {};
 }
 
 const DpiScale& DocumentCache::Scale() const
@@ -154,17 +162,36 @@ int DocumentCache::GetLineXOffset(std::size_t line) const
 
 int DocumentCache::GetLineImageWidth(std::size_t line) const
 {
-    return line < m_lines.size() && m_lines[line].image ? m_lines[line].image->GetWidth() : 0;
+    return line < m_lines.size() ? m_lines[line].imageWidth : 0;
 }
 
 int DocumentCache::GetLineImageHeight(std::size_t line) const
 {
-    return line < m_lines.size() && m_lines[line].image ? m_lines[line].image->GetHeight() : 0;
+    return line < m_lines.size() ? m_lines[line].imageHeight : 0;
 }
 
 GeneratedImage* DocumentCache::GetLineImage(std::size_t line) const
 {
-    return CheckedLine(line).image;
+    const Line& record = CheckedLine(line);
+    if (m_released || record.imageWidth == 0)
+        return nullptr;
+    const RectI ink{record.xOffset, record.xOffset + record.imageWidth, record.yOffset,
+                    record.yOffset + record.imageHeight};
+    const char16_t* characters = record.text.c_str();
+    if (!m_spans)
+        return m_font->RenderText(record.text.size(), characters, ink);
+    const ColorSpans sliced =
+        ColorSpans::Slice(*m_spans, record.start, static_cast<std::uint32_t>(record.text.size()), true);
+    return m_font->DrawText(characters, record.text.size(), ink, sliced);
+}
+
+std::vector<GlyphQuad> DocumentCache::GetLineQuads(std::size_t line) const
+{
+    if (line >= m_lines.size())
+        return {};
+    const Line& record = m_lines[line];
+    const auto first = m_quads.begin() + record.firstQuad;
+    return std::vector<GlyphQuad>(first, first + record.quadCount);
 }
 
 int DocumentCache::GetLineX(TextBounds* bounds, std::size_t line, std::size_t charactersToOffsetBy,
@@ -250,13 +277,12 @@ RectI DocumentCache::MeasureLines(int x, int y, TextBounds* bounds, TextAlignmen
     RectI measured;
     for (std::size_t index = 0; index < m_lines.size(); ++index)
     {
-        GeneratedImage* image = m_lines[index].image;
-        if (!image)
+        const Line& line = m_lines[index];
+        if (line.imageWidth == 0)
             continue;
         const int left = x + GetLineX(bounds, index, 0, alignment);
         const int top = y + GetLineY(index, tight, index);
-        measured =
-            RectI::Union(measured, RectI{left, left + image->GetWidth(), top, top + image->GetHeight()});
+        measured = RectI::Union(measured, RectI{left, left + line.imageWidth, top, top + line.imageHeight});
     }
     return measured;
 }
@@ -272,20 +298,39 @@ void DocumentCache::Draw(const RectF& clip, RenderOperation* operation, float x,
     if (!operation)
         ThrowNullPointerException("##variable");
     CheckBounds(bounds);
+    // Glyphs another document placed since this one was built are on the same pages.
+    m_font->UploadGlyphs();
     const DpiScale& scale = Scale();
     for (std::size_t index = 0; index < m_lines.size(); ++index)
     {
-        GeneratedImage* image = m_lines[index].image;
-        if (!image)
+        const Line& line = m_lines[index];
+        if (line.quadCount == 0)
             continue;
         const float left = scale.ToLogical(GetLineX(bounds, index, 0, alignment)) + x;
         const float top = scale.ToLogical(GetLineY(index, tight, index)) + y;
-        const int width = std::max(0, image->GetWidth());
-        const int height = std::max(0, image->GetHeight());
-        RectF destination{left, left + scale.ToLogical(width), top, top + scale.ToLogical(height)};
-        RectF source{0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height)};
-        if (MapRectangleClip(destination, source, clip))
-            operation->DrawRect(image, destination, source);
+        // Lines wholly outside the clip cost no glyph.
+        if (left >= clip.right || top >= clip.bottom || left + scale.ToLogical(line.imageWidth) <= clip.left ||
+            top + scale.ToLogical(line.imageHeight) <= clip.top)
+            continue;
+        const GlyphQuad* quads = m_quads.data() + line.firstQuad;
+        for (std::uint32_t q = 0; q < line.quadCount; ++q)
+        {
+            const GlyphQuad& quad = quads[q];
+            // With the transparent pixel round the glyph on its page, inside the line's ink, so
+            // that a line drawn between pixels is filtered as its own image would be.
+            const int x1 = std::max(quad.x - 1, 0);
+            const int y1 = std::max(quad.y - 1, 0);
+            const int x2 = std::min(quad.x + quad.width + 1, line.imageWidth);
+            const int y2 = std::min(quad.y + quad.height + 1, line.imageHeight);
+            const float u = static_cast<float>(quad.u - quad.x);
+            const float v = static_cast<float>(quad.v - quad.y);
+            RectF destination{left + scale.ToLogical(x1), left + scale.ToLogical(x2), top + scale.ToLogical(y1),
+                              top + scale.ToLogical(y2)};
+            RectF source{u + static_cast<float>(x1), u + static_cast<float>(x2), v + static_cast<float>(y1),
+                         v + static_cast<float>(y2)};
+            if (MapRectangleClip(destination, source, clip))
+                operation->DrawRect(m_pages[quad.page], destination, source);
+        }
     }
 }
 
@@ -297,7 +342,8 @@ void DocumentCache::Draw(const RectF& clip, RenderOperation* operation, float x,
 
 std::size_t DocumentCache::GetExternalSize() const
 {
-    std::size_t size = m_lines.capacity() * sizeof(Line);
+    std::size_t size = m_lines.capacity() * sizeof(Line) + m_quads.capacity() * sizeof(GlyphQuad) +
+                       m_pages.capacity() * sizeof(GeneratedImage*);
     for (const Line& line : m_lines)
         size += line.text.capacity() * sizeof(char16_t);
     return size;
@@ -306,8 +352,8 @@ std::size_t DocumentCache::GetExternalSize() const
 void DocumentCache::Trace()
 {
     GC::AddRoot(m_font);
-    for (Line& line : m_lines)
-        GC::TraceMember(line);
+    for (GeneratedImage* page : m_pages)
+        GC::AddRoot(page);
 }
 
 } // namespace Corvanth

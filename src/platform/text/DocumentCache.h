@@ -1,15 +1,19 @@
 #pragma once
-// A laid-out text kept ready for drawing: every line rasterised once into an image, with the
-// measures a text control asks for. Never edited: a change of text, font, bounds or colours
-// means formatting again. Collectable; main thread.
+// A laid-out text kept ready for drawing: every line laid out once as a run of glyph quads on its
+// font size's shared glyph pages, with the measures a text control asks for. Never edited: a
+// change of text, font, bounds or colours means formatting again. Collectable; main thread.
 
 #include "core/GCObject.h"
+#include "FontSize.h"
 #include "Formatter.h"
+#include "platform/color/ColorSpans.h"
 #include "platform/math/RectF.h"
 #include "platform/math/RectI.h"
 #include "TextAlignment.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +21,7 @@
 namespace Corvanth
 {
 
-class ColorSpans;
 class DpiScale;
-class FontSize;
 class GeneratedImage;
 class RenderOperation;
 class TextBounds;
@@ -27,22 +29,26 @@ class TextBounds;
 class DocumentCache : public virtual GCObject
 {
 public:
-    struct Line final : Traceable
+    struct Line
     {
-        // None for a line without ink.
-        GeneratedImage* image = nullptr;
-        // Where the image's top-left pixel lies from the pen origin on the baseline.
+        // The line's measured ink, which its glyphs fill: 0 x 0 for a line without ink.
+        int imageWidth = 0;
+        int imageHeight = 0;
+        // Where the ink's top-left pixel lies from the pen origin on the baseline.
         int xOffset = 0;
         int yOffset = 0;
         // The sum of the characters' advances, at least 0.
         int advance = 0;
+        // Where the line starts in the document's text, for its colours.
+        std::uint32_t start = 0;
+        // The line's glyph quads in the document's list.
+        std::uint32_t firstQuad = 0;
+        std::uint32_t quadCount = 0;
         std::u16string text;
-
-        void Trace() override;
     };
 
-    // Each formatted line rasterised with the paragraph's spans cut to it. A line outside the
-    // text throws std::out_of_range; glyph errors pass through. Needs the blit manager's OpenGL
+    // Each formatted line laid out with the paragraph's spans cut to it. A line outside the text
+    // throws std::out_of_range; glyph errors pass through. Needs the blit manager's OpenGL
     // context.
     DocumentCache(const ColorSpans& spans, std::u16string_view text, const std::vector<FormattedLine>& lines,
                   FontSize* font);
@@ -65,11 +71,16 @@ public:
     int GetLineXOffset(std::size_t line) const;
     int GetLineImageWidth(std::size_t line) const;
     int GetLineImageHeight(std::size_t line) const;
-    // Null for a line without ink; past the last line throws std::out_of_range "line: Document
-    // cache line number out of range.".
+    // The line rasterised into an image of its own, made anew on each call, as its glyphs draw
+    // it; null for a line without ink or after ReleaseImages. Past the last line throws
+    // std::out_of_range "line: Document cache line number out of range.".
     GeneratedImage* GetLineImage(std::size_t line) const;
-    // For the one owner that drops the document: the line images give their textures back now
-    // instead of when they are collected. The measures stay; nothing is drawn any more.
+    // The line's glyphs, in drawing order; empty past the last line.
+    std::vector<GlyphQuad> GetLineQuads(std::size_t line) const;
+    // The glyph pages the lines draw from.
+    const std::vector<GeneratedImage*>& GetPages() const { return m_pages; }
+    // For the one owner that drops the document: it lets go of its glyphs and pages now instead
+    // of when it is collected. The measures stay; nothing is drawn any more.
     void ReleaseImages();
 
     // Where the line's image is drawn (charactersToOffsetBy 0), or the caret after that many
@@ -115,6 +126,12 @@ private:
 
     FontSize* m_font;
     std::vector<Line> m_lines;
+    std::vector<GlyphQuad> m_quads;
+    // Every page a quad names, so that they live as long as the document.
+    std::vector<GeneratedImage*> m_pages;
+    // The colours built with, for a line's own image.
+    std::optional<ColorSpans> m_spans;
+    bool m_released = false;
 };
 
 } // namespace Corvanth

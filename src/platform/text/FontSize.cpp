@@ -233,6 +233,40 @@ private:
     int m_drawnRight = 0;
 };
 
+// RectI::Union of a glyph's box into a measured rectangle, axis by axis: an empty axis on either
+// side takes the other's. Without branches: spaces make the taken way unpredictable.
+inline void JoinInk(int from, int to, std::int32_t& start, std::int32_t& end)
+{
+    const bool ink = from != to;
+    const bool empty = start == end;
+    const int joinedStart = empty ? from : std::min(start, from);
+    const int joinedEnd = empty ? to : std::max(end, to);
+    start = ink ? joinedStart : start;
+    end = ink ? joinedEnd : end;
+}
+
+// A glyph at the pen joined into a measured rectangle, and the pen moved past it: the rectangle
+// reaches at least to the pen.
+inline void MeasureGlyph(const CachedGlyph& glyph, int& pen, RectI& rectangle)
+{
+    const int left = pen + glyph.left;
+    JoinInk(left, left + glyph.width, rectangle.left, rectangle.right);
+    JoinInk(-glyph.top, glyph.height - glyph.top, rectangle.top, rectangle.bottom);
+    pen += glyph.xAdvance;
+    if (rectangle.right < pen)
+        rectangle.right = pen;
+}
+
+// Whether the glyph has pixels to draw; a glyph neither 1-bit nor 8-bit cannot be drawn.
+bool IsDrawable(const CachedGlyph& glyph)
+{
+    if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
+        return false;
+    if (glyph.format != 1 && glyph.format != 2)
+        throw NotSupportedException("Unsupported SBit format encountered.");
+    return true;
+}
+
 // What DrawText keeps between calls: a block of this size holds a long line of large text.
 constexpr std::size_t kDrawScratchBytes = 1024 * 1024;
 
@@ -286,7 +320,7 @@ FontSize::FontSize(CreateKey, FontFace* face, FreeTypeLibrary* library, std::uin
     : m_library(library), m_face(face), m_faceId(faceId), m_charMapIndex(charMapIndex),
       m_pixelSize(pixelSize), m_metrics{ToPixels(metrics.ascender), ToPixels(metrics.descender),
                                         ToPixels(metrics.height)},
-      m_glyphs(library, faceId, charMapIndex, pixelSize)
+      m_glyphs(library, faceId, charMapIndex, pixelSize), m_atlas(pixelSize)
 {
     GC::RegisterNativeDestructor(this);
 }
@@ -330,29 +364,10 @@ RectI FontSize::MeasureText(const char16_t* text, std::size_t count, int& advanc
     CheckText(text);
     int pen = 0;
     RectI rectangle;
-    // RectI::Union of every glyph's box, axis by axis: an empty axis on either side takes the
-    // other's.
-    auto join = [](int from, int to, std::int32_t& start, std::int32_t& end)
-    {
-        // Without branches: spaces make the taken way unpredictable.
-        const bool ink = from != to;
-        const bool empty = start == end;
-        const int joinedStart = empty ? from : std::min(start, from);
-        const int joinedEnd = empty ? to : std::max(end, to);
-        start = ink ? joinedStart : start;
-        end = ink ? joinedEnd : end;
-    };
     for (std::size_t index = 0; index < count; ++index)
     {
-        const CachedGlyph* glyph = m_glyphs.Find(text[index]);
-        if (!glyph)
-            continue;
-        const int left = pen + glyph->left;
-        join(left, left + glyph->width, rectangle.left, rectangle.right);
-        join(-glyph->top, glyph->height - glyph->top, rectangle.top, rectangle.bottom);
-        pen += glyph->xAdvance;
-        if (rectangle.right < pen)
-            rectangle.right = pen;
+        if (const CachedGlyph* glyph = m_glyphs.Find(text[index]))
+            MeasureGlyph(*glyph, pen, rectangle);
     }
     advance = std::max(pen, 0);
     return rectangle;
@@ -421,34 +436,34 @@ std::size_t FontSize::FindBreak(int maximum, const char16_t* text, std::size_t& 
     return breakPosition;
 }
 
-void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& bounds,
-                         const ColorSpans& spans, bool usingSrgb, std::uint8_t* pixels,
-                         std::ptrdiff_t pitch) const
+namespace
 {
-    const int width = std::max(0, bounds.right - bounds.left);
-    const int height = std::max(0, bounds.bottom - bounds.top);
-    for (const ColorSpan& span : spans.GetSpans())
+
+// Whether the spans lie in order without overlap; a span past the text throws.
+bool AreOrdered(const ColorSpans& spans, std::size_t count)
+{
+    const std::vector<ColorSpan>& list = spans.GetSpans();
+    for (const ColorSpan& span : list)
     {
         if (span.end > count)
             throw std::invalid_argument("coloring: A span exists which is out of range.");
     }
-    const std::vector<ColorSpan>& list = spans.GetSpans();
     bool ordered = true;
     for (std::size_t i = 1; i < list.size() && ordered; ++i)
         ordered = list[i].start >= list[i - 1].end;
-    TextRaster raster(m_glyphs, pixels, pitch, width, height);
-    auto blit = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+    return ordered;
+}
+
+// Calls draw (ink, glyph, pen) for every glyph of the text that a span colours, in the order the
+// rasteriser lays them down: spans in order without overlap in one walk, others each from the
+// text's first character, later spans over earlier ones.
+template <typename Draw>
+void WalkSpans(GlyphCache& glyphs, const char16_t* text, std::size_t count, const ColorSpans& spans,
+               bool usingSrgb, Draw&& draw)
+{
+    const std::vector<ColorSpan>& list = spans.GetSpans();
+    if (AreOrdered(spans, count))
     {
-        if (!glyph.hasBitmap || glyph.width <= 0 || glyph.height <= 0)
-            return;
-        if (glyph.format != 1 && glyph.format != 2)
-            throw NotSupportedException("Unsupported SBit format encountered.");
-        raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top));
-    };
-    if (ordered)
-    {
-        // Spans in order without overlap: one walk draws them all in the same order as one
-        // walk per span would.
         std::size_t next = 0;
         const SpanInk* ink = nullptr;
         int pen = 0;
@@ -459,36 +474,134 @@ void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& b
                 ++next;
                 ink = nullptr;
             }
-            const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+            const CachedGlyph* glyph = glyphs.Find(text[index]);
             if (!glyph)
                 continue;
             if (next < list.size() && index >= list[next].start)
             {
                 if (!ink)
                     ink = &FindInk(list[next].color, usingSrgb);
-                blit(*ink, *glyph, pen);
+                if (IsDrawable(*glyph))
+                    draw(*ink, *glyph, pen);
             }
             pen += glyph->xAdvance;
         }
     }
     else
     {
-        // Each span walks the text from its first character, later spans over earlier ones.
         for (const ColorSpan& span : list)
         {
             const SpanInk& ink = FindInk(span.color, usingSrgb);
             int pen = 0;
             for (std::size_t index = 0; index < span.end; ++index)
             {
-                const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+                const CachedGlyph* glyph = glyphs.Find(text[index]);
                 if (!glyph)
                     continue;
-                if (index >= span.start)
-                    blit(ink, *glyph, pen);
+                if (index >= span.start && IsDrawable(*glyph))
+                    draw(ink, *glyph, pen);
                 pen += glyph->xAdvance;
             }
         }
     }
+}
+
+const ColorSpans& WhiteSpans(std::size_t count)
+{
+    thread_local ColorSpans white;
+    white.Clear();
+    white.Add(Color::FromArgb(255, 255, 255, 255), static_cast<std::uint32_t>(count), 0);
+    return white;
+}
+
+} // namespace
+
+void FontSize::Rasterize(const char16_t* text, std::size_t count, const RectI& bounds,
+                         const ColorSpans& spans, bool usingSrgb, std::uint8_t* pixels,
+                         std::ptrdiff_t pitch) const
+{
+    const int width = std::max(0, bounds.right - bounds.left);
+    const int height = std::max(0, bounds.bottom - bounds.top);
+    TextRaster raster(m_glyphs, pixels, pitch, width, height);
+    WalkSpans(m_glyphs, text, count, spans, usingSrgb, [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+              { raster.Draw(ink, glyph, pen + glyph.left - bounds.left, -(glyph.top + bounds.top)); });
+}
+
+RectI FontSize::LayOutGlyphs(const char16_t* text, std::size_t count, const ColorSpans* spans, int& advance,
+                             std::vector<GlyphQuad>& quads, std::vector<GeneratedImage*>& pages) const
+{
+    CheckText(text);
+    const bool usingSrgb = GLContext::IsUsingSrgb();
+    const ColorSpans& colors = spans ? *spans : WhiteSpans(count);
+    const bool ordered = AreOrdered(colors, count);
+    m_atlas.Prepare();
+    const std::size_t firstQuad = quads.size();
+    GeneratedImage* lastPage = nullptr;
+    std::uint16_t lastPageIndex = 0;
+    // Relative to the pen origin until the ink is known.
+    auto add = [&](const SpanInk& ink, const CachedGlyph& glyph, int pen)
+    {
+        // The glyph cache may have started again while this text was walked.
+        const AtlasGlyph& placed =
+            m_atlas.Find(m_glyphs.GetGeneration(), m_glyphs.GetSlot(glyph), glyph, m_glyphs.Pixels(glyph),
+                         GlyphAtlas::Ink{ink.key, {ink.color.r, ink.color.g, ink.color.b, ink.color.a},
+                                         &ink.premultiplied});
+        if (placed.page != lastPage)
+        {
+            const auto found = std::find(pages.begin(), pages.end(), placed.page);
+            lastPageIndex = static_cast<std::uint16_t>(found - pages.begin());
+            if (found == pages.end())
+                pages.push_back(placed.page);
+            lastPage = placed.page;
+        }
+        quads.push_back(GlyphQuad{pen + glyph.left, static_cast<std::int16_t>(-glyph.top), lastPageIndex,
+                                  placed.x, placed.y, placed.width, placed.height});
+    };
+    RectI rectangle;
+    if (ordered)
+    {
+        // One walk measures and lays out, visiting each character once.
+        const std::vector<ColorSpan>& list = colors.GetSpans();
+        std::size_t next = 0;
+        const SpanInk* ink = nullptr;
+        int pen = 0;
+        for (std::size_t index = 0; index < count; ++index)
+        {
+            const CachedGlyph* glyph = m_glyphs.Find(text[index]);
+            if (!glyph)
+                continue;
+            while (next < list.size() && index >= list[next].end)
+            {
+                ++next;
+                ink = nullptr;
+            }
+            if (next < list.size() && index >= list[next].start && IsDrawable(*glyph))
+            {
+                if (!ink)
+                    ink = &FindInk(list[next].color, usingSrgb);
+                add(*ink, *glyph, pen);
+            }
+            MeasureGlyph(*glyph, pen, rectangle);
+        }
+        advance = std::max(pen, 0);
+    }
+    else
+    {
+        rectangle = MeasureText(text, count, advance);
+        WalkSpans(m_glyphs, text, count, colors, usingSrgb, add);
+    }
+    // Every drawn glyph has width and height, so its box lies inside the measured rectangle.
+    for (std::size_t index = firstQuad; index < quads.size(); ++index)
+    {
+        quads[index].x -= rectangle.left;
+        quads[index].y = static_cast<std::int16_t>(quads[index].y - rectangle.top);
+    }
+    return rectangle;
+}
+
+void FontSize::UploadGlyphs() const
+{
+    m_atlas.Upload();
 }
 
 RefPtr<BufferImage> FontSize::RasterizeText(const char16_t* text, std::size_t count, const RectI& bounds,
@@ -536,9 +649,7 @@ GeneratedImage* FontSize::DrawText(const char16_t* text, std::size_t count, cons
 
 GeneratedImage* FontSize::RenderText(std::size_t count, const char16_t* text, const RectI& bounds) const
 {
-    ColorSpans white;
-    white.Add(Color::FromArgb(255, 255, 255, 255), static_cast<std::uint32_t>(count), 0);
-    return DrawText(text, count, bounds, white);
+    return DrawText(text, count, bounds, WhiteSpans(count));
 }
 
 GeneratedImage* FontSize::RenderText(const char16_t* text, std::size_t count) const
@@ -555,6 +666,7 @@ void FontSize::Trace()
 {
     GC::AddRoot(m_library);
     GC::AddRoot(m_face);
+    m_atlas.Trace();
 }
 
 void FontSize::KeepNativesAlive()

@@ -3,6 +3,7 @@
 // Main thread.
 
 #include "FreeTypeLibrary.h"
+#include "GlyphAtlas.h"
 #include "GlyphCache.h"
 #include "core/GCObject.h"
 #include "core/RefCounted.h"
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Corvanth
 {
@@ -35,6 +37,20 @@ struct FontLineMetrics
     int lineAdvance = 0;
 
     int GetBaseline(int line) const { return line * lineAdvance + ascender; }
+};
+
+// One glyph of a laid-out text, drawn from its font size's glyph pages: its top-left pixel
+// relative to the top-left of the text's measured rectangle, the page (an index into the
+// layout's list of pages) and its pixels there.
+struct GlyphQuad
+{
+    std::int32_t x = 0;
+    std::int16_t y = 0;
+    std::uint16_t page = 0;
+    std::uint16_t u = 0;
+    std::uint16_t v = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
 };
 
 class FontSize : public virtual GCObject
@@ -109,6 +125,18 @@ public:
     RefPtr<BufferImage> RasterizeText(const char16_t* text, std::size_t count, const RectI& bounds,
                                       const ColorSpans& spans, bool usingSrgb) const;
 
+    // Measures the text as MeasureText does (the rectangle and the advance) and appends what
+    // DrawText would draw into that rectangle as glyph quads in drawing order (later ones over
+    // earlier ones), each glyph placed once per colour on the size's glyph pages; without spans
+    // in opaque white. Pages the quads name that are not in pages yet are appended to it. Fails
+    // as DrawText does. The pages hold the new glyphs only after UploadGlyphs. Needs the blit
+    // manager's OpenGL context.
+    RectI LayOutGlyphs(const char16_t* text, std::size_t count, const ColorSpans* spans, int& advance,
+                       std::vector<GlyphQuad>& quads, std::vector<GeneratedImage*>& pages) const;
+    // Sends the glyphs placed since the last call up to the pages' textures.
+    void UploadGlyphs() const;
+    const GlyphAtlas& GetGlyphAtlas() const { return m_atlas; }
+
     FontFace* GetFace() const { return m_face; }
     std::uint64_t GetFaceId() const { return m_faceId; }
     int GetCharMapIndex() const { return m_charMapIndex; }
@@ -116,7 +144,10 @@ public:
     void Trace() override;
     void KeepNativesAlive() override;
     std::size_t GetSize() const override { return sizeof(FontSize); }
-    std::size_t GetExternalSize() const override { return m_glyphs.GetExternalSize(); }
+    std::size_t GetExternalSize() const override
+    {
+        return m_glyphs.GetExternalSize() + m_atlas.GetExternalSize();
+    }
 
 protected:
     ~FontSize() override = default;
@@ -135,6 +166,7 @@ private:
     FontLineMetrics m_metrics;
     // Filled by the const walks that measure and draw.
     mutable GlyphCache m_glyphs;
+    mutable GlyphAtlas m_atlas;
 };
 
 } // namespace Corvanth

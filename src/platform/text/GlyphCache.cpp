@@ -85,6 +85,7 @@ void GlyphCache::Clear()
     m_pixels.clear();
     m_colored.clear();
     m_coloredPixels.clear();
+    ++m_generation;
 }
 
 const std::uint8_t* GlyphCache::MakeColored(const CachedGlyph& glyph, std::uint32_t inkKey,

@@ -72,6 +72,11 @@ public:
     // The glyph's width rounded up to whole groups of four pixels.
     static int GetColoredWidth(const CachedGlyph& glyph) { return (glyph.width + 3) & ~3; }
 
+    // The glyph's slot: a small number that names it until the generation changes.
+    std::size_t GetSlot(const CachedGlyph& glyph) const { return static_cast<std::size_t>(&glyph - m_glyphs.data()); }
+    // Changes whenever the copies start again from empty.
+    std::uint64_t GetGeneration() const { return m_generation; }
+
     // The bytes held, for the collector's accounting.
     std::size_t GetExternalSize() const;
 
@@ -105,6 +110,7 @@ private:
     // By glyph, beside m_glyphs.
     std::vector<ColoredCopies> m_colored;
     std::vector<std::uint8_t> m_coloredPixels;
+    std::uint64_t m_generation = 0;
 };
 
 } // namespace Corvanth

@@ -4,8 +4,10 @@
 #include "core/Text.h"
 #include "platform/color/ColorSpans.h"
 #include "platform/gl/GLBlitManager.h"
+#include "platform/gl/GLContext.h"
 #include "platform/gl/GLWindowBuffer.h"
 #include "platform/gl/RenderOperation.h"
+#include "platform/gl/TexturedOperation.h"
 #include "platform/image/Image.h"
 #include "platform/image/PixelFormat.h"
 #include "platform/support/TextTestSupport.h"
@@ -16,8 +18,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Corvanth
@@ -35,6 +39,38 @@ constexpr std::int32_t kHeight = 120;
 constexpr Color kRed = Color::FromArgb(255, 255, 0, 0);
 constexpr Color kBlue = Color::FromArgb(255, 0, 0, 255);
 constexpr Color kWhite = Color::FromArgb(255, 255, 255, 255);
+constexpr Color kGold = Color::FromArgb(255, 255, 200, 0);
+constexpr Color kGrey = Color::FromArgb(255, 60, 90, 120);
+
+// How many channel values differ by more than tolerance, and the largest difference.
+std::pair<int, int> Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int tolerance)
+{
+    int count = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const int difference = std::abs(int(a[i]) - int(b[i]));
+        largest = std::max(largest, difference);
+        count += difference > tolerance ? 1 : 0;
+    }
+    return {count, largest};
+}
+
+// Every glyph of the lines with its place on a page, by character.
+std::set<std::tuple<char16_t, GeneratedImage*, int, int>> Placements(DocumentCache* cache)
+{
+    std::set<std::tuple<char16_t, GeneratedImage*, int, int>> placed;
+    for (std::size_t line = 0; line < cache->GetLineCount(); ++line)
+    {
+        std::u16string inked = cache->GetLineText(line);
+        inked.erase(std::remove(inked.begin(), inked.end(), u' '), inked.end());
+        const std::vector<GlyphQuad> quads = cache->GetLineQuads(line);
+        EXPECT_EQ(quads.size(), inked.size()) << "one quad a visible character";
+        for (std::size_t i = 0; i < std::min(quads.size(), inked.size()); ++i)
+            placed.insert({inked[i], cache->GetPages().at(quads[i].page), quads[i].u, quads[i].v});
+    }
+    return placed;
+}
 
 class DocumentCacheTest : public testing::Test
 {
@@ -49,14 +85,62 @@ protected:
         fonts = GC::New<FontManager>(folder.fileSystem, 1.0f);
         font = folder.Size(fonts, "DejaVuSans.ttf", 16);
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        GlyphAtlas::SetPageSideForTesting(0);
+        window.reset();
+    }
 
     DocumentCache* Build(const std::u16string& text, TextBounds* bounds, const ColorSpans* spans = nullptr)
     {
+        return Build(font, text, bounds, spans);
+    }
+    DocumentCache* Build(FontSize* size, const std::u16string& text, TextBounds* bounds,
+                         const ColorSpans* spans = nullptr)
+    {
         const std::vector<FormattedLine> lines =
-            Formatter::FormatLines(font, bounds, true, text.c_str(), text.size());
-        return spans ? GC::New<DocumentCache>(*spans, text, lines, font)
-                     : GC::New<DocumentCache>(font, text, lines);
+            Formatter::FormatLines(size, bounds, true, text.c_str(), text.size());
+        return spans ? GC::New<DocumentCache>(*spans, text, lines, size)
+                     : GC::New<DocumentCache>(size, text, lines);
+    }
+
+    // A size of a new font manager, so that it is made with the glyph page side in force.
+    FontSize* NewSize(unsigned pixels, const char* face = "DejaVuSans.ttf")
+    {
+        return folder.Size(GC::New<FontManager>(folder.fileSystem, 1.0f), face, pixels);
+    }
+
+    // The frame, over a grey that shows blending faults, after drawing either the document's
+    // glyphs or each line's own image (one texture a line) at the same place.
+    std::vector<std::uint8_t> Frame(DocumentCache* cache, TextBounds* bounds, RenderOperation* operation, float x,
+                                    float y, bool lineImages)
+    {
+        window->Context().Clear(kGrey.ToPacked());
+        const RectF clip{0, float(kWidth), 0, float(kHeight)};
+        if (!lineImages)
+            cache->Draw(clip, operation, x, y, bounds, TextAlignment::Left, true);
+        for (std::size_t line = 0; lineImages && line < cache->GetLineCount(); ++line)
+        {
+            GeneratedImage* image = cache->GetLineImage(line);
+            if (!image)
+                continue;
+            const float left = x + float(cache->GetLineX(bounds, line, 0, TextAlignment::Left));
+            const float top = y + float(cache->GetLineY(line, true));
+            operation->DrawRect(image, RectF{left, left + float(image->GetWidth()), top, top + float(image->GetHeight())},
+                                RectF{0, float(image->GetWidth()), 0, float(image->GetHeight())});
+        }
+        return window->ReadFrame();
+    }
+
+    // How many pixels of the frame are not the grey.
+    int Lit(const std::vector<std::uint8_t>& frame)
+    {
+        window->Context().Clear(kGrey.ToPacked());
+        const std::vector<std::uint8_t> grey = window->ReadFrame();
+        int lit = 0;
+        for (std::size_t i = 0; i < frame.size(); i += 4)
+            lit += frame[i] != grey[i] || frame[i + 1] != grey[i + 1] ? 1 : 0;
+        return lit;
     }
 
     RectI Measure(const std::u16string& text) { return font->MeasureText(text.c_str(), text.size()); }
@@ -352,6 +436,189 @@ TEST_F(DocumentCacheTest, DrawPutsEachLineImageAtItsPositionInsideTheClip)
     const RectF logical = cache->MeasureBounds(true, TextAlignment::Left, bounds);
     const RectI pixels = cache->MeasureLines(0, 0, bounds, TextAlignment::Left, true);
     EXPECT_EQ(logical, RectF::FromRectI(pixels));
+}
+
+TEST_F(DocumentCacheTest, LinesOfOneSizeShareEachGlyphOncePerColour)
+{
+    FontSize* size = NewSize(16);
+    TextBounds* bounds = FixedWidthTextBounds::Create(300.0f);
+    DocumentCache* first = Build(size, u"abc abc\ncab", bounds);
+    const std::size_t glyphs = size->GetGlyphAtlas().GetGlyphCount();
+    EXPECT_EQ(glyphs, 3u) << "a, b and c once each, in white";
+    ASSERT_EQ(first->GetPages().size(), 1u);
+    // The same characters in any line of any document are the same pixels of the page.
+    std::set<std::tuple<char16_t, GeneratedImage*, int, int>> placed = Placements(first);
+    DocumentCache* second = Build(size, u"bca", bounds);
+    for (const auto& entry : Placements(second))
+        placed.insert(entry);
+    EXPECT_EQ(placed.size(), 3u);
+    EXPECT_EQ(size->GetGlyphAtlas().GetGlyphCount(), glyphs);
+    EXPECT_EQ(second->GetPages(), first->GetPages());
+
+    // Another colour is another copy on the same page; another size another atlas.
+    ColorSpans spans;
+    spans.Add(kRed, 2, 0);
+    spans.Add(kWhite, 1, 2);
+    DocumentCache* coloured = Build(size, u"abc", bounds, &spans);
+    EXPECT_EQ(size->GetGlyphAtlas().GetGlyphCount(), glyphs + 2);
+    const std::vector<GlyphQuad> red = coloured->GetLineQuads(0);
+    const std::vector<GlyphQuad> white = second->GetLineQuads(0); // b, c, a
+    ASSERT_EQ(red.size(), 3u);
+    ASSERT_EQ(white.size(), 3u);
+    EXPECT_TRUE(red[2].u == white[1].u && red[2].v == white[1].v) << "white c is shared";
+    EXPECT_FALSE(red[0].u == white[2].u && red[0].v == white[2].v) << "red a is a copy of its own";
+    EXPECT_EQ(coloured->GetPages(), first->GetPages());
+
+    DocumentCache* big = Build(NewSize(24), u"abc", bounds);
+    ASSERT_EQ(big->GetPages().size(), 1u);
+    EXPECT_NE(big->GetPages()[0], first->GetPages()[0]);
+}
+
+TEST_F(DocumentCacheTest, AFullGlyphPageGoesOnToANewOneAndAFullAtlasStartsAgain)
+{
+    GlyphAtlas::SetPageSideForTesting(64);
+    FontSize* size = NewSize(16);
+    TextBounds* bounds = FixedWidthTextBounds::Create(2000.0f);
+    const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    DocumentCache* cache = Build(size, letters, bounds);
+    ASSERT_EQ(cache->GetLineCount(), 1u);
+    const GlyphAtlas& atlas = size->GetGlyphAtlas();
+    ASSERT_GT(cache->GetPages().size(), 1u);
+    EXPECT_EQ(atlas.GetPageCount(), cache->GetPages().size());
+    EXPECT_EQ(atlas.GetGlyphCount(), letters.size());
+
+    // Glyphs lie inside their pages, two transparent pixels apart from each other and the edges.
+    const std::vector<GlyphQuad> quads = cache->GetLineQuads(0);
+    ASSERT_EQ(quads.size(), letters.size());
+    for (std::size_t i = 0; i < quads.size(); ++i)
+    {
+        const GlyphQuad& a = quads[i];
+        EXPECT_GE(a.u, 2);
+        EXPECT_GE(a.v, 2);
+        EXPECT_LE(a.u + a.width + 2, 64);
+        EXPECT_LE(a.v + a.height + 2, 64);
+        for (std::size_t j = i + 1; j < quads.size(); ++j)
+        {
+            const GlyphQuad& b = quads[j];
+            const bool apart = a.page != b.page || a.u + a.width + 2 <= b.u || b.u + b.width + 2 <= a.u ||
+                               a.v + a.height + 2 <= b.v || b.v + b.height + 2 <= a.v;
+            EXPECT_TRUE(apart) << char(letters[i]) << " and " << char(letters[j]);
+        }
+    }
+
+    // Past its last page the atlas starts again; documents drawn from the old pages still draw.
+    std::vector<DocumentCache*> colours;
+    for (int shade = 0; atlas.GetPageCount() >= cache->GetPages().size() && shade < 250; shade += 10)
+    {
+        ColorSpans one;
+        one.Add(Color::FromArgb(255, 255, static_cast<std::uint8_t>(shade), 0),
+                static_cast<std::uint32_t>(letters.size()), 0);
+        colours.push_back(Build(size, letters, bounds, &one));
+    }
+    ASSERT_LT(atlas.GetPageCount(), cache->GetPages().size()) << "the atlas started again";
+    ASSERT_GE(colours.size(), 2u);
+    RenderOperation* operation = manager->GetDefaultOperation();
+    for (DocumentCache* drawn : {cache, colours.front(), colours[colours.size() - 2], colours.back()})
+    {
+        const std::vector<std::uint8_t> glyphs = Frame(drawn, bounds, operation, 4.0f, 30.0f, false);
+        const auto [wrong, largest] = Compare(glyphs, Frame(drawn, bounds, operation, 4.0f, 30.0f, true), 2);
+        EXPECT_EQ(wrong, 0) << "largest difference " << largest;
+        EXPECT_GT(Lit(glyphs), 300);
+    }
+}
+
+TEST_F(DocumentCacheTest, CharactersTheFontLacksDrawNothingAndMoveNothing)
+{
+    const char16_t missing = u'\uFFFF';
+    ASSERT_FALSE(font->GetGlyph(missing).has_value()) << "the test needs an unmapped character";
+    TextBounds* bounds = FixedWidthTextBounds::Create(300.0f);
+    DocumentCache* cache = Build(std::u16string(u"ab") + missing + u"cd", bounds);
+    DocumentCache* without = Build(u"abcd", bounds);
+    EXPECT_EQ(cache->GetLineQuads(0).size(), 4u);
+    EXPECT_EQ(cache->GetLineAdvance(0), without->GetLineAdvance(0));
+    RenderOperation* operation = manager->GetDefaultOperation();
+    const std::vector<std::uint8_t> drawn = Frame(cache, bounds, operation, 10.0f, 20.0f, false);
+    EXPECT_EQ(drawn, Frame(without, bounds, operation, 10.0f, 20.0f, false));
+    EXPECT_GT(Lit(drawn), 50);
+    // A line of nothing but such characters has no ink and no glyphs.
+    DocumentCache* nothing = Build(std::u16string(3, missing), bounds);
+    EXPECT_TRUE(nothing->GetLineQuads(0).empty());
+    EXPECT_EQ(nothing->GetLineImageWidth(0), 0);
+}
+
+// The glyph quads give the pixels that one image per line gave: exactly where glyphs do not
+// overlap and within a step or two where their boxes share ink (the frame now blends each glyph
+// in turn, where the line's image had them blended beforehand), plain, tinted (shadows) and at
+// half-pixel positions, where the linear filter reads the transparent pixels round each glyph
+// on its page.
+TEST_F(DocumentCacheTest, DrawnLinesKeepThePixelsOfLineImages)
+{
+    FontSize* serif = NewSize(20, "DejaVuSerif.ttf");
+    TextBounds* bounds = FixedWidthTextBounds::Create(float(kWidth));
+    const std::u16string text = u"Velmor: fijord Tyjk AVA ffi 0123\nPlayerB: gold ^ & %";
+    ColorSpans spans;
+    spans.Add(kGold, 7, 0);
+    spans.Add(kWhite, 2, 7);
+    spans.Add(Color::FromArgb(255, 120, 200, 255), 24, 9);
+    spans.Add(Color::FromArgb(128, 128, 0, 0), static_cast<std::uint32_t>(text.size()) - 33, 33);
+    auto* shadow = GC::New<TintedOperation>(0.0f, 0.0f, 0.0f, 0.5f);
+    shadow->SetManager(manager);
+    struct Case
+    {
+        FontSize* size;
+        bool coloured;
+        RenderOperation* operation;
+        float x;
+        int tolerance;
+        int allowed;
+    };
+    const Case cases[] = {
+        {font, false, manager->GetDefaultOperation(), 6.0f, 0, 0},
+        {font, true, manager->GetDefaultOperation(), 6.0f, 2, 8},
+        {serif, true, manager->GetDefaultOperation(), 6.0f, 2, 8},
+        {font, true, shadow, 6.0f, 2, 8},
+        // Between pixels only the line's first column differs by much: the line's own image
+        // repeated its edge pixel there, a glyph has transparency round it.
+        {font, true, manager->GetDefaultOperation(), 6.5f, 12, 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.size->GetPixelSize()) + (c.coloured ? " coloured x " : " white x ") +
+                     std::to_string(c.x));
+        DocumentCache* cache = Build(c.size, text, bounds, c.coloured ? &spans : nullptr);
+        const std::vector<std::uint8_t> glyphs = Frame(cache, bounds, c.operation, c.x, 12.0f, false);
+        const std::vector<std::uint8_t> images = Frame(cache, bounds, c.operation, c.x, 12.0f, true);
+        const auto [wrong, largest] = Compare(glyphs, images, c.tolerance);
+        EXPECT_LE(wrong, c.allowed) << "largest difference " << largest;
+        EXPECT_GT(Lit(glyphs), 500);
+        if (c.tolerance == 0)
+        {
+            EXPECT_EQ(glyphs, images);
+        }
+    }
+}
+
+// Pages hold colours as the frame blends them: a window that switches to sRGB gets pages of its
+// own, and its lines keep the pixels of their own images there too.
+TEST_F(DocumentCacheTest, GlyphPagesFollowTheFramesColourSpace)
+{
+    TextBounds* bounds = FixedWidthTextBounds::Create(float(kWidth));
+    ColorSpans spans;
+    spans.Add(kGold, 6, 0);
+    spans.Add(Color::FromArgb(255, 120, 200, 255), 10, 6);
+    const std::u16string text = u"Velmor chat line";
+    DocumentCache* plain = Build(text, bounds, &spans);
+    GLContext::Require().SetSrgb(true);
+    DocumentCache* linear = Build(text, bounds, &spans);
+    RenderOperation* operation = manager->GetDefaultOperation();
+    const std::vector<std::uint8_t> glyphs = Frame(linear, bounds, operation, 8.0f, 20.0f, false);
+    const auto [wrong, largest] = Compare(glyphs, Frame(linear, bounds, operation, 8.0f, 20.0f, true), 2);
+    GLContext::Require().SetSrgb(false);
+    ASSERT_EQ(plain->GetPages().size(), 1u);
+    ASSERT_EQ(linear->GetPages().size(), 1u);
+    EXPECT_NE(plain->GetPages()[0], linear->GetPages()[0]);
+    EXPECT_LE(wrong, 8) << "largest difference " << largest;
+    EXPECT_GT(Lit(glyphs), 200);
 }
 
 } // namespace
