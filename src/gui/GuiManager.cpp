@@ -21,6 +21,7 @@
 #include "gui/ToolTipSource.h"
 #include "media/art/ArtArchiveManager.h"
 #include "media/image/ImageLoader.h"
+#include "media/image/TextureAtlas.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundManager.h"
 #include "platform/gl/BlitManager.h"
@@ -236,6 +237,9 @@ void GuiManager::Init(const RefPtr<VirtualFileSystem>& fileSystem, VideoWindow* 
     m_inputManager = InputManager::Instance();
     m_archiveManager = archiveManager ? archiveManager : GC::New<ArtArchiveManager>(fileSystem, scale);
     m_imageLoader = GC::New<ImageLoader>(fileSystem, m_archiveManager);
+    // The skins, borders, buttons and icons of the windows share a few textures, so that a window
+    // draws in few batches.
+    m_imageLoader->SetTextureAtlas(MakeRef<TextureAtlas>());
     m_commandTable = nullptr;
     InitScreen(videoWindow->GetBoundsRectangle(), scale);
     m_painter = GC::New<Painter>(this);

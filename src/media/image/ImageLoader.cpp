@@ -8,6 +8,7 @@
 #include "media/art/ArtArchiveManager.h"
 #include "media/art/ImageChain.h"
 #include "LoadedImage.h"
+#include "TextureAtlas.h"
 #include "platform/gl/BlitStyle.h"
 #include "platform/image/BufferImage.h"
 
@@ -53,6 +54,11 @@ void ImageLoader::SetFileSystem(const RefPtr<VirtualFileSystem>& fileSystem,
     m_artArchiveManager = artArchiveManager;
 }
 
+void ImageLoader::SetTextureAtlas(const RefPtr<TextureAtlas>& atlas)
+{
+    m_atlas = atlas;
+}
+
 void ImageLoader::LoadImage(const std::string& name, RefPtr<BufferImage>& image,
                             const ImageLoadOptions& options, std::int32_t& alphaMode)
 {
@@ -79,7 +85,7 @@ Image* ImageLoader::LoadNamedImage(const ImageLoadOptions& options, const std::s
         LoadImage(name, image, ImageLoadOptions{}, alphaMode);
         return GC::New<LiveImage>(image, alphaMode);
     }
-    return GC::New<LoadedImage>(this, name, options, m_artArchiveManager);
+    return GC::New<LoadedImage>(this, name, options, m_artArchiveManager, m_atlas.Get());
 }
 
 Image* ImageLoader::LoadArtReference(const std::string& name)

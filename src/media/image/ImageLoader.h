@@ -14,6 +14,7 @@ namespace Corvanth
 
 class ArtArchiveManager;
 class BufferImage;
+class TextureAtlas;
 class Image;
 class VirtualFileSystem;
 
@@ -28,6 +29,10 @@ public:
     void SetFileSystem(const RefPtr<VirtualFileSystem>& fileSystem, ArtArchiveManager* artArchiveManager);
     const RefPtr<VirtualFileSystem>& GetFileSystem() const { return m_fileSystem; }
     ArtArchiveManager* GetArtArchiveManager() const { return m_artArchiveManager; }
+    // The atlas whose pages the pictures of LoadNamedImage share where they fit; null (the
+    // default) gives every picture a texture of its own.
+    void SetTextureAtlas(const RefPtr<TextureAtlas>& atlas);
+    TextureAtlas* GetTextureAtlas() const { return m_atlas.Get(); }
 
     // Decodes the named file; the file system's FileNotFoundException when it is missing,
     // NotSupportedException "Image format not supported." for an extension without a codec.
@@ -59,6 +64,7 @@ private:
 
     RefPtr<VirtualFileSystem> m_fileSystem;
     ArtArchiveManager* m_artArchiveManager;
+    RefPtr<TextureAtlas> m_atlas;
 };
 
 // Lets the draw styles below media load their mask images through an image loader.

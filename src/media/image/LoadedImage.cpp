@@ -14,7 +14,9 @@
 #include "platform/image/PixelFormat.h"
 #include "platform/gl/SrgbAlphaCorrection.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace Corvanth
 {
@@ -36,7 +38,7 @@ int HighDpiFactor(const std::string& name)
 } // namespace
 
 LoadedImage::LoadedImage(ImageLoader* loader, const std::string& name, const ImageLoadOptions& options,
-                         ArtArchiveManager* artArchiveManager)
+                         ArtArchiveManager* artArchiveManager, TextureAtlas* atlas)
 {
     if (!loader)
         ThrowNullPointerException("##variable");
@@ -70,11 +72,27 @@ LoadedImage::LoadedImage(ImageLoader* loader, const std::string& name, const Ima
             std::memcpy(block + y * rowBytes, converted->GetPixelAddress(0, y), rowBytes);
     }
 
-    m_texture = CreateTexture(downsampler.GetOutputWidth(), downsampler.GetOutputHeight(), format);
+    const std::uint8_t* correction = srgb ? SrgbAlphaCorrection::GetTable() : nullptr;
+    const std::uint32_t textureWidth = downsampler.GetOutputWidth();
+    const std::uint32_t textureHeight = downsampler.GetOutputHeight();
+    if (atlas != nullptr && TextureAtlas::Fits(textureWidth, textureHeight))
     {
+        // Reduced in memory, then copied to the picture's place on a shared page.
+        const RefPtr<BufferImage> reduced = FormattedImage::Create(textureWidth, textureHeight, format);
+        ImageLock lock(*reduced, kLockContext, LockMode::WriteOnly);
+        downsampler.Downsample(correction, reduced->GetPixels(), reduced->GetPitch());
+        m_mask = reduced->BuildMask();
+        if (atlas->Add(textureWidth, textureHeight, format, reduced->GetPixels(), reduced->GetPitch(), m_place))
+        {
+            m_atlas = RefPtr<TextureAtlas>(atlas);
+            m_texture = m_place.page;
+        }
+    }
+    if (m_atlas == nullptr)
+    {
+        m_texture = CreateTexture(textureWidth, textureHeight, format);
         ImageLock lock(*m_texture, kLockContext, LockMode::WriteOnly);
-        downsampler.Downsample(srgb ? SrgbAlphaCorrection::GetTable() : nullptr, m_texture->GetPixels(),
-                               m_texture->GetPitch());
+        downsampler.Downsample(correction, m_texture->GetPixels(), m_texture->GetPitch());
         m_mask = m_texture->BuildMask();
     }
 
@@ -84,21 +102,57 @@ LoadedImage::LoadedImage(ImageLoader* loader, const std::string& name, const Ima
     profile.Report();
 }
 
-LoadedImage::~LoadedImage() = default;
+LoadedImage::~LoadedImage()
+{
+    if (m_atlas)
+        m_atlas->Remove(m_place);
+}
 
 std::size_t LoadedImage::GetExternalSize() const
 {
     std::size_t size = 0;
     if (m_mask)
         size += m_mask->GetSize() + m_mask->GetExternalSize();
-    if (m_texture)
+    if (m_atlas)
+        size += TextureAtlas::GetPlaceBytes(m_place);
+    else if (m_texture)
         size += m_texture->GetSize() + m_texture->GetExternalSize();
+    if (m_standalone)
+        size += m_standalone->GetSize() + m_standalone->GetExternalSize();
     return size;
+}
+
+BufferImage* LoadedImage::GetStandaloneBufferImage()
+{
+    if (!m_atlas)
+        return m_texture.Get();
+    if (!m_standalone && m_mask)
+    {
+        const std::uint32_t width = m_mask->GetWidth();
+        const std::uint32_t height = m_mask->GetHeight();
+        RefPtr<BufferImage> copy = CreateTexture(width, height, m_texture->GetFormat());
+        ImageLock from(*m_texture, kLockContext, LockMode::ReadOnly);
+        ImageLock to(*copy, kLockContext, LockMode::WriteOnly);
+        for (std::uint32_t y = 0; y < height; ++y)
+            std::memcpy(copy->GetPixelAddress(0, y), m_texture->GetPixelAddress(m_place.x, m_place.y + y),
+                        std::size_t(4) * width);
+        to.Release();
+        m_standalone = copy;
+    }
+    return m_standalone.Get();
 }
 
 bool LoadedImage::HitTest(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
-    return m_mask && m_mask->HitTest(x, y, width, height);
+    if (!m_mask)
+        return false;
+    // The page's pixels are the picture's moved by its origin; the mask knows only the picture.
+    const auto Shift = [](std::int32_t value, std::uint32_t origin)
+    {
+        const std::int64_t shifted = std::int64_t(value) - origin;
+        return static_cast<std::int32_t>(std::max<std::int64_t>(shifted, std::numeric_limits<std::int32_t>::min()));
+    };
+    return m_mask->HitTest(Shift(x, m_place.x), Shift(y, m_place.y), width, height);
 }
 
 } // namespace Corvanth

@@ -71,32 +71,67 @@ bool RectPacker::TryPack(std::uint64_t width, std::uint64_t height, const std::v
     {
         const std::uint64_t w = rect->GetWidth();
         const std::uint64_t h = rect->GetHeight();
-        bool found = false;
         std::uint64_t bestX = 0;
         std::uint64_t bestY = 0;
-        for (std::size_t i = 0; i < m_skyline.size(); ++i)
-        {
-            const std::uint64_t x = m_skyline[i].x;
-            if (x + w > width)
-                break;
-            std::uint64_t y = 0;
-            for (std::size_t j = i; j < m_skyline.size() && m_skyline[j].x < x + w; ++j)
-                y = std::max(y, m_skyline[j].y);
-            if (y + h > height)
-                continue;
-            // Ties go to the later candidate.
-            if (!found || x + y <= bestX + bestY)
-            {
-                found = true;
-                bestX = x;
-                bestY = y;
-            }
-        }
+        const bool found = FindPosition(w, h, width, height, bestX, bestY);
         if (!found)
             return false;
         rect->SetPosition(static_cast<std::uint32_t>(bestX), static_cast<std::uint32_t>(bestY));
         Raise(bestX, bestX + w, bestY + h);
     }
+    return true;
+}
+
+bool RectPacker::FindPosition(std::uint64_t w, std::uint64_t h, std::uint64_t width, std::uint64_t height,
+                              std::uint64_t& bestX, std::uint64_t& bestY) const
+{
+    bool found = false;
+    for (std::size_t i = 0; i < m_skyline.size(); ++i)
+    {
+        const std::uint64_t x = m_skyline[i].x;
+        if (x + w > width)
+            break;
+        std::uint64_t y = 0;
+        for (std::size_t j = i; j < m_skyline.size() && m_skyline[j].x < x + w; ++j)
+            y = std::max(y, m_skyline[j].y);
+        if (y + h > height)
+            continue;
+        // Ties go to the later candidate.
+        if (!found || x + y <= bestX + bestY)
+        {
+            found = true;
+            bestX = x;
+            bestY = y;
+        }
+    }
+    return found;
+}
+
+void RectPacker::OpenPage(std::uint32_t width, std::uint32_t height)
+{
+    m_rects.clear();
+    m_openWidth = width;
+    m_openHeight = height;
+    m_skyline.assign(1, SkylineRun{0, width, 0});
+    m_pageWidth = 1;
+    m_pageHeight = 1;
+}
+
+bool RectPacker::Insert(PackedRect& rect)
+{
+    if (m_openWidth == 0 || m_openHeight == 0)
+        return false;
+    const std::uint64_t w = rect.GetWidth();
+    const std::uint64_t h = rect.GetHeight();
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    if (!FindPosition(w, h, m_openWidth, m_openHeight, x, y))
+        return false;
+    rect.SetPosition(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    Raise(x, x + w, y + h);
+    m_rects.push_back(rect);
+    m_pageWidth = static_cast<std::uint32_t>(std::max<std::uint64_t>(m_pageWidth, x + w));
+    m_pageHeight = static_cast<std::uint32_t>(std::max<std::uint64_t>(m_pageHeight, y + h));
     return true;
 }
 
@@ -182,6 +217,8 @@ void RectPacker::Pack()
                 break;
         }
     }
+    m_openWidth = 0;
+    m_openHeight = 0;
     m_skyline.clear();
     m_skyline.shrink_to_fit();
     m_scratch.clear();

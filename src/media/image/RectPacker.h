@@ -55,6 +55,14 @@ public:
     // Sum of the rectangles' areas over the page's area.
     float GetFillRatio() const;
 
+    // Placement one rectangle at a time on a page of fixed size, for a page filled over time:
+    // OpenPage forgets every rectangle and starts an empty page, Insert places the rectangle by the
+    // rule of Pack (lowest x + y on the skyline, ties to the greater x), appends it with its position
+    // and grows the page size to the extent used; false, with nothing changed, when it does not fit.
+    // Pack discards the open page.
+    void OpenPage(std::uint32_t width, std::uint32_t height);
+    bool Insert(PackedRect& rect);
+
 private:
     struct SkylineRun
     {
@@ -64,6 +72,9 @@ private:
     };
 
     bool TryPack(std::uint64_t width, std::uint64_t height, const std::vector<PackedRect*>& sorted);
+    // The best position for a w x h rectangle on the current skyline within width x height.
+    bool FindPosition(std::uint64_t w, std::uint64_t h, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t& bestX, std::uint64_t& bestY) const;
     // Sets the skyline over [left, right) to y.
     void Raise(std::uint64_t left, std::uint64_t right, std::uint64_t y);
 
@@ -72,6 +83,9 @@ private:
     std::uint32_t m_pageHeight = 1;
     std::vector<SkylineRun> m_skyline;
     std::vector<SkylineRun> m_scratch;
+    // The page of Insert; 0 while none is open.
+    std::uint64_t m_openWidth = 0;
+    std::uint64_t m_openHeight = 0;
 };
 
 } // namespace Corvanth

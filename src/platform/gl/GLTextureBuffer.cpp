@@ -143,6 +143,35 @@ std::uint32_t GLTextureBuffer::GetTextureName() const
     return m_textureName;
 }
 
+void GLTextureBuffer::UploadRegion(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                                   const std::uint8_t* pixels)
+{
+    GLContext::Require();
+    if (IsLocked())
+        throw InvalidOperationException("The texture is locked.");
+    if (std::uint64_t(x) + width > GetWidth())
+        ThrowArgumentOutOfRangeException("width");
+    if (std::uint64_t(y) + height > GetHeight())
+        ThrowArgumentOutOfRangeException("height");
+    if (width == 0 || height == 0)
+        return;
+    if (!pixels)
+        ThrowNullPointerException("pixels");
+    const std::size_t rowBytes = std::size_t(4) * width;
+    std::vector<std::uint8_t> corrected;
+    if (m_alphaCorrect)
+    {
+        corrected.resize(rowBytes * height);
+        for (std::uint32_t row = 0; row < height; ++row)
+            SrgbAlphaCorrection::CorrectRow(pixels + row * rowBytes, corrected.data() + row * rowBytes, width);
+        pixels = corrected.data();
+    }
+    BindTexture();
+    gl::TexSubImage2D(m_target, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+                      static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    UnbindTexture();
+}
+
 bool GLTextureBuffer::MapPixels(std::uint8_t*& pixels, std::ptrdiff_t& pitch, std::uint32_t mode)
 {
     GLContext::Require();

@@ -48,6 +48,13 @@ public:
     bool IsSrgb() const override { return m_srgb; }
     bool IsAlphaCorrected() const { return m_alphaCorrect; }
 
+    // Writes width x height R, G, B, A pixels, tightly packed rows, into the texture at (x, y),
+    // alpha-corrected like an unlock, without touching the rest: how the parts of a shared texture
+    // are filled one by one. Only while unlocked; a rectangle past the buffer throws
+    // ArgumentOutOfRangeException.
+    void UploadRegion(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                      const std::uint8_t* pixels);
+
 protected:
     // The pitch is that of the texture's rows, which may be wider than the buffer.
     bool MapPixels(std::uint8_t*& pixels, std::ptrdiff_t& pitch, std::uint32_t mode) override;

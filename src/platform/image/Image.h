@@ -51,6 +51,9 @@ public:
     virtual std::int32_t GetHeight() { return m_height; }
     // The pixels in the texture, or null; owned by the image.
     virtual BufferImage* GetBufferImage() = 0;
+    // A texture that holds this picture alone, origin 0, for drawing that addresses the whole
+    // texture (point sprites): the buffer image itself unless the picture shares its texture.
+    virtual BufferImage* GetStandaloneBufferImage() { return GetBufferImage(); }
     virtual std::int32_t GetOriginX() { return 0; }
     virtual std::int32_t GetOriginY() { return 0; }
     // In buffer pixels; the whole rectangle counts as a hit here.

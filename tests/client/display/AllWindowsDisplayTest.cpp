@@ -3,12 +3,14 @@
 
 #include "LoginTestSupport.h"
 #include "gui/controls/Label.h"
+#include "platform/image/Image.h"
 #include "support/client/AllWindowsScene.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Corvanth
@@ -66,6 +68,25 @@ TEST(AllWindowsDisplayTest, EveryWindowShowsBesideTheOthers)
         });
     const std::vector<std::uint32_t> frame = harness.SaveFrame("all-windows");
     ASSERT_EQ(frame.size(), static_cast<std::size_t>(harness.GetFrameWidth()) * harness.GetFrameHeight());
+    // The windows' frames, buttons and icons come from one shared texture, each from a place of
+    // its own on it.
+    harness.Call(
+        [](GuiManager* manager)
+        {
+            const char* const names[] = {"Gui/Art/Skin/Border-UL@4x.png", "Gui/Art/Skin/Border-U@4x.png",
+                                         "Gui/Art/Skin/Button-L@4x.png", "Gui/Art/Skin/Close@4x.png",
+                                         "Gui/Art/Skin/Borders/IconBorder@4x.png"};
+            Image* first = manager->GetImage(names[0]);
+            std::vector<std::pair<std::int32_t, std::int32_t>> origins;
+            for (const char* name : names)
+            {
+                Image* image = manager->GetImage(name);
+                EXPECT_EQ(image->GetBufferImage(), first->GetBufferImage()) << name;
+                origins.emplace_back(image->GetOriginX(), image->GetOriginY());
+            }
+            std::sort(origins.begin(), origins.end());
+            EXPECT_EQ(std::unique(origins.begin(), origins.end()), origins.end());
+        });
 }
 
 } // namespace

@@ -106,3 +106,37 @@ TEST(RectPackerTest, IndexPastTheEndIsOutOfRange)
         EXPECT_STREQ(error.what(), "index: Value out of range.");
     }
 }
+
+TEST(RectPackerTest, InsertFillsAFixedPageOneRectangleAtATime)
+{
+    RectPacker packer;
+    PackedRect first;
+    first.SetBounds(0, 0, 8, 8);
+    EXPECT_FALSE(packer.Insert(first)) << "no page open";
+    packer.OpenPage(16, 16);
+    // Placed as Pack would: the 8 x 8 at the corner, the next beside it, then the row below.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> positions;
+    for (int i = 0; i < 4; ++i)
+    {
+        PackedRect rect;
+        rect.SetBounds(0, 0, 8, 8);
+        ASSERT_TRUE(packer.Insert(rect)) << i;
+        positions.emplace_back(rect.GetX(), rect.GetY());
+    }
+    EXPECT_EQ(positions, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {8, 0}, {0, 8}, {8, 8}}));
+    EXPECT_EQ(packer.GetRectCount(), 4u);
+    EXPECT_EQ(packer.GetPageWidth(), 16u);
+    EXPECT_EQ(packer.GetPageHeight(), 16u);
+    // A full page refuses and changes nothing; a new page starts empty.
+    PackedRect extra;
+    extra.SetBounds(0, 0, 1, 1);
+    EXPECT_FALSE(packer.Insert(extra));
+    EXPECT_EQ(packer.GetRectCount(), 4u);
+    packer.OpenPage(16, 16);
+    EXPECT_EQ(packer.GetRectCount(), 0u);
+    PackedRect wide;
+    wide.SetBounds(0, 0, 17, 1);
+    EXPECT_FALSE(packer.Insert(wide));
+    EXPECT_TRUE(packer.Insert(extra));
+    EXPECT_EQ(extra.GetX(), 0u);
+}

@@ -17,10 +17,11 @@ namespace Corvanth
 namespace
 {
 
-// The texture the image is drawn from; null while it has none.
+// The texture the image is drawn from, the picture alone: point sprites cover the whole texture.
+// Null while it has none.
 SdlGLBuffer* TextureOf(Image* image)
 {
-    BufferImage* pixels = image ? image->GetBufferImage() : nullptr;
+    BufferImage* pixels = image ? image->GetStandaloneBufferImage() : nullptr;
     return pixels ? dynamic_cast<SdlGLBuffer*>(pixels->GetBuffer().Get()) : nullptr;
 }
 
