@@ -149,7 +149,7 @@ MultiTextureProgramOperation::MultiTextureProgramOperation(Image* maskImage) : m
 void MultiTextureProgramOperation::Prepare()
 {
     FragmentProgramOperation::Prepare();
-    BufferImage* pixels = m_maskImage != nullptr ? m_maskImage->GetBufferImage() : nullptr;
+    BufferImage* pixels = m_maskImage != nullptr ? m_maskImage->GetStandaloneBufferImage() : nullptr;
     m_maskTexture = RefPtr<SdlGLBuffer>(
         pixels != nullptr ? dynamic_cast<SdlGLBuffer*>(pixels->GetBuffer().Get()) : nullptr);
 }

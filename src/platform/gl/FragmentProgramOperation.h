@@ -98,6 +98,7 @@ public:
     void ApplyState(float& r, float& g, float& b, float& a) override;
     void RestoreState() override;
     void CheckState() override;
+    bool NeedsImageAlone() const override { return true; }
     std::string GetProgramSource() const override;
     // A hit only where the image and the mask are both hit.
     bool HitTest(Image* image, const RectF& destRect, const RectF& sourceRect,

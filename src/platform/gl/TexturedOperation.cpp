@@ -35,14 +35,15 @@ float Fraction(float value, float start, float end)
 
 // The part of the image that sourceRect shows: the quad shrunk to it and the source in texture
 // pixels; false when the source misses the inner rectangle or the image has no texture.
-bool GetDrawablePart(Image& image, Quad& quad, const RectF& sourceRect, RectF& texturePixels,
+bool GetDrawablePart(Image& image, Quad& quad, const RectF& sourceRect, bool alone, RectF& texturePixels,
                      RefPtr<SdlGLBuffer>& texture)
 {
     const Image::InnerRectangle& inner = image.GetInnerRectangle();
     if (sourceRect.left >= inner.x2 || sourceRect.right <= inner.x1 || sourceRect.top >= inner.y2 ||
         sourceRect.bottom <= inner.y1)
         return false;
-    BufferImage* pixels = image.GetBufferImage();
+    BufferImage* shared = image.GetBufferImage();
+    BufferImage* pixels = alone ? image.GetStandaloneBufferImage() : shared;
     if (pixels == nullptr)
         return false;
     texture = RefPtr<SdlGLBuffer>(dynamic_cast<SdlGLBuffer*>(pixels->GetBuffer().Get()));
@@ -66,8 +67,10 @@ bool GetDrawablePart(Image& image, Quad& quad, const RectF& sourceRect, RectF& t
                     QuadPoint(quad, u2, v2)};
     }
     const float zoom = static_cast<float>(image.GetZoom());
-    const auto originX = static_cast<float>(image.GetOriginX());
-    const auto originY = static_cast<float>(image.GetOriginY());
+    // A picture copied out of its page starts at the copy's corner.
+    const bool moved = pixels != shared;
+    const auto originX = moved ? 0.0f : static_cast<float>(image.GetOriginX());
+    const auto originY = moved ? 0.0f : static_cast<float>(image.GetOriginY());
     texturePixels = RectF{clipped.left * zoom + originX, clipped.right * zoom + originX,
                           clipped.top * zoom + originY, clipped.bottom * zoom + originY};
     return true;
@@ -96,7 +99,7 @@ void TexturedOperation::Draw(Image* image, const Quad& quad, const RectF& source
     Quad corners = quad;
     RectF source;
     RefPtr<SdlGLBuffer> texture;
-    if (!GetDrawablePart(*image, corners, sourceRect, source, texture))
+    if (!GetDrawablePart(*image, corners, sourceRect, NeedsImageAlone(), source, texture))
         return;
 
     const float uScale = texture->GetUScale();

@@ -37,6 +37,9 @@ public:
     // Throws what ApplyState would throw, so that the failure comes from the draw and not from
     // the later flush of its run.
     virtual void CheckState() {}
+    // Whether the drawing samples another texture at the image's own coordinates, so the image
+    // must come from a texture of its own rather than from a shared page.
+    virtual bool NeedsImageAlone() const { return false; }
 
     // The quad batch draws a run with the state of its first operation: ApplyState with the run's
     // texture current, then RestoreState.

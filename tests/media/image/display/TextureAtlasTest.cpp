@@ -7,9 +7,11 @@
 #include "platform/gl/GLBlitManager.h"
 #include "platform/gl/GLTextureBuffer.h"
 #include "platform/gl/GLWindowBuffer.h"
+#include "platform/gl/FragmentProgramOperation.h"
 #include "platform/gl/RenderOperation.h"
 #include "support/gl/GLTestWindow.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -167,6 +169,14 @@ TEST_F(TextureAtlasTest, PicturesShareAPageAndDrawTheirOwnPixelsEdgesIncluded)
         EXPECT_GT(drawnPixels, 0u);
         EXPECT_EQ(different, 0u) << "of " << drawnPixels << " drawn pixels";
     }
+    // The mask program samples its mask at the picture's own coordinates, so a picture on a page
+    // is drawn from its copy alone.
+    RenderOperation* masked = GC::New<MultiTextureProgramOperation>(alone);
+    const RectF maskedAt{140, 176, 100, 128};
+    const std::vector<std::uint32_t> expected = Drawn(masked, alone, maskedAt, whole);
+    const std::vector<std::uint32_t> actual = Drawn(masked, pattern, maskedAt, whole);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](std::uint32_t pixel) { return pixel != 0; }), 0);
+    EXPECT_EQ(actual, expected);
     window.DumpFrame();
 }
 
