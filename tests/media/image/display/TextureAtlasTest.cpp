@@ -171,7 +171,9 @@ TEST_F(TextureAtlasTest, PicturesShareAPageAndDrawTheirOwnPixelsEdgesIncluded)
     }
     // The mask program samples its mask at the picture's own coordinates, so a picture on a page
     // is drawn from its copy alone.
-    RenderOperation* masked = GC::New<MultiTextureProgramOperation>(alone);
+    auto* masked = GC::New<MultiTextureProgramOperation>(alone);
+    masked->SetManager(manager);
+    masked->Prepare();
     const RectF maskedAt{140, 176, 100, 128};
     const std::vector<std::uint32_t> expected = Drawn(masked, alone, maskedAt, whole);
     const std::vector<std::uint32_t> actual = Drawn(masked, pattern, maskedAt, whole);
