@@ -82,10 +82,13 @@ struct Scene : Testing::SampleWindowScene
         view->SetHeight(static_cast<float>(kHeight));
         view->SetAmbientLight(0.3f);
         view->SetView(space, Vector3f{103.0f, 103.0f, 0.0f});
-        // The art is loaded and the rows are built by the first frames.
-        for (int frame = 0; frame < 3; ++frame)
+        // The art is loaded and the rows are built by the first frames; the driver's own caches
+        // take some hundred frames more to settle, and the first benchmark would pay for them.
+        for (int frame = 0; frame < 200; ++frame)
+        {
             Frame();
-        Finish();
+            Finish();
+        }
     }
 
     void Frame()
