@@ -230,11 +230,18 @@ void BM_AllWindowsFrame(benchmark::State& state)
     Run& run = TheRun();
     SetLoginScreenHidden(false);
     EnterWorldOnce();
-    if (!Testing::OpenAllWindows(*run.harness))
-        throw std::runtime_error("The windows did not open.");
-    // Last of the manager's refresh handlers, so that the time between frames takes them all in.
-    run.harness->Call([recorder = run.recorder](GuiManager* manager)
-                      { manager->Update.Subscribe<&FrameRecorder::OnUpdate>(recorder); });
+    // Google Benchmark calls this again with more frames until the minimum time is spent: the
+    // windows open (and the party forms) once.
+    static bool opened = false;
+    if (!opened)
+    {
+        if (!Testing::OpenAllWindows(*run.harness))
+            throw std::runtime_error("The windows did not open.");
+        // Last of the manager's refresh handlers, so that the time between frames takes them all in.
+        run.harness->Call([recorder = run.recorder](GuiManager* manager)
+                          { manager->Update.Subscribe<&FrameRecorder::OnUpdate>(recorder); });
+        opened = true;
+    }
     run.harness->RunPasses(50);
     FrameBenchmark(state, &g_allWindowsBetween, &g_allWindowsManagerRefresh);
 }
